@@ -1,0 +1,43 @@
+// The run event in place of a named manual-reset kernel event.
+//
+// The caller of the solver creates one per run and hands it to the solver as an opaque
+// handle; the solver signals it after its set-up and after every Newton iteration, the
+// watcher waits on it and resets it. Its name (the job path upper-cased, "\" as "/") is
+// held as a NamedLock for the event's lifetime, so a second run of the same job, in this
+// process or another, is refused.
+#pragma once
+
+#include "platform/namedlock.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace quav::platform {
+
+class RunEvent {
+public:
+    // Creates the event `name`; nullptr when an event of that name exists already.
+    static std::unique_ptr<RunEvent> create(std::string_view name);
+    // An event without a name (tests, or runs that need no exclusion).
+    RunEvent() = default;
+
+    void set();
+    void reset();
+    // Waits until the event is set or `timeout` passes; true when it is set.
+    bool wait(std::chrono::milliseconds timeout);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool signalled_ = false;
+    NamedLock name_;
+};
+
+// The C-callable form the solver library uses on the opaque handle it receives.
+extern "C" void quavSetRunEvent(void* handle);
+
+}  // namespace quav::platform

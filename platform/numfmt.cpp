@@ -1,0 +1,104 @@
+#include "platform/numfmt.h"
+
+#include <cerrno>
+#include <cmath>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+namespace quav::platform {
+
+namespace {
+
+locale_t cLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// Switches the calling thread to the C locale for the lifetime of the object.
+class CLocaleScope {
+public:
+    CLocaleScope() : old_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(old_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t old_;
+};
+
+std::string_view trim(std::string_view s)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string vformat(const char* fmt, va_list args)
+{
+    CLocaleScope scope;
+    char buf[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (size_t(n) < sizeof buf) return std::string(buf, size_t(n));
+    std::string out(size_t(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(size_t(n));
+    return out;
+}
+
+std::string format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string s = vformat(fmt, args);
+    va_end(args);
+    return s;
+}
+
+double strtodC(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
+
+std::optional<double> parseDouble(std::string_view text)
+{
+    const std::string s(trim(text));
+    if (s.empty()) return std::nullopt;
+    // Decimal forms only: digits, sign, point and exponent.
+    bool digit = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = strtodC(s.c_str(), &end);
+    if (end != s.c_str() + s.size()) return std::nullopt;
+    if (errno == ERANGE && (v == HUGE_VAL || v == -HUGE_VAL)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> parseInt(std::string_view text)
+{
+    const std::string s(trim(text));
+    if (s.empty()) return std::nullopt;
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (i == s.size()) return std::nullopt;
+    for (size_t k = i; k < s.size(); ++k)
+        if (s[k] < '0' || s[k] > '9') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return int(v);
+}
+
+}  // namespace quav::platform

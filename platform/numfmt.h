@@ -1,0 +1,27 @@
+// printf-style formatting and strict number parsing, always in the C locale.
+//
+// Qt sets the process locale from the environment, which would turn "1.5" into "1,5"
+// in some locales; every number the system writes or reads in a file goes through here.
+#pragma once
+
+#include <cstdarg>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quav::platform {
+
+// Like snprintf, into a std::string, with "." as the decimal point whatever the locale.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* fmt, va_list args);
+
+// Strict parsers: the whole text (after trimming blanks, tabs, CR and LF at both ends)
+// must be one number. parseDouble accepts decimal forms only: no hex, inf or nan.
+// parseInt refuses values outside int32.
+std::optional<double> parseDouble(std::string_view text);
+std::optional<int> parseInt(std::string_view text);
+
+// Like strtod in the C locale on a NUL-terminated string: sets *end past the number.
+double strtodC(const char* text, char** end);
+
+}  // namespace quav::platform

@@ -1,0 +1,191 @@
+#include "platform/ansi.h"
+#include "platform/files.h"
+#include "platform/namedevent.h"
+#include "platform/namedlock.h"
+#include "platform/numfmt.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/version.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quav::platform;
+
+namespace {
+
+std::string tempFolder()
+{
+    char tmpl[] = "/tmp/quav-platform-XXXXXX";
+    return std::string(::mkdtemp(tmpl)) + "/";
+}
+
+TEST(NumFmt, FormatsInTheCLocaleWhateverTheProcessLocale)
+{
+    // A locale with a decimal comma, when the machine has one; the C locale otherwise.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(format("%22.14E", 1.0), "  1.00000000000000E+00");
+    EXPECT_EQ(format("%g", -2.5), "-2.5");
+    EXPECT_EQ(parseDouble("1.5"), 1.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(format("%s", std::string(300, 'x').c_str()).size(), 300u);
+}
+
+TEST(NumFmt, StrictParsing)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {{" 1.25E+02 ", 125.0}, {"-0.5", -0.5}, {"3", 3.0}, {"0x10", std::nullopt},
+                 {"inf", std::nullopt}, {"nan", std::nullopt},   {"1.2.3", std::nullopt},
+                 {"", std::nullopt},    {"1e999", std::nullopt}, {"12abc", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(parseDouble(c.text), c.value) << c.text;
+
+    EXPECT_EQ(parseInt(" -42\r\n"), -42);
+    EXPECT_EQ(parseInt("2147483647"), 2147483647);
+    EXPECT_EQ(parseInt("2147483648"), std::nullopt);
+    EXPECT_EQ(parseInt("1.0"), std::nullopt);
+    EXPECT_EQ(parseInt("-"), std::nullopt);
+}
+
+TEST(Files, SplitLinesAcceptsEveryLineEnd)
+{
+    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines("a\r\n"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(splitLines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(splitLines("").empty());
+}
+
+TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile)
+{
+    const std::string dir = tempFolder();
+    const std::string path = dir + "doc.txt";
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    ASSERT_TRUE(writeFileAtomic(path, "new"));
+    EXPECT_EQ(readFile(path), "new");
+    // A folder that does not exist: failure, nothing written.
+    EXPECT_FALSE(writeFileAtomic(dir + "missing/doc.txt", "x"));
+    EXPECT_FALSE(readFile(dir + "missing/doc.txt"));
+}
+
+TEST(Ansi, LegacyBytesAreNeverLost)
+{
+    EXPECT_TRUE(isValidUtf8("plain \xC3\xA4"));
+    EXPECT_FALSE(isValidUtf8("\xE4"));
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));  // overlong
+    EXPECT_EQ(ansiToUtf8("\xEF\xBB\xBFok"), "ok");
+    EXPECT_EQ(ansiToUtf8("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(ansiToUtf8("\x80"), "\xE2\x82\xAC");
+    // Undefined Windows-1252 bytes survive as the C1 control of the same value.
+    const std::string back = *convertCharset(ansiToUtf8("\x81\x8D\x8F\x90\x9D"), "UTF-8", "ISO-8859-1");
+    EXPECT_EQ(back, "\x81\x8D\x8F\x90\x9D");
+    EXPECT_EQ(asciiUpper("a\xC3\xA4z"), "A\xC3\xA4Z");
+}
+
+TEST(Paths, Names)
+{
+    EXPECT_EQ(joinPath("/a/", "b.qvs"), "/a/b.qvs");
+    EXPECT_EQ(joinPath("/a", "b.qvs"), "/a/b.qvs");
+    EXPECT_EQ(folderOf("/a/b/c.QVS"), "/a/b/");
+    EXPECT_EQ(fileNameOf("/a/b/c.QVS"), "c.QVS");
+    EXPECT_EQ(changeExtension("/a.b/c.QVS", ".Q$DAT"), "/a.b/c.Q$DAT");
+    EXPECT_EQ(changeExtension("/a.b/c", ".LOG"), "/a.b/c.LOG");
+    EXPECT_EQ(extensionOf("/a.b/c"), "");
+    EXPECT_EQ(canonicalPath("/tmp/../tmp/./x//y.qvs").substr(0, 1), "/");
+    EXPECT_EQ(canonicalPath("/nonexistent/a/../b.qvs"), "/nonexistent/b.qvs");
+}
+
+TEST(Settings, TypedValuesRoundTrip)
+{
+    const std::string path = tempFolder() + "sub/QUAV2.conf";
+    {
+        Settings s(path);
+        ASSERT_TRUE(s.load());
+        s.writeDword("WindowLeft", 193);
+        s.writeString("FloatingError", "1.0E-10");
+        s.writeString("Font", "a\\b\nc");
+        ASSERT_TRUE(s.save());
+    }
+    Settings s(path);
+    ASSERT_TRUE(s.load());
+    EXPECT_EQ(s.readDword("WindowLeft"), 193u);
+    EXPECT_EQ(s.readString("FloatingError"), "1.0E-10");
+    EXPECT_EQ(s.readString("Font"), "a\\b\nc");
+    // Types are kept apart, as the registry keeps them.
+    EXPECT_FALSE(s.readString("WindowLeft"));
+    EXPECT_FALSE(s.readDword("FloatingError"));
+    EXPECT_FALSE(s.readDword("Missing"));
+}
+
+TEST(NamedLock, SecondHolderRefusedInThisAndAnotherProcess)
+{
+    const std::string name = "MS_MTX_/TMP/LOCKTEST-" + std::to_string(::getpid());
+    NamedLock first = NamedLock::acquire(name);
+    ASSERT_TRUE(first.held());
+    EXPECT_FALSE(NamedLock::acquire(name).held());
+
+    const pid_t child = ::fork();
+    if (child == 0) _exit(NamedLock::acquire(name).held() ? 1 : 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another process obtained a held lock";
+
+    first.release();
+    EXPECT_TRUE(NamedLock::acquire(name).held());
+}
+
+TEST(NamedLock, ReleasedWhenTheHolderEnds)
+{
+    const std::string name = "MS_MTX_/TMP/LOCKEXIT-" + std::to_string(::getpid());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        NamedLock l = NamedLock::acquire(name);
+        char c = l.held() ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(NamedLock::acquire(name).held());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(NamedLock::acquire(name).held());
+}
+
+TEST(RunEvent, SignalsAndRefusesASecondEventOfTheSameName)
+{
+    const std::string name = "/TMP/JOB-" + std::to_string(::getpid()) + ".Q$DAT";
+    auto ev = RunEvent::create(name);
+    ASSERT_TRUE(ev);
+    EXPECT_FALSE(RunEvent::create(name));
+    EXPECT_FALSE(ev->wait(std::chrono::milliseconds(1)));
+    std::thread t([&] { quavSetRunEvent(ev.get()); });
+    EXPECT_TRUE(ev->wait(std::chrono::seconds(10)));
+    t.join();
+    ev->reset();
+    EXPECT_FALSE(ev->wait(std::chrono::milliseconds(1)));
+    ev.reset();
+    EXPECT_TRUE(RunEvent::create(name));
+}
+
+TEST(Version, MarkerAndText)
+{
+    EXPECT_EQ(versionNumber(programPath()), ownVersionNumber());
+    EXPECT_LT(ownVersionNumber(), 2050000);
+    EXPECT_EQ(versionNumber("/nonexistent"), kNoVersion);
+    EXPECT_EQ(versionText(2040200), "2.4.2(build00)");
+    EXPECT_EQ(versionText(kNoVersion), "99.99.99(build99)");
+}
+
+}  // namespace
