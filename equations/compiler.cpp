@@ -85,10 +85,12 @@ void TEquationCompile::pageMessage(std::string_view message)
     errorList.emplace_back(message);
 }
 
+// Statements are listed in code order, so the entries at or after offset b are a suffix
+// of the list: walking back from the end touches only the statements that moved, which
+// keeps a page of many blocks linear.
 void TEquationCompile::ShiftPointer(int a, int b)
 {
-    for (SCompileList& e : compileList)
-        if (e.code >= b) e.code += a;
+    for (auto e = compileList.rbegin(); e != compileList.rend() && e->code >= b; ++e) e->code += a;
 }
 
 void TEquationCompile::SymFileOut(int line, int code, std::string_view text)

@@ -41,7 +41,8 @@ public:
     void compile(const std::vector<std::string>& lines, int group);
 
     // Adds `a` to the code offset of every compile-list entry whose offset is >= `b`:
-    // called after `a` bytes were inserted at offset `b`.
+    // called after `a` bytes were inserted at offset `b`. Relies on the list being in
+    // code order, as compile builds it.
     void ShiftPointer(int a, int b);
 
     // Appends the listing of one statement to symbolList: its first physical line
