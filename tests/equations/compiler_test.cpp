@@ -270,3 +270,16 @@ TEST(Statements, JumpBufferHoldsOneHundredOpenJumps)
         EXPECT_EQ(ec.symbolList, Lines{""});
     }
 }
+
+TEST(Statements, BracketFormsAsTargets)
+{
+    Document doc = pageDocument();
+    doc.g.PARMY = 1;
+    TEquationCompile ec(doc);
+    ec.compile({"u[x,y] = 1", "w[Y] = 1", "u[y,2] = 1", "y = 1"}, Assume);
+    EXPECT_EQ(ec.compileLog, (Lines{"u[x,y] = 1", "(E) Syntax error", "w[Y] = 1",
+                                    "(E) Invalid assignment :w[y]", "u[y,2] = 1",
+                                    "(E) Invalid assignment :u[y,2]", "y = 1",
+                                    "(E) Invalid assignment :y"}));
+    EXPECT_TRUE(doc.equcode[Assume].empty());
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,4 +320,86 @@ TEST(Expression, PutaddInsertsOperands)
     EXPECT_EQ(putadd(doc, 12345, Initial, 1), 3);
     EXPECT_EQ(putadd(doc, 0, Initial, 6), 1);
     EXPECT_EQ(doc.equcode[Initial], (std::vector<int8_t>{103, 46, 24, -2, 14, -2, -1}));
+}
+
+namespace {
+
+// Appends the words of a random well-formed expression of at most `depth` levels.
+void randomExpression(std::mt19937& random, int depth, std::vector<std::string>& words)
+{
+    static const char* const operands[] = {"u", "w", "x", "a", "1", "2.5"};
+    static const char* const operators[] = {"+", "-", "*", "/", "**", "^", ">", "<>", "&", "|"};
+    const int form = depth <= 0 ? 0 : int(random() % 8);
+    switch (form) {
+    case 0: words.push_back(operands[random() % 6]); break;
+    case 1:
+    case 2:
+        randomExpression(random, depth - 1, words);
+        words.push_back(operators[random() % 10]);
+        randomExpression(random, depth - 1, words);
+        break;
+    case 3:
+        words.push_back(random() % 2 ? "-" : "+");
+        randomExpression(random, depth - 1, words);
+        break;
+    case 4:
+        words.push_back("(");
+        randomExpression(random, depth - 1, words);
+        words.push_back(")");
+        break;
+    case 5:
+        words.push_back(random() % 2 ? "MAX(" : "ATAN2(");
+        randomExpression(random, depth - 1, words);
+        words.push_back(",");
+        randomExpression(random, depth - 1, words);
+        words.push_back(")");
+        break;
+    case 6:
+        words.push_back("INTEGRAL(u,");
+        randomExpression(random, depth - 1, words);
+        words.push_back(",");
+        randomExpression(random, depth - 1, words);
+        words.push_back(")");
+        break;
+    default:
+        words.push_back(random() % 2 ? "SIN(" : "RESTART(w,");
+        randomExpression(random, depth - 1, words);
+        words.push_back(")");
+        break;
+    }
+}
+
+}  // namespace
+
+TEST(Expression, EveryAcceptedExpressionRunsBalanced)
+{
+    // Random expressions, a third of them damaged by one inserted or deleted word:
+    // whatever the compiler accepts must run on the machine without underflow or
+    // overflow and leave exactly one value.
+    const std::vector<std::string> vocabulary{"u", "1", "-", "*", "(", ")", ",", "MAX(", "SIN("};
+    std::mt19937 random(12345);
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> words;
+        randomExpression(random, int(random() % 9), words);
+        if (random() % 3 == 0) {
+            const std::size_t at = random() % words.size();
+            if (random() % 2) words.erase(words.begin() + std::ptrdiff_t(at));
+            else words.insert(words.begin() + std::ptrdiff_t(at), vocabulary[random() % vocabulary.size()]);
+        }
+        std::string source;
+        for (const std::string& w : words) source += w + " ";
+        Document doc = exprDocument();
+        if (compileExpr(doc, source).err != 0) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        Machine m;
+        ASSERT_TRUE(m.run(doc.equcode[Equation], doc.ncv.constants)) << source << ": " << m.fault;
+        ASSERT_EQ(m.stack.size(), 1u) << source;
+        ASSERT_LE(m.maxDepth, quav::bytecode::kStackSize) << source;
+    }
+    EXPECT_GT(accepted, 1500);
+    EXPECT_GT(refused, 300);
 }
