@@ -1,0 +1,208 @@
+#include "document/docfile.h"
+
+#include "document/commatext.h"
+#include "platform/ansi.h"
+#include "platform/numfmt.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quav {
+
+namespace {
+
+// The whole file in one allocation: a large mesh document is tens of megabytes, and
+// growing a string chunk by chunk costs more than parsing it.
+bool readWholeFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // One byte more than the file holds, so that the read seeing its end needs no growth.
+    out.resize(size_t(st.st_size) + 1);
+    size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);  // the file grew meanwhile
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += size_t(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool DocReader::open(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return false;
+    if (platform::isValidUtf8(bytes)) {
+        text_ = std::move(bytes);
+        // A byte-order mark is no part of the first line.
+        pos_ = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    } else {
+        openText(platform::cp1252ToUtf8(bytes));
+    }
+    return true;
+}
+
+void DocReader::openText(std::string text)
+{
+    text_ = std::move(text);
+    pos_ = 0;
+}
+
+std::string_view DocReader::readLine()
+{
+    if (atEnd()) return {};
+    const size_t begin = pos_;
+    const char* const data = text_.data();
+    const size_t size = text_.size();
+    // memchr runs many bytes at a time; a lone CR (old Mac line ends) is the rare case.
+    const void* lf = std::memchr(data + begin, '\n', size - begin);
+    size_t end = lf ? size_t(static_cast<const char*>(lf) - data) : size;
+    if (const void* cr = std::memchr(data + begin, '\r', end - begin)) end = size_t(static_cast<const char*>(cr) - data);
+    pos_ = end;
+    if (pos_ < text_.size()) {
+        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+    }
+    return std::string_view(text_).substr(begin, end - begin);
+}
+
+std::string BlockBody::text() const
+{
+    if (oneLine_) return value_;
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += lines_[i];
+    }
+    return out;
+}
+
+int read1block(DocReader& reader, std::string& keyword, BlockBody& body)
+{
+    if (reader.atEnd()) return -1;
+    SplitFields fields;
+    splitFields(reader.readLine(), ' ', fields);
+    if (fields.empty()) throw DocumentFormatError("a keyword line without a keyword");
+    keyword = fields[0];
+    body.lines_.clear();
+    if (fields.size() >= 2) {
+        body.oneLine_ = true;
+        body.value_ = fields[1];
+        return 0;
+    }
+    body.oneLine_ = false;
+    body.value_.clear();
+    while (!reader.atEnd()) {
+        const std::string_view line = reader.readLine();
+        if (trimBlanks(line) == "$END") break;
+        body.lines_.push_back(trimRightBlanks(line));
+    }
+    return 0;
+}
+
+int parseIntField(std::string_view field)
+{
+    const std::string_view s = trimBlanks(field);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size()) throw DocumentFormatError("not an integer");
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') throw DocumentFormatError("not an integer");
+        v = v * 10 + (s[i] - '0');
+        if (v > 2147483648LL) throw DocumentFormatError("integer out of range");
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX || v < INT_MIN) throw DocumentFormatError("integer out of range");
+    return int(v);
+}
+
+double parseRealField(std::string_view field)
+{
+    std::string_view s = trimBlanks(field);
+    // Decimal forms only: no "inf", "nan" or hexadecimal.
+    for (char c : s) {
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
+            throw DocumentFormatError("not a number");
+    }
+    std::string_view digits = s;
+    if (!digits.empty() && digits.front() == '+' && digits.size() > 1 && digits[1] != '-' && digits[1] != '+')
+        digits.remove_prefix(1);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec == std::errc() && end == digits.data() + digits.size()) return v;
+    // The rare forms (and values beyond the double range) take the careful way.
+    if (const auto slow = platform::parseDouble(s)) return *slow;
+    throw DocumentFormatError("not a number");
+}
+
+void appendIntField(std::string& out, long long v, int width)
+{
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const int n = int(end - buf);
+    if (n >= width) out += ' ';
+    else out.append(size_t(width - n), ' ');
+    out.append(buf, size_t(n));
+}
+
+namespace {
+
+// "%.14E" of a finite value: std::to_chars rounds exactly as printf does (correctly,
+// ties to even) and never looks at the locale; only the exponent letter differs.
+int formatE14(char* buf, size_t size, double v)
+{
+    const auto [end, ec] = std::to_chars(buf, buf + size, v, std::chars_format::scientific, 14);
+    const int n = int(end - buf);
+    for (int i = 0; i < n; ++i)
+        if (buf[i] == 'e') buf[i] = 'E';
+    return n;
+}
+
+void appendReal(std::string& out, double v, bool keepApart)
+{
+    if (!std::isfinite(v)) {
+        const std::string s = platform::format("%22.14E", v);
+        if (keepApart && s.size() >= 22) out += ' ';
+        out += s;
+        return;
+    }
+    char buf[48];
+    const int n = formatE14(buf, sizeof buf, v);
+    if (n >= 22) {
+        if (keepApart) out += ' ';
+    } else {
+        out.append(size_t(22 - n), ' ');
+    }
+    out.append(buf, size_t(n));
+}
+
+}  // namespace
+
+void appendRealField(std::string& out, double v) { appendReal(out, v, true); }
+
+void appendE22(std::string& out, double v) { appendReal(out, v, false); }
+
+}  // namespace quav

@@ -1,0 +1,91 @@
+// The document file as a sequence of records: the reader that hands them out one by one,
+// and the number fields of their rows in both directions.
+//
+// A record is a keyword line, trimmed and cut by keyword splitting. With two or more
+// fields it is a one-line record whose value is field 1; with the keyword alone it opens
+// a block whose body runs to the first line that reads "$END" after trimming. Body lines
+// lose their trailing blanks and control characters and keep their leading ones.
+//
+// The reader holds the whole file as UTF-8 text (a file that is not valid UTF-8 is an
+// older 8-bit document and is read as Windows-1252) and accepts LF, CR LF and CR line
+// ends. Body lines are views into that text, so reading a block copies nothing.
+//
+// Rows are written as fixed-width fields side by side ("%6d", "%12d", "%3d",
+// "%22.14E"), each field's padding separating it from the one before. A value that
+// fills its whole width gets one blank in front of it, so two values never merge; every
+// other value keeps the exact printf form. Numbers are always written and read with "."
+// as the decimal point, whatever the locale.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav {
+
+// A malformed document: a keyword line without fields, a value that does not convert,
+// a row with a missing field, a count the file cannot hold or an index out of range.
+// Thrown inside the document layer only; its edges turn it into result code 99.
+class DocumentFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A cursor over the lines of one document file.
+class DocReader {
+public:
+    DocReader() = default;
+    DocReader(const DocReader&) = delete;  // lines handed out point into text_
+    DocReader& operator=(const DocReader&) = delete;
+
+    // Reads the whole file. False when it cannot be read.
+    bool open(const std::string& path);
+    // Reads from `text` (UTF-8) instead of a file.
+    void openText(std::string text);
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    // The next line without its line end; an empty line at the end of the file.
+    // The view stays valid as long as the reader.
+    std::string_view readLine();
+
+private:
+    std::string text_;
+    size_t pos_ = 0;
+};
+
+// The value lines of one record (the record body): for a one-line record exactly one
+// line, its value; for a block the body lines.
+class BlockBody {
+public:
+    size_t size() const { return oneLine_ ? 1 : lines_.size(); }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](size_t i) const { return oneLine_ ? std::string_view(value_) : lines_[i]; }
+    // The lines joined by CR LF, without a line end after the last one.
+    std::string text() const;
+
+private:
+    friend int read1block(DocReader& reader, std::string& keyword, BlockBody& body);
+    bool oneLine_ = false;
+    std::string value_;
+    std::vector<std::string_view> lines_;  // views into the reader's text
+};
+
+// Reads the next record: 0 with its keyword and body, or -1 (nothing changed) when the
+// reader stands at the end of the file. A keyword line without a field throws
+// DocumentFormatError. A block that the file ends inside takes the lines up to the end.
+int read1block(DocReader& reader, std::string& keyword, BlockBody& body);
+
+// Strict conversions of one field (blanks around it allowed); they throw
+// DocumentFormatError when the field is not a decimal number or does not fit.
+int parseIntField(std::string_view field);
+double parseRealField(std::string_view field);
+
+// Appends `v` as "%<width>d", or with one blank in front when it fills the width.
+void appendIntField(std::string& out, long long v, int width);
+// Appends `v` as "%22.14E", or with one blank in front when it fills the width.
+void appendRealField(std::string& out, double v);
+// Appends `v` exactly as "%22.14E" formats it (for fields behind a comma or a keyword).
+void appendE22(std::string& out, double v);
+
+}  // namespace quav

@@ -1,0 +1,52 @@
+// Loading a document file into the open document and saving the document to a file.
+//
+// loadfile never damages the document it is given: it reads into a fresh Document and
+// moves that into place only when the load succeeded (result 0). What a load leaves
+// alone (RESTART, the state flags changeLevel, changed, named, dir and name, the
+// integration tables when the file has none, the compiler's data, the selection lists,
+// the work-file flags) is carried over from the open document.
+//
+// savefile builds the whole file in memory and writes it to a temporary file in the
+// same folder, which is renamed over the old file only when it is complete; a write
+// that fails leaves the old file as it was.
+#pragma once
+
+#include "common/document.h"
+
+#include <string>
+
+namespace quav {
+
+// Result codes of loadfile.
+enum LoadResult : int {
+    kLoadOk = 0,
+    kLoadCannotOpen = 1,      // the file cannot be opened
+    kLoadEmpty = 2,           // the end of the file comes before the first record
+    kLoadNotADocument = 3,    // the first record is neither "$QUAV" nor "$VERSION"
+    kLoadOlderTooOld = 4,     // "$VERSION" below 10600
+    kLoadOlderTooNew = 5,     // "$VERSION" of 20000 or more
+    kLoadOlderBadKeyword = 7, // older format with a keyword it does not know
+    kLoadLaterVersion = 8,    // "$QUAV" of 2050000 or more ("Later version required")
+    kLoadReadError = 99,      // a malformed record or row, or an index out of range
+};
+
+// The first version number that this program refuses to load (documents of 2.5 on).
+inline constexpr int kLaterVersion = 2050000;
+// Documents older than this stored every script line followed by a blank one.
+inline constexpr int kFirstVersionWithPlainScripts = 2000202;
+
+// Loads the file `name` in folder `dir` (ending with "/") into `doc`. The name "$" makes
+// a blank document. Creates `dir` (one level) when it is missing and makes it the
+// process's current folder. Shows the hourglass while it runs and "Later version
+// required" through the message sink for result 8. `doc` changes only on result 0.
+int loadfile(Document& doc, const std::string& dir, const std::string& name);
+
+// Writes `doc` to the file `name` in folder `dir` with the running program's version
+// number. 0 when written, 1 when the file cannot be written (the old one is kept).
+int savefile(const Document& doc, const std::string& dir, const std::string& name);
+
+// The whole document file that savefile writes for `doc`, with `version` on its
+// "$QUAV" line.
+std::string documentText(const Document& doc, int version);
+
+}  // namespace quav

@@ -1,0 +1,332 @@
+// Writing the document file: every record in its fixed order, lines ended by CR LF.
+//
+// The text is built in memory in one pass (rows are formatted without printf, which
+// keeps a 100,000-node mesh well under a second) and then written atomically.
+#include "document/loadsave.h"
+
+#include "document/commatext.h"
+#include "document/docfile.h"
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "platform/paths.h"
+#include "platform/version.h"
+
+namespace quav {
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void line(std::string_view text)
+    {
+        out_ += text;
+        out_ += "\r\n";
+    }
+    void end() { line("$END"); }
+
+    // Fixed-width fields of one row; the first of a row is written exactly, the others
+    // get a blank in front when they fill their width.
+    void beginRow() { first_ = true; }
+    void intField(long long v, int width)
+    {
+        if (first_) appendExact(v, width);
+        else appendIntField(out_, v, width);
+        first_ = false;
+    }
+    void realField(double v)
+    {
+        if (first_) appendE22(out_, v);
+        else appendRealField(out_, v);
+        first_ = false;
+    }
+    void text(std::string_view s) { out_ += s; }
+    void endRow() { out_ += "\r\n"; }
+
+private:
+    void appendExact(long long v, int width)
+    {
+        const std::string s = std::to_string(v);
+        if (s.size() < size_t(width)) out_.append(size_t(width) - s.size(), ' ');
+        out_ += s;
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
+
+// A script line as the script pages hand it out: at most 4096 characters.
+std::string_view cutScriptLine(std::string_view line)
+{
+    if (line.size() <= size_t(kMaxScriptLineLength)) return line;
+    size_t chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == size_t(kMaxScriptLineLength)) return line.substr(0, i);
+    }
+    return line;
+}
+
+// The name list's count is its authority.
+void nameBlock(Writer& w, const char* keyword, const std::vector<std::string>& names, int count)
+{
+    if (count <= 0) return;
+    w.line(keyword);
+    for (int i = 0; i < count; ++i) w.line(size_t(i) < names.size() ? std::string_view(names[size_t(i)]) : "");
+    w.end();
+}
+
+void inputBlock(Writer& w, const InputData& ncv, const std::vector<std::string>& names)
+{
+    nameBlock(w, "$INPATTR", names, ncv.inputs);
+    if (ncv.inputs <= 0) return;
+    const size_t sets = ncv.rows.size();
+    w.line("$INPDATA");
+    w.line(platform::format("%d,%d", int(sets), ncv.selectedSet));
+    for (size_t k = 0; k < sets; ++k) w.line(k < ncv.header.size() ? std::string_view(ncv.header[k]) : "");
+    for (size_t i = 0; i < size_t(ncv.inputs); ++i) {
+        w.beginRow();
+        for (size_t k = 0; k < sets; ++k) w.realField(i < ncv.rows[k].size() ? ncv.rows[k][i] : 0.0);
+        w.endRow();
+    }
+    w.end();
+}
+
+void scriptBlock(Writer& w, const char* keyword, const std::vector<std::string>& page)
+{
+    w.line(keyword);
+    for (const std::string& l : page) w.line(cutScriptLine(l));
+    w.end();
+}
+
+void axisRow(std::string& out, const RAxisAttr& a)
+{
+    out += DQuotedStr(a.label);
+    out += platform::format(",%d,%d,%d,%d,%d,%d,", a.number, a.gridLine, a.minorTick, a.outsideTick,
+                            a.logScale, a.fixedScale);
+    appendE22(out, a.minimum);
+    out += ',';
+    appendE22(out, a.interval);
+    out += ',';
+    appendE22(out, a.minorInterval);
+    out += platform::format(",%d,%d\r\n", a.majorTicks, a.exponent);
+}
+
+void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
+{
+    if (ga.empty()) return;
+    w.line("$GRAPH");
+    for (const RGraphAttr& g : ga) {
+        w.line(DQuotedStr(g.name));
+        w.line(std::to_string(g.number));
+        appendE22(out, g.real1);
+        out += ',';
+        appendE22(out, g.real2);
+        out += ',';
+        w.line(g.text);
+        axisRow(out, g.axis);
+        w.line(std::to_string(g.data.size()));
+        for (const RVaxisData& d : g.data) {
+            out += d.name;
+            out += ',';
+            appendE22(out, d.real1);
+            out += ',';
+            appendE22(out, d.real2);
+            out += platform::format(",%d,%d,", d.int1, d.int2);
+            appendE22(out, d.real3);
+            out += ',';
+            appendE22(out, d.real4);
+            w.line(platform::format(",%d", int(d.values.size())));
+            for (double v : d.values) {
+                appendE22(out, v);
+                w.endRow();
+            }
+        }
+        w.line(std::to_string(g.axes.size()));
+        for (const RAxisAttr& a : g.axes) axisRow(out, a);
+    }
+    w.end();
+}
+
+void figureBlocks(Writer& w, const Document& doc)
+{
+    if (!doc.P.empty()) {
+        w.line("$SEG_POINT");
+        for (const RPoint& p : doc.P) {
+            w.beginRow();
+            w.realField(p.x);
+            w.realField(p.y);
+            w.intField(p.region, 12);
+            w.intField(p.group, 6);
+            w.intField(static_cast<long long>(p.segs.size()), 6);
+            for (int s : p.segs) w.intField(s, 6);
+            w.endRow();
+        }
+        w.end();
+    }
+    if (!doc.S.empty()) {
+        w.line("$SEG_LINE");
+        for (const RSegment& s : doc.S) {
+            w.beginRow();
+            w.intField(s.start, 6);
+            w.intField(s.end, 6);
+            w.realField(s.hx);
+            w.realField(s.hy);
+            w.realField(s.radius);
+            w.intField(s.division, 6);
+            w.intField(s.type, 6);
+            w.intField(s.region, 12);
+            w.realField(s.bias);
+            w.text(",");
+            w.text(s.tag);
+            w.endRow();
+        }
+        w.end();
+    }
+    if (!doc.O.empty()) {
+        w.line("$SEG_PATH");
+        for (const ROutline& o : doc.O) {
+            w.beginRow();
+            w.intField(o.region, 12);
+            w.realField(o.x);
+            w.realField(o.y);
+            w.realField(o.area);
+            w.intField(static_cast<long long>(o.segs.size()), 6);
+            for (int s : o.segs) w.intField(s, 6);
+            w.text(",");
+            w.text(o.label);
+            w.endRow();
+        }
+        w.end();
+    }
+}
+
+void meshBlocks(Writer& w, const Document& doc)
+{
+    if (doc.mesh_phase < 2) return;
+    w.line("$GRID_POINT");
+    for (const RGridPoint& p : doc.GP) {
+        w.beginRow();
+        w.realField(p.x);
+        w.realField(p.y);
+        w.intField(p.source, 6);
+        w.intField(p.kind, 6);
+        w.intField(p.attribute, 12);
+        w.realField(p.nx);
+        w.realField(p.ny);
+        for (int n : p.nbrs) w.intField(n, 6);
+        w.endRow();
+    }
+    w.end();
+    w.line("$CELL_TRIANGLE");
+    for (const RCellTriangle& t : doc.CT) {
+        w.beginRow();
+        for (int k = 0; k < 3; ++k) w.intField(t.v[k], 6);
+        for (int k = 0; k < 3; ++k) w.intField(t.apex[k], 6);
+        for (int k = 0; k < 3; ++k) w.intField(t.nbr[k], 6);
+        for (int k = 0; k < 3; ++k) w.intField(t.seg[k], 6);
+        w.intField(t.orient, 3);
+        w.intField(t.marker, 3);
+        w.realField(t.key);
+        w.intField(t.worstEdge, 3);
+        w.endRow();
+    }
+    w.end();
+}
+
+void integralBlock(Writer& w, const char* keyword, const std::vector<RIntegral>& tables)
+{
+    if (tables.empty()) return;
+    w.line(keyword);
+    w.line(std::to_string(tables.size()));
+    for (const RIntegral& t : tables) {
+        w.line(t.name);
+        w.line(std::to_string(t.items.size()));
+        for (int item : t.items) w.line(std::to_string(item));
+    }
+    w.end();
+}
+
+size_t estimatedSize(const Document& doc)
+{
+    size_t n = 4096 + doc.P.size() * 100 + doc.S.size() * 140 + doc.O.size() * 120 +
+               doc.GP.size() * 150 + doc.CT.size() * 120;
+    for (const auto& page : doc.pages)
+        for (const auto& l : page) n += l.size() + 2;
+    for (const auto& t : doc.Integ1) n += t.items.size() * 8;
+    for (const auto& t : doc.Integ2) n += t.items.size() * 8;
+    return n;
+}
+
+}  // namespace
+
+std::string documentText(const Document& doc, int version)
+{
+    using platform::format;
+    const RControlData& g = doc.g;
+    std::string out;
+    out.reserve(estimatedSize(doc));
+    Writer w(out);
+
+    w.line(format("$QUAV %d", version));
+    w.line(format("$RESTART %d", g.RESTART));
+    w.line(format("$MESHTYPE %d", g.MESHTYPE));
+    w.line(format("$METHOD %d", g.METHOD));
+    w.line(format("$LMAX %d", g.LMAX));
+    w.line(format("$IPRT %d", g.IPRT));
+    w.line(format("$IPRN %d", g.IPRN));
+    w.line(format("$PARMX %d,%s", g.PARMX, doc.coordName[1].c_str()));
+    w.line(format("$PARMY %d,%s", g.PARMY, doc.coordName[2].c_str()));
+    w.line(format("$PARMT %d,%s", g.PARMT, doc.coordName[0].c_str()));
+    auto real = [&](const char* keyword, double v) {
+        out += keyword;
+        out += ' ';
+        appendE22(out, v);
+        out += "\r\n";
+    };
+    real("$DELT", g.DELT);
+    if (g.autoStep) w.line(format("$AUTODELT %d", g.AUTODELT));
+    real("$TSTART", g.TSTART);
+    real("$TEND", g.TEND);
+    real("$TGRID_A", g.TGRID_A);
+    if (!g.TGRID_B.empty()) {
+        w.line("$TGRID_B");
+        for (double t : g.TGRID_B) {
+            appendE22(out, t);
+            w.endRow();
+        }
+        w.end();
+    }
+    real("$DELP", g.DELP);
+    real("$OMEGA", g.OMEGA);
+    real("$ALPHA", g.ALPHA);
+    real("$EPS", g.EPS);
+    real("$EPSDIF", g.EPSDIF);
+    w.line(format("$IFIL %d", g.IFIL));
+
+    nameBlock(w, "$VARATTR", doc.vnam[0], doc.nv[0]);
+    nameBlock(w, "$SUBVATTR", doc.vnam[1], doc.nv[1]);
+    inputBlock(w, doc.ncv, doc.vnam[2]);
+    nameBlock(w, "$TEMPATTR", doc.vnam[3], doc.nv[2]);
+
+    scriptBlock(w, "$DOMAIN", doc.pages[Equation]);
+    scriptBlock(w, "$INITIAL", doc.pages[Initial]);
+    scriptBlock(w, "$SUBVAR", doc.pages[SubVariable]);
+    scriptBlock(w, "$ASSUME", doc.pages[Assume]);
+
+    graphBlock(w, out, doc.ga);
+    figureBlocks(w, doc);
+    meshBlocks(w, doc);
+    integralBlock(w, "$INTEGRAL1", doc.Integ1);
+    integralBlock(w, "$INTEGRAL2", doc.Integ2);
+    return out;
+}
+
+int savefile(const Document& doc, const std::string& dir, const std::string& name)
+{
+    const std::string text = documentText(doc, platform::ownVersionNumber());
+    return platform::writeFileAtomic(platform::joinPath(dir, name), text) ? 0 : 1;
+}
+
+}  // namespace quav

@@ -1,0 +1,49 @@
+// qvs2dat: the command-line harness of tests, examples and benchmarks over a document.
+//
+//   qvs2dat --resave IN.QVS OUT.QVS   load IN.QVS and write it again as OUT.QVS
+//
+// Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
+// 2 for a command line it does not understand.
+#include "tools/modes.h"
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Mode {
+    const char* option;
+    int argumentCount;
+    const char* usage;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+constexpr Mode kModes[] = {
+    {"--resave", 2, "--resave IN.QVS OUT.QVS", &quav::tools::resave},
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage:\n");
+    for (const Mode& m : kModes) std::fprintf(stderr, "  qvs2dat %s\n", m.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    for (const Mode& m : kModes) {
+        if (args[0] != m.option) continue;
+        if (int(args.size()) - 1 != m.argumentCount) return usage();
+        return m.run(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    return usage();
+}
