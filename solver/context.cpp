@@ -1,0 +1,125 @@
+#include "solver/context.h"
+
+#include "platform/namedevent.h"
+#include "platform/numfmt.h"
+#include "solver/cells.h"
+
+namespace quav::solver {
+
+std::string changeExtension(const std::string& path, std::string_view extension)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExt ? path.substr(0, dot) : path) + std::string(extension);
+}
+
+std::string errorMarker(int code)
+{
+    const bool narrow = code == 8 || code == 9 || code == 22 || code == 99;
+    return platform::format(narrow ? " ! E%04d !" : " !  E%04d  !", code);
+}
+
+std::string warningMarker(int code) { return platform::format(" ?  W%04d  ?", code); }
+
+RunContext::RunContext(const RunCall& c) : call(c) {}
+
+void RunContext::log(std::string_view line)
+{
+    if (p.IPRN != 0 && files[fLog].writer) WriteLine(files[fLog], line);
+}
+
+void RunContext::endWith(int code)
+{
+    setCell(call.isolve, code);
+    bumpCell(call.nerr);
+    closeAll();
+}
+
+void RunContext::closeAll()
+{
+    for (RFile& f : files) EndFile(f);
+    eval.log = nullptr;
+}
+
+void RunContext::signalEvent() const
+{
+    if (call.hEvent && *call.hEvent) platform::quavSetRunEvent(*call.hEvent);
+}
+
+bool RunContext::stopRequested() const { return getCell(call.istop) != 0; }
+
+EvalField RunContext::field() const
+{
+    EvalField f;
+    const size_t nn = size_t(p.nn), nvar = size_t(p.nvar);
+    f.nvar = p.nvar;
+    f.nnodes = p.nn;
+    f.values = std::span<const double>(area.real).subspan(size_t(work.ipphi1), nn * nvar);
+    f.x = std::span<const double>(area.real).subspan(size_t(job.ipx), nn);
+    f.y = std::span<const double>(area.real).subspan(size_t(job.ipy), nn);
+    f.attributes = std::span<const int>(area.ints).subspan(size_t(job.ipireg), nn);
+    f.prm = std::span<const double>(area.real).subspan(size_t(work.ipprm), size_t(nfilprm));
+    const auto ints = std::span<const int>(area.ints);
+    const size_t n1 = size_t(job.ipgrid1 - job.ipgdp1), n2 = size_t(job.ipgrid2 - job.ipgdp2);
+    f.gdp1 = ints.subspan(size_t(job.ipgdp1), n1);
+    f.grid1 = ints.subspan(size_t(job.ipgrid1), n1 ? size_t(f.gdp1.back()) : 0);
+    f.gdp2 = ints.subspan(size_t(job.ipgdp2), n2);
+    f.grid2 = ints.subspan(size_t(job.ipgrid2), n2 ? size_t(f.gdp2.back()) : 0);
+    f.tend = p.TEND;
+    f.ntemp = p.ntemp;
+    return f;
+}
+
+EvalPoint RunContext::point(int node)
+{
+    double* r = area.real.data();
+    EvalPoint pt;
+    pt.u = r + work.ipphi;
+    pt.ux = r + work.ipphx;
+    pt.uy = r + work.ipphy;
+    pt.ut = r + work.ippht;
+    pt.uxx = r + work.ipphxx;
+    pt.uyy = r + work.ipphyy;
+    pt.uxy = r + work.ipphxy;
+    pt.sub = r + work.ipsphd;
+    pt.inp = r + job.ipinp;
+    pt.tmp = r + work.iptemp;
+    pt.cons = r + job.ipcons;
+    pt.loc = r + work.ipvar;
+    pt.t = t;
+    pt.dt = p.DELT;
+    pt.node = node;
+    if (node >= 0 && node < p.nn) {
+        pt.xp = r[job.ipx + node];
+        pt.yp = r[job.ipy + node];
+        pt.nx = r[job.ipnrmx + node];
+        pt.ny = r[job.ipnrmy + node];
+        const int* ints = area.ints.data();
+        pt.neighbours = std::span<const int>(ints + job.ipmpjt + ints[job.ipixcn + node],
+                                             size_t(ints[job.ipmcon + node]));
+    }
+    return pt;
+}
+
+void RunContext::publishJobOffsets() const
+{
+    const int values[12] = {job.iptime, job.ipx,    job.ipy,    job.ipnrmx, job.ipnrmy, job.ipinp,
+                            job.ipcons, job.ipireg, job.ipmcon, job.ipmpjt, job.ipixcn, job.ipmequ};
+    for (size_t k = 0; k < 12; ++k) setCell(call.jobCells[k], values[k]);
+    const int tables[4] = {job.ipgrid1, job.ipgdp1, job.ipgrid2, job.ipgdp2};
+    for (size_t k = 0; k < 4; ++k) setCell(call.tableCells[k], tables[k]);
+}
+
+void RunContext::publishWorkOffsets() const
+{
+    const Words values[33] = {work.ipphi0, work.ipphi1, work.ipphi2, work.ipsphi, work.ipsph2, work.ipcfx,
+                              work.ipcfxx, work.ipcfy,  work.ipcfyy, work.ipcfxy, work.ipdfdp, work.ipf,
+                              work.ipphi,  work.ipphx,  work.ipphy,  work.ippht,  work.ipphxx, work.ipphyy,
+                              work.ipphxy, work.iptemp, work.ipvar,  work.ipsphd, work.ipfd,   work.ipprm,
+                              work.iperro, work.ipncon, work.ipixcf, work.ipirow, work.ipjcol, work.ipp3xx,
+                              work.ipp3yy, work.ipp3xy, work.ipfd2};
+    for (size_t k = 0; k < 33; ++k) setCell(call.workCells[k], int(values[k]));
+}
+
+}  // namespace quav::solver

@@ -1,0 +1,111 @@
+// The state of one QVSolver call.
+//
+// Everything a run needs lives in one RunContext, created fresh by each call and gone
+// when it returns: the caller's cells, the file table, the private parameter blocks,
+// the work-area views and layout, the decoded equation code and the interpreter's
+// run-wide state. Nothing survives between calls, so a run after a failed one starts
+// clean, and two runs in one process never share anything.
+#pragma once
+
+#include "solver/code.h"
+#include "solver/interpreter.h"
+#include "solver/rfile.h"
+#include "solver/workarea.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::solver {
+
+// Entries of the file table, named from the job path by replacing its extension.
+enum FileSlot : int { fJob = 0, fRst, fQRst, fOut, fQOut, fLog, fPrm, fQvo, fQAsc, kFileSlots };
+
+// The extension of each entry (the job keeps its own name).
+inline constexpr std::array<const char*, kFileSlots> kFileExtensions{
+    "", ".RST", ".Q$RST", ".OUT", ".Q$OUT", ".LOG", ".PRM", ".QVO", ".Q$ASC"};
+
+// `path` with its extension (from the last "." of the last path element) replaced by
+// `extension`, or with `extension` appended when it has none.
+std::string changeExtension(const std::string& path, std::string_view extension);
+
+// The caller's cells as QVSolver received them. Any pointer may be null; a null cell
+// is neither read nor written.
+struct RunCall {
+    const char* jobPath = nullptr;
+    int* kpmem = nullptr;
+    double* real = nullptr;
+    int* ints = nullptr;
+    char* bytes = nullptr;
+    std::array<int*, 12> jobCells{};   // iptime .. ipmequ
+    std::array<int*, 33> workCells{};  // ipphi0 .. ipfd2, in argument order
+    std::array<int*, 4> tableCells{};  // ipgrid1, ipgdp1, ipgrid2, ipgdp2
+    int* input = nullptr;
+    int* iparm0 = nullptr;     // 100 integers
+    double* rparm0 = nullptr;  // 100 reals
+    int* nerr = nullptr;
+    int* nwrn = nullptr;
+    int* istep = nullptr;
+    double* tstep = nullptr;
+    int* istop = nullptr;
+    void** hEvent = nullptr;
+    int* isolve = nullptr;
+};
+
+struct RunContext {
+    explicit RunContext(const RunCall& c);
+
+    RunCall call;
+    std::array<RFile, kFileSlots> files;
+
+    ParamBlocks blocks;         // private copies of the caller's blocks
+    RunParameters p;            // their named values
+    int nfilprm = 0;            // values per parameter-file line (0: none)
+    bool parameterFileInvalid = false;
+    std::vector<std::string> parameterLines;  // the parameter-file line of each step
+    int floating_error = 0;     // the FloatingError setting
+    int version = 0;            // the library's version number
+
+    WorkArea area;
+    JobOffsets job;
+    WorkOffsets work;
+    std::array<int, 6> groups{};  // cumulative ends of the code groups from job.ipmequ
+    Words firstFree = 0;          // first word after the job's data
+    Words kmatrx = 0;             // matrix entries the layout holds
+    Words total = 0;              // words the whole layout needs
+
+    CompiledCode code;
+    EvalState eval;
+    double t = 0.0;  // time of the run
+
+    // A line to the log when the log level asks for it (IPRN nonzero) and the log is open.
+    void log(std::string_view line);
+    // Ends the run with `code`: isolve = code, one more error, every file closed.
+    void endWith(int code);
+    // Closes every file of the table, in table order.
+    void closeAll();
+    // Signals the caller's run event, if any.
+    void signalEvent() const;
+    // True when the caller asks the run to stop.
+    bool stopRequested() const;
+
+    // The run-wide arrays of the work area for the interpreter.
+    EvalField field() const;
+    // The point arrays of the work area for node i (0-based): state variables and their
+    // derivatives from ipphi .. ipphxy, sub variables from ipsphd, coordinates, normal and
+    // neighbour list of the node; the residual slice is left to the caller.
+    EvalPoint point(int node);
+
+    // Offsets of the layout, for the caller's cells.
+    void publishJobOffsets() const;
+    void publishWorkOffsets() const;
+};
+
+// Log markers: " !  E0010  !" (codes 2, 3, 10 and the initial-phase codes) and
+// " ! E0008 !" (codes 8, 9, 22 and 99); warnings " ?  W0004  ?".
+std::string errorMarker(int code);
+std::string warningMarker(int code);
+
+}  // namespace quav::solver

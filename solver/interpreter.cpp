@@ -1,0 +1,320 @@
+#include "solver/interpreter.h"
+
+#include "equations/bytecode.h"
+#include "platform/numfmt.h"
+#include "solver/cells.h"
+#include "solver/specialfn.h"
+
+#include <climits>
+#include <cmath>
+
+namespace quav::solver {
+
+namespace bc = quav::bytecode;
+
+int roundSelector(double v)
+{
+    const double r = std::floor(v + 0.5);
+    if (!(r == r)) return 0;
+    if (r <= double(INT_MIN)) return INT_MIN;
+    if (r >= double(INT_MAX)) return INT_MAX;
+    return int(r);
+}
+
+int getadd(std::span<const std::int8_t> code, size_t& pos)
+{
+    int v = 0;
+    return bc::decodeOperand(code, pos, v) ? v : -1;
+}
+
+namespace {
+
+void warn(EvalState& st, std::string_view line)
+{
+    if (st.logOn && st.log) WriteLine(*st.log, line);
+    if (st.warnings) bumpCell(st.warnings);
+}
+
+bool fieldMatches(const CodeLimits& L, const EvalField& f)
+{
+    const size_t nn = f.nnodes < 0 ? 0 : size_t(f.nnodes);
+    return f.nvar == L.nvar && f.nnodes >= 0 && f.values.size() >= size_t(L.nvar) * nn && f.x.size() >= nn &&
+           f.y.size() >= nn && f.attributes.size() >= nn;
+}
+
+// Entries of integration table t (1-based), empty when there is no such table.
+std::span<const int> tableEntries(std::span<const int> ends, std::span<const int> items, int t)
+{
+    if (t < 1 || size_t(t) > ends.size()) return {};
+    const int begin = t == 1 ? 0 : ends[size_t(t - 2)];
+    const int end = ends[size_t(t - 1)];
+    if (begin < 0 || end < begin || size_t(end) > items.size()) return {};
+    return items.subspan(size_t(begin), size_t(end - begin));
+}
+
+// Built-in f on the stack; returns the new stack height.
+int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const EvalPoint& pt, const EvalField& fld,
+                EvalState& st)
+{
+    const auto fail = [&](std::string_view name, double& value, double safe) {
+        errtra(st, group, in.next, name, value, safe);
+    };
+    const bool nodeOk = pt.node >= 0 && pt.node < fld.nnodes;
+    const auto variableOk = [&](int k) { return k >= 1 && k <= fld.nvar; };
+    switch (f) {
+    case bc::AINT: stack[sp - 1] = std::trunc(stack[sp - 1]); return sp;
+    case bc::ANINT: {
+        const double v = stack[sp - 1];
+        stack[sp - 1] = v < 0 ? -std::trunc(0.5 - v) : std::trunc(v + 0.5);
+        return sp;
+    }
+    case bc::ABS: stack[sp - 1] = std::fabs(stack[sp - 1]); return sp;
+    case bc::SIGN: {
+        const double a = stack[sp - 2], b = stack[sp - 1];
+        stack[sp - 2] = a * b < 0 ? -a : a;
+        return sp - 1;
+    }
+    case bc::MOD: {
+        double& b = stack[sp - 1];
+        if (b == 0.0) fail("MOD", b, 1e-10);
+        const double a = stack[sp - 2];
+        stack[sp - 2] = a - std::trunc(a / b) * b;
+        return sp - 1;
+    }
+    case bc::DIM: {
+        const double d = stack[sp - 2] - stack[sp - 1];
+        stack[sp - 2] = d > 0 ? d : 0.0;
+        return sp - 1;
+    }
+    case bc::MAX: {
+        const double a = stack[sp - 2], b = stack[sp - 1];
+        stack[sp - 2] = a > b ? a : b;
+        return sp - 1;
+    }
+    case bc::MIN: {
+        const double a = stack[sp - 2], b = stack[sp - 1];
+        stack[sp - 2] = a < b ? a : b;
+        return sp - 1;
+    }
+    case bc::SQRT: {
+        double& v = stack[sp - 1];
+        if (v < 0) fail("SQRT", v, 0.0);
+        v = std::sqrt(v);
+        return sp;
+    }
+    case bc::EXP: stack[sp - 1] = std::exp(stack[sp - 1]); return sp;
+    case bc::LOG:
+    case bc::LOG10: {
+        double& v = stack[sp - 1];
+        if (v <= 0) fail(f == bc::LOG ? "LOG" : "LOG10", v, v < -1e-10 ? -v : 1e-10);
+        v = f == bc::LOG ? std::log(v) : std::log10(v);
+        return sp;
+    }
+    case bc::SIN: stack[sp - 1] = std::sin(stack[sp - 1]); return sp;
+    case bc::COS: stack[sp - 1] = std::cos(stack[sp - 1]); return sp;
+    case bc::TAN: stack[sp - 1] = std::tan(stack[sp - 1]); return sp;
+    case bc::ASIN:
+    case bc::ACOS: {
+        double& v = stack[sp - 1];
+        if (v < -1 || v > 1) fail(f == bc::ASIN ? "ASIN" : "ACOS", v, v < -1 ? -1.0 : 1.0);
+        v = f == bc::ASIN ? std::asin(v) : std::acos(v);
+        return sp;
+    }
+    case bc::ATAN: stack[sp - 1] = std::atan(stack[sp - 1]); return sp;
+    case bc::ATAN2: stack[sp - 2] = std::atan2(stack[sp - 2], stack[sp - 1]); return sp - 1;
+    case bc::SINH: stack[sp - 1] = std::sinh(stack[sp - 1]); return sp;
+    case bc::COSH: stack[sp - 1] = std::cosh(stack[sp - 1]); return sp;
+    case bc::TANH: stack[sp - 1] = std::tanh(stack[sp - 1]); return sp;
+    case bc::ERF: stack[sp - 1] = derf(stack[sp - 1]); return sp;
+    case bc::INTEGRAL:
+    case bc::INTEGRAL0: {
+        const int k = roundSelector(stack[sp - 3]);
+        const double a = stack[sp - 2], b = stack[sp - 1];
+        const std::span<const double> s = std::fabs(pt.ny) <= std::fabs(pt.nx) ? fld.y : fld.x;
+        double r = 0.0;
+        if (variableOk(k))
+            r = f == bc::INTEGRAL ? sigma(fld.values, fld.nvar, k, fld.nnodes, s, a, b)
+                                  : sigma0(fld.values, fld.nvar, k, fld.nnodes, s, a, b);
+        stack[sp - 3] = r;
+        return sp - 2;
+    }
+    case bc::SYSTEM: {
+        const int k = roundSelector(stack[sp - 1]);
+        const int n = fld.nnodes, i = pt.node;
+        double r = 0.0;
+        if (k == 1) r = pt.dt;
+        else if (k == 10) r = fld.tend;
+        else if (n > 0 && k >= 2 && k <= 5) {
+            const auto& c = k <= 3 ? fld.x : fld.y;
+            r = (k == 2 || k == 4) ? c[0] : c[size_t(n - 1)];
+        } else if (nodeOk && k >= 6 && k <= 9) {
+            const auto& c = k <= 7 ? fld.x : fld.y;
+            if (k == 6 || k == 8) r = i > 0 ? c[size_t(i)] - c[size_t(i - 1)] : 0.0;
+            else r = i < n - 1 ? c[size_t(i + 1)] - c[size_t(i)] : 0.0;
+        }
+        stack[sp - 1] = r;
+        return sp;
+    }
+    case bc::FILE: {
+        double& v = stack[sp - 1];
+        const int k = roundSelector(v);
+        if (group < kGroupInitial || k < 1 || size_t(k) > fld.prm.size()) fail("FILE", v, 0.0);
+        else v = fld.prm[size_t(k - 1)];
+        return sp;
+    }
+    case bc::ATTRIBUTE: {
+        const int j = roundSelector(stack[sp - 1]);
+        stack[sp - 1] = nodeOk ? attrib(j, fld.attributes[size_t(pt.node)], pt.node, pt.nx, pt.ny, fld.x, fld.y,
+                                        fld.nnodes)
+                               : 0.0;
+        return sp;
+    }
+    case bc::UPWINDX:
+    case bc::UPWINDY: {
+        const int k = roundSelector(stack[sp - 3]);
+        const double vx = stack[sp - 2], vy = stack[sp - 1];
+        double r = 0.0;
+        if (variableOk(k) && nodeOk && !pt.neighbours.empty())
+            r = upwind(st.upwind, fld.values, fld.nvar, pt.neighbours, fld.x, fld.y, k, vx, vy, pt.node, pt.nx, pt.ny,
+                       f == bc::UPWINDY);
+        stack[sp - 3] = r;
+        return sp - 2;
+    }
+    case bc::INTEGRAL1:
+    case bc::INTEGRAL2: {
+        const int k = roundSelector(stack[sp - 2]);
+        const int t = roundSelector(stack[sp - 1]);
+        double r = 0.0;
+        if (variableOk(k)) {
+            if (f == bc::INTEGRAL1) {
+                const auto e = tableEntries(fld.gdp1, fld.grid1, t);
+                if (!e.empty()) r = sigma1(fld.values, fld.nvar, k, fld.x, fld.y, e);
+            } else {
+                const auto e = tableEntries(fld.gdp2, fld.grid2, t);
+                if (!e.empty()) r = integral2(fld.values, fld.nvar, k, fld.x, fld.y, e);
+            }
+        }
+        stack[sp - 2] = r;
+        return sp - 1;
+    }
+    case bc::RESTART: {
+        double& r = stack[sp - 2];
+        const int k = roundSelector(r);
+        const double fallback = stack[sp - 1];
+        if (!variableOk(k) || !nodeOk) {
+            fail("RESTART", r, fallback);
+        } else {
+            r = GetFromRestartFile(st.restart, k, pt.node, fld.nvar, fld.nnodes, fld.ntemp, int(fld.prm.size()),
+                                   fallback);
+            if (st.restart.status < 0) fail("RESTART", r, fallback);
+        }
+        return sp - 1;
+    }
+    default: return sp;  // verification admits no other number
+    }
+}
+
+}  // namespace
+
+void errtra(EvalState& st, int group, int pointer, std::string_view function, double& value, double safe)
+{
+    if (st.logOn && st.log)
+        WriteLine(*st.log, " ?  W0013  ? group:" + std::string(groupName(group)) + "  , pointer:" +
+                               platform::format("%08d", pointer) + ", function:" + std::string(function));
+    value = safe;
+    ++st.evalErrors;
+    if (st.warnings) bumpCell(st.warnings);
+}
+
+void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& fld, EvalState& st)
+{
+    const std::span<const Instr> prog = code.group(group);
+    if (prog.empty()) return;
+    const CodeLimits& L = code.limits();
+    if (!fieldMatches(L, fld)) return;
+    st.upwind.stale = true;
+
+    const double scalars[3] = {pt.t, pt.xp, pt.yp};
+    const double* const src[Instr::kSources] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
+                                                pt.sub, pt.inp, pt.tmp, pt.cons, pt.loc, scalars};
+    double* const dst[Instr::kTargets] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
+    const int size[Instr::kTargets] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
+
+    double stack[bc::kStackSize];
+    int sp = 0;
+    const Instr* const ins = prog.data();
+    const int n = int(prog.size());
+    int i = 0;
+    while (i < n) {
+        const Instr& in = ins[i];
+        switch (in.kind) {
+        case Instr::Push: stack[sp++] = src[in.sel][in.index]; break;
+        case Instr::Add: --sp; stack[sp - 1] += stack[sp]; break;
+        case Instr::Subtract: --sp; stack[sp - 1] -= stack[sp]; break;
+        case Instr::Multiply: --sp; stack[sp - 1] *= stack[sp]; break;
+        case Instr::Divide:
+            --sp;
+            if (stack[sp] == 0.0) errtra(st, group, in.next, "/0", stack[sp], 1e-10);
+            stack[sp - 1] /= stack[sp];
+            break;
+        case Instr::Power: {
+            --sp;
+            double& a = stack[sp - 1];
+            if (a < 0) errtra(st, group, in.next, "**", a, a < -1e-10 ? -a : 1e-10);
+            a = std::pow(a, stack[sp]);
+            break;
+        }
+        case Instr::IntPower:
+            --sp;
+            stack[sp - 1] = std::pow(stack[sp - 1], std::floor(stack[sp] + 0.5));
+            break;
+        case Instr::Greater: --sp; stack[sp - 1] = stack[sp - 1] > stack[sp] ? 1.0 : 0.0; break;
+        case Instr::GreaterEq: --sp; stack[sp - 1] = stack[sp - 1] >= stack[sp] ? 1.0 : 0.0; break;
+        case Instr::Equal: --sp; stack[sp - 1] = stack[sp - 1] == stack[sp] ? 1.0 : 0.0; break;
+        case Instr::LessEq: --sp; stack[sp - 1] = stack[sp - 1] <= stack[sp] ? 1.0 : 0.0; break;
+        case Instr::Less: --sp; stack[sp - 1] = stack[sp - 1] < stack[sp] ? 1.0 : 0.0; break;
+        case Instr::RoundEqual:
+            --sp;
+            stack[sp - 1] = std::floor(stack[sp - 1] + 0.5) == std::floor(stack[sp] + 0.5) ? 1.0 : 0.0;
+            break;
+        case Instr::And: --sp; stack[sp - 1] *= stack[sp]; break;
+        case Instr::Or: {
+            --sp;
+            const double s = stack[sp - 1] + stack[sp];
+            stack[sp - 1] = s < 1.0 ? s : 1.0;
+            break;
+        }
+        case Instr::NotEqual: --sp; stack[sp - 1] = stack[sp - 1] == stack[sp] ? 0.0 : 1.0; break;
+        case Instr::Call: sp = callBuiltin(in.sel, stack, sp, in, group, pt, fld, st); break;
+        case Instr::Jump: i = in.target; continue;
+        case Instr::JumpIfFalse:
+            --sp;
+            if (std::floor(stack[sp] + 0.5) == 0.0) {
+                i = in.target;
+                continue;
+            }
+            break;
+        case Instr::Store:
+            --sp;
+            if (in.index >= 0 && in.index < size[in.sel]) dst[in.sel][in.index] = stack[sp];
+            break;
+        case Instr::Discard:
+            --sp;
+            warn(st, " ?  W0012  ?");
+            break;
+        case Instr::Print:
+            --sp;
+            if (st.logOn && st.log)
+                WriteLine(*st.log, "Group=" + std::string(groupName(group)) +
+                                       platform::format(", Pointer=%6d, Value=%15.7E", in.next, stack[sp]));
+            break;
+        case Instr::Shift:
+            --sp;
+            st.restart.shift = roundSelector(stack[sp]);
+            break;
+        }
+        ++i;
+    }
+}
+
+}  // namespace quav::solver

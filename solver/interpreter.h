@@ -1,0 +1,90 @@
+// The interpreter of the equation code: one group for one point of the domain.
+//
+// calequ runs a postfix stack machine over a group that CompiledCode has verified and
+// decoded: pushes read the point's arrays, operators and built-ins replace their operands
+// by the result, stores write the point's arrays, jumps move within the group. Because
+// verification proved every operand, jump and stack depth, the loop does no parsing and
+// no checks per instruction beyond a bound test on each store; a 20-instruction group
+// costs some tens of nanoseconds.
+//
+// Evaluation errors (division by zero, a negative base of a real power, LOG of a value
+// not above zero and the like) never stop the evaluation: errtra logs " ?  W0013  ?" with
+// the group and position, replaces the faulty operand by a safe value, counts one
+// evaluation error for the Newton solve and one warning for the run.
+#pragma once
+
+#include "solver/code.h"
+#include "solver/fieldfn.h"
+#include "solver/restart.h"
+#include "solver/rfile.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace quav::solver {
+
+// The values of one evaluation point. Arrays hold at least as many elements as the
+// job declares for their class (nvar for u .. uxy and res); they belong to the caller.
+struct EvalPoint {
+    double* u = nullptr;  // state variables (class 1); stores write here
+    const double* ux = nullptr;
+    const double* uy = nullptr;
+    const double* ut = nullptr;
+    const double* uxx = nullptr;
+    const double* uyy = nullptr;
+    const double* uxy = nullptr;
+    double* sub = nullptr;         // sub variables (11)
+    double* inp = nullptr;         // inputs (12), run-wide
+    double* tmp = nullptr;         // temporaries (13), run-wide
+    const double* cons = nullptr;  // constants (14)
+    double* loc = nullptr;         // locals (18), run-wide
+    double* res = nullptr;         // residuals (store class 19)
+    double t = 0, dt = 0;          // time (class 15) and current step (SYSTEM(1))
+    double xp = 0, yp = 0;         // coordinates of the point (16, 17)
+    double nx = 0, ny = 0;         // outward normal, 0 inside
+    std::span<const int> neighbours;  // the node's list as read: 1-based, own number first
+    int node = 0;                     // 0-based node of the point
+};
+
+// Run-wide arrays the built-ins read.
+struct EvalField {
+    int nvar = 0;
+    int nnodes = 0;
+    std::span<const double> values;      // current solution of all nodes, node-major (nvar*nnodes)
+    std::span<const double> x, y;        // coordinates of all nodes
+    std::span<const int> attributes;     // node attributes
+    std::span<const double> prm;         // current parameter-file line (FILE)
+    std::span<const int> gdp1, grid1;    // boundary tables: cumulative ends, items
+    std::span<const int> gdp2, grid2;    // area tables
+    double tend = 0;                     // end time (SYSTEM(10))
+    int ntemp = 0;                       // counts the restart reader needs
+};
+
+// What the interpreter keeps for the whole run.
+struct EvalState {
+    RestartState restart;    // RESTART look-ups and the shift that SHIFT sets
+    UpwindPoints upwind;
+    int evalErrors = 0;      // of the current Newton solve (the caller clears and reads it)
+    int* warnings = nullptr; // the run's warning counter (the caller's cell), or none
+    RFile* log = nullptr;    // the run's log while it is open, or none
+    bool logOn = false;      // trace and warning lines are written
+};
+
+// Runs group `group` (1 .. 5) of `code` for one point. An empty group returns at once.
+// A field that does not match the code's counts runs nothing.
+void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field, EvalState& st);
+
+// Reports one evaluation error at `pointer` (offset of the byte after the failing
+// instruction) and replaces `value` by `safe`.
+void errtra(EvalState& st, int group, int pointer, std::string_view function, double& value, double safe);
+
+// Decodes the base-100 operand at code[pos] and moves pos past it; -1 (pos unchanged)
+// when it is incomplete or malformed.
+int getadd(std::span<const std::int8_t> code, size_t& pos);
+
+// floor(v + 0.5) as an int, clamped to the int range; NaN gives 0. Selecting arguments,
+// conditions and the shift are rounded this way.
+int roundSelector(double v);
+
+}  // namespace quav::solver

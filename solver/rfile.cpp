@@ -1,0 +1,252 @@
+#include "solver/rfile.h"
+
+#include "platform/numfmt.h"
+
+#include <algorithm>
+
+namespace quav::solver {
+
+// Reads lines from a file or from text in memory, one chunk at a time, so that a large
+// job file is never held whole.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {}
+    explicit LineReader(std::string text) : buf_(std::move(text)) {}
+    ~LineReader()
+    {
+        if (file_) std::fclose(file_);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // True when no further line can be read.
+    bool atEnd()
+    {
+        if (!available()) return true;
+        if (afterCR_) {
+            afterCR_ = false;
+            if (buf_[pos_] == '\n') {
+                ++pos_;
+                return !available();
+            }
+        }
+        return false;
+    }
+
+    // The next line without its line end; false at the end of the file.
+    bool nextLine(std::string& line)
+    {
+        line.clear();
+        if (atEnd()) return false;
+        for (;;) {
+            if (!available()) return true;  // a last line without a line end
+            const size_t start = pos_;
+            while (pos_ < buf_.size() && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+            line.append(buf_, start, pos_ - start);
+            if (pos_ < buf_.size()) {
+                afterCR_ = buf_[pos_] == '\r';
+                ++pos_;
+                return true;
+            }
+        }
+    }
+
+private:
+    // True when at least one unread character is in the buffer (refilling it if needed).
+    bool available()
+    {
+        if (pos_ < buf_.size()) return true;
+        if (!file_) return false;
+        buf_.resize(kChunk);
+        const size_t n = std::fread(buf_.data(), 1, kChunk, file_);
+        buf_.resize(n);
+        pos_ = 0;
+        return n > 0;
+    }
+
+    static constexpr size_t kChunk = 1 << 16;
+    std::FILE* file_ = nullptr;
+    std::string buf_;
+    size_t pos_ = 0;
+    bool afterCR_ = false;  // a CR ended the last line: a following LF belongs to it
+};
+
+RFile::RFile() = default;
+RFile::~RFile() { EndFile(*this); }
+RFile::RFile(RFile&& o) noexcept
+    : name(std::move(o.name)), reader(std::move(o.reader)), writer(o.writer), items(std::move(o.items)),
+      pos(o.pos), mode(o.mode)
+{
+    o.writer = nullptr;
+}
+RFile& RFile::operator=(RFile&& o) noexcept
+{
+    if (this != &o) {
+        EndFile(*this);
+        name = std::move(o.name);
+        reader = std::move(o.reader);
+        writer = o.writer;
+        o.writer = nullptr;
+        items = std::move(o.items);
+        pos = o.pos;
+        mode = o.mode;
+    }
+    return *this;
+}
+
+void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
+{
+    EndFile(f);
+    if (mode == Eio::write) {
+        std::FILE* out = std::fopen(f.name.c_str(), append ? "ab" : "wb");
+        if (!out) throw FileOpenError("cannot create " + f.name);
+        // A continued file keeps its mark; only a file that starts empty gets one.
+        std::fseek(out, 0, SEEK_END);
+        if (encoding == Encoding::utf8 && std::ftell(out) == 0) std::fputs("\xEF\xBB\xBF", out);
+        f.writer = out;
+    } else {
+        std::FILE* in = std::fopen(f.name.c_str(), "rb");
+        if (!in) throw FileOpenError("cannot open " + f.name);
+        f.reader = std::make_unique<LineReader>(in);
+    }
+    f.items.clear();
+    f.pos = 0;
+    f.mode = mode;
+}
+
+void StartText(RFile& f, std::string text)
+{
+    EndFile(f);
+    f.reader = std::make_unique<LineReader>(std::move(text));
+    f.items.clear();
+    f.pos = 0;
+    f.mode = Eio::read;
+}
+
+void EndFile(RFile& f)
+{
+    if (f.writer) {
+        std::fclose(f.writer);
+        f.writer = nullptr;
+    }
+    f.reader.reset();
+    f.items.clear();
+    f.pos = 0;
+}
+
+void DoLineFeed(RFile& f) { f.pos = f.items.size(); }
+
+std::vector<std::string> splitCommaText(std::string_view line)
+{
+    std::vector<std::string> out;
+    const auto at = [&](size_t i) -> unsigned char { return i < line.size() ? (unsigned char)line[i] : 0; };
+    // A NUL ends the text, as it ends the string the rule was made for.
+    const auto blank = [&](size_t i) { return at(i) >= 1 && at(i) <= ' '; };
+    size_t p = 0;
+    while (blank(p)) ++p;
+    while (at(p) != 0) {
+        std::string item;
+        if (at(p) == '"') {
+            ++p;
+            for (;;) {
+                if (at(p) == 0) break;
+                if (at(p) == '"') {
+                    if (at(p + 1) == '"') {
+                        item += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += char(at(p));
+                ++p;
+            }
+        } else {
+            const size_t start = p;
+            while (at(p) > ' ' && at(p) != ',') ++p;
+            item.assign(line.substr(start, p - start));
+        }
+        out.push_back(std::move(item));
+        while (blank(p)) ++p;
+        if (at(p) == ',') {
+            if (at(p + 1) == 0) out.emplace_back();
+            do ++p;
+            while (blank(p));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool hasBlank(std::string_view item)
+{
+    return item.empty() ||
+           std::any_of(item.begin(), item.end(), [](char c) { return (unsigned char)c <= ' '; });
+}
+
+enum class ItemKind { integer, real };
+
+// Steps 2 to 5 of a read: fetches lines until one has items. False at the end of the file.
+bool fetchLine(RFile& f, ItemKind kind)
+{
+    if (!f.reader) return false;
+    std::string line;
+    while (f.pos >= f.items.size()) {
+        if (!f.reader->nextLine(line)) return false;
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos) line.resize(slash);
+        if (kind == ItemKind::real) {
+            for (char& c : line) {
+                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (c == 'D') c = 'E';
+            }
+        }
+        f.items = splitCommaText(line);
+        f.pos = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseIntegerItem(std::string_view item, int& value)
+{
+    if (hasBlank(item)) return false;
+    const auto v = platform::parseInt(item);
+    if (!v) return false;
+    value = *v;
+    return true;
+}
+
+bool parseRealItem(std::string_view item, double& value)
+{
+    if (hasBlank(item)) return false;
+    const auto v = platform::parseDouble(item);
+    if (!v) return false;
+    value = *v;
+    return true;
+}
+
+int ReadOneInteger(RFile& f, int& value)
+{
+    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::integer)) return 2;
+    return parseIntegerItem(f.items[f.pos++], value) ? 0 : 1;
+}
+
+int ReadOneFloat(RFile& f, double& value)
+{
+    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::real)) return 2;
+    return parseRealItem(f.items[f.pos++], value) ? 0 : 1;
+}
+
+bool WriteText(RFile& f, std::string_view text)
+{
+    if (!f.writer) return false;
+    return std::fwrite(text.data(), 1, text.size(), f.writer) == text.size();
+}
+
+bool WriteLine(RFile& f, std::string_view text) { return WriteText(f, text) && WriteText(f, "\r\n"); }
+
+}  // namespace quav::solver

@@ -1,0 +1,255 @@
+#include "solver/run.h"
+
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "solver/cells.h"
+#include "solver/jobreader.h"
+#include "solver/phases.h"
+#include "solver/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace quav::solver {
+
+namespace {
+
+void removeQuietly(const std::string& path) { platform::removeFile(path); }
+
+void renameQuietly(const std::string& from, const std::string& to) { std::rename(from.c_str(), to.c_str()); }
+
+// The values per line of the parameter file, from its first item. A file that is
+// missing gives 0; one whose first item is not a count of zero or more is invalid.
+void readParameterCount(RunContext& c)
+{
+    RFile& prm = c.files[fPrm];
+    c.nfilprm = 0;
+    if (!platform::fileExists(prm.name)) return;
+    try {
+        StartFile(prm, Encoding::ansi, Eio::read, false);
+        int n = 0;
+        if (ReadOneInteger(prm, n) == 0 && n >= 0) {
+            c.nfilprm = n;
+            return;
+        }
+    } catch (const FileOpenError&) {
+    }
+    EndFile(prm);
+    c.parameterFileInvalid = true;
+}
+
+void writeBanner(RunContext& c)
+{
+    if (c.p.IPRN == 0) return;
+    StartFile(c.files[fLog], Encoding::utf8, Eio::write, false);
+    c.log("SOLVER for QUAV 2");
+    c.log(versionLine(c.version));
+    c.log("");
+    c.eval.log = &c.files[fLog];
+}
+
+// Reads the job, verifies what the run will index with, and checks the layout.
+// False when the run has ended.
+bool setUp(RunContext& c)
+{
+    RFile& job = c.files[fJob];
+    StartFile(job, Encoding::ansi, Eio::read, false);
+    std::string why;
+    const int read = datain(job, c.area, c.groups, c.blocks, c.firstFree, c.job, &why);
+    c.p = RunParameters::from(c.blocks);
+    if (c.call.iparm0)
+        for (size_t k = 0; k < 100; ++k) c.call.iparm0[k] = c.blocks.i[k];
+    if (c.call.rparm0)
+        for (size_t k = 0; k < 100; ++k) c.call.rparm0[k] = c.blocks.r[k];
+    c.publishJobOffsets();
+    c.kmatrx = matrixCapacity(std::max(c.p.nvar, 0), std::max(c.p.nn, 0), c.p.METHOD);
+
+    writeBanner(c);
+    c.eval.logOn = c.p.IPRN != 0;
+    c.eval.warnings = c.call.nwrn;
+    if (c.parameterFileInvalid) {
+        c.log("Parameter file is invalid.");
+        bumpCell(c.call.nerr);
+    }
+
+    const auto unreadable = [&c](const std::string& what) {
+        c.log(errorMarker(10));
+        c.log("  " + what);
+        c.endWith(10);
+        return false;
+    };
+    if (read == kReadTooSmall) {
+        c.log(errorMarker(2));
+        c.log("  " + why);
+        c.endWith(2);
+        return false;
+    }
+    if (read != kReadOk) return unreadable(why);
+    if (!checkJobTables(c.area, c.p, c.job, &why)) return unreadable(why);
+    const CodeLimits limits{c.p.nvar, c.p.nsub, c.p.ninp, c.p.ntemp, c.p.ncons, c.p.nsym};
+    const auto bytes = std::span<const std::int8_t>(reinterpret_cast<const std::int8_t*>(c.area.bytes.data()),
+                                                    c.area.bytes.size())
+                           .subspan(size_t(c.job.ipmequ));
+    auto code = CompiledCode::build(bytes, c.groups, limits, &why);
+    if (!code) return unreadable(why);
+    c.code = std::move(*code);
+
+    LayoutCounts counts;
+    counts.nvar = c.p.nvar;
+    counts.nn = c.p.nn;
+    counts.nsub = c.p.nsub;
+    counts.kmatrx = c.kmatrx;
+    counts.ntemp = c.p.ntemp;
+    counts.nsym = c.p.nsym;
+    counts.npar = c.nfilprm;
+    counts.elementForm = c.p.METHOD == 2;
+    Words w = c.firstFree;
+    const Words intWords = AssignMemory(w, counts, c.work);
+    c.total = satAdd(w, intWords);
+
+    const bool fits = c.total <= c.area.capacity();
+    if (fits) {
+        c.publishWorkOffsets();
+        c.signalEvent();
+    }
+    if (c.p.IPRN > 0) {
+        c.log("Information: " + std::to_string(c.total / 128 + 1) + " KB used.");
+        c.log("");
+    }
+    if (!fits) {
+        if (c.p.IPRN > 0)
+            c.log(errorMarker(3) + "  max area: " + std::to_string(c.area.capacity() / 128) + " KB");
+        c.endWith(3);
+        return false;
+    }
+    c.eval.restart.rstPath = c.files[fRst].name;
+    return true;
+}
+
+// Opens the scratch result files: continued from the previous results, or fresh with
+// their headers and the triangle table. False when the run has ended.
+bool openResultFiles(RunContext& c)
+{
+    const bool ascii = c.p.ascii == 1;
+    const bool continuing = c.p.RESTART > 0 && c.p.TEND > c.p.TSTART;
+    if (continuing) {
+        const auto carryOver = [&c](FileSlot final, FileSlot scratch) {
+            removeQuietly(c.files[scratch].name);
+            std::error_code ec;
+            std::filesystem::copy_file(c.files[final].name, c.files[scratch].name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            StartFile(c.files[scratch], Encoding::ansi, Eio::write, true);
+        };
+        carryOver(fOut, fQOut);
+        if (ascii) carryOver(fQvo, fQAsc);
+    } else {
+        StartFile(c.files[fQOut], Encoding::ansi, Eio::write, false);
+        if (ascii) StartFile(c.files[fQAsc], Encoding::ansi, Eio::write, false);
+        writeResultHeaders(c);
+        if (c.p.PARMX > 0 && c.p.PARMY > 0) {
+            RFile& job = c.files[fJob];
+            std::vector<int> triangles;
+            int count = 0;
+            bool ok = ReadOneInteger(job, count) == 0 && count >= 0;
+            for (long long k = 0; ok && k < 6LL * count; ++k) {
+                int v = 0;
+                ok = ReadOneInteger(job, v) == 0;
+                triangles.push_back(v);
+            }
+            if (!ok) {
+                c.log(errorMarker(10));
+                c.log("  unreadable item in the triangle table");
+                c.endWith(10);
+                return false;
+            }
+            writeTriangleTable(c, triangles);
+        }
+    }
+    flushResultLine(c);
+    return true;
+}
+
+void finishNormally(RunContext& c)
+{
+    if (c.eval.restart.status == 2) c.log("[Infomation]RESTART function returned RESTART FILE values.");
+    else if (c.eval.restart.status == 1) c.log("[Infomation]RESTART function returned ALTERNATE values.");
+    c.log("Job finished normally.");
+    const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
+    removeQuietly(name(fRst));
+    renameQuietly(name(fQRst), name(fRst));
+    removeQuietly(name(fOut));
+    EndFile(c.files[fQOut]);
+    renameQuietly(name(fQOut), name(fOut));
+    if (c.p.ascii == 1) {
+        EndFile(c.files[fQAsc]);
+        removeQuietly(name(fQvo));
+        renameQuietly(name(fQAsc), name(fQvo));
+    }
+}
+
+}  // namespace
+
+void runJob(RunContext& c)
+{
+    setCell(c.call.isolve, 0);
+    setCell(c.call.nwrn, 0);
+    setCell(c.call.nerr, 0);
+    c.floating_error = 0;
+
+    c.version = VersionInfo(WhichDLL(kLibraryFileName));
+    setCell(c.call.istep, 0);
+    setCell(c.call.tstep, 0.0);
+    c.floating_error = readSetting();
+
+    const std::string jobPath = c.call.jobPath ? c.call.jobPath : "";
+    for (int s = 0; s < kFileSlots; ++s)
+        c.files[size_t(s)].name = s == fJob ? jobPath : changeExtension(jobPath, kFileExtensions[size_t(s)]);
+
+    if (c.call.iparm0)
+        for (size_t k = 0; k < 100; ++k) c.blocks.i[k] = c.call.iparm0[k];
+    if (c.call.rparm0)
+        for (size_t k = 0; k < 100; ++k) c.blocks.r[k] = c.call.rparm0[k];
+    c.p = RunParameters::from(c.blocks);
+    c.area = WorkArea(c.call.real, c.call.ints, reinterpret_cast<signed char*>(c.call.bytes),
+                      c.call.kpmem ? *c.call.kpmem : 0);
+
+    if (jobPath.empty() || !platform::fileExists(jobPath)) {
+        setCell(c.call.isolve, 1);
+        bumpCell(c.call.nerr);
+        return;
+    }
+
+    readParameterCount(c);
+    if (!setUp(c)) return;
+
+    if (!openResultFiles(c)) return;
+    EndFile(c.files[fJob]);
+    if (c.stopRequested()) return c.closeAll();
+
+    const int r = PrepareInitial(c);
+    if (r == kPhaseNotBuilt || c.stopRequested()) return c.closeAll();
+    if (r != 0) {
+        c.log(errorMarker(4 + r));
+        return c.endWith(4 + r);
+    }
+
+    if (!(c.p.RESTART != 0 && c.t < c.p.TEND)) {
+        rstout(c, c.t);
+        if (!filout(c, c.t)) {
+            c.log(errorMarker(8));
+            return c.endWith(8);
+        }
+    }
+    if (c.t < c.p.TEND && c.p.nout > 0) {
+        switch (timeLoop(c)) {
+        case LoopEnd::normal: break;
+        case LoopEnd::stopped: return c.closeAll();
+        case LoopEnd::failed: return;
+        }
+    }
+    finishNormally(c);
+    c.closeAll();
+}
+
+}  // namespace quav::solver

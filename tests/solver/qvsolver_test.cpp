@@ -1,0 +1,332 @@
+// QVSolver as its callers use it: bound by name from the built library, with a work area
+// of 38,400,000 words.
+#include "jobdata.h"
+#include "platform/namedevent.h"
+#include "solver/qvsolver.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+namespace quav::solver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAreaWords = 38400000;
+
+// Offsets in argument order: 12 read from the job, 33 working arrays, 4 tables.
+enum Cell { iptime = 0, ipx = 1, ipireg = 7, ipmequ = 11, ipphi0 = 12, ipphi1 = 13, ipprm = 35, iperro = 36,
+            ipncon = 37, ipgrid1 = 45, ipgdp1 = 46 };
+
+struct Cells {
+    int kpmem = kAreaWords;
+    std::array<int, 49> o;
+    int input = 1;
+    std::array<int, 100> iparm0{};
+    std::array<double, 100> rparm0{};
+    int nerr = -5, nwrn = -5, istep = -5;
+    double tstep = -5.0;
+    int istop = 0;
+    void* hEvent = nullptr;
+    int isolve = -5;
+    Cells() { o.fill(-7); }
+};
+
+class Solver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string config = ::testing::TempDir() + "qvsolver_config";
+        fs::create_directories(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        solver_ = reinterpret_cast<QVSolverFunction>(dlsym(handle_, "QVSolver"));
+        ASSERT_NE(solver_, nullptr);
+        area_ = static_cast<double*>(std::calloc(kAreaWords, sizeof(double)));
+        ASSERT_NE(area_, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        std::free(area_);
+        if (handle_) dlclose(handle_);
+    }
+
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               (std::string("qvsolver_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    // Writes the job text as JOB.Q$DAT in the test's folder.
+    std::string writeJob(const std::string& text)
+    {
+        const std::string path = (dir_ / "JOB.Q$DAT").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    void run(const std::string& job, Cells& c)
+    {
+        int* o = c.o.data();
+        solver_(job.c_str(), int(job.size()), &c.kpmem, area_, reinterpret_cast<int*>(area_),
+                reinterpret_cast<char*>(area_), o + 0, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8, o + 9,
+                o + 10, o + 11, o + 12, o + 13, o + 14, o + 15, o + 16, o + 17, o + 18, o + 19, o + 20, o + 21,
+                o + 22, o + 23, o + 24, o + 25, o + 26, o + 27, o + 28, o + 29, o + 30, o + 31, o + 32, o + 33,
+                o + 34, o + 35, o + 36, o + 37, o + 38, o + 39, o + 40, o + 41, o + 42, o + 43, o + 44, o + 45,
+                o + 46, o + 47, o + 48, &c.input, c.iparm0.data(), c.rparm0.data(), &c.nerr, &c.nwrn, &c.istep,
+                &c.tstep, &c.istop, &c.hEvent, &c.isolve);
+    }
+
+    bool exists(const char* name) const { return fs::exists(dir_ / name); }
+    std::string text(const char* name) const
+    {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static std::string banner()
+    {
+        const int v = QUAV_VERSION_NUMBER;
+        return "\xEF\xBB\xBFSOLVER for QUAV 2\r\nVersion " + std::to_string(v / 1000000) + "." +
+               std::to_string(v / 10000 % 100) + "." + std::to_string(v / 100 % 100) + "(build" +
+               std::to_string(v % 100) + ")\r\n\r\n";
+    }
+
+    static inline void* handle_ = nullptr;
+    static inline QVSolverFunction solver_ = nullptr;
+    static inline double* area_ = nullptr;
+    fs::path dir_;
+};
+
+TEST_F(Solver, MissingJobReturnsOneAndWritesNothing)
+{
+    Cells c;
+    run((dir_ / "NONE.Q$DAT").string(), c);
+    EXPECT_EQ(c.isolve, 1);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(c.nwrn, 0);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(Solver, ReadsLaysOutAndLogsTheHeatJob)
+{
+    platform::RunEvent event;
+    Cells c;
+    c.hEvent = &event;
+    const std::string job = writeJob(jobFixture("heat1d.DAT"));
+    run(job, c);
+    EXPECT_EQ(c.isolve, 0);
+    EXPECT_EQ(c.nerr, 0);
+    EXPECT_EQ(c.nwrn, 0);
+    EXPECT_EQ(c.istep, 0);
+    EXPECT_EQ(c.tstep, 0.0);
+    // Job data end at word 47; 245 words of real arrays follow, then 68 words of
+    // integers (7 nn + 2 kmatrx with kmatrx = 50): 360 words, 3 KB.
+    EXPECT_EQ(text("JOB.LOG"), banner() + "Information: 3 KB used.\r\n\r\n");
+    EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
+
+    EXPECT_EQ(c.iparm0[18], 5);
+    EXPECT_EQ(c.iparm0[20], 1);
+    EXPECT_EQ(c.iparm0[29], 1);
+    EXPECT_EQ(c.rparm0[7], 0.1);
+    EXPECT_EQ(c.o[iptime], 0);
+    EXPECT_EQ(c.o[ipx], 2);
+    EXPECT_EQ(c.o[ipireg], 50);
+    EXPECT_EQ(c.o[ipmequ], 336);
+    EXPECT_EQ(c.o[ipgdp1], 78);
+    EXPECT_EQ(c.o[ipgrid1], 79);
+    EXPECT_EQ(c.o[ipphi0], 47);
+    EXPECT_EQ(c.o[ipphi1], 52);
+    EXPECT_EQ(c.o[ipncon], 2 * 292);
+    EXPECT_EQ(area_[1], 0.1);  // the last output time, where iptime says
+
+    // Scratch result files are open for this run; nothing has been renamed.
+    EXPECT_TRUE(exists("JOB.Q$OUT"));
+    EXPECT_TRUE(exists("JOB.Q$ASC"));
+    EXPECT_FALSE(exists("JOB.OUT"));
+    EXPECT_FALSE(exists("JOB.QVO"));
+}
+
+TEST_F(Solver, LayoutFillingTheAreaExactlyFits)
+{
+    const std::string job = writeJob(jobFixture("heat1d.DAT"));
+    platform::RunEvent fitsEvent;
+    Cells fits;
+    fits.kpmem = 360;
+    fits.hEvent = &fitsEvent;
+    run(job, fits);
+    EXPECT_EQ(fits.isolve, 0);
+    EXPECT_EQ(fits.nerr, 0);
+    EXPECT_TRUE(fitsEvent.wait(std::chrono::milliseconds(0)));
+
+    platform::RunEvent shortEvent;
+    Cells tooSmall;
+    tooSmall.kpmem = 359;
+    tooSmall.hEvent = &shortEvent;
+    run(job, tooSmall);
+    EXPECT_EQ(tooSmall.isolve, 3);
+    EXPECT_EQ(tooSmall.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"), banner() + "Information: 3 KB used.\r\n\r\n !  E0003  !  max area: 2 KB\r\n");
+    // No signal and no working-array offsets: a watcher has nothing to follow outside the area.
+    EXPECT_FALSE(shortEvent.wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(tooSmall.o[ipphi1], -7);
+    EXPECT_EQ(tooSmall.o[ipx], 2);
+    EXPECT_FALSE(exists("JOB.Q$OUT") && fs::file_size(dir_ / "JOB.Q$OUT") > 0);
+}
+
+TEST_F(Solver, JobLargerThanTheAreaEndsWithE0002)
+{
+    Cells c;
+    c.kpmem = 47;
+    run(writeJob(jobFixture("heat1d.DAT")), c);
+    EXPECT_EQ(c.isolve, 2);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"),
+              banner() + " !  E0002  !\r\n  the work area is too small for the code group Equation\r\n");
+}
+
+struct Broken {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* detail;
+};
+
+class UnreadableJobRun : public Solver, public ::testing::WithParamInterface<Broken> {};
+
+TEST_P(UnreadableJobRun, EndsWithE0010AndSaysWhy)
+{
+    const Broken& b = GetParam();
+    platform::RunEvent event;
+    Cells c;
+    c.hEvent = &event;
+    run(writeJob(edited(jobFixture(b.file), b.from, b.to)), c);
+    EXPECT_EQ(c.isolve, 10);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"), banner() + " !  E0010  !\r\n  " + b.detail + "\r\n");
+    EXPECT_FALSE(event.wait(std::chrono::milliseconds(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableJobRun,
+    ::testing::Values(
+        Broken{"BadItem", "heat1d.DAT", "2 /constant", "2x /constant", "unreadable item in the constants"},
+        Broken{"NegativeCount", "heat1d.DAT", "1 /input", "-1 /input", "negative count in the inputs"},
+        Broken{"UnknownOpcode", "heat1d.DAT", "  002 -002  006 -002  032", "  002 -002  006 -002  046",
+               "code group equation, byte 5: unknown opcode 46"},
+        Broken{"StoreBeyondEquations", "heat1d.DAT", "  006 -002  032  121  019 -002",
+               "  006 -002  032  121  019 -003", "code group equation, byte 6: store into element 2 of a "
+                                                "class with 1 elements"},
+        Broken{"NeighbourOutside", "heat1d.DAT", "     5     4\r\n", "     5     9\r\n",
+               "node list of node 5 names node 9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Solver, CutTriangleTableEndsTheRunAfterTheLayout)
+{
+    platform::RunEvent event;
+    Cells c;
+    c.hEvent = &event;
+    run(writeJob(edited(jobFixture("square2d.DAT"), "     4     1     5     1     3     0\r\n",
+                        "     4     1     5     1     3\r\n")),
+        c);
+    EXPECT_EQ(c.isolve, 10);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"),
+              banner() + "Information: 4 KB used.\r\n\r\n !  E0010  !\r\n  unreadable item in the triangle table\r\n");
+    EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
+}
+
+TEST_F(Solver, LogLevelZeroLeavesAnOldLogAlone)
+{
+    std::ofstream(dir_ / "JOB.LOG", std::ios::binary) << "old";
+    Cells c;
+    c.kpmem = 359;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "0, 100, 2, 1, 1", "0, 100, 2, 0, 1")), c);
+    EXPECT_EQ(c.isolve, 3);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"), "old");
+}
+
+TEST_F(Solver, NegativeLogLevelWritesOnlyTheBanner)
+{
+    Cells c;
+    c.kpmem = 359;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "0, 100, 2, 1, 1", "0, 100, 2, -1, 1")), c);
+    EXPECT_EQ(c.isolve, 3);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_EQ(text("JOB.LOG"), banner());
+}
+
+TEST_F(Solver, StopBeforeTheCallLeavesOnlyScratchFiles)
+{
+    Cells c;
+    c.istop = 1;
+    run(writeJob(jobFixture("square2d.DAT")), c);
+    EXPECT_EQ(c.isolve, 0);
+    EXPECT_EQ(c.nerr, 0);
+    EXPECT_TRUE(exists("JOB.Q$OUT"));
+    EXPECT_FALSE(exists("JOB.Q$ASC"));  // the square job asks for no ASCII results
+    EXPECT_FALSE(exists("JOB.OUT"));
+    EXPECT_EQ(text("JOB.LOG").find("Job finished normally."), std::string::npos);
+}
+
+TEST_F(Solver, InvalidParameterFileIsLoggedAndCounted)
+{
+    for (const char* prm : {"abc\r\n1 2\r\n", "", "-2\r\n"}) {
+        std::ofstream(dir_ / "JOB.PRM", std::ios::binary) << prm;
+        Cells c;
+        run(writeJob(jobFixture("heat1d.DAT")), c);
+        EXPECT_EQ(c.isolve, 0) << prm;
+        EXPECT_EQ(c.nerr, 1) << prm;
+        EXPECT_EQ(text("JOB.LOG"), banner() + "Parameter file is invalid.\r\nInformation: 3 KB used.\r\n\r\n");
+        EXPECT_EQ(c.o[iperro] - c.o[ipprm], 0);
+    }
+}
+
+TEST_F(Solver, ParameterFileCountSizesItsLine)
+{
+    std::ofstream(dir_ / "JOB.PRM", std::ios::binary) << "3\r\n1 2 3\r\n";
+    Cells c;
+    run(writeJob(jobFixture("heat1d.DAT")), c);
+    EXPECT_EQ(c.isolve, 0);
+    EXPECT_EQ(c.nerr, 0);
+    EXPECT_EQ(c.o[iperro] - c.o[ipprm], 3);
+}
+
+TEST_F(Solver, RunAfterAFailedRunStartsClean)
+{
+    Cells c;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "1 /input", "-1 /input")), c);
+    EXPECT_EQ(c.isolve, 10);
+    EXPECT_EQ(c.nerr, 1);
+    run(writeJob(jobFixture("heat1d.DAT")), c);
+    EXPECT_EQ(c.isolve, 0);
+    EXPECT_EQ(c.nerr, 0);
+    EXPECT_EQ(text("JOB.LOG"), banner() + "Information: 3 KB used.\r\n\r\n");
+}
+
+TEST_F(Solver, ContinuedRunStartsFromThePreviousResults)
+{
+    std::ofstream(dir_ / "JOB.OUT", std::ios::binary) << "earlier\r\n";
+    Cells c;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "0, 100, 2, 1, 1", "1, 100, 2, 1, 1")), c);
+    EXPECT_EQ(c.isolve, 0);
+    EXPECT_EQ(text("JOB.Q$OUT"), "earlier\r\n");
+    EXPECT_EQ(text("JOB.OUT"), "earlier\r\n");
+    EXPECT_TRUE(exists("JOB.Q$ASC"));  // no earlier plain-text results: an empty scratch file
+    EXPECT_EQ(text("JOB.Q$ASC"), "");
+}
+
+}  // namespace
+}  // namespace quav::solver::testing

@@ -1,0 +1,200 @@
+#include "solver/rfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace quav::solver {
+namespace {
+
+struct SplitCase {
+    const char* name;
+    const char* line;
+    std::vector<std::string> items;
+};
+
+class CommaText : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CommaText, SplitsLikeTheJobWriterExpects) { EXPECT_EQ(splitCommaText(GetParam().line), GetParam().items); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommaText,
+    ::testing::Values(SplitCase{"Comma", "1,2", {"1", "2"}}, SplitCase{"Blanks", "  1   2 ", {"1", "2"}},
+                      SplitCase{"CommaWithBlanks", "1 ,  2", {"1", "2"}},
+                      SplitCase{"FixedWidthFields", "  1.0E+00 -2.0E+00", {"1.0E+00", "-2.0E+00"}},
+                      SplitCase{"TwoCommas", "1,,2", {"1", "", "2"}},
+                      SplitCase{"TrailingComma", "1,2,", {"1", "2", ""}},
+                      SplitCase{"CommaThenBlankAtEnd", "1, ", {"1"}},
+                      SplitCase{"Tab", "1\t2", {"1", "2"}}, SplitCase{"Empty", "", {}},
+                      SplitCase{"OnlyBlanks", "   ", {}}, SplitCase{"Quoted", "\"a, b\" c", {"a, b", "c"}},
+                      SplitCase{"DoubledQuote", "\"a\"\"b\"", {"a\"b"}}, SplitCase{"EmptyQuoted", "\"\",1", {"", "1"}},
+                      SplitCase{"Utf8StaysInItem", "x\xC3\xA9y 2", {"x\xC3\xA9y", "2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ItemCase {
+    const char* name;
+    const char* text;
+    int intResult;
+    int intValue;
+    int floatResult;
+    double floatValue;
+};
+
+class Items : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(Items, ReadStrictly)
+{
+    const ItemCase& c = GetParam();
+    RFile f;
+    StartText(f, c.text);
+    int i = -7;
+    EXPECT_EQ(ReadOneInteger(f, i), c.intResult);
+    if (c.intResult == 0) {
+        EXPECT_EQ(i, c.intValue);
+    }
+    StartText(f, c.text);
+    double d = -7;
+    EXPECT_EQ(ReadOneFloat(f, d), c.floatResult);
+    if (c.floatResult == 0) {
+        EXPECT_DOUBLE_EQ(d, c.floatValue);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Items,
+                         ::testing::Values(ItemCase{"CountWithLabel", "3 /timegrid", 0, 3, 0, 3.0},
+                                           ItemCase{"ExponentD", "1.5D+02", 1, 0, 0, 150.0},
+                                           ItemCase{"ExponentLowerD", "1.5d-3", 1, 0, 0, 0.0015},
+                                           ItemCase{"ExponentE", "-2.50000000000000E-01", 1, 0, 0, -0.25},
+                                           ItemCase{"RealIsNoInteger", "1.0", 1, 0, 0, 1.0},
+                                           ItemCase{"SignedInteger", "+12", 0, 12, 0, 12.0},
+                                           ItemCase{"SmallestInteger", "-2147483648", 0, -2147483647 - 1, 0,
+                                                    -2147483648.0},
+                                           ItemCase{"IntegerOverflow", "2147483648", 1, 0, 0, 2147483648.0},
+                                           ItemCase{"Hex", "0x10", 1, 0, 1, 0},
+                                           ItemCase{"DelphiHex", "$10", 1, 0, 1, 0},
+                                           ItemCase{"Infinity", "inf", 1, 0, 1, 0},
+                                           ItemCase{"NotANumber", "nan", 1, 0, 1, 0},
+                                           ItemCase{"RealOverflow", "1E400", 1, 0, 1, 0},
+                                           ItemCase{"EmptyItem", ",5", 1, 0, 1, 0},
+                                           ItemCase{"QuotedBlank", "\" 5\"", 1, 0, 1, 0},
+                                           ItemCase{"CommentOnly", "/ nothing here", 2, 0, 2, 0},
+                                           ItemCase{"EmptyFile", "", 2, 0, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<int> readAll(RFile& f)
+{
+    std::vector<int> out;
+    int v = 0;
+    while (ReadOneInteger(f, v) == 0) out.push_back(v);
+    return out;
+}
+
+TEST(RFile, ItemsRunAcrossLinesAndSkipEmptyOnes)
+{
+    RFile f;
+    StartText(f, "1, 2\r\n\r\n   \r\n/ comment\r\n3 4 / five\r\n6");
+    EXPECT_EQ(readAll(f), (std::vector<int>{1, 2, 3, 4, 6}));
+}
+
+TEST(RFile, AcceptsEveryLineEnd)
+{
+    RFile f;
+    StartText(f, "1\n2\r3\r\n4\r\r5");
+    EXPECT_EQ(readAll(f), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(RFile, LineFeedDropsTheRestOfTheLine)
+{
+    RFile f;
+    StartText(f, "1 2 3\n4 5\n6");
+    int v = 0;
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    DoLineFeed(f);
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    EXPECT_EQ(v, 4);
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    EXPECT_EQ(v, 5);
+    DoLineFeed(f);  // after the last item of a line: nothing more is dropped
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    EXPECT_EQ(v, 6);
+}
+
+TEST(RFile, BadItemIsConsumed)
+{
+    RFile f;
+    StartText(f, "x 7");
+    int v = 0;
+    EXPECT_EQ(ReadOneInteger(f, v), 1);
+    EXPECT_EQ(ReadOneInteger(f, v), 0);
+    EXPECT_EQ(v, 7);
+}
+
+TEST(RFile, EndOfFileKeepsTheRecordOpen)
+{
+    RFile f;
+    StartText(f, "1");
+    int v = 0;
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    EXPECT_EQ(ReadOneInteger(f, v), 2);
+    EXPECT_EQ(ReadOneInteger(f, v), 2);
+    EXPECT_TRUE(f.isOpen());
+    EndFile(f);
+    EXPECT_FALSE(f.isOpen());
+    EndFile(f);
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
+{
+    const std::string path = ::testing::TempDir() + "rfile_roundtrip.txt";
+    RFile w;
+    w.name = path;
+    StartFile(w, Encoding::utf8, Eio::write, false);
+    std::string expected = "\xEF\xBB\xBF";
+    for (int k = 0; k < 20000; ++k) {
+        ASSERT_TRUE(WriteLine(w, std::to_string(k) + ",  " + std::to_string(-k)));
+        expected += std::to_string(k) + ",  " + std::to_string(-k) + "\r\n";
+    }
+    EndFile(w);
+    EXPECT_EQ(fileText(path), expected);
+
+    // Appending continues the file without a second byte-order mark.
+    StartFile(w, Encoding::utf8, Eio::write, true);
+    WriteText(w, "tail");
+    EndFile(w);
+    EXPECT_EQ(fileText(path), expected + "tail");
+
+    // The mark is part of the first item: the reader never skips it.
+    RFile r;
+    r.name = path;
+    StartFile(r, Encoding::ansi, Eio::read, false);
+    int v = 0;
+    EXPECT_EQ(ReadOneInteger(r, v), 1);
+    long long sum = 0, count = 0;
+    while (ReadOneInteger(r, v) == 0) {
+        sum += v;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * 20000 - 1);  // the mark took the first "0"; "tail" ends it
+    EXPECT_EQ(sum, 0);
+}
+
+TEST(RFile, OpeningAMissingFileThrows)
+{
+    RFile f;
+    f.name = ::testing::TempDir() + "no/such/file";
+    EXPECT_THROW(StartFile(f, Encoding::ansi, Eio::read, false), FileOpenError);
+    EXPECT_THROW(StartFile(f, Encoding::ansi, Eio::write, false), FileOpenError);
+    EXPECT_FALSE(f.isOpen());
+}
+
+}  // namespace
+}  // namespace quav::solver
