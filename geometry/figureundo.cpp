@@ -64,9 +64,9 @@ bool FigureUndo::UndoFU(Document& doc)
 
 bool FigureUndo::RedoFU(Document& doc)
 {
+    const int position = (figundoend - figundostart + kSlots) % kSlots;  // 0 = the oldest snapshot
+    if (doc.CanRedo <= 0 || !currentSaved_ || position + 1 >= figundodataend) return false;
     const int target = figundoend == kSlots - 1 ? 0 : figundoend + 1;
-    const int offset = (target - figundostart + kSlots) % kSlots;
-    if (doc.CanRedo <= 0 || !currentSaved_ || offset >= figundodataend) return false;
     PopFU(doc, target);
     --doc.CanRedo;
     return true;

@@ -8,6 +8,7 @@
 #include "common/document.h"
 #include "common/messagesink.h"
 #include "geometry/predicates.h"
+#include "geometry/validation.h"
 
 namespace quav::testing {
 
@@ -40,6 +41,14 @@ inline int addRawSegment(Document& doc, int a, int b, double radius = 0.0, int d
     doc.P[a].segs.push_back(i);
     doc.P[b].segs.push_back(i);
     return i;
+}
+
+// Appends a segment as the segment dialog does (no checks) and completes it.
+inline int connect(Document& doc, int a, int b, int region = 0, double radius = 0.0, int division = 1)
+{
+    const int s = addRawSegment(doc, a, b, radius, division);
+    NewConnection(doc, a, b, region);
+    return s;
 }
 
 class RecordingSink : public MessageSink {

@@ -12,17 +12,10 @@
 using namespace quav;
 using quav::testing::addPoint;
 using quav::testing::addRawSegment;
+using quav::testing::connect;
 using quav::testing::RecordingSink;
 
 namespace {
-
-// Appends a segment as the segment dialog does and completes it.
-int connect(Document& doc, int a, int b, int region = 0, double radius = 0.0, int division = 1)
-{
-    const int s = addRawSegment(doc, a, b, radius, division);
-    NewConnection(doc, a, b, region);
-    return s;
-}
 
 std::vector<int> sorted(std::vector<int> v)
 {
