@@ -1,5 +1,6 @@
 #include "document/docfile.h"
 
+#include "common/document.h"
 #include "document/commatext.h"
 #include "platform/ansi.h"
 #include "platform/numfmt.h"
@@ -54,9 +55,9 @@ bool DocReader::open(const std::string& path)
     std::string bytes;
     if (!readWholeFile(path, bytes)) return false;
     if (platform::isValidUtf8(bytes)) {
-        text_ = std::move(bytes);
+        openText(std::move(bytes));
         // A byte-order mark is no part of the first line.
-        pos_ = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
     } else {
         openText(platform::cp1252ToUtf8(bytes));
     }
@@ -67,6 +68,7 @@ void DocReader::openText(std::string text)
 {
     text_ = std::move(text);
     pos_ = 0;
+    nextLf_ = kUnknown;
 }
 
 std::string_view DocReader::readLine()
@@ -75,9 +77,13 @@ std::string_view DocReader::readLine()
     const size_t begin = pos_;
     const char* const data = text_.data();
     const size_t size = text_.size();
-    // memchr runs many bytes at a time; a lone CR (old Mac line ends) is the rare case.
-    const void* lf = std::memchr(data + begin, '\n', size - begin);
-    size_t end = lf ? size_t(static_cast<const char*>(lf) - data) : size;
+    // memchr runs many bytes at a time. The next LF is remembered, so that a file of
+    // lone CR line ends is not searched to its end once for every line.
+    if (nextLf_ == kUnknown || nextLf_ < begin) {
+        const void* lf = std::memchr(data + begin, '\n', size - begin);
+        nextLf_ = lf ? size_t(static_cast<const char*>(lf) - data) : size;
+    }
+    size_t end = nextLf_;
     if (const void* cr = std::memchr(data + begin, '\r', end - begin)) end = size_t(static_cast<const char*>(cr) - data);
     pos_ = end;
     if (pos_ < text_.size()) {
@@ -119,6 +125,18 @@ int read1block(DocReader& reader, std::string& keyword, BlockBody& body)
         body.lines_.push_back(trimRightBlanks(line));
     }
     return 0;
+}
+
+std::string_view scriptLineText(std::string_view line)
+{
+    constexpr size_t kMax = size_t(kMaxScriptLineLength);
+    if (line.size() <= kMax) return line;
+    size_t chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == kMax) return line.substr(0, i);
+    }
+    return line;
 }
 
 int parseIntField(std::string_view field)

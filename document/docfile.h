@@ -52,6 +52,8 @@ public:
 private:
     std::string text_;
     size_t pos_ = 0;
+    static constexpr size_t kUnknown = size_t(-1);
+    size_t nextLf_ = kUnknown;  // the next LF at or after pos_ (or the text's size) once searched
 };
 
 // The value lines of one record (the record body): for a one-line record exactly one
@@ -75,6 +77,9 @@ private:
 // reader stands at the end of the file. A keyword line without a field throws
 // DocumentFormatError. A block that the file ends inside takes the lines up to the end.
 int read1block(DocReader& reader, std::string& keyword, BlockBody& body);
+
+// `line` cut to the 4096 characters (not bytes) that a script page holds of a line.
+std::string_view scriptLineText(std::string_view line);
 
 // Strict conversions of one field (blanks around it allowed); they throw
 // DocumentFormatError when the field is not a decimal number or does not fit.

@@ -49,24 +49,15 @@ size_t countAt(std::string_view text, size_t linesEach, size_t linesLeft)
     return size_t(n);
 }
 
-// A script line as the script pages hold it: at most 4096 characters.
-std::string scriptLine(std::string_view line)
-{
-    if (line.size() <= size_t(kMaxScriptLineLength)) return std::string(line);
-    size_t chars = 0;
-    size_t i = 0;
-    for (; i < line.size(); ++i) {
-        const bool continuation = (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
-        if (!continuation && chars++ == size_t(kMaxScriptLineLength)) break;
-    }
-    return std::string(line.substr(0, i));
-}
-
 class Loader {
 public:
     Loader(Document& doc, int version) : doc_(doc), version_(version) {}
 
     void apply(const std::string& keyword, const BlockBody& body);
+
+    // Whether the file held the boundary (0) and the area (1) integration tables; the
+    // document keeps its own tables when it did not.
+    bool tablesRead(int which) const { return tablesRead_[which]; }
 
 private:
     void coordinate(int& flag, std::string& name, const BlockBody& body);
@@ -85,6 +76,7 @@ private:
     Document& doc_;
     const int version_;
     SplitFields f_;  // reused for every row
+    bool tablesRead_[2] = {false, false};
 };
 
 void Loader::apply(const std::string& keyword, const BlockBody& body)
@@ -166,8 +158,10 @@ void Loader::apply(const std::string& keyword, const BlockBody& body)
         triangles(body);
     } else if (keyword == "$INTEGRAL1") {
         doc_.Integ1 = integrals(body);
+        tablesRead_[0] = true;
     } else if (keyword == "$INTEGRAL2") {
         doc_.Integ2 = integrals(body);
+        tablesRead_[1] = true;
     }
     // Any other keyword, a second "$QUAV" included, is skipped.
 }
@@ -220,10 +214,10 @@ void Loader::script(std::vector<std::string>& page, const BlockBody& body)
     if (version_ >= kFirstVersionWithPlainScripts) {
         std::vector<std::string> lines;
         lines.reserve(body.size());
-        for (size_t i = 0; i < body.size(); ++i) lines.push_back(scriptLine(body[i]));
+        for (size_t i = 0; i < body.size(); ++i) lines.emplace_back(scriptLineText(body[i]));
         page = std::move(lines);
     } else {
-        for (size_t i = 0; i < body.size(); i += 2) page.push_back(scriptLine(body[i]));
+        for (size_t i = 0; i < body.size(); i += 2) page.emplace_back(scriptLineText(body[i]));
     }
 }
 
@@ -420,7 +414,7 @@ std::vector<RIntegral> Loader::integrals(const BlockBody& body)
 bool inRange(long long i, size_t n) { return i >= 0 && size_t(i) < n; }
 bool noneOrInRange(long long i, size_t n) { return i == -1 || inRange(i, n); }
 
-void checkIndices(const Document& doc)
+void checkIndices(const Document& doc, const Loader& loader)
 {
     const size_t nP = doc.P.size(), nS = doc.S.size(), nGP = doc.GP.size(), nCT = doc.CT.size();
     for (const RPoint& p : doc.P)
@@ -446,15 +440,18 @@ void checkIndices(const Document& doc)
     }
     if (!inRange(doc.ncv.selectedSet, doc.ncv.rows.size())) fail("the selected data set does not exist");
     // A two-dimensional mesh is always made together with its integration tables, so
-    // they must name its grid points. A one-dimensional grid, or a document without a
-    // mesh, may carry tables of an earlier mesh; the job writer checks those when used.
+    // the tables a file stores with one must name its grid points. A one-dimensional
+    // grid, or a document without a mesh, may carry tables of an earlier mesh, and so
+    // may the tables a document keeps from before the load; the job writer checks those.
     if (doc.g.PARMX > 0 && doc.g.PARMY > 0 && nGP > 0) {
-        for (const RIntegral& table : doc.Integ1)
-            for (int item : table.items)
-                if (!inRange(std::llabs(item), nGP) || item == 0) fail("a boundary table names a grid point that does not exist");
-        for (const RIntegral& table : doc.Integ2)
-            for (int item : table.items)
-                if (!inRange(item, nGP)) fail("an area table names a grid point that does not exist");
+        if (loader.tablesRead(0))
+            for (const RIntegral& table : doc.Integ1)
+                for (int item : table.items)
+                    if (item == 0 || !inRange(std::llabs(item), nGP)) fail("a boundary table names a grid point that does not exist");
+        if (loader.tablesRead(1))
+            for (const RIntegral& table : doc.Integ2)
+                for (int item : table.items)
+                    if (!inRange(item, nGP)) fail("an area table names a grid point that does not exist");
     }
 }
 
@@ -531,7 +528,7 @@ int readDocument(Document& fresh, DocReader& reader)
     Loader loader(fresh, version);
     while (read1block(reader, keyword, body) == 0) loader.apply(keyword, body);
     fitInputRows(fresh);
-    checkIndices(fresh);
+    checkIndices(fresh, loader);
     return kLoadOk;
 }
 

@@ -56,18 +56,6 @@ private:
     bool first_ = true;
 };
 
-// A script line as the script pages hand it out: at most 4096 characters.
-std::string_view cutScriptLine(std::string_view line)
-{
-    if (line.size() <= size_t(kMaxScriptLineLength)) return line;
-    size_t chars = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const bool continuation = (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
-        if (!continuation && chars++ == size_t(kMaxScriptLineLength)) return line.substr(0, i);
-    }
-    return line;
-}
-
 // The name list's count is its authority.
 void nameBlock(Writer& w, const char* keyword, const std::vector<std::string>& names, int count)
 {
@@ -96,7 +84,7 @@ void inputBlock(Writer& w, const InputData& ncv, const std::vector<std::string>&
 void scriptBlock(Writer& w, const char* keyword, const std::vector<std::string>& page)
 {
     w.line(keyword);
-    for (const std::string& l : page) w.line(cutScriptLine(l));
+    for (const std::string& l : page) w.line(scriptLineText(l));
     w.end();
 }
 

@@ -10,7 +10,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quav;
 using namespace quav::testing;
@@ -371,6 +374,11 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
     Document doc = loaded(with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END", "$INTEGRAL1",
                                 "1", "w", "2", "1", "-2", "$END", "$INTEGRAL2", "1", "a", "3", "0", "1", "2", "$END"}));
     EXPECT_EQ(doc.CT.size(), 1u);
+    // Tables the open document keeps when the file has none are not the file's to check.
+    doc = sampleDocument();
+    doc.Integ1 = {{"kept", {3, 500}}};
+    ASSERT_EQ(load(doc, with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END"})), kLoadOk);
+    EXPECT_EQ(doc.Integ1[0].name, "kept");
     // A one-dimensional grid may carry the tables of an earlier mesh.
     doc = loaded(docText({"$PARMX 1,x", "$GRID_POINT", "0 0 -1 2 0 0 0", "$END", "$INTEGRAL1", "1", "w", "1",
                           "500", "$END"}));
@@ -389,21 +397,46 @@ TEST_F(LoadSave, SaveFailureKeepsTheOldFile)
     EXPECT_EQ(files, 0u);  // no temporary file left behind
 }
 
+namespace {
+
+// Switches the process to a locale that writes "1,5" for 1.5: an installed one, else one
+// compiled into `folder` with localedef. False when neither is possible.
+bool useCommaLocale(const std::string& folder)
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name)) return true;
+    const std::string target = folder + "de_DE.UTF-8";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    if (!ok) ::unsetenv("LOCPATH");
+    return ok;
+}
+
+}  // namespace
+
 TEST_F(LoadSave, NumbersIgnoreTheUsersLocale)
 {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
-    const char* chosen = nullptr;
-    for (const char* l : locales)
-        if (std::setlocale(LC_ALL, l)) {
-            chosen = l;
-            break;
-        }
-    if (!chosen) GTEST_SKIP() << "no locale with a decimal comma installed";
+    if (!useCommaLocale(tmp.dir())) GTEST_SKIP() << "no locale with a decimal comma";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     const Document original = sampleDocument();
-    ASSERT_EQ(savefile(original, tmp.dir(), "loc.QVS"), 0);
+    const int saved = savefile(original, tmp.dir(), "loc.QVS");
     Document doc;
     const int result = loadfile(doc, tmp.dir(), "loc.QVS");
     std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_STREQ(probe, "1,5");
+    ASSERT_EQ(saved, 0);
     ASSERT_EQ(result, kLoadOk);
     expectSameStored(doc, original);
     EXPECT_EQ(readBytes(tmp.file("loc.QVS")), readBytes(kData + "sample.QVS"));
