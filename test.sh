@@ -10,3 +10,6 @@ cmake --build build-test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+
+# Fuzz targets (libFuzzer, clang) for a fixed time each; see scripts/fuzz.sh.
+./scripts/fuzz.sh 60

@@ -75,6 +75,8 @@ void decode(std::span<const std::int8_t> code, const CodeLimits& L, std::vector<
             std::vector<long long>& byteTargets, std::vector<int>& starts)
 {
     starts.assign(code.size() + 1, -1);
+    out.reserve(code.size() / 2 + 1);
+    byteTargets.reserve(code.size() / 2 + 1);
     size_t p = 0;
     while (p < code.size()) {
         const size_t at = p;

@@ -14,10 +14,17 @@ namespace bc = quav::bytecode;
 struct CodeBuilder {
     std::vector<std::int8_t> bytes;
 
+    void operand(int n)
+    {
+        std::int8_t digits[8] = {};
+        const int count = bc::encodeOperand(n, digits);
+        bytes.insert(bytes.end(), digits, digits + count);
+    }
+
     CodeBuilder& push(int cls, int n = 0)
     {
         bytes.push_back(std::int8_t(cls));
-        bc::appendOperand(bytes, n);
+        operand(n);
         return *this;
     }
     CodeBuilder& op(int code)
@@ -28,20 +35,20 @@ struct CodeBuilder {
     CodeBuilder& call(int f)
     {
         bytes.push_back(std::int8_t(bc::Call));
-        bc::appendOperand(bytes, f);
+        operand(f);
         return *this;
     }
     CodeBuilder& jump(int code, int distance)
     {
         bytes.push_back(std::int8_t(code));
-        bc::appendOperand(bytes, distance);
+        operand(distance);
         return *this;
     }
     CodeBuilder& store(int cls, int n)
     {
         bytes.push_back(std::int8_t(bc::Store));
         bytes.push_back(std::int8_t(cls));
-        bc::appendOperand(bytes, n);
+        operand(n);
         return *this;
     }
     CodeBuilder& raw(std::initializer_list<int> values)
