@@ -50,7 +50,10 @@ std::string canonicalPath(std::string_view path)
         i = j + 1;
     }
     std::string out;
-    for (const auto& p : parts) out += "/" + p;
+    for (const auto& p : parts) {
+        out += '/';
+        out += p;
+    }
     if (out.empty()) out = "/";
     // Resolve links of the folder part when it exists, so two spellings of one file agree.
     const std::string folder = out.substr(0, out.rfind('/'));
