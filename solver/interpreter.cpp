@@ -3,7 +3,7 @@
 #include "equations/bytecode.h"
 #include "platform/numfmt.h"
 #include "solver/cells.h"
-#include "solver/specialfn.h"
+#include "solver/errorfunction.h"
 
 #include <climits>
 #include <cmath>

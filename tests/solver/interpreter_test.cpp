@@ -1,6 +1,6 @@
 #include "machine.h"
 
-#include "solver/specialfn.h"
+#include "solver/errorfunction.h"
 
 #include <cmath>
 #include <numbers>

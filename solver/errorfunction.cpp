@@ -1,4 +1,4 @@
-#include "solver/specialfn.h"
+#include "solver/errorfunction.h"
 
 #include <cmath>
 

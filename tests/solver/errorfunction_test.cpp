@@ -1,4 +1,4 @@
-#include "solver/specialfn.h"
+#include "solver/errorfunction.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace quav::solver {
 namespace {
 
-TEST(SpecialFunctions, ErfFollowsTheSeriesAndFractionToTwelveDigits)
+TEST(ErrorFunction, ErfFollowsTheSeriesAndFractionToTwelveDigits)
 {
     // Values of the series/continued-fraction algorithm (not the exact erf, which is
     // 0.520499877813 and 0.842700792950).
@@ -16,21 +16,21 @@ TEST(SpecialFunctions, ErfFollowsTheSeriesAndFractionToTwelveDigits)
     EXPECT_NEAR(derf(-1.0), -0.842700790029, 1e-12);
 }
 
-TEST(SpecialFunctions, ErfIsOddAndZeroAtZero)
+TEST(ErrorFunction, ErfIsOddAndZeroAtZero)
 {
     EXPECT_EQ(derf(0.0), 0.0);
     for (double x : {0.1, 0.7, 1.2, 1.3, 2.0, 3.5})
         EXPECT_EQ(derf(-x), -derf(x)) << x;
 }
 
-TEST(SpecialFunctions, ErfStaysWithinItsAccuracyTarget)
+TEST(ErrorFunction, ErfStaysWithinItsAccuracyTarget)
 {
     for (double x = -6.0; x <= 6.0; x += 0.01)
         EXPECT_NEAR(derf(x), std::erf(x), 3e-7 * std::max(1e-3, std::fabs(std::erf(x)))) << x;
     EXPECT_NEAR(derf(5.0), 1.0, 3e-7);
 }
 
-TEST(SpecialFunctions, BothExpansionsAgreeWhereTheyMeet)
+TEST(ErrorFunction, BothExpansionsAgreeWhereTheyMeet)
 {
     const double edge = std::sqrt(1.5);
     EXPECT_NEAR(derf(std::nextafter(edge, 0.0)), derf(edge), 3e-7);
@@ -39,7 +39,7 @@ TEST(SpecialFunctions, BothExpansionsAgreeWhereTheyMeet)
     EXPECT_NEAR(gammp(0.5, 0.25), derf(0.5), 1e-13);
 }
 
-TEST(SpecialFunctions, GammaPieces)
+TEST(ErrorFunction, GammaPieces)
 {
     EXPECT_NEAR(gammln(0.5), std::lgamma(0.5), 1e-10);
     EXPECT_NEAR(gammln(5.0), std::log(24.0), 1e-10);
