@@ -184,6 +184,18 @@ TEST_F(Solver, LayoutFillingTheAreaExactlyFits)
     EXPECT_FALSE(exists("JOB.Q$OUT") && fs::file_size(dir_ / "JOB.Q$OUT") > 0);
 }
 
+TEST_F(Solver, HugeCountsEndWithE0003NotACrash)
+{
+    platform::RunEvent event;
+    Cells c;
+    c.hEvent = &event;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "1, 1, 0, 1\r\n", "2000000000, 1, 0, 2000000000\r\n")), c);
+    EXPECT_EQ(c.isolve, 3);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_FALSE(event.wait(std::chrono::milliseconds(0)));
+    EXPECT_NE(text("JOB.LOG").find(" !  E0003  !  max area: 300000 KB\r\n"), std::string::npos);
+}
+
 TEST_F(Solver, JobLargerThanTheAreaEndsWithE0002)
 {
     Cells c;
