@@ -95,7 +95,8 @@ struct RunContext {
     EvalField field() const;
     // The point arrays of the work area for node i (0-based): state variables and their
     // derivatives from ipphi .. ipphxy, sub variables from ipsphd, coordinates, normal and
-    // neighbour list of the node; the residual slice is left to the caller.
+    // neighbour list of the node; the residual slice is left to the caller. For the Assume
+    // group the caller points u at the node's slice of ipphi1, so its stores set the node.
     EvalPoint point(int node);
 
     // Offsets of the layout, for the caller's cells.
