@@ -441,8 +441,8 @@ void checkIndices(const Document& doc, const Loader& loader)
     if (!inRange(doc.ncv.selectedSet, doc.ncv.rows.size())) fail("the selected data set does not exist");
     // A two-dimensional mesh is always made together with its integration tables, so
     // the tables a file stores with one must name its grid points. A one-dimensional
-    // grid, or a document without a mesh, may carry tables of an earlier mesh, and so
-    // may the tables a document keeps from before the load; the job writer checks those.
+    // grid, or a document without a mesh, may carry tables of an earlier mesh in files
+    // written before grids replaced their tables; the job writer checks those.
     if (doc.g.PARMX > 0 && doc.g.PARMY > 0 && nGP > 0) {
         if (loader.tablesRead(0))
             for (const RIntegral& table : doc.Integ1)
@@ -540,6 +540,10 @@ int loadfile(Document& doc, const std::string& dir, const std::string& name)
     try {
         Document fresh = freshDocument(doc);
         for (auto& page : fresh.pages) page.clear();
+        // A document holds exactly the integration tables its own file stores: tables of the
+        // document open before would name grid points of another mesh.
+        fresh.Integ1.clear();
+        fresh.Integ2.clear();
         enterFolder(dir);
         if (name == "$") {
             gReset(fresh);

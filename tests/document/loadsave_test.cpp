@@ -113,7 +113,8 @@ TEST_F(LoadSave, BlankDocumentCreatesAndEntersTheFolder)
     EXPECT_EQ(doc.g.RESTART, 1);
     EXPECT_EQ(doc.g.changeLevel, 2);
     EXPECT_TRUE(doc.g.named);
-    EXPECT_EQ(doc.Integ1.size(), 1u);
+    // A blank document has no integration tables, whatever the one before held.
+    EXPECT_TRUE(doc.Integ1.empty());
 }
 
 TEST_F(LoadSave, SampleFileLoadsWithTheValuesItSpells)
@@ -374,11 +375,13 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
     Document doc = loaded(with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END", "$INTEGRAL1",
                                 "1", "w", "2", "1", "-2", "$END", "$INTEGRAL2", "1", "a", "3", "0", "1", "2", "$END"}));
     EXPECT_EQ(doc.CT.size(), 1u);
-    // Tables the open document keeps when the file has none are not the file's to check.
+    // Tables of the document open before never carry over into a file that has none.
     doc = sampleDocument();
-    doc.Integ1 = {{"kept", {3, 500}}};
+    doc.Integ1 = {{"stale", {3, 500}}};
+    doc.Integ2 = {{"stale", {3, 4, 5}}};
     ASSERT_EQ(load(doc, with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END"})), kLoadOk);
-    EXPECT_EQ(doc.Integ1[0].name, "kept");
+    EXPECT_TRUE(doc.Integ1.empty());
+    EXPECT_TRUE(doc.Integ2.empty());
     // A one-dimensional grid may carry the tables of an earlier mesh.
     doc = loaded(docText({"$PARMX 1,x", "$GRID_POINT", "0 0 -1 2 0 0 0", "$END", "$INTEGRAL1", "1", "w", "1",
                           "500", "$END"}));
