@@ -169,7 +169,8 @@ bool createOutline(Document& doc, int seg, int region)
             doc.O.push_back(outlineFromLoop(doc, doc.RegSegL, al, region));
         return true;
     }
-    const int around = innermostOutline(doc, doc.S[seg].hx, doc.S[seg].hy);
+    const Point2 inner = segmentInnerPoint(doc, doc.S[seg]);
+    const int around = innermostOutline(doc, inner.x, inner.y);
     if (around < 0) {
         messageSink().message(kSupportMessage);
         return false;

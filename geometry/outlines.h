@@ -63,9 +63,10 @@ ROutline outlineFromLoop(const Document& doc, const std::vector<int>& chain, dou
 // Updates O after the segment `seg` has closed a loop between two connected points: the
 // faces on both sides are traced. When both loops run the same way the segment has cut a
 // new face off the outside, and the smaller loop is appended (the left one on a tie).
-// Otherwise it has divided a face in two: the innermost outline around its handle is
-// rewritten from the right loop (keeping its label) and the left loop is appended. New and
-// rewritten outlines get `region` and are selected. When no outline lies around the handle,
+// Otherwise it has divided a face in two: the innermost outline around the segment (around
+// segmentInnerPoint, which for a straight segment is its handle) is rewritten from the
+// right loop (keeping its label) and the left loop is appended. New and rewritten outlines
+// get `region` and are selected. When no outline lies around the segment,
 // or a walk fails, shows "Please contact QUAV support.", leaves O as it was and returns
 // false; the segment stays in S and in its points' lists.
 bool createOutline(Document& doc, int seg, int region);

@@ -186,6 +186,15 @@ void segmentDivisionPoints(const Document& doc, const RSegment& seg, bool fromSt
     }
 }
 
+Point2 segmentInnerPoint(const Document& doc, const RSegment& seg)
+{
+    std::vector<Point2> q;
+    segmentChordPoints(doc, seg, true, q);
+    if (q.size() < 2) return {seg.hx, seg.hy};
+    const std::size_t k = (q.size() - 2) / 2;
+    return {(q[k].x + q[k + 1].x) / 2.0, (q[k].y + q[k + 1].y) / 2.0};
+}
+
 double getAngle(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
     const double ux = x2 - x1, uy = y2 - y1;

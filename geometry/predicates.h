@@ -98,6 +98,13 @@ void segmentChordPoints(const Document& doc, const RSegment& seg, bool fromStart
 void segmentDivisionPoints(const Document& doc, const RSegment& seg, bool fromStart,
                            std::vector<Point2>& out);
 
+// A point of the segment's chain of chords away from its ends: the midpoint of its middle
+// chord (chord (n - 1) / 2 of n). For a straight segment this is the chord midpoint, its
+// handle; for an arc it lies on the chords that every test sees, whereas the handle lies
+// on the true arc and may fall outside a face bounded by coarsely divided arcs. An arc
+// without chords gives its handle. Use it to ask which face a segment runs through.
+Point2 segmentInnerPoint(const Document& doc, const RSegment& seg);
+
 // Signed angle from the vector (x2 - x1, y2 - y1) to the vector (x4 - x3, y4 - y3), in
 // [-kPi, kPi], positive for an anticlockwise turn: arccos of the normalised dot product,
 // negated when the cross product is negative (zero counts as positive). Parallel vectors
