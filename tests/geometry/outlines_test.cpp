@@ -193,6 +193,22 @@ TEST_F(OutlineTest, ArcsTurnWhereTheirChordsDo)
     EXPECT_EQ(doc.O[1].segs.size(), 3u);
 }
 
+TEST_F(SquareTest, AnArcDrawnAsItsChordFindsTheFaceItDivides)
+{
+    // A coarse arc (one chord) from an inner point to a corner, bulging out past the side
+    // a-b: its handle lies outside the square, the chord it stands for inside.
+    const int m = addPoint(doc, 0.5, 1.0);
+    connect(doc, p[0], m);
+    const int arc = connect(doc, m, p[1], 0, 0.6, 1);
+    EXPECT_LT(doc.S[arc].hx, 0.0);
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_EQ(doc.O.size(), 2u);
+    std::vector<double> areas{std::fabs(doc.O[0].area), std::fabs(doc.O[1].area)};
+    std::sort(areas.begin(), areas.end());
+    EXPECT_DOUBLE_EQ(areas[0], 0.5);  // a, m, b
+    EXPECT_DOUBLE_EQ(areas[1], 3.5);
+}
+
 TEST_F(OutlineTest, IsInboundFollowsTheChordsOfAnArc)
 {
     const int a = addPoint(doc, 0, 0), b = addPoint(doc, 0, 2), c = addPoint(doc, 2, 2), d = addPoint(doc, 2, 0);

@@ -156,6 +156,25 @@ TEST_F(ArcFixture, ArcWithoutDivisionsHasNoChords)
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[s], doc.S[t]));
 }
 
+TEST_F(ArcFixture, InnerPointLiesOnTheChordsTheTestsSee)
+{
+    const int s = addRawSegment(doc, a, b, 0.0, 3);
+    Point2 q = segmentInnerPoint(doc, doc.S[s]);
+    EXPECT_EQ(q.x, doc.S[s].hx);  // a straight segment: its handle
+    EXPECT_EQ(q.y, doc.S[s].hy);
+    doc.S[s].radius = 1.0;  // half circle with one chord: the chord's midpoint, not the handle
+    doc.S[s].division = 1;
+    q = segmentInnerPoint(doc, doc.S[s]);
+    EXPECT_NEAR(q.x, 1.0, 1e-9);
+    EXPECT_NEAR(q.y, 0.0, 1e-9);
+    doc.S[s].division = 3;  // the middle one of three chords
+    std::vector<Point2> c = chords(doc.S[s]);
+    q = segmentInnerPoint(doc, doc.S[s]);
+    EXPECT_DOUBLE_EQ(q.x, (c[1].x + c[2].x) / 2);
+    EXPECT_DOUBLE_EQ(q.y, (c[1].y + c[2].y) / 2);
+    EXPECT_TRUE(isOnSegment(doc, doc.S[s], q.x, q.y));
+}
+
 TEST_F(ArcFixture, StraightDivisionPointsAreGradedOnTheChord)
 {
     const int s = addRawSegment(doc, a, b, 0.0, 4, 0.5);
