@@ -1,0 +1,19 @@
+// The driver without a display: the run window's texts go to standard output, one line
+// per refresh (at most ten a second, the last one always), and every message to standard
+// error exactly as the window would word it. An interrupt (Ctrl-C) is the Stop button.
+#pragma once
+
+#include "driver/session.h"
+
+#include <optional>
+#include <string>
+
+namespace quav::driver {
+
+// The refresh line: "Time <t>  Iteration <i>  Error <e>  <status>".
+std::string consoleLine(const run::RunFigures& figures);
+
+// Runs the start and the whole run; returns the exit status.
+int runConsole(const std::optional<std::string>& argument, run::SolverBinding solver);
+
+}  // namespace quav::driver

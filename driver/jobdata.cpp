@@ -1,0 +1,250 @@
+#include "driver/jobdata.h"
+
+#include "driver/codepage.h"
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "solver/rfile.h"
+
+#include <new>
+
+namespace quav::driver {
+
+namespace {
+
+using solver::RFile;
+
+// Ends the load with its result code.
+struct LoadFailure {
+    int code;
+};
+
+class ItemReader {
+public:
+    explicit ItemReader(RFile& f) : f_(f) {}
+
+    int integer()
+    {
+        int v = 0;
+        if (solver::ReadOneInteger(f_, v) != 0) throw LoadFailure{2};
+        return v;
+    }
+    double real()
+    {
+        double v = 0;
+        if (solver::ReadOneFloat(f_, v) != 0) throw LoadFailure{2};
+        return v;
+    }
+    // A count of a section: never below zero. The items that follow are read one by
+    // one, so a huge count in a short file ends at the file's end, not in memory.
+    int count()
+    {
+        const int n = integer();
+        if (n < 0) throw LoadFailure{2};
+        return n;
+    }
+    void lineFeed() { solver::DoLineFeed(f_); }
+
+    std::vector<double> reals(int n)
+    {
+        std::vector<double> v;
+        for (int k = 0; k < n; ++k) v.push_back(real());
+        return v;
+    }
+    std::vector<int> integers(long long n)
+    {
+        std::vector<int> v;
+        for (long long k = 0; k < n; ++k) v.push_back(integer());
+        return v;
+    }
+
+private:
+    RFile& f_;
+};
+
+std::vector<std::vector<int>> readTables(ItemReader& r)
+{
+    const int entries = r.count();
+    std::vector<std::vector<int>> tables;
+    for (int e = 0; e < entries; ++e) tables.push_back(r.integers(r.count()));
+    return tables;
+}
+
+void readJob(ItemReader& r, DriverJob& j)
+{
+    j.RESTART = r.integer(), j.LMAX = r.integer(), j.IPRT = r.integer(), j.IPRN = r.integer();
+    j.asciiOutput = r.integer();
+    r.lineFeed();
+    j.TSTART = r.real(), j.DELT = r.real(), j.DELP = r.real();
+    r.lineFeed();
+    j.OMEGA = r.real(), j.ALPHA = r.real(), j.EPS = r.real(), j.EPSDIF = r.real();
+    r.lineFeed();
+    j.nvar = r.integer(), j.nsub = r.integer(), j.ntemp = r.integer(), j.nsym = r.integer();
+    r.lineFeed();
+    j.MISES = r.integer(), j.AUTODELT = r.integer();
+    r.integer();  // always written as 3
+    j.METHOD = r.integer(), j.IFIL = r.integer();
+    r.lineFeed();
+    j.PARMX = r.integer(), j.PARMY = r.integer();
+    r.lineFeed();
+
+    const int nTimes = r.count();
+    r.lineFeed();
+    j.times = r.reals(nTimes);
+
+    const int n = r.count();
+    r.lineFeed();
+    j.x = r.reals(n);
+    j.y = r.reals(n);
+    j.nx = r.reals(n);
+    j.ny = r.reals(n);
+
+    const int nInputs = r.count();
+    r.lineFeed();
+    j.inputs = r.reals(nInputs);
+    const int nConstants = r.count();
+    r.lineFeed();
+    j.constants = r.reals(nConstants);
+
+    j.attributes = r.integers(n);
+    j.listLengths = r.integers(n);
+    long long total = 0;
+    for (const int len : j.listLengths) {
+        if (len < 0) throw LoadFailure{2};
+        total += len;
+    }
+    j.lists = r.integers(total);
+
+    j.integ1 = readTables(r);
+    j.integ2 = readTables(r);
+
+    for (auto& group : j.code) {
+        const int bytes = r.count();
+        r.lineFeed();
+        group = r.integers(bytes);
+    }
+
+    if (j.PARMX != 0 && j.PARMY != 0) {
+        const int m = r.count();
+        r.lineFeed();
+        for (int t = 0; t < m; ++t) {
+            std::array<int, 6> tri{};
+            for (int& v : tri) v = r.integer();
+            j.triangles.push_back(tri);
+        }
+    }
+    j.timeDependent = !j.times.empty() && j.times.back() >= j.TSTART ? 1 : 0;
+}
+
+// Values of one block, `perLine` to a line, each by `fmt`; a shorter last line is ended
+// too and an empty block writes nothing.
+template <typename T>
+void appendBlock(std::string& out, const std::vector<T>& values, int perLine, const char* fmt)
+{
+    int onLine = 0;
+    for (const T v : values) {
+        out += platform::format(fmt, v);
+        if (++onLine == perLine) {
+            out += "\r\n";
+            onLine = 0;
+        }
+    }
+    if (onLine > 0) out += "\r\n";
+}
+
+void appendLine(std::string& out, const std::string& line)
+{
+    out += line;
+    out += "\r\n";
+}
+
+void appendTables(std::string& out, const std::vector<std::vector<int>>& tables, const char* label)
+{
+    appendLine(out, platform::format("%d /%s", int(tables.size()), label));
+    for (const auto& items : tables) {
+        appendLine(out, platform::format("%d", int(items.size())));
+        appendBlock(out, items, 30, " %5d");
+    }
+}
+
+}  // namespace
+
+int LoadTempFile(const std::string& path, DriverJob& job)
+{
+    job = DriverJob{};
+    try {
+        const TextFile file = readTextFile(path);
+        if (file.status == TextFile::missing) return 9;
+        if (file.status == TextFile::empty) return 99;
+        RFile f;
+        f.name = path;
+        solver::StartText(f, file.text);
+        ItemReader reader(f);
+        readJob(reader, job);
+        return 0;
+    } catch (const LoadFailure& failure) {
+        return failure.code;
+    } catch (...) {
+        return 99;
+    }
+}
+
+std::string formatJob(const DriverJob& j)
+{
+    using platform::format;
+    std::string out;
+    appendLine(out, format("%d, %d, %d, %d, %d", j.RESTART, j.LMAX, j.IPRT, j.IPRN, j.asciiOutput));
+    appendLine(out, format("%22.14E, %22.14E, %22.14E", j.TSTART, j.DELT, j.DELP));
+    appendLine(out, format("%22.14E, %22.14E, %22.14E, %22.14E", j.OMEGA, j.ALPHA, j.EPS, j.EPSDIF));
+    appendLine(out, format("%d, %d, %d, %d", j.nvar, j.nsub, j.ntemp, j.nsym));
+    appendLine(out, format("%d, %d, %d, %d, %d", j.MISES, j.AUTODELT, 3, j.METHOD, j.IFIL));
+    appendLine(out, format("%d, %d", j.PARMX, j.PARMY));
+
+    appendLine(out, format("%d /timegrid", int(j.times.size())));
+    appendBlock(out, j.times, 10, "%22.14E");
+    appendLine(out, format("%d /grid", j.gridCount()));
+    for (const auto* block : {&j.x, &j.y, &j.nx, &j.ny}) appendBlock(out, *block, 10, "%22.14E");
+    appendLine(out, format("%d /input", int(j.inputs.size())));
+    appendBlock(out, j.inputs, 10, "%22.14E");
+    appendLine(out, format("%d /constant", int(j.constants.size())));
+    appendBlock(out, j.constants, 10, "%22.14E");
+
+    if (j.gridCount() > 0) {
+        appendBlock(out, j.attributes, 30, "%10d");
+        appendBlock(out, j.listLengths, 30, "%6d");
+        size_t at = 0;
+        for (const int len : j.listLengths) {
+            std::string line;
+            for (int k = 0; k < len && at < j.lists.size(); ++k) line += format("%6d", j.lists[at++]);
+            appendLine(out, line);
+        }
+    }
+    appendTables(out, j.integ1, "Integral1");
+    appendTables(out, j.integ2, "Integral2");
+
+    static const char* const kGroupLabels[] = {"Assume", "Preset", "Sub Variable", "Initial", "Equation"};
+    for (int g = 0; g < 5; ++g) {
+        if (g == DriverJob::Preset) {
+            appendLine(out, "0 /Preset");
+            continue;
+        }
+        appendLine(out, format("%d /%s", int(j.code[g].size()), kGroupLabels[g]));
+        appendBlock(out, j.code[g], 20, " % 04d");
+    }
+    if (!j.triangles.empty()) {
+        appendLine(out, format("%d /Triangle information", int(j.triangles.size())));
+        for (const auto& t : j.triangles)
+            appendLine(out, format("%6d%6d%6d%6d%6d%6d", t[0], t[1], t[2], t[3], t[4], t[5]));
+    }
+    return out;
+}
+
+bool SaveTempFile(const std::string& path, const DriverJob& job)
+{
+    try {
+        return !platform::writeFileAtomic(path, formatJob(job));
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+}  // namespace quav::driver

@@ -1,0 +1,297 @@
+#include "driver/qvdfile.h"
+
+#include "driver/codepage.h"
+#include "platform/ansi.h"
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "platform/paths.h"
+#include "solver/rfile.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quav::driver {
+
+namespace {
+
+constexpr long long kMaxGridPoints = 10'000'000;
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool isEnd(std::string_view line) { return platform::asciiUpper(trim(line)) == "$END"; }
+
+// A path of the description: relative ones are taken from the description's folder.
+std::string resolve(const std::string& descriptionPath, const std::string& path)
+{
+    if (!path.empty() && path.front() == '/') return platform::canonicalPath(path);
+    return platform::canonicalPath(platform::joinPath(platform::folderOf(descriptionPath), path));
+}
+
+bool samePath(const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// Stops loading with a result code.
+struct Stop {
+    int code;
+};
+
+class Lines {
+public:
+    explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    bool atEnd() const { return next_ >= lines_.size(); }
+    // The next line; a block that runs into the end of the file fails with `codeAtEnd`.
+    const std::string& take(int codeAtEnd)
+    {
+        if (atEnd()) throw Stop{codeAtEnd};
+        return lines_[next_++];
+    }
+
+private:
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+double toReal(std::string_view text)
+{
+    const auto v = platform::parseDouble(text);
+    if (!v) throw Stop{1};
+    return *v;
+}
+
+int toInt(std::string_view text)
+{
+    const auto v = platform::parseInt(text);
+    if (!v) throw Stop{1};
+    return *v;
+}
+
+// The first `n` items of a $GRID data line, converted.
+template <typename T>
+std::vector<T> gridItems(const std::string& line, size_t n)
+{
+    const auto items = solver::splitCommaText(line);
+    if (items.size() < n) throw Stop{1};
+    std::vector<T> out;
+    for (size_t k = 0; k < n; ++k) {
+        if constexpr (std::is_same_v<T, int>) out.push_back(toInt(items[k]));
+        else out.push_back(toReal(items[k]));
+    }
+    return out;
+}
+
+void readTimeBlock(Lines& lines, DriverJob& job)
+{
+    if (!job.timeDependent) throw Stop{5};
+    std::vector<double> values;
+    for (;;) {
+        const std::string& line = lines.take(1);
+        if (isEnd(line)) break;
+        values.push_back(toReal(line));
+    }
+    if (values.size() < 2) throw Stop{2};
+    job.TSTART = values.front();
+    job.times.assign(values.begin() + 1, values.end());
+}
+
+void readInputBlock(Lines& lines, DriverJob& job)
+{
+    for (;;) {
+        const std::string& line = lines.take(1);
+        if (isEnd(line)) break;
+        const auto items = solver::splitCommaText(line);
+        if (items.size() < 2) throw Stop{1};
+        const int k = toInt(items[0]);
+        const double value = toReal(items[1]);
+        if (k < 1 || size_t(k) > job.inputs.size()) throw Stop{1};
+        job.inputs[size_t(k) - 1] = value;
+    }
+}
+
+void readGridBlock(Lines& lines, DriverJob& job)
+{
+    if ((job.PARMX != 0) == (job.PARMY != 0)) throw Stop{4};
+    const std::string& first = lines.take(1);
+    const size_t n = solver::splitCommaText(first).size();
+    const auto coordinates = gridItems<double>(first, n);
+    const size_t intervals = n > 0 ? n - 1 : 0;
+    const auto pointAttributes = gridItems<int>(lines.take(1), n);
+    const auto intervalAttributes = gridItems<int>(lines.take(1), intervals);
+    const auto divisions = gridItems<int>(lines.take(1), intervals);
+    const auto biases = gridItems<double>(lines.take(1), intervals);
+    if (!isEnd(lines.take(3))) throw Stop{3};
+    if (CreateGridData(job, int(n), coordinates, pointAttributes, intervalAttributes, divisions, biases) != 0)
+        throw Stop{1};
+}
+
+void skipBlock(Lines& lines)
+{
+    while (!isEnd(lines.take(1))) {
+    }
+}
+
+// Applies one keyword line. False when the keyword is not one of the table.
+bool applyKeyword(const std::string& key, const std::vector<std::string>& items, const std::string& qvdPath,
+                  JobDescription& d)
+{
+    DriverJob& j = d.job;
+    struct IntKey {
+        const char* name;
+        int* cell;
+        bool timeOnly;
+    };
+    struct RealKey {
+        const char* name;
+        double* cell;
+        bool timeOnly;
+    };
+    const IntKey ints[] = {{"$RESTART", &j.RESTART, false},     {"$METHOD", &j.METHOD, false},
+                           {"$LMAX", &j.LMAX, false},           {"$IPRT", &j.IPRT, false},
+                           {"$IPRN", &j.IPRN, false},           {"$OUTPUTINTERVAL", &j.IFIL, true},
+                           {"$ASCIIOUTPUT", &j.asciiOutput, false}, {"$MANUALCLOSE", &d.manualClose, false},
+                           {"$AUTODELT", &j.AUTODELT, true}};
+    const RealKey reals[] = {{"$DELP", &j.DELP, false},   {"$DELT", &j.DELT, true},   {"$OMEGA", &j.OMEGA, false},
+                             {"$ALPHA", &j.ALPHA, false}, {"$EPS", &j.EPS, false}, {"$EPSDIF", &j.EPSDIF, false}};
+
+    const auto value = [&](bool timeOnly) -> const std::string& {
+        if (timeOnly && !j.timeDependent) throw Stop{5};
+        if (items.size() < 2) throw Stop{1};
+        return items[1];
+    };
+    for (const auto& k : ints)
+        if (key == k.name) {
+            *k.cell = toInt(value(k.timeOnly));
+            return true;
+        }
+    for (const auto& k : reals)
+        if (key == k.name) {
+            *k.cell = toReal(value(k.timeOnly));
+            return true;
+        }
+    if (key == "$DESTINATION") {
+        const std::string& path = value(false);
+        if (path.empty()) throw Stop{1};
+        d.destination = resolve(qvdPath, path);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CheckQVDFileType(const std::string& path)
+{
+    const TextFile file = readTextFile(path);
+    if (file.status != TextFile::ok) return -1;
+    const auto lines = platform::splitLines(file.text);
+    if (lines.empty()) return -1;
+    return platform::asciiUpper(trim(lines.front())) == "$QVDRIVER" ? 1 : 0;
+}
+
+int LoadQVDFile(const std::string& path, JobDescription& d)
+{
+    d.templatePath.clear();
+    d.destination.clear();
+    d.manualClose = 0;
+    const TextFile file = readTextFile(path);
+    if (file.status != TextFile::ok) return 6;
+    Lines lines(platform::splitLines(file.text));
+
+    int code = 0;
+    try {
+        lines.take(6);  // the header line, classified already
+        const auto head = solver::splitCommaText(lines.take(6));
+        if (head.size() < 2 || platform::asciiUpper(head[0]) != "$TEMPLATE") return 6;
+        d.templatePath = resolve(path, head[1]);
+        if (LoadTempFile(d.templatePath, d.job) != 0) return 7;
+
+        while (!lines.atEnd()) {
+            const auto items = solver::splitCommaText(lines.take(1));
+            if (items.empty()) throw Stop{1};
+            const std::string key = platform::asciiUpper(items[0]);
+            if (applyKeyword(key, items, path, d)) continue;
+            if (key == "$TIME") readTimeBlock(lines, d.job);
+            else if (key == "$INPUT") readInputBlock(lines, d.job);
+            else if (key == "$GRID") readGridBlock(lines, d.job);
+            else if (items.size() == 1) skipBlock(lines);
+        }
+    } catch (const Stop& stop) {
+        if (stop.code != 1) return stop.code;
+        code = 1;
+    }
+    if (d.destination.empty()) return 8;
+    if (code == 0 && (samePath(d.destination, path) || samePath(d.destination, d.templatePath))) return 9;
+    return code;
+}
+
+int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const std::vector<int>& pointAttributes,
+                   const std::vector<int>& intervalAttributes, const std::vector<int>& divisions,
+                   const std::vector<double>& biases)
+{
+    if (n < 2 || p.size() < size_t(n) || pointAttributes.size() < size_t(n)) return 1;
+    const size_t intervals = size_t(n) - 1;
+    if (intervalAttributes.size() < intervals || divisions.size() < intervals || biases.size() < intervals) return 1;
+    long long total = 1;
+    for (size_t i = 0; i < intervals; ++i) {
+        if (divisions[i] < 0) return 1;
+        total += divisions[i];
+        if (total > kMaxGridPoints) return 1;
+    }
+    if (total < 3) return 1;
+
+    const int count = int(total);
+    const bool alongX = job.PARMX != 0;
+    std::vector<double> along;
+    std::vector<int> attributes;
+    along.reserve(size_t(count));
+    attributes.reserve(size_t(count));
+    along.push_back(p[0]);
+    attributes.push_back(pointAttributes[0]);
+    for (size_t i = 0; i < intervals; ++i) {
+        const int m = divisions[i];
+        const double b = biases[i];
+        for (int k = 1; k <= m; ++k) {
+            const double u = double(k) / m;
+            along.push_back(p[i] + (p[i + 1] - p[i]) * (b + 1) * u / ((2 * u - 1) * b + 1));
+            attributes.push_back(k < m ? intervalAttributes[i] : pointAttributes[i + 1]);
+        }
+    }
+
+    const std::vector<double> zeros(size_t(count), 0.0);
+    job.x = alongX ? along : zeros;
+    job.y = alongX ? zeros : along;
+    job.nx.assign(size_t(count), alongX ? 0.0 : -1.0);
+    job.ny.assign(size_t(count), alongX ? 1.0 : 0.0);
+    job.attributes = std::move(attributes);
+    job.listLengths.assign(size_t(count), 3);
+    job.lists.clear();
+    for (int k = 1; k <= count; ++k) {
+        if (k == 1) job.lists.insert(job.lists.end(), {1, 2, 3});
+        else if (k == count) job.lists.insert(job.lists.end(), {count, count - 2, count - 1});
+        else job.lists.insert(job.lists.end(), {k, k - 1, k + 1});
+    }
+
+    // Tables that name points the new grid does not have would send the solver past its
+    // grid; they are emptied in place so that the other tables keep their numbers.
+    for (auto* tables : {&job.integ1, &job.integ2})
+        for (auto& items : *tables)
+            for (const int v : items) {
+                const long long a = v < 0 ? -(long long)v : v;
+                if (a < 1 || a > count) {
+                    items.clear();
+                    break;
+                }
+            }
+    return 0;
+}
+
+}  // namespace quav::driver

@@ -1,0 +1,66 @@
+// Job descriptions: a template job file changed by keyword lines.
+//
+// A description (.QVD) names a template job file and a destination job file and
+// overrides some of the template's control values, its output times, input values and,
+// for a one-dimensional job, its grid:
+//
+//   $QVDRIVER                       first line, any case, blanks around allowed
+//   $TEMPLATE path                  relative paths are taken from the description's folder
+//   $DESTINATION path               the job file written and run (required)
+//   $DELT 0.005                     keyword lines: keyword, value
+//   $TIME / $INPUT / $GRID ... $END blocks of data lines
+//
+// Lines after the first are split by the comma-text rule; keywords are compared after
+// ASCII upper-casing. Unknown keywords with a value are ignored; an unknown keyword alone
+// on its line hides everything up to the next "$END".
+//
+// Result codes of LoadQVDFile:
+//   1  a line cannot be read or converted, or names something that does not exist
+//      (an input number outside the template's inputs, a grid of fewer than two key
+//      points, a negative division count, fewer than three grid points), or a block
+//      reaches the end of the file
+//   2  a $TIME block with fewer than two values
+//   3  a $GRID block not closed by $END right after its five data lines
+//   4  $GRID for a template that is not one-dimensional
+//   5  a time keyword ($DELT, $OUTPUTINTERVAL, $AUTODELT, $TIME) for a steady template
+//   6  line 2 is not "$TEMPLATE" with a path
+//   7  the template cannot be read
+//   8  no $DESTINATION (also when the lines ended with code 1)
+//   9  $DESTINATION names the description itself or the template
+// Codes 2 to 7 stop loading at once; 1 and 8 are decided at the end.
+#pragma once
+
+#include "driver/jobdata.h"
+
+#include <string>
+#include <vector>
+
+namespace quav::driver {
+
+struct JobDescription {
+    std::string templatePath;  // absolute
+    std::string destination;   // absolute; empty when none was given
+    int manualClose = 0;       // the value of $MANUALCLOSE
+    DriverJob job;             // the template with every override applied
+};
+
+// -1 when the file does not exist, cannot be read or is empty; 1 when its first line,
+// trimmed and upper-cased, is "$QVDRIVER"; 0 otherwise (a job file).
+int CheckQVDFileType(const std::string& path);
+
+// Loads the description at `path` (absolute) into `description`. 0 on success, else a
+// code of the table above. On failure `description` holds whatever was applied so far.
+int LoadQVDFile(const std::string& path, JobDescription& description);
+
+// Replaces the job's grid by the one-dimensional grid through n key points along the
+// used axis (x when PARMX is non-zero, else y): `divisions[i]` graded intervals between
+// key points i and i+1. Integration tables with an item that no longer names a grid
+// point are emptied (kept in place, since equations know a table by its position).
+// Returns 0, or 1 without changing the job when n < 2, a count is negative, a vector is
+// shorter than n or n-1, or the grid would have fewer than three or more than ten
+// million points.
+int CreateGridData(DriverJob& job, int n, const std::vector<double>& coordinates,
+                   const std::vector<int>& pointAttributes, const std::vector<int>& intervalAttributes,
+                   const std::vector<int>& divisions, const std::vector<double>& biases);
+
+}  // namespace quav::driver

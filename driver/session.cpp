@@ -1,0 +1,110 @@
+#include "driver/session.h"
+
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "platform/paths.h"
+
+namespace quav::driver {
+
+ExecTexts UpdateCaptionTexts(const run::RunFigures& f)
+{
+    ExecTexts t;
+    t.time = platform::format("%14.7E", f.tstep);
+    t.iteration = std::to_string(f.istep);
+    t.error = platform::format("%12.5E", f.maxError);
+    t.status = platform::format("%d error(s), %d warning(s) [%d]", f.nerr, f.nwrn, f.isolve);
+    if (f.istop != 0) t.status += " (Canceled)";
+    return t;
+}
+
+std::string summaryLine(int isolve, int nerr, int nwrn)
+{
+    return platform::format("return code :%3d, %6d error(s), %6d warning(s)", isolve, nerr, nwrn);
+}
+
+DriverSession::DriverSession(run::SolverBinding solver, DriverView& view, int kpmem)
+    : view_(view), controller_(std::move(solver), kpmem)
+{
+}
+
+DriverSession::~DriverSession() { close(); }
+
+void DriverSession::close() { controller_.close(); }
+
+void DriverSession::writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop)
+{
+    std::string text = summaryLine(isolve, nerr, nwrn) + "\r\n";
+    if (istop != 0) text += "(execution stopped by user action)\r\n";
+    // A summary that cannot be written is no reason to fail the run: its figures are in
+    // the exit status and the solver's log.
+    platform::writeFileAtomic(path, text);
+}
+
+bool DriverSession::refuse(int code, const std::string& text)
+{
+    isolve_ = code;
+    view_.message(text);
+    writeSummary(platform::changeExtension(givenPath_, ".ERR"), code, 0, 0, 0);
+    return false;
+}
+
+bool DriverSession::start(const std::optional<std::string>& argument)
+{
+    manualClose_ = 0;
+    jobPath_.clear();
+    clean_ = false;
+    if (!argument || argument->empty()) return false;
+    givenPath_ = platform::canonicalPath(*argument);
+
+    const int type = CheckQVDFileType(givenPath_);
+    if (type < 0) return refuse(kFileNotFound, "File not found!");
+    std::string job = givenPath_;
+    bool writeJob = false;
+    if (type == 1) {
+        const int d = LoadQVDFile(givenPath_, description_);
+        if (d != 0)
+            return refuse(kDescriptionError + d, platform::format("Error in QVDFile (code:%d)", kDescriptionError + d));
+        manualClose_ = description_.manualClose;
+        job = description_.destination;
+        writeJob = true;
+    }
+
+    switch (controller_.open(job)) {
+    case run::RunController::Open::ready: break;
+    case run::RunController::Open::alreadyRunning: return refuse(kAlreadyRunning, "Already in execution ?");
+    case run::RunController::Open::noMemory: return refuse(99, "unexpected error");
+    }
+    if (writeJob && SaveTempFile(job, description_.job)) {
+        controller_.close();
+        return refuse(kJobNotWritten, "Job file can not be written!");
+    }
+    jobPath_ = job;
+    view_.caption("QVDriver : " + platform::fileNameOf(jobPath_));
+    if (!controller_.start(this)) {
+        // The controller has closed the run with return code 99.
+        FinalProc(controller_.figures());
+        return false;
+    }
+    return true;
+}
+
+void DriverSession::FinalProc(const run::RunFigures& f)
+{
+    isolve_ = f.isolve;
+    if (jobPath_.empty()) return;
+    const std::string path = platform::changeExtension(jobPath_, ".ERR");
+    writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop);
+    if (f.istop == 0 && f.isolve == 0 && f.nerr + f.nwrn == 0) {
+        platform::removeFile(path);
+        clean_ = true;
+    }
+}
+
+void DriverSession::finished(const run::RunFigures& figures)
+{
+    view_.indicator(false);
+    FinalProc(figures);
+    view_.finished(figures);
+}
+
+}  // namespace quav::driver

@@ -1,0 +1,113 @@
+// One run of the batch driver, without any window.
+//
+// The start takes the command-line path, turns a job description into a job file, and
+// hands the job to the run controller; the end writes the run summary. A window (or the
+// console) is a DriverView over it: it shows the texts and forwards the button.
+//
+// Start, in order; every refusal ends the start, shows its message and leaves a summary
+// file beside the given path (its extension replaced by ".ERR") with its return code:
+//   no argument                                   nothing at all
+//   the file is missing, unreadable or empty      61  "File not found!"
+//   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
+//   the job is running already                    62  "Already in execution ?"
+//   the job file cannot be written                63  "Job file can not be written!"
+//   no memory for the work area                   99  "unexpected error"
+// For a description the run event is taken before the job file is written, so a refused
+// start never rewrites the file of a job that is running.
+//
+// The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
+// error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
+// deleted again after a clean run (return code 0, no errors or warnings, not stopped),
+// which is also the only outcome whose exit status is 0.
+#pragma once
+
+#include "driver/qvdfile.h"
+#include "runner/runcontroller.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace quav::driver {
+
+// Return codes of refused starts.
+inline constexpr int kFileNotFound = 61;
+inline constexpr int kAlreadyRunning = 62;
+inline constexpr int kJobNotWritten = 63;
+inline constexpr int kDescriptionError = 50;  // + the loader's code
+
+// The texts of the run window for one set of figures.
+struct ExecTexts {
+    std::string time;       // "%14.7E"
+    std::string iteration;  // decimal
+    std::string error;      // "%12.5E"
+    std::string status;     // counts and return code, " (Canceled)" when stopped
+};
+ExecTexts UpdateCaptionTexts(const run::RunFigures& figures);
+
+// The first summary line.
+std::string summaryLine(int isolve, int nerr, int nwrn);
+
+// What shows a run. message() and caption() come on the thread that calls start();
+// the others on the controller's threads and must not block.
+class DriverView {
+public:
+    virtual ~DriverView() = default;
+    virtual void message(const std::string& text) = 0;
+    virtual void caption(const std::string& /*text*/) {}
+    virtual void indicator(bool /*on*/) {}
+    virtual void update(const run::RunFigures& /*figures*/) {}
+    // After the summary has been written.
+    virtual void finished(const run::RunFigures& /*figures*/) {}
+};
+
+class DriverSession : private run::RunObserver {
+public:
+    // `kpmem`: work-area words (tests may pass less).
+    DriverSession(run::SolverBinding solver, DriverView& view, int kpmem = run::kWorkAreaWords);
+    ~DriverSession() override;
+    DriverSession(const DriverSession&) = delete;
+    DriverSession& operator=(const DriverSession&) = delete;
+
+    // The start steps for the command-line argument (none: nullopt). True when the run
+    // has started; false when the start ended (exitStatus() is then 1).
+    bool start(const std::optional<std::string>& argument);
+
+    // Button1 "Stop": asks the solver to end the run.
+    void stop() { controller_.requestStop(); }
+    // Waits until the worker has ended (the summary is complete), then frees the work area.
+    void close();
+
+    bool running() const { return controller_.running(); }
+    bool ended() const { return controller_.ended(); }
+    int manualClose() const { return manualClose_; }
+    // 0 only after a clean run; 1 after anything else.
+    int exitStatus() const { return clean_ ? 0 : 1; }
+    // Return code of the start or the run.
+    int isolve() const { return isolve_.load(); }
+
+    const std::string& givenPath() const { return givenPath_; }
+    const std::string& jobPath() const { return jobPath_; }
+    const run::RunController& controller() const { return controller_; }
+
+private:
+    bool refuse(int code, const std::string& text);
+    void writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop);
+    void FinalProc(const run::RunFigures& figures);
+
+    // RunObserver
+    void started() override { view_.indicator(true); }
+    void update(const run::RunFigures& figures) override { view_.update(figures); }
+    void finished(const run::RunFigures& figures) override;
+
+    DriverView& view_;
+    run::RunController controller_;
+    std::string givenPath_;
+    std::string jobPath_;
+    JobDescription description_;
+    int manualClose_ = 0;
+    std::atomic<int> isolve_{0};
+    std::atomic<bool> clean_{false};
+};
+
+}  // namespace quav::driver

@@ -1,0 +1,188 @@
+// The driver's job file reader and writer.
+#include "driver/jobdata.h"
+#include "platform/ansi.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quav::driver {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return *platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
+
+std::string replaceOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+class JobData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               (std::string("jobdata_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path dir_;
+};
+
+TEST_F(JobData, TemplatesReadAndWrittenUnchangedGiveTheSameFile)
+{
+    std::vector<fs::path> files;
+    for (const char* name : {"heat1d.DAT", "square2d.DAT", "steady0d.DAT"})
+        files.push_back(fs::path(QUAV_TEST_DATA) / "jobs" / name);
+    // The job files of the bundled examples, once they have been generated.
+    for (const auto& e : fs::directory_iterator(fs::path(QUAV_SOURCE_DIR) / "examples"))
+        if (e.path().extension() == ".DAT") files.push_back(e.path());
+    for (const auto& path : files) {
+        DriverJob job;
+        ASSERT_EQ(LoadTempFile(path.string(), job), 0) << path;
+        EXPECT_EQ(formatJob(job), *platform::readFile(path.string())) << path;
+    }
+}
+
+TEST_F(JobData, KeepsWhatItReadsAndFlagsTimeDependence)
+{
+    DriverJob heat, square, steady;
+    ASSERT_EQ(LoadTempFile(write("h.DAT", fixture("heat1d.DAT")), heat), 0);
+    ASSERT_EQ(LoadTempFile(write("s.DAT", fixture("square2d.DAT")), square), 0);
+    ASSERT_EQ(LoadTempFile(write("z.DAT", fixture("steady0d.DAT")), steady), 0);
+    EXPECT_EQ(heat.timeDependent, 1);
+    EXPECT_EQ(square.timeDependent, 0);  // one output time, TSTART - 1
+    EXPECT_EQ(steady.timeDependent, 0);
+    EXPECT_EQ(heat.gridCount(), 5);
+    EXPECT_EQ(heat.DELT, 1e-2);
+    EXPECT_EQ(heat.AUTODELT, 10);
+    EXPECT_EQ(heat.integ1, (std::vector<std::vector<int>>{{1, 2, 3, 4, -5}}));  // negated chain end kept
+    EXPECT_EQ(heat.lists.size(), 13u);
+    ASSERT_EQ(square.triangles.size(), 4u);
+    EXPECT_EQ(square.triangles[0], (std::array<int, 6>{1, 2, 5, 2, 4, 0}));
+    EXPECT_EQ(steady.code[DriverJob::Initial].size(), 8u);
+    EXPECT_EQ(steady.code[DriverJob::Initial][1], -2);
+
+    DriverJob none;
+    const std::string noTimes = replaceOnce(fixture("heat1d.DAT"),
+                                            "2 /timegrid\r\n  5.00000000000000E-02  1.00000000000000E-01\r\n",
+                                            "0 /timegrid\r\n");
+    ASSERT_EQ(LoadTempFile(write("n.DAT", noTimes), none), 0);
+    EXPECT_EQ(none.timeDependent, 0);
+}
+
+TEST_F(JobData, ItemsAreAStreamWithDExponentsAndCommentsAfterSlash)
+{
+    // Header items spread differently, a D exponent, a comment, a UTF-16 file: the same job.
+    std::string text = fixture("heat1d.DAT");
+    text = replaceOnce(text, "1, 10, 3, 1, 1\r\n", "1, 10, 3, 1, 1, 99 / extra items and a comment\r\n");
+    text = replaceOnce(text, "  5.00000000000000E-02  1.00000000000000E-01", "5.0D-02\r\n\r\n 1.0d-1");
+    text = replaceOnce(text, "     1     2     3     4    -5", "1,2\r\n3 4,-5");
+    DriverJob a, b, c;
+    ASSERT_EQ(LoadTempFile(write("a.DAT", fixture("heat1d.DAT")), a), 0);
+    ASSERT_EQ(LoadTempFile(write("b.DAT", text), b), 0);
+    ASSERT_EQ(LoadTempFile(write("c.DAT", "\xff\xfe" + *platform::convertCharset(text, "UTF-8", "UTF-16LE")), c), 0);
+    EXPECT_EQ(formatJob(b), formatJob(a));
+    EXPECT_EQ(formatJob(c), formatJob(a));
+}
+
+TEST_F(JobData, WriterNormalisesPresetAndTheConstantThree)
+{
+    std::string text = fixture("heat1d.DAT");
+    text = replaceOnce(text, "1, 10, 3, 1, 1\r\n", "1, 10, 7, 1, 1\r\n");
+    text = replaceOnce(text, "0 /Preset\r\n", "2 /Preset\r\n  005 -005\r\n");
+    DriverJob job;
+    ASSERT_EQ(LoadTempFile(write("p.DAT", text), job), 0);
+    EXPECT_EQ(job.code[DriverJob::Preset], (std::vector<int>{5, -5}));
+    EXPECT_EQ(formatJob(job), fixture("heat1d.DAT"));
+}
+
+TEST_F(JobData, TriangleSectionFollowsBothSpaceSwitches)
+{
+    // A 2-D template must carry its triangles.
+    const std::string square = fixture("square2d.DAT");
+    const std::string noTriangles = square.substr(0, square.find("4 /Triangle information"));
+    DriverJob job;
+    EXPECT_EQ(LoadTempFile(write("s.DAT", noTriangles), job), 2);
+    // A 1-D template that carries a triangle section is read without it.
+    const std::string heatWithTriangles = fixture("heat1d.DAT") + "1 /Triangle information\r\n     1     2     3     0     0     0\r\n";
+    ASSERT_EQ(LoadTempFile(write("h.DAT", heatWithTriangles), job), 0);
+    EXPECT_TRUE(job.triangles.empty());
+    EXPECT_EQ(formatJob(job), fixture("heat1d.DAT"));
+}
+
+TEST_F(JobData, FailuresGiveTheirCodes)
+{
+    const std::string heat = fixture("heat1d.DAT");
+    const struct {
+        const char* name;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"empty file", "", 99},
+        {"ends in the header", heat.substr(0, 40), 2},
+        {"ends in the grid", heat.substr(0, heat.find("1 /input")), 2},
+        {"ends in the code", heat.substr(0, heat.size() - 20), 2},
+        {"not a number", replaceOnce(heat, "0, 100, 2, 1, 1", "0, 1OO, 2, 1, 1"), 2},
+        {"empty item", replaceOnce(heat, "0, 100, 2, 1, 1", "0,, 100, 2, 1, 1"), 2},
+        {"negative count", replaceOnce(heat, "5 /grid", "-5 /grid"), 2},
+        {"negative list length", replaceOnce(heat, "     2     3     3     3     2", "     2    -3     3     3     2"), 2},
+        {"huge count in a short file", replaceOnce(heat, "8 /Equation", "2000000000 /Equation"), 2},
+    };
+    for (const auto& c : cases) {
+        DriverJob job;
+        EXPECT_EQ(LoadTempFile(write("f.DAT", c.text), job), c.code) << c.name;
+    }
+    DriverJob job;
+    EXPECT_EQ(LoadTempFile((dir_ / "missing.DAT").string(), job), 9);
+}
+
+TEST_F(JobData, SaveWritesWholeFilesOrReportsFailure)
+{
+    DriverJob job;
+    ASSERT_EQ(LoadTempFile(write("h.DAT", fixture("heat1d.DAT")), job), 0);
+    const std::string out = (dir_ / "out.DAT").string();
+    write("out.DAT", "old contents");
+    EXPECT_FALSE(SaveTempFile(out, job));
+    EXPECT_EQ(*platform::readFile(out), fixture("heat1d.DAT"));
+    EXPECT_TRUE(SaveTempFile((dir_ / "no such folder" / "out.DAT").string(), job));
+    EXPECT_TRUE(SaveTempFile(dir_.string(), job));  // a folder cannot be replaced by a job file
+    EXPECT_TRUE(fs::is_directory(dir_));
+}
+
+TEST(JobFormat, BlocksBreakAtTheirLineLengths)
+{
+    DriverJob job;
+    job.times = std::vector<double>(11, 1.0);
+    job.code[DriverJob::Assume] = std::vector<int>(21, -5);
+    job.code[DriverJob::Assume][0] = 5;
+    const std::string text = formatJob(job);
+    // 11 times: one line of ten, one of one.
+    const size_t times = text.find("11 /timegrid\r\n") + 14;
+    const size_t firstEnd = text.find("\r\n", times);
+    EXPECT_EQ(firstEnd - times, 220u);
+    EXPECT_EQ(text.find("\r\n", firstEnd + 2) - (firstEnd + 2), 22u);
+    // A byte of 5 is "  005", of -5 " -005"; 21 bytes give a line of twenty and one of one.
+    const size_t code = text.find("21 /Assume\r\n") + 12;
+    EXPECT_EQ(text.substr(code, 10), "  005 -005");
+    const size_t codeEnd = text.find("\r\n", code);
+    EXPECT_EQ(codeEnd - code, 100u);
+    EXPECT_EQ(text.substr(codeEnd + 2, 7), " -005\r\n");
+    // No grid: no node tables; empty tables write their count only.
+    EXPECT_NE(text.find("0 /grid\r\n0 /input\r\n0 /constant\r\n0 /Integral1\r\n0 /Integral2\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quav::driver

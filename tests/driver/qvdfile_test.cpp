@@ -1,0 +1,272 @@
+// Job descriptions: classification, result codes and the overrides they apply.
+#include "driver/qvdfile.h"
+#include "platform/ansi.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quav::driver {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return *platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
+
+class Qvd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               (std::string("qvd_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // heat.DAT: 1-D along x, time-dependent, two inputs; square.DAT: 2-D steady;
+        // point.DAT: no space coordinate, steady; line.DAT: 1-D along y, time-dependent.
+        std::string heat = fixture("heat1d.DAT");
+        const std::string oneInput = "1 /input\r\n  5.00000000000000E-01";
+        heat.replace(heat.find(oneInput), oneInput.size(), "2 /input\r\n 5.0E-01 7.0E-01");
+        write("heat.DAT", heat);
+        write("square.DAT", fixture("square2d.DAT"));
+        write("point.DAT", fixture("steady0d.DAT"));
+        std::string line = fixture("heat1d.DAT");
+        line.replace(line.find("1, 0\r\n"), 6, "0, 1\r\n");
+        write("line.DAT", line);
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    // Loads "$QVDRIVER" + `body` from desc.QVD.
+    int load(const std::string& body, JobDescription& d) { return LoadQVDFile(write("desc.QVD", "$QVDRIVER\n" + body), d); }
+    int load(const std::string& body)
+    {
+        JobDescription d;
+        return load(body, d);
+    }
+    fs::path dir_;
+};
+
+TEST_F(Qvd, ClassifiesByTheFirstLine)
+{
+    const struct {
+        const char* bytes;
+        int type;
+    } cases[] = {
+        {"$QVDRIVER\n$TEMPLATE a.DAT\n", 1},
+        {"  $qvDriver \t\r\n", 1},
+        {"\xef\xbb\xbf$QVDRIVER\r\n", 1},
+        {"$QVDRIVER2\n", 0},
+        {"0, 100, 2, 1, 1\r\n", 0},
+        {"\n$QVDRIVER\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckQVDFileType(write("c.QVD", c.bytes)), c.type) << c.bytes;
+    EXPECT_EQ(CheckQVDFileType(write("empty.QVD", "")), -1);
+    EXPECT_EQ(CheckQVDFileType((dir_ / "missing.QVD").string()), -1);
+    EXPECT_EQ(CheckQVDFileType(dir_.string()), -1);
+    const std::string utf16 = *platform::convertCharset("$qvdriver\r\n$TEMPLATE a.DAT\r\n", "UTF-8", "UTF-16BE");
+    EXPECT_EQ(CheckQVDFileType(write("u.QVD", utf16)), 1);
+}
+
+TEST_F(Qvd, ResultCodes)
+{
+    const std::string t = "$TEMPLATE heat.DAT\n$DESTINATION out.DAT\n";
+    const std::string grid = "$GRID\n0 1\n1 2\n0\n4\n0\n";
+    const struct {
+        const char* name;
+        std::string body;
+        int code;
+    } cases[] = {
+        {"plain", t, 0},
+        {"value does not convert", t + "$DELT 1.0x\n", 1},
+        {"value missing", t + "$LMAX\n", 1},
+        {"integer given as real", t + "$LMAX 2.5\n", 1},
+        {"empty line", t + "\n$DELT 0.1\n", 1},
+        {"input number past the inputs", t + "$INPUT\n3,1.0\n$END\n", 1},
+        {"input number zero", t + "$INPUT\n0,1.0\n$END\n", 1},
+        {"input line without value", t + "$INPUT\n1\n$END\n", 1},
+        {"time block runs into the end", t + "$TIME\n0\n10\n", 1},
+        {"time value does not convert", t + "$TIME\n0\nten\n$END\n", 1},
+        {"skipped block runs into the end", t + "$NOTES\nsome words\n", 1},
+        {"grid of one key point", t + "$GRID\n0\n1\n\n\n\n$END\n", 1},
+        {"grid with a negative division", t + "$GRID\n0 1 2\n1 0 2\n0 0\n4 -1\n0 0\n$END\n", 1},
+        {"grid of two points", t + "$GRID\n0 1\n1 2\n0\n1\n0\n$END\n", 1},
+        {"grid line too short", t + "$GRID\n0 1 2\n1 0 2\n0 0\n4\n0 0\n$END\n", 1},
+        {"grid runs into the end", t + "$GRID\n0 1\n1 2\n", 1},
+        {"time block of one value", t + "$TIME\n0\n$END\n", 2},
+        {"grid not closed", t + grid + "0\n$END\n", 3},
+        {"grid without its end line", t + grid, 3},
+        {"grid on a 2-D template", "$TEMPLATE square.DAT\n$DESTINATION out.DAT\n" + grid + "$END\n", 4},
+        {"grid without space coordinate", "$TEMPLATE point.DAT\n$DESTINATION out.DAT\n" + grid + "$END\n", 4},
+        {"step on a steady template", "$TEMPLATE square.DAT\n$DESTINATION out.DAT\n$DELT 0.1\n", 5},
+        {"time block as last line of a steady template", "$TEMPLATE square.DAT\n$DESTINATION out.DAT\n$TIME", 5},
+        {"output interval on a steady template", "$TEMPLATE point.DAT\n$DESTINATION out.DAT\n$OUTPUTINTERVAL 2\n", 5},
+        {"auto step on a steady template", "$TEMPLATE point.DAT\n$DESTINATION out.DAT\n$autodelt 2\n", 5},
+        {"no template line", "$DESTINATION out.DAT\n", 6},
+        {"template without path", "$TEMPLATE\n$DESTINATION out.DAT\n", 6},
+        {"nothing after the header", "", 6},
+        {"template missing", "$TEMPLATE nothing.DAT\n$DESTINATION out.DAT\n", 7},
+        {"template is a description", "$TEMPLATE desc.QVD\n$DESTINATION out.DAT\n", 7},
+        {"no destination", "$TEMPLATE heat.DAT\n$DELT 0.1\n", 8},
+        {"bad line and no destination", "$TEMPLATE heat.DAT\n$DELT x\n", 8},
+        {"destination is the template", "$TEMPLATE heat.DAT\n$DESTINATION ./heat.DAT\n", 9},
+        {"destination is the description", "$TEMPLATE heat.DAT\n$DESTINATION desc.QVD\n", 9},
+        {"later destination is the template", t + "$DESTINATION " + dir_.string() + "/heat.DAT\n", 9},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load(c.body), c.code) << c.name;
+    write("empty.DAT", "");
+    EXPECT_EQ(load("$TEMPLATE empty.DAT\n$DESTINATION out.DAT\n"), 7);
+}
+
+TEST_F(Qvd, KeywordsOverrideTheTemplate)
+{
+    JobDescription d;
+    ASSERT_EQ(load("$template heat.DAT\n"
+                   "$DESTINATION sub/out.DAT\n"
+                   "$RESTART 1\n$METHOD 2\n$LMAX 40\n$IPRT 3\n$IPRN 0\n$DELP 1e-7\n$DELT 0.002\n"
+                   "$OMEGA 0.9\n$ALPHA 0.75\n$EPS 1e-9\n$EPSDIF 0.05\n$OUTPUTINTERVAL 5\n$ASCIIOUTPUT 0\n"
+                   "$MANUALCLOSE 1\n$AUTODELT 0\n"
+                   "$EPS 1e-8\n"                         // a later line overrides
+                   "$UNKNOWN 12\n"                       // an unknown keyword with a value is ignored
+                   "$COMMENT\n$DELT nonsense\n\n$end\n"  // an unknown keyword alone hides its block
+                   "\"$LMAX\", 41\n",                    // items may be quoted and separated by commas
+                   d),
+              0);
+    const DriverJob& j = d.job;
+    EXPECT_EQ(d.templatePath, (dir_ / "heat.DAT").string());
+    EXPECT_EQ(d.destination, (dir_ / "sub" / "out.DAT").string());
+    EXPECT_EQ(d.manualClose, 1);
+    EXPECT_EQ(j.RESTART, 1);
+    EXPECT_EQ(j.METHOD, 2);
+    EXPECT_EQ(j.LMAX, 41);
+    EXPECT_EQ(j.IPRT, 3);
+    EXPECT_EQ(j.IPRN, 0);
+    EXPECT_EQ(j.DELP, 1e-7);
+    EXPECT_EQ(j.DELT, 0.002);
+    EXPECT_EQ(j.OMEGA, 0.9);
+    EXPECT_EQ(j.ALPHA, 0.75);
+    EXPECT_EQ(j.EPS, 1e-8);
+    EXPECT_EQ(j.EPSDIF, 0.05);
+    EXPECT_EQ(j.IFIL, 5);
+    EXPECT_EQ(j.asciiOutput, 0);
+    EXPECT_EQ(j.AUTODELT, 0);
+    // Everything else as the template had it.
+    DriverJob heat;
+    ASSERT_EQ(LoadTempFile((dir_ / "heat.DAT").string(), heat), 0);
+    EXPECT_EQ(j.times, heat.times);
+    EXPECT_EQ(j.x, heat.x);
+    EXPECT_EQ(j.code, heat.code);
+    EXPECT_EQ(j.inputs, heat.inputs);
+}
+
+TEST_F(Qvd, PathsAreTakenFromTheDescriptionsFolder)
+{
+    const std::string desc = write("jobs/variant.QVD", "$QVDRIVER\n$TEMPLATE ../heat.DAT\n$DESTINATION out/v.DAT\n");
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere);
+    JobDescription d;
+    const int code = LoadQVDFile(desc, d);
+    fs::current_path(cwd);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(d.templatePath, (dir_ / "heat.DAT").string());
+    EXPECT_EQ(d.destination, (dir_ / "jobs" / "out" / "v.DAT").string());
+}
+
+TEST_F(Qvd, TimeAndInputBlocks)
+{
+    JobDescription d;
+    ASSERT_EQ(load("$TEMPLATE heat.DAT\n$DESTINATION o.DAT\n$TIME\n0\n10\n20\n$End\n$INPUT\n2,3.5\n$END\n", d), 0);
+    EXPECT_EQ(d.job.TSTART, 0.0);
+    EXPECT_EQ(d.job.times, (std::vector<double>{10.0, 20.0}));
+    EXPECT_EQ(d.job.inputs, (std::vector<double>{0.5, 3.5}));
+}
+
+TEST_F(Qvd, ShiftJisDescriptionFindsItsJapaneseFolders)
+{
+    // 熱伝導/例題.DAT as template, 結果/計算.DAT as destination.
+    const std::string folder = "\xe7\x86\xb1\xe4\xbc\x9d\xe5\xb0\x8e";
+    const std::string name = "\xe4\xbe\x8b\xe9\xa1\x8c.DAT";
+    write(folder + "/" + name, fixture("heat1d.DAT"));
+    const std::string utf8 = "$QVDRIVER\r\n$TEMPLATE " + folder + "/" + name +
+                             "\r\n$DESTINATION \xe7\xb5\x90\xe6\x9e\x9c/\xe8\xa8\x88\xe7\xae\x97.DAT\r\n";
+    const std::string sjis = *platform::convertCharset(utf8, "UTF-8", "CP932");
+    JobDescription d;
+    ASSERT_EQ(LoadQVDFile(write("sjis.QVD", sjis), d), 0);
+    EXPECT_EQ(d.templatePath, (dir_ / folder / name).string());
+    EXPECT_EQ(d.destination, dir_.string() + "/\xe7\xb5\x90\xe6\x9e\x9c/\xe8\xa8\x88\xe7\xae\x97.DAT");
+}
+
+TEST_F(Qvd, GridFromFiveLines)
+{
+    JobDescription d;
+    ASSERT_EQ(load("$TEMPLATE heat.DAT\n$DESTINATION o.DAT\n$GRID\n0 1\n1 2\n0\n4\n0\n$END\n", d), 0);
+    const DriverJob& j = d.job;
+    EXPECT_EQ(j.x, (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
+    EXPECT_EQ(j.y, std::vector<double>(5, 0.0));
+    EXPECT_EQ(j.nx, std::vector<double>(5, 0.0));
+    EXPECT_EQ(j.ny, std::vector<double>(5, 1.0));
+    EXPECT_EQ(j.attributes, (std::vector<int>{1, 0, 0, 0, 2}));
+    EXPECT_EQ(j.listLengths, std::vector<int>(5, 3));
+    EXPECT_EQ(j.lists, (std::vector<int>{1, 2, 3, 2, 1, 3, 3, 2, 4, 4, 3, 5, 5, 3, 4}));
+    EXPECT_EQ(j.integ1, (std::vector<std::vector<int>>{{1, 2, 3, 4, -5}}));  // still names grid points
+    // The new job file carries the new grid and reads back to the same job.
+    const std::string out = (dir_ / "o.DAT").string();
+    ASSERT_FALSE(SaveTempFile(out, j));
+    DriverJob back;
+    ASSERT_EQ(LoadTempFile(out, back), 0);
+    EXPECT_EQ(formatJob(back), formatJob(j));
+}
+
+TEST_F(Qvd, GridAlongYWithGradingAndItemsBeyondTheNeededCount)
+{
+    JobDescription d;
+    ASSERT_EQ(load("$TEMPLATE line.DAT\n$DESTINATION o.DAT\n$GRID\n0 1 3\n7 8 9\n4 5 99\n2 1 99\n0.5 0\n$END\n", d), 0);
+    const DriverJob& j = d.job;
+    // Interval 1 graded with bias 0.5: u = 1/2 lies at (1.5 * 0.5) / (0 * 0.5 + 1) = 0.75.
+    EXPECT_EQ(j.y, (std::vector<double>{0, 0.75, 1, 3}));
+    EXPECT_EQ(j.x, std::vector<double>(4, 0.0));
+    EXPECT_EQ(j.nx, std::vector<double>(4, -1.0));
+    EXPECT_EQ(j.ny, std::vector<double>(4, 0.0));
+    EXPECT_EQ(j.attributes, (std::vector<int>{7, 4, 8, 9}));
+    EXPECT_EQ(j.lists, (std::vector<int>{1, 2, 3, 2, 1, 3, 3, 2, 4, 4, 2, 3}));
+    // The template's boundary table names points 4 and 5; 5 is gone, so the table is emptied.
+    EXPECT_EQ(j.integ1, (std::vector<std::vector<int>>{{}}));
+}
+
+TEST(CreateGridData, RefusesWhatWouldNameMissingPoints)
+{
+    DriverJob job;
+    job.PARMX = 1;
+    job.x = {5.0};
+    const struct {
+        const char* name;
+        int n;
+        std::vector<int> divisions;
+    } cases[] = {
+        {"one key point", 1, {}},
+        {"negative division", 3, {4, -1}},
+        {"two points in all", 2, {1}},
+        {"no divisions at all", 3, {0, 0}},
+        {"more divisions than a job can hold", 3, {2000000000, 2000000000}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> p(size_t(std::max(c.n, 0)), 0.0);
+        const std::vector<int> attr(p.size(), 0);
+        const std::vector<double> bias(c.divisions.size(), 0.0);
+        EXPECT_EQ(CreateGridData(job, c.n, p, attr, c.divisions, c.divisions, bias), 1) << c.name;
+        EXPECT_EQ(job.x, std::vector<double>{5.0}) << c.name;
+    }
+    // An interval without divisions adds no point.
+    EXPECT_EQ(CreateGridData(job, 3, {0, 1, 1}, {0, 0, 0}, {0, 0}, {2, 0}, {0, 0}), 0);
+    EXPECT_EQ(job.x, (std::vector<double>{0, 0.5, 1}));
+}
+
+}  // namespace
+}  // namespace quav::driver
