@@ -138,7 +138,9 @@ TEST_F(Import, MeshReplacesTheWholeFigureAndMesh)
     const Document src = sampleDocument();
     ASSERT_EQ(savefile(src, tmp.dir(), "saved.QVS"), 0);
     Document doc = openDocument();
+    const auto folder = std::filesystem::current_path();
     ASSERT_EQ(importMesh(doc, tmp.dir(), "saved.QVS"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), folder);  // unlike a load, no folder is entered
 
     Document expected = openDocument();
     expected.P = src.P;
