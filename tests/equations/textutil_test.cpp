@@ -105,6 +105,7 @@ TEST(FindReplace, FindSelectsTheNextMatch)
         {"case folding is ASCII only", "\xC3\x89T\xC3\x89 + \xC3\xA9t\xC3\xA9", 0, 0, search("\xC3\xA9T\xC3\xA9", 0), 1,
          8, 5},
         {"positions after wide letters", "\xC3\xA4\xC3\xB6 = ab", 2, 0, search("AB", 0), 1, 7, 2},
+        {"positions after a letter that upper-cases longer", "stra\xC3\x9F" "e = ab", 0, 0, search("AB", 0), 1, 10, 2},
         {"empty search text", "abc", 0, 0, search(""), 0, 0, 0},
         {"word: not inside xx or x1", "xx + x1 + x", 0, 0, search("x", 1, 1), 1, 10, 1},
         {"word: any case", "xx + X", 0, 0, search("x", 0, 1), 1, 5, 1},
