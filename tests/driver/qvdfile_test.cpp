@@ -240,6 +240,25 @@ TEST_F(Qvd, GridAlongYWithGradingAndItemsBeyondTheNeededCount)
     EXPECT_EQ(j.integ1, (std::vector<std::vector<int>>{{}}));
 }
 
+TEST(BundledDescriptions, LoadAgainstTheirExampleJobs)
+{
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(QUAV_SOURCE_DIR) / "examples")) {
+        if (e.path().extension() != ".QVD") continue;
+        ++seen;
+        const std::string path = e.path().string();
+        EXPECT_EQ(CheckQVDFileType(path), 1) << path;
+        JobDescription d;
+        const int code = LoadQVDFile(path, d);
+        // Until an example's job file has been generated its template is missing (7).
+        EXPECT_EQ(code, fs::exists(d.templatePath) ? 0 : 7) << path;
+        if (code == 0) {
+            EXPECT_EQ(fs::path(d.destination).parent_path(), e.path().parent_path()) << path;
+        }
+    }
+    EXPECT_GE(seen, 2);
+}
+
 TEST(CreateGridData, RefusesWhatWouldNameMissingPoints)
 {
     DriverJob job;
