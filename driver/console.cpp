@@ -24,14 +24,18 @@ public:
     void update(const run::RunFigures& figures) override
     {
         const auto now = std::chrono::steady_clock::now();
-        if (figures.running && now - lastLine_ < std::chrono::milliseconds(100)) return;
-        lastLine_ = now;
-        std::printf("%s\n", consoleLine(figures).c_str());
+        if (figures.running && now - lastTime_ < std::chrono::milliseconds(100)) return;
+        std::string line = consoleLine(figures);
+        if (line == lastLine_) return;  // the closing refresh repeats the last one
+        lastTime_ = now;
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+        lastLine_ = std::move(line);
     }
 
 private:
-    std::chrono::steady_clock::time_point lastLine_{};
+    std::chrono::steady_clock::time_point lastTime_{};
+    std::string lastLine_;
 };
 
 }  // namespace

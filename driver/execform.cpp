@@ -87,7 +87,8 @@ void TExecForm::closeEvent(QCloseEvent* event)
 
 void TExecForm::message(const std::string& text)
 {
-    QMessageBox::warning(this, QStringLiteral("QVDriver"), QString::fromStdString(text));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QVDriver"), QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TExecForm::caption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
