@@ -4,6 +4,8 @@
 #include "platform/numfmt.h"
 #include "solver/cells.h"
 
+#include <algorithm>
+
 namespace quav::solver {
 
 std::string changeExtension(const std::string& path, std::string_view extension)
@@ -36,8 +38,16 @@ void RunContext::endWith(int code)
     closeAll();
 }
 
+void RunContext::failWith(int code)
+{
+    log(errorMarker(code));
+    if (!failureDetail.empty()) log("  " + failureDetail);
+    endWith(code);
+}
+
 void RunContext::closeAll()
 {
+    quav2io.reset();
     for (RFile& f : files) EndFile(f);
     eval.log = nullptr;
 }
@@ -49,13 +59,14 @@ void RunContext::signalEvent() const
 
 bool RunContext::stopRequested() const { return getCell(call.istop) != 0; }
 
-EvalField RunContext::field() const
+EvalField RunContext::field(const double* values) const
 {
     EvalField f;
     const size_t nn = size_t(p.nn), nvar = size_t(p.nvar);
     f.nvar = p.nvar;
     f.nnodes = p.nn;
-    f.values = std::span<const double>(area.real).subspan(size_t(work.ipphi1), nn * nvar);
+    f.values = values ? std::span<const double>(values, nn * nvar)
+                      : std::span<const double>(area.real).subspan(size_t(work.ipphi1), nn * nvar);
     f.x = std::span<const double>(area.real).subspan(size_t(job.ipx), nn);
     f.y = std::span<const double>(area.real).subspan(size_t(job.ipy), nn);
     f.attributes = std::span<const int>(area.ints).subspan(size_t(job.ipireg), nn);
@@ -69,6 +80,38 @@ EvalField RunContext::field() const
     f.tend = p.TEND;
     f.ntemp = p.ntemp;
     return f;
+}
+
+NodeMesh RunContext::mesh() const
+{
+    NodeMesh m;
+    const size_t nn = size_t(std::max(p.nn, 0));
+    const auto real = std::span<const double>(area.real);
+    const auto ints = std::span<const int>(area.ints);
+    m.nnodes = int(nn);
+    m.x = real.subspan(size_t(job.ipx), nn);
+    m.y = real.subspan(size_t(job.ipy), nn);
+    m.nx = real.subspan(size_t(job.ipnrmx), nn);
+    m.ny = real.subspan(size_t(job.ipnrmy), nn);
+    m.listLength = ints.subspan(size_t(job.ipmcon), nn);
+    m.listStart = ints.subspan(size_t(job.ipixcn), nn);
+    // The lists end where the boundary tables begin.
+    m.listStore = ints.subspan(size_t(job.ipmpjt), size_t(job.ipgdp1 - job.ipmpjt));
+    return m;
+}
+
+StencilTable RunContext::stencils()
+{
+    const size_t nn = size_t(std::max(p.nn, 0)), slots = size_t(kStencilSlots) * nn;
+    StencilTable s;
+    s.size = area.ints.subspan(size_t(work.ipncon), nn);
+    s.members = area.ints.subspan(size_t(work.ipixcf), slots);
+    s.wx = area.real.subspan(size_t(work.ipcfx), slots);
+    s.wy = area.real.subspan(size_t(work.ipcfy), slots);
+    s.wxx = area.real.subspan(size_t(work.ipcfxx), slots);
+    s.wyy = area.real.subspan(size_t(work.ipcfyy), slots);
+    s.wxy = area.real.subspan(size_t(work.ipcfxy), slots);
+    return s;
 }
 
 EvalPoint RunContext::point(int node)

@@ -9,10 +9,13 @@
 
 #include "solver/code.h"
 #include "solver/interpreter.h"
+#include "solver/resultfile.h"
 #include "solver/rfile.h"
+#include "solver/stencils.h"
 #include "solver/workarea.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,10 +83,15 @@ struct RunContext {
     EvalState eval;
     double t = 0.0;  // time of the run
 
+    std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
+    std::string failureDetail;          // why the run is ending, logged after its marker
+
     // A line to the log when the log level asks for it (IPRN nonzero) and the log is open.
     void log(std::string_view line);
     // Ends the run with `code`: isolve = code, one more error, every file closed.
     void endWith(int code);
+    // Logs the marker of `code` (and failureDetail, when set) and ends the run with it.
+    void failWith(int code);
     // Closes every file of the table, in table order.
     void closeAll();
     // Signals the caller's run event, if any.
@@ -91,8 +99,14 @@ struct RunContext {
     // True when the caller asks the run to stop.
     bool stopRequested() const;
 
-    // The run-wide arrays of the work area for the interpreter.
-    EvalField field() const;
+    // The run-wide arrays of the work area for the interpreter; the built-ins read the
+    // state values from `values` (nvar*nn, node-major), ipphi1 when it is null.
+    EvalField field(const double* values = nullptr) const;
+    // The job's mesh and the stencil arrays of the work area.
+    NodeMesh mesh() const;
+    StencilTable stencils();
+    // A view of the real array at a work-area offset.
+    double* real(Words offset) { return area.real.data() + offset; }
     // The point arrays of the work area for node i (0-based): state variables and their
     // derivatives from ipphi .. ipphxy, sub variables from ipsphd, coordinates, normal and
     // neighbour list of the node; the residual slice is left to the caller. For the Assume

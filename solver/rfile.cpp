@@ -136,6 +136,14 @@ void EndFile(RFile& f)
 
 void DoLineFeed(RFile& f) { f.pos = f.items.size(); }
 
+bool ReadLine(RFile& f, std::string& line)
+{
+    f.items.clear();
+    f.pos = 0;
+    line.clear();
+    return f.reader && f.reader->nextLine(line);
+}
+
 std::vector<std::string> splitCommaText(std::string_view line)
 {
     std::vector<std::string> out;

@@ -79,6 +79,11 @@ int ReadOneFloat(RFile& f, double& value);
 // Drops the rest of the current line: the next read starts on the next line.
 void DoLineFeed(RFile& f);
 
+// Drops the rest of the current line and reads the next line whole, as it stands (no
+// comment cut, no split). False at the end of the file or when the record is not open
+// for reading.
+bool ReadLine(RFile& f, std::string& line);
+
 // Closes the record (a writer is flushed); a closed record is left unchanged.
 void EndFile(RFile& f);
 

@@ -110,6 +110,8 @@ bool setUp(RunContext& c)
 
     const bool fits = c.total <= c.area.capacity();
     if (fits) {
+        // The working arrays start from zero whatever an earlier run left in the area.
+        std::fill(c.area.real.begin() + c.firstFree, c.area.real.begin() + c.total, 0.0);
         c.publishWorkOffsets();
         c.signalEvent();
     }
@@ -143,10 +145,15 @@ bool openResultFiles(RunContext& c)
         };
         carryOver(fOut, fQOut);
         if (ascii) carryOver(fQvo, fQAsc);
+        c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
     } else {
         StartFile(c.files[fQOut], Encoding::ansi, Eio::write, false);
         if (ascii) StartFile(c.files[fQAsc], Encoding::ansi, Eio::write, false);
-        writeResultHeaders(c);
+        c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
+        if (!writeResultHeaders(c)) {
+            c.failWith(8);
+            return false;
+        }
         if (c.p.PARMX > 0 && c.p.PARMY > 0) {
             RFile& job = c.files[fJob];
             std::vector<int> triangles;
@@ -163,7 +170,10 @@ bool openResultFiles(RunContext& c)
                 c.endWith(10);
                 return false;
             }
-            writeTriangleTable(c, triangles);
+            if (!writeTriangleTable(c, triangles)) {
+                c.failWith(8);
+                return false;
+            }
         }
     }
     flushResultLine(c);
@@ -179,6 +189,7 @@ void finishNormally(RunContext& c)
     removeQuietly(name(fRst));
     renameQuietly(name(fQRst), name(fRst));
     removeQuietly(name(fOut));
+    c.quav2io.reset();
     EndFile(c.files[fQOut]);
     renameQuietly(name(fQOut), name(fOut));
     if (c.p.ascii == 1) {
@@ -228,18 +239,12 @@ void runJob(RunContext& c)
     if (c.stopRequested()) return c.closeAll();
 
     const int r = PrepareInitial(c);
-    if (r == kPhaseNotBuilt || c.stopRequested()) return c.closeAll();
-    if (r != 0) {
-        c.log(errorMarker(4 + r));
-        return c.endWith(4 + r);
-    }
+    if (c.stopRequested()) return c.closeAll();
+    if (r != 0) return c.failWith(4 + r);
 
     if (!(c.p.RESTART != 0 && c.t < c.p.TEND)) {
         rstout(c, c.t);
-        if (!filout(c, c.t)) {
-            c.log(errorMarker(8));
-            return c.endWith(8);
-        }
+        if (!filout(c, c.t)) return c.failWith(8);
     }
     if (c.t < c.p.TEND && c.p.nout > 0) {
         switch (timeLoop(c)) {

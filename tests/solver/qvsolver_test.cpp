@@ -128,11 +128,13 @@ TEST_F(Solver, ReadsLaysOutAndLogsTheHeatJob)
     EXPECT_EQ(c.isolve, 0);
     EXPECT_EQ(c.nerr, 0);
     EXPECT_EQ(c.nwrn, 0);
-    EXPECT_EQ(c.istep, 0);
-    EXPECT_EQ(c.tstep, 0.0);
+    EXPECT_EQ(c.istep, 2);    // the last Newton solve took two iterations
+    EXPECT_EQ(c.tstep, 0.1);  // and reached the end time
     // Job data end at word 47; 245 words of real arrays follow, then 68 words of
     // integers (7 nn + 2 kmatrx with kmatrx = 50): 360 words, 3 KB.
-    EXPECT_EQ(text("JOB.LOG"), banner() + "Information: 3 KB used.\r\n\r\n");
+    const std::string log = text("JOB.LOG");
+    EXPECT_TRUE(log.starts_with(banner() + "Information: 3 KB used.\r\n\r\nL=     1 (1.0000): ")) << log;
+    EXPECT_TRUE(log.ends_with("\r\nJob finished normally.\r\n")) << log;
     EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
 
     EXPECT_EQ(c.iparm0[18], 5);
@@ -150,11 +152,13 @@ TEST_F(Solver, ReadsLaysOutAndLogsTheHeatJob)
     EXPECT_EQ(c.o[ipncon], 2 * 292);
     EXPECT_EQ(area_[1], 0.1);  // the last output time, where iptime says
 
-    // Scratch result files are open for this run; nothing has been renamed.
-    EXPECT_TRUE(exists("JOB.Q$OUT"));
-    EXPECT_TRUE(exists("JOB.Q$ASC"));
-    EXPECT_FALSE(exists("JOB.OUT"));
-    EXPECT_FALSE(exists("JOB.QVO"));
+    // A clean run leaves its results under their final names only.
+    EXPECT_FALSE(exists("JOB.Q$OUT"));
+    EXPECT_FALSE(exists("JOB.Q$ASC"));
+    EXPECT_FALSE(exists("JOB.Q$RST"));
+    EXPECT_TRUE(exists("JOB.OUT"));
+    EXPECT_TRUE(exists("JOB.QVO"));
+    EXPECT_TRUE(text("JOB.RST").starts_with("QUAV RESTART FILE  1.00000000000000E-01     1     5     0     0\r\n"));
 }
 
 TEST_F(Solver, LayoutFillingTheAreaExactlyFits)
@@ -301,7 +305,8 @@ TEST_F(Solver, InvalidParameterFileIsLoggedAndCounted)
         run(writeJob(jobFixture("heat1d.DAT")), c);
         EXPECT_EQ(c.isolve, 0) << prm;
         EXPECT_EQ(c.nerr, 1) << prm;
-        EXPECT_EQ(text("JOB.LOG"), banner() + "Parameter file is invalid.\r\nInformation: 3 KB used.\r\n\r\n");
+        EXPECT_TRUE(text("JOB.LOG").starts_with(banner() +
+                                                "Parameter file is invalid.\r\nInformation: 3 KB used.\r\n\r\nL="));
         EXPECT_EQ(c.o[iperro] - c.o[ipprm], 0);
     }
 }
@@ -311,9 +316,12 @@ TEST_F(Solver, ParameterFileCountSizesItsLine)
     std::ofstream(dir_ / "JOB.PRM", std::ios::binary) << "3\r\n1 2 3\r\n";
     Cells c;
     run(writeJob(jobFixture("heat1d.DAT")), c);
-    EXPECT_EQ(c.isolve, 0);
-    EXPECT_EQ(c.nerr, 0);
     EXPECT_EQ(c.o[iperro] - c.o[ipprm], 3);
+    // One line for eleven steps: the ten steps after it warn, and the run says so.
+    EXPECT_EQ(c.isolve, -4);
+    EXPECT_EQ(c.nerr, 0);
+    EXPECT_EQ(c.nwrn, 10);
+    EXPECT_NE(text("JOB.LOG").find(" ?  W0004  ?\r\n"), std::string::npos);
 }
 
 TEST_F(Solver, RunAfterAFailedRunStartsClean)
@@ -325,19 +333,41 @@ TEST_F(Solver, RunAfterAFailedRunStartsClean)
     run(writeJob(jobFixture("heat1d.DAT")), c);
     EXPECT_EQ(c.isolve, 0);
     EXPECT_EQ(c.nerr, 0);
-    EXPECT_EQ(text("JOB.LOG"), banner() + "Information: 3 KB used.\r\n\r\n");
+    EXPECT_TRUE(text("JOB.LOG").starts_with(banner() + "Information: 3 KB used.\r\n\r\nL="));
+    EXPECT_TRUE(text("JOB.LOG").ends_with("Job finished normally.\r\n"));
 }
 
 TEST_F(Solver, ContinuedRunStartsFromThePreviousResults)
 {
+    // The state at t = 0.05 as an earlier run left it, and that run's encoded results.
+    std::ofstream(dir_ / "JOB.RST", std::ios::binary)
+        << "QUAV RESTART FILE  5.00000000000000E-02     1     5     0     0\r\n\r\n\r\n"
+           "  0.00000000000000E+00  4.00000000000000E-01  5.00000000000000E-01  4.00000000000000E-01"
+           "  0.00000000000000E+00\r\n";
     std::ofstream(dir_ / "JOB.OUT", std::ios::binary) << "earlier\r\n";
     Cells c;
     run(writeJob(edited(jobFixture("heat1d.DAT"), "0, 100, 2, 1, 1", "1, 100, 2, 1, 1")), c);
     EXPECT_EQ(c.isolve, 0);
-    EXPECT_EQ(text("JOB.Q$OUT"), "earlier\r\n");
-    EXPECT_EQ(text("JOB.OUT"), "earlier\r\n");
-    EXPECT_TRUE(exists("JOB.Q$ASC"));  // no earlier plain-text results: an empty scratch file
-    EXPECT_EQ(text("JOB.Q$ASC"), "");
+    EXPECT_EQ(c.nerr, 0);
+    // No header, no initial record: one record per step from 0.05 on, appended; t and
+    // two values at five nodes take 88 digits, two lines.
+    const std::string out = text("JOB.OUT");
+    EXPECT_TRUE(out.starts_with("earlier\r\n")) << out;
+    EXPECT_EQ(out.size(), 9 + 6 * 160u) << out;
+    // No earlier plain-text results: the new file holds the records alone.
+    EXPECT_TRUE(text("JOB.QVO").starts_with("  6.00000000000000E-02\r\n")) << text("JOB.QVO");
+    EXPECT_TRUE(text("JOB.RST").starts_with("QUAV RESTART FILE  1.00000000000000E-01")) << text("JOB.RST");
+}
+
+TEST_F(Solver, RestartWithoutARestartFileEndsWithE0005)
+{
+    Cells c;
+    run(writeJob(edited(jobFixture("heat1d.DAT"), "0, 100, 2, 1, 1", "1, 100, 2, 1, 1")), c);
+    EXPECT_EQ(c.isolve, 5);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_NE(text("JOB.LOG").find(" !  E0005  !\r\n  the restart file does not match this job or cannot be read\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(exists("JOB.OUT"));
 }
 
 }  // namespace

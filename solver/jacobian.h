@@ -1,0 +1,79 @@
+// Rows of the Newton system, one node at a time.
+//
+// The residual of node i is its equations evaluated at the node (difference form,
+// jacobi) or integrated over the elements around it (element form, jacob2). Its Jacobian
+// entries are one-sided finite differences: every unknown that can reach the node's
+// residual is perturbed in place by h = max(DELP, |v DELP|), the residual is evaluated
+// again, and the exact old value is put back, so no copy of the solution is ever made.
+// Only entries with |d| > 1e-20 are appended. A difference-form node costs
+// 2 + 2 * (stencil size) * nvar group evaluations.
+//
+// Every evaluation starts from a cleared residual slice, so an equation that a branch of
+// the code skipped leaves an empty row (and a singular matrix) instead of a stale value.
+#pragma once
+
+#include "solver/context.h"
+
+#include <cstdint>
+
+namespace quav::solver {
+
+// The level one Newton solve works on.
+struct NewtonLevel {
+    const double* u0 = nullptr;  // previous time level (ipphi0), nvar per node
+    double* u1 = nullptr;        // the iterate (ipphi1, or ipphi2 for a trial), perturbed in place
+    double* sub = nullptr;       // sub variables of the base evaluations, nsub per node
+    double t0 = 0.0;             // time of the previous level
+    double dt = 0.0;             // step
+    double alpha = 1.0;          // time weight
+    int residualGroup = kGroupEquation;
+    int subGroup = kGroupSubVariable;
+};
+
+// The matrix being assembled, in coordinate form with 1-based rows and columns. Entries
+// beyond the capacity are counted but not stored.
+struct MatrixEntries {
+    double* values = nullptr;
+    int* rows = nullptr;
+    int* cols = nullptr;
+    std::int64_t capacity = 0;
+    std::int64_t nz = 0;
+
+    void append(int row, int col, double v)
+    {
+        if (nz < capacity) {
+            values[nz] = v;
+            rows[nz] = row;
+            cols[nz] = col;
+        }
+        ++nz;
+    }
+};
+
+// The values at one node handed to the interpreter: u and its derivatives, nvar each.
+struct NodeValues {
+    double* u;
+    double* ux;
+    double* uy;
+    double* ut;
+    double* uxx;
+    double* uyy;
+    double* uxy;
+};
+
+// Node values of `node` from its stencil: u = alpha u1 + (1 - alpha) u0, ut = (u1 - u0) / dt,
+// derivatives the stencil sums of that weighted value. Returns the time of evaluation,
+// t0 + alpha dt.
+double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
+              double alpha, const NodeValues& out);
+
+// The difference-form rows of node i: residuals into ipf, sub variables of the base
+// evaluation into the level's sub array, entries appended to m.
+void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m);
+
+// The element-form rows of node i: the same, with the element residual of the node's
+// elements; the perturbed unknowns are those of the node and of every node in the lists
+// of its neighbours. False when the element residual is not available.
+bool jacob2(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m);
+
+}  // namespace quav::solver

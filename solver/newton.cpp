@@ -1,0 +1,191 @@
+#include "solver/newton.h"
+
+#include "platform/numfmt.h"
+#include "qflib/qf_sparse.h"
+#include "solver/cells.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace quav::solver {
+
+namespace {
+
+// Lines of values: `head` then `perLine` values per line, continuation lines starting
+// with `indent` blanks; a partial last line is written too.
+void logValues(RunContext& c, const std::string& head, const double* v, int count, const char* format, int perLine,
+               int indent)
+{
+    std::string line = head;
+    for (int k = 0; k < count; ++k) {
+        line += platform::format(format, v[k]);
+        if ((k + 1) % perLine == 0) {
+            c.log(line);
+            line.assign(size_t(indent), ' ');
+        }
+    }
+    if (count == 0 || count % perLine != 0) c.log(line);
+}
+
+int clampInt(std::int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
+
+bool allFinite(const double* v, std::int64_t n)
+{
+    for (std::int64_t k = 0; k < n; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+const char* sparseFailure(int ierr)
+{
+    switch (ierr) {
+    case QF_BAD_SIZE: return "the sparse solver refused the system size";
+    case QF_BAD_INDEX: return "the sparse solver found a row or column outside the system";
+    case QF_SINGULAR: return "the Jacobian matrix is singular";
+    default: return "the sparse solver failed";
+    }
+}
+
+}  // namespace
+
+double getdif(int nvar, int nnodes, const double* a, const double* b)
+{
+    double worst = 0.0;
+    for (int k = 0; k < nvar; ++k) {
+        double d = 0.0, s = 0.0;
+        for (int i = 0; i < nnodes; ++i) {
+            const size_t at = size_t(nvar) * size_t(i) + size_t(k);
+            d = std::max(d, std::fabs(a[at] - b[at]));
+            s = std::max(s, std::fabs(b[at]));
+        }
+        worst = std::max(worst, s != 0.0 ? d / s : d);
+    }
+    return worst;
+}
+
+int solver(RunContext& c, const NewtonLevel& lv)
+{
+    const RunParameters& p = c.p;
+    const int nvar = p.nvar, nn = p.nn;
+    const int n = nvar * nn;
+    const int printLevel = p.IPRT % 10;
+    double omega = std::fabs(p.OMEGA);
+    setCell(c.call.istep, 0);
+    setCell(c.call.tstep, lv.t0 + lv.dt);
+    c.failureDetail.clear();
+    c.eval.evalErrors = 0;
+
+    double* err = c.real(c.work.iperro);
+    double* F = c.real(c.work.ipf);
+    double* x = c.real(c.work.ipfd);
+    MatrixEntries m;
+    m.values = c.real(c.work.ipdfdp);
+    m.rows = c.area.ints.data() + c.work.ipirow;
+    m.cols = c.area.ints.data() + c.work.ipjcol;
+    m.capacity = c.kmatrx;
+
+    bool converged = p.LMAX < 0;
+    int iterations = 0;
+    for (int L = 1; L <= p.LMAX; ++L) {
+        m.nz = 0;
+        c.eval.evalErrors = 0;
+        for (int i = 0; i < nn; ++i) {
+            if (p.METHOD == 1) {
+                jacobi(c, lv, i, m);
+            } else if (!jacob2(c, lv, i, m)) {
+                c.failureDetail = "the element form is not available";
+                return kNewtonFailed;
+            }
+        }
+
+        if (printLevel >= 3) {
+            if (p.IPRN > 0) {
+                c.log(platform::format("*** matrix information nz=%8d, kmatrx=%8d", clampInt(m.nz),
+                                       clampInt(c.kmatrx)));
+                const std::int64_t stored = std::min(m.nz, m.capacity);
+                for (std::int64_t k = 0; k < stored; ++k)
+                    c.log(platform::format("%8d:%6d%6d %15.7E", int(k + 1), m.rows[k], m.cols[k], m.values[k]));
+            }
+            setCell(c.call.istop, 2);
+            return kNewtonConverged;
+        }
+        if (m.nz > c.kmatrx) {
+            if (p.IPRN > 0)
+                c.log(platform::format("*** insufficient matrix element buffer:nz=%8d, kmatrx=%8d", clampInt(m.nz),
+                                       clampInt(c.kmatrx)));
+            return kNewtonFailed;
+        }
+        if (!allFinite(F, n) || !allFinite(m.values, m.nz)) {
+            ++c.eval.evalErrors;
+            c.failureDetail = "a residual or a Jacobian entry is not a finite number";
+            return kNewtonFloating;
+        }
+
+        const int nz = int(m.nz);
+        const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
+        const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));
+        int ierr = 0;
+        QF_Sparse(&n, &nz, m.values, m.rows, m.cols, F, x, &lw1, &lw2, &ierr);
+        if (ierr == QF_NOT_FINITE) {
+            ++c.eval.evalErrors;
+            c.failureDetail = "the Newton correction is not a finite number";
+            return kNewtonFloating;
+        }
+        if (ierr != 0) {
+            c.failureDetail = sparseFailure(ierr);
+            return kNewtonFailed;
+        }
+        if (c.stopRequested()) return kNewtonConverged;
+
+        for (int k = 0; k < nvar; ++k) {
+            double e = 0.0;
+            for (int i = 0; i < nn; ++i) {
+                const size_t at = size_t(nvar) * size_t(i) + size_t(k);
+                lv.u1[at] -= omega * x[at];
+                e = std::max(e, std::fabs(x[at]));
+            }
+            err[k] = e;
+        }
+        if (!allFinite(err, nvar) || !allFinite(lv.u1, n)) {
+            ++c.eval.evalErrors;
+            c.failureDetail = "the Newton correction is not a finite number";
+            return kNewtonFloating;
+        }
+        if (printLevel >= 2 && p.IPRN > 0)
+            logValues(c, platform::format("L=%6d (%6.4f): ", L, omega), err, nvar, "%12.5E", 5, 19);
+        if (p.OMEGA > 0) omega += (1.0 - omega) / p.LMAX * 3.0;
+
+        setCell(c.call.istep, L);
+        c.signalEvent();
+        iterations = L;
+        if (std::all_of(err, err + nvar, [&](double e) { return e <= p.EPS; })) {
+            converged = true;
+            break;
+        }
+    }
+
+    const double tNew = lv.t0 + lv.dt;
+    if (!converged) {
+        if (p.IPRN > 0)
+            logValues(c, platform::format(" ?  W0011  ?   TIME=%11.4E, ERROR=", tNew), err, nvar, "%10.3E", 4, 39);
+        bumpCell(c.call.nwrn);
+    } else if (c.floating_error == 0 && c.eval.evalErrors > 0) {
+        c.failureDetail = "evaluation errors in the last Newton iteration";
+        return kNewtonFloating;
+    }
+    if (printLevel >= 1 && p.IPRN > 0) {
+        c.log(platform::format("* time =%15.7E, dt =%15.7E (repeated%6d times)", tNew, lv.dt, iterations));
+        if (nn > 0) {
+            const int at[4] = {0, (nn - 1) / 3, (2 * nn - 1) / 3, nn - 1};
+            for (int k = 0; k < nvar; ++k) {
+                const auto u = [&](int node) { return lv.u1[size_t(nvar) * size_t(node) + size_t(k)]; };
+                c.log(platform::format("* [%3d] %12.4E %12.4E %12.4E %12.4E (err=%11.4E)", k + 1, u(at[0]), u(at[1]),
+                                       u(at[2]), u(at[3]), err[k]));
+            }
+        }
+    }
+    return converged ? kNewtonConverged : kNewtonNotConverged;
+}
+
+}  // namespace quav::solver

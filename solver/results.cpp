@@ -1,0 +1,151 @@
+// The run's output files: the headers and records of ".Q$OUT" and ".Q$ASC", the
+// restart file, and the value table in the log.
+//
+// A record is encoded whole before any of it is written, so a value that cannot be
+// encoded (or a failed write) never leaves a partial record in either file.
+#include "platform/files.h"
+#include "platform/numfmt.h"
+#include "solver/phases.h"
+#include "solver/restart.h"
+
+#include <cmath>
+
+namespace quav::solver {
+
+namespace {
+
+constexpr double kTiny = 1e-97;
+
+double shown(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
+
+bool asciiOpen(const RunContext& c) { return c.p.ascii == 1 && c.files[fQAsc].writer; }
+
+// Writes digits when every item encoded; false (nothing written) otherwise.
+bool putAll(RunContext& c, const std::vector<int>& digits, bool ok)
+{
+    if (!ok || !c.quav2io) return false;
+    c.quav2io->put(digits);
+    return c.quav2io->good();
+}
+
+}  // namespace
+
+bool writeResultHeaders(RunContext& c)
+{
+    const RunParameters& p = c.p;
+    const double* x = c.real(c.job.ipx);
+    const double* y = c.real(c.job.ipy);
+    const int* attribute = c.area.ints.data() + c.job.ipireg;
+
+    std::vector<int> digits;
+    bool ok = encodeInteger(p.PARMX, 1, digits) == 0 && encodeInteger(p.PARMY, 1, digits) == 0 &&
+              encodeInteger(p.nvar, 2, digits) == 0 && encodeInteger(p.nsub, 2, digits) == 0 &&
+              encodeInteger(p.nn, 3, digits) == 0;
+    for (int i = 0; ok && i < p.nn; ++i)
+        ok = encodeReal(x[i], 6, 1, digits) == 0 && encodeReal(y[i], 6, 1, digits) == 0 &&
+             encodeInteger(attribute[i], 3, digits) == 0;
+    if (!putAll(c, digits, ok)) {
+        c.failureDetail = "the grid does not fit the encoded result file";
+        return false;
+    }
+    if (asciiOpen(c)) {
+        std::string text = platform::format("%d,%d,%d,%d,%d\r\n", p.PARMX, p.PARMY, p.nvar, p.nsub, p.nn);
+        for (int i = 0; i < p.nn; ++i) text += platform::format("%22.14E,%22.14E,%d\r\n", x[i], y[i], attribute[i]);
+        WriteText(c.files[fQAsc], text);
+    }
+    return true;
+}
+
+bool writeTriangleTable(RunContext& c, std::span<const int> triangles)
+{
+    const int count = int(triangles.size() / 6);
+    std::vector<int> digits;
+    bool ok = encodeInteger(count, 3, digits) == 0;
+    for (size_t k = 0; ok && k < triangles.size(); ++k) ok = encodeInteger(triangles[k], 3, digits) == 0;
+    if (!putAll(c, digits, ok)) {
+        c.failureDetail = "a triangle number does not fit the encoded result file";
+        return false;
+    }
+    if (asciiOpen(c)) {
+        std::string text = std::to_string(count) + "\r\n";
+        for (size_t k = 0; k + 5 < triangles.size(); k += 6)
+            text += platform::format("%4d,%4d,%4d,%4d,%4d,%4d\r\n", triangles[k], triangles[k + 1], triangles[k + 2],
+                                     triangles[k + 3], triangles[k + 4], triangles[k + 5]);
+        WriteText(c.files[fQAsc], text);
+    }
+    return true;
+}
+
+void flushResultLine(RunContext& c)
+{
+    if (c.quav2io) c.quav2io->PUTB(-1);
+}
+
+void rstout(RunContext& c, double t)
+{
+    const RunParameters& p = c.p;
+    const size_t nn = size_t(p.nn), nvar = size_t(p.nvar);
+    const std::string text =
+        restartText(t, p.nvar, p.nn, std::span<const double>(c.real(c.work.ipphi1), nn * nvar),
+                    std::span<const double>(c.real(c.work.iptemp), size_t(p.ntemp)),
+                    std::span<const double>(c.real(c.work.ipprm), size_t(c.nfilprm)));
+    if (!platform::writeFileAtomic(c.files[fQRst].name, text))
+        throw FileOpenError("cannot write " + c.files[fQRst].name);
+}
+
+bool filout(RunContext& c, double t)
+{
+    const RunParameters& p = c.p;
+    const int nvar = p.nvar, nsub = p.nsub, nn = p.nn;
+    const double* u = c.real(c.work.ipphi1);
+    const double* s = c.real(c.work.ipsphi);
+    const double* x = c.real(c.job.ipx);
+    const double* y = c.real(c.job.ipy);
+    const auto value = [&](int i, int k) {
+        return k < nvar ? u[size_t(nvar) * size_t(i) + size_t(k)] : s[size_t(nsub) * size_t(i) + size_t(k - nvar)];
+    };
+
+    if (p.IPRT > 9 && p.IPRN > 0) {
+        std::string head = platform::format("time =%12.4E            ", t);
+        for (int k = 1; k <= nvar; ++k) head += platform::format("  phi %6d", k);
+        for (int k = 1; k <= nsub; ++k) head += platform::format("  sphi%6d", k);
+        c.log(head);
+        for (int i = 0; i < nn; ++i) {
+            std::string line = platform::format("%5d%12.4E%12.4E:", i + 1, x[i], y[i]);
+            for (int k = 0; k < nvar + nsub; ++k) line += platform::format("%12.4E", shown(value(i, k)));
+            c.log(line);
+        }
+    }
+
+    std::vector<int> digits;
+    digits.reserve(8 * (size_t(nn) * size_t(nvar + nsub) + 1));
+    bool ok = encodeReal(t, 6, 1, digits) == 0;
+    for (int i = 0; ok && i < nn; ++i)
+        for (int k = 0; ok && k < nvar + nsub; ++k) ok = encodeReal(value(i, k), 6, 1, digits) == 0;
+    if (!putAll(c, digits, ok)) {
+        c.failureDetail = ok ? "the encoded result file could not be written"
+                             : "a value does not fit the encoded result file";
+        return false;
+    }
+    flushResultLine(c);
+    if (!c.quav2io->good()) {
+        c.failureDetail = "the encoded result file could not be written";
+        return false;
+    }
+
+    if (asciiOpen(c)) {
+        std::string text = platform::format("%22.14E\r\n", t);
+        text.reserve(text.size() + size_t(nn) * (22 * size_t(nvar + nsub) + 2));
+        for (int i = 0; i < nn; ++i) {
+            for (int k = 0; k < nvar + nsub; ++k) text += platform::format("%22.14E", shown(value(i, k)));
+            text += "\r\n";
+        }
+        if (!WriteText(c.files[fQAsc], text)) {
+            c.failureDetail = "the plain-text result file could not be written";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quav::solver

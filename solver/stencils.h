@@ -1,0 +1,147 @@
+// Generalised finite-difference stencils: for every node, at most six nodes and the
+// weights that turn their values into the first and second derivatives at the node.
+//
+// Two-dimensional runs (dcoef) pick each node's stencil by mesh distance and then by
+// Euclidean distance, test the quadratic Taylor system of the six points for a usable
+// geometry (a scale-free determinant measure) and, when it is poor, try single swaps
+// with the next candidates; boundary nodes and hopeless geometries fall back to the
+// plane through three points, and a boundary node with a short neighbour list takes the
+// gradient of its neighbour polygon (Green's theorem) instead. One-dimensional runs
+// (dcoef1) take the three-point formulas for unequal spacing along the line.
+//
+// Stencil selection, the part whose plain form is quadratic in the node count: the
+// candidates of a node are all nodes ranked by (ring, squared distance), where the ring
+// is the mesh distance along the neighbour lists (0 for the node, 1 to 3 for the rings
+// around it, nnodes + 1 for everything further away). The ranking is the partial
+// selection sort that swaps a candidate into position p = 0 .. 19 whenever it is strictly
+// better than the holder, scanning the candidates after p in their current order; which
+// of several equal candidates wins therefore depends on how earlier passes moved them.
+// StencilSelector reproduces that exactly without touching the whole mesh:
+//   - only a set S of nodes can take part: the nodes of rings 0 to 3 when there are at
+//     least 20 of them, otherwise those plus every further node whose distance does not
+//     exceed that of the k-th nearest further node (k = what is missing to 20), found
+//     through a bucket grid. S is closed under "key not greater", so no node outside S
+//     is ever selected or ever takes part in a swap that changes the order inside S;
+//   - the passes are replayed on S in node-index order: in one pass the strict running
+//     minima from position p on form a chain, the smallest moves to p and every other
+//     link of the chain moves to the position of the next one, exactly as the swaps do.
+// Cost per node: a breadth-first walk over three rings and 20 passes over S (about 40
+// nodes inside a mesh), so dcoef is linear in the node count.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace quav::solver {
+
+inline constexpr int kStencilSlots = 6;   // stencil members per node
+inline constexpr int kCandidates = 20;    // candidate positions ranked per node
+
+// The mesh as the job describes it; all spans belong to the caller.
+struct NodeMesh {
+    int nnodes = 0;
+    std::span<const double> x, y;         // coordinates, nnodes each
+    std::span<const double> nx, ny;       // outward normals, 0 inside
+    std::span<const int> listLength;      // entries of each node's list, own node included
+    std::span<const int> listStart;       // start of each node's list in listStore
+    std::span<const int> listStore;       // 1-based grid numbers, own number first
+
+    // Node i's list as stored (1-based entries). The job reader has checked that every
+    // list lies inside listStore and names nodes 1 .. nnodes.
+    std::span<const int> list(int i) const
+    {
+        return listStore.subspan(size_t(listStart[size_t(i)]), size_t(listLength[size_t(i)]));
+    }
+};
+
+// Stencils and weights of all nodes (six slots per node); the spans belong to the caller
+// (the work area). A derivative at node i is sum over j < size[i] of w[6i + j] times the
+// value at members[6i + j].
+struct StencilTable {
+    std::span<int> size;      // members of each node's stencil
+    std::span<int> members;   // 0-based nodes, member 0 being the node itself
+    std::span<double> wx, wy, wxx, wyy, wxy;
+};
+
+// One ranked candidate of a node.
+struct Candidate {
+    int node = 0;
+    int ring = 0;      // 0 .. 3, or nnodes + 1
+    double d2 = 0.0;   // squared distance to the node
+};
+
+// What seljnt leaves besides the stencil: the final determinant measure and the offsets
+// of members 1 to 5 from the node (for six-point stencils).
+struct SeljntWork {
+    double D = 0.0;
+    double dx[5] = {}, dy[5] = {};
+    std::vector<Candidate> candidates;  // the ranked positions 0 .. min(20, nnodes) - 1
+};
+
+// The scale-free determinant measure of five offsets: |det M| / (dx[0]^2 + dy[0]^2)^4,
+// where row k of M is (dx_k, dy_k, dx_k^2, dx_k dy_k, dy_k^2). 0 for a zero first offset.
+double det(const double dx[5], const double dy[5]);
+
+// Ranks the candidates of single nodes. Holds scratch sized to the mesh and a bucket grid
+// built on first need; one selector serves a whole dcoef call, on one thread.
+class StencilSelector {
+public:
+    explicit StencilSelector(const NodeMesh& mesh);
+    ~StencilSelector();
+    StencilSelector(const StencilSelector&) = delete;
+    StencilSelector& operator=(const StencilSelector&) = delete;
+
+    // Positions 0 .. min(20, nnodes) - 1 of node's ranking, into out.
+    void rank(int node, std::vector<Candidate>& out);
+
+    const NodeMesh& mesh() const { return mesh_; }
+
+private:
+    struct Grid;
+    void addFarNodes(int node, int missing);
+    void gatherFarWithin(int node, double radius, std::vector<Candidate>& found);
+
+    NodeMesh mesh_;  // spans into the caller's arrays
+    std::vector<unsigned> stamp_;  // stamp_[j] == current_ when ring_[j] is valid
+    std::vector<int> ring_;
+    unsigned current_ = 0;
+    std::vector<Candidate> set_;   // the set S of the current node
+    std::vector<Candidate> far_;
+    std::vector<int> chain_;       // running minima of one pass
+    Grid* grid_ = nullptr;         // owned; built when a node first needs further nodes
+};
+
+// Selects node's stencil (size 1, 3 or 6; members 0-based, member 0 the node itself) and
+// leaves the determinant measure and the ranking in w. A node that has fewer than six
+// nodes to choose from, or no usable geometry, takes the three-point stencil; a node for
+// which no third point off the line through its first neighbour exists keeps itself only.
+void seljnt(StencilSelector& selector, int node, int& size, int members[kStencilSlots], SeljntWork& w);
+
+// Taylor weights of the node whose stencil is members[0 .. m-1] into w*[0 .. 5]: the
+// quadratic system for m = 6, the plane through three points for m = 3 (second-derivative
+// weights 0). Every slot not written is set to 0. False when the system is singular (the
+// weights are then all 0).
+bool caldif(std::span<const double> x, std::span<const double> y, int m, const int members[kStencilSlots],
+            double wx[kStencilSlots], double wy[kStencilSlots], double wxx[kStencilSlots],
+            double wyy[kStencilSlots], double wxy[kStencilSlots]);
+
+// The gradient of the closed polygon of members[0 .. m-1] (m <= 6) by Green's theorem into
+// wx and wy; second-derivative weights 0. False (weights untouched) when the polygon has
+// no area.
+bool caldif_bnd(int m, const int members[kStencilSlots], std::span<const double> x, std::span<const double> y,
+                double wx[kStencilSlots], double wy[kStencilSlots], double wxx[kStencilSlots],
+                double wyy[kStencilSlots], double wxy[kStencilSlots]);
+
+// Two-dimensional stencils and weights of all nodes. METHOD 2 (element form) never uses
+// the boundary polygon rule.
+void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD);
+
+// One-dimensional stencils and weights along x (alongX) or y: the node and the first two
+// entries of its list. A node whose list has fewer than three entries takes the two-point
+// difference with its one neighbour (no second derivative), or itself alone.
+void dcoef1(const NodeMesh& mesh, bool alongX, const StencilTable& out);
+
+// Neither coordinate: node 0 alone, with weight 1 in the x, y, xx and yy sets.
+void dcoef0(const StencilTable& out);
+
+}  // namespace quav::solver
