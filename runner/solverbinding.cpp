@@ -7,29 +7,20 @@
 
 namespace quav::run {
 
-struct SolverBinding::Library {
-    void* handle = nullptr;
-    ~Library()
-    {
-        if (handle) dlclose(handle);
-    }
-};
-
 SolverBinding SolverBinding::load(const std::string& libraryPath, std::string* why)
 {
     SolverBinding binding;
-    auto library = std::make_shared<Library>();
-    library->handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library->handle) {
+    void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
         if (why) *why = dlerror();
         return binding;
     }
-    void* symbol = dlsym(library->handle, "QVSolver");
+    void* symbol = dlsym(handle, "QVSolver");
     if (!symbol) {
         if (why) *why = "QVSolver not found in " + libraryPath;
+        dlclose(handle);
         return binding;
     }
-    binding.library_ = std::move(library);
     binding.function_ = reinterpret_cast<QVSolverFunction>(symbol);
     return binding;
 }

@@ -2,12 +2,12 @@
 //
 // Both programs that run jobs find `QVSolver` in libqvsolver.so with dlopen/dlsym rather
 // than linking it, so a program can tell the user plainly that the library is missing
-// instead of failing to start, and tests can put a stand-in function in its place.
+// instead of failing to start, and tests can put a stand-in function in its place. A
+// loaded library stays loaded for the life of the process, as a linked one would.
 #pragma once
 
 #include "solver/qvsolver.h"
 
-#include <memory>
 #include <string>
 
 namespace quav::run {
@@ -30,8 +30,6 @@ public:
 
 private:
     SolverBinding() = default;
-    struct Library;  // the dlopen handle, closed with the last copy of the binding
-    std::shared_ptr<Library> library_;
     QVSolverFunction function_ = nullptr;
 };
 

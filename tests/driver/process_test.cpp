@@ -1,0 +1,145 @@
+// qvdriver as its users run it: a separate process without a display, with the real
+// solver library.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
+
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               (std::string("qvdriver_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "config");
+        write("heat.DAT", fixture("heat1d.DAT"));
+    }
+
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) { return quav::platform::readFile((dir_ / name).string()).value_or("<none>"); }
+
+    // Starts qvdriver in the test folder without a display; its output goes to
+    // <tag>.stdout and <tag>.stderr there.
+    pid_t spawn(const std::string& argument, const std::string& tag)
+    {
+        const std::string out = (dir_ / (tag + ".stdout")).string();
+        const std::string err = (dir_ / (tag + ".stderr")).string();
+        const std::string config = (dir_ / "config").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            execl(QUAV_BIN_DIR "/qvdriver", "qvdriver", argument.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    int finish(pid_t pid)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int run(const std::string& argument, const std::string& tag = "run") { return finish(spawn(argument, tag)); }
+
+    fs::path dir_;
+};
+
+TEST_F(Driver, RunsADescriptionCleanly)
+{
+    write("half.QVD", "$QVDRIVER\r\n$TEMPLATE heat.DAT\r\n$DESTINATION half.DAT\r\n$DELT 0.005\r\n");
+    EXPECT_EQ(run("half.QVD"), 0) << read("run.stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "half.ERR"));
+    EXPECT_TRUE(fs::exists(dir_ / "half.DAT"));
+    const std::string log = read("half.LOG");
+    EXPECT_EQ(log.rfind("\xef\xbb\xbfSOLVER for QUAV 2\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Job finished normally."), std::string::npos) << log;
+    EXPECT_EQ(log.find(" !  E"), std::string::npos) << log;
+    const std::string out = read("run.stdout");
+    EXPECT_EQ(out.rfind("QVDriver : half.DAT\n", 0), 0u) << out;
+    EXPECT_NE(out.find("0 error(s), 0 warning(s) [0]\n"), std::string::npos) << out;
+    EXPECT_EQ(read("run.stderr"), "");
+}
+
+TEST_F(Driver, FailedRunKeepsItsSummaryAndExitsWithOne)
+{
+    std::string broken = fixture("heat1d.DAT");
+    broken.replace(broken.find("5 /grid"), 7, "5 /grid\r\n  x");  // an unreadable grid value
+    write("broken.DAT", broken);
+    EXPECT_EQ(run("broken.DAT"), 1);
+    EXPECT_EQ(read("broken.ERR"), "return code : 10,      1 error(s),      0 warning(s)\r\n");
+    EXPECT_NE(read("broken.LOG").find(" !  E0010  !"), std::string::npos);
+}
+
+TEST_F(Driver, RefusalsGoToStandardErrorAsWorded)
+{
+    write("nodest.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n");
+    const struct {
+        const char* argument;
+        const char* stderrText;
+        const char* summaryFile;
+        const char* summary;
+    } cases[] = {
+        {"missing.DAT", "File not found!\n", "missing.ERR", "return code : 61,      0 error(s),      0 warning(s)\r\n"},
+        {"nodest.QVD", "Error in QVDFile (code:58)\n", "nodest.ERR",
+         "return code : 58,      0 error(s),      0 warning(s)\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.argument), 1) << c.argument;
+        EXPECT_EQ(read("run.stderr"), c.stderrText) << c.argument;
+        EXPECT_EQ(read(c.summaryFile), c.summary) << c.argument;
+    }
+    EXPECT_EQ(run(""), 1);  // nothing to run
+}
+
+TEST_F(Driver, SecondDriverOnARunningJobIsRefused)
+{
+    // A job that runs until it is stopped: a fixed tiny step towards a far end time.
+    write("long.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION long.DAT\n"
+                      "$TIME\n0\n1.0E+06\n$END\n$DELT 1.0E-04\n$AUTODELT 0\n$OUTPUTINTERVAL 100000000\n");
+    const pid_t first = spawn("long.QVD", "first");
+    // The caption is printed once the run event is held.
+    for (int k = 0; k < 5000 && read("first.stdout").find("QVDriver : long.DAT") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(read("first.stdout").find("QVDriver : long.DAT"), std::string::npos) << read("first.stderr");
+
+    EXPECT_EQ(run("long.DAT", "second"), 1);
+    EXPECT_EQ(read("second.stderr"), "Already in execution ?\n");
+    EXPECT_EQ(read("long.ERR"), "return code : 62,      0 error(s),      0 warning(s)\r\n");
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended before the second was refused";
+
+    kill(first, SIGINT);  // the Stop button of the console
+    EXPECT_EQ(finish(first), 1);
+    EXPECT_EQ(read("long.ERR"), "return code :  0,      0 error(s),      0 warning(s)\r\n"
+                                "(execution stopped by user action)\r\n");
+    EXPECT_NE(read("first.stdout").find(" (Canceled)\n"), std::string::npos);
+}
+
+}  // namespace
