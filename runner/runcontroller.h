@@ -135,8 +135,8 @@ public:
     const std::string& jobPath() const { return jobPath_; }
 
 private:
-    void execute();  // the worker
-    void watch();    // the watcher
+    void execute();  // the solver worker (RQVExec of the driver, TQVExec of the monitor)
+    void watch();    // the progress watcher (TQVWatch)
     double readArea(long long index) const;
 
     SolverBinding solver_;
