@@ -24,9 +24,14 @@ std::optional<std::string> readFile(const std::string& path)
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes)
 {
+    return writeFileAtomicStatus(path, bytes) == WriteStatus::ok;
+}
+
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes)
+{
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return WriteStatus::cannotCreate;
     bool ok = true;
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -50,7 +55,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes)
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return ok ? WriteStatus::ok : WriteStatus::writeFailed;
 }
 
 std::vector<std::string> splitLines(std::string_view text)

@@ -19,6 +19,12 @@ std::optional<std::string> readFile(const std::string& path);
 // `path`. Returns false (and leaves any old file intact) on any failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
 
+// How far an atomic write got: the temporary file could not be created (nothing was
+// written anywhere), or it was created but writing, flushing or renaming it failed (the
+// temporary file is removed again and any old file at `path` is left intact).
+enum class WriteStatus { ok, cannotCreate, writeFailed };
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes);
+
 // Splits text into lines at LF, CR LF or CR. A line end after the last line adds no
 // empty line; an empty text gives no lines.
 std::vector<std::string> splitLines(std::string_view text);

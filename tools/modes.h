@@ -11,4 +11,10 @@ namespace quav::tools {
 // save result code and returns 1.
 int resave(const std::vector<std::string>& args);
 
+// DOC.QVS [OUT.DAT]: loadfile, the mesh step when the document has a figure and no mesh,
+// then the compile run, which writes the listings beside the document and the job file
+// to OUT.DAT (default: the document's ".Q$DAT" work file). 0 when the job file was
+// written; otherwise prints the error list and returns 1.
+int compile(const std::vector<std::string>& args);
+
 }  // namespace quav::tools

@@ -1,5 +1,6 @@
 // qvs2dat: the command-line harness of tests, examples and benchmarks over a document.
 //
+//   qvs2dat DOC.QVS [OUT.DAT]         compile DOC.QVS and write its job file
 //   qvs2dat --resave IN.QVS OUT.QVS   load IN.QVS and write it again as OUT.QVS
 //
 // Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
@@ -27,7 +28,7 @@ constexpr Mode kModes[] = {
 
 int usage()
 {
-    std::fprintf(stderr, "usage:\n");
+    std::fprintf(stderr, "usage:\n  qvs2dat DOC.QVS [OUT.DAT]\n");
     for (const Mode& m : kModes) std::fprintf(stderr, "  qvs2dat %s\n", m.usage);
     return 2;
 }
@@ -40,6 +41,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage();
+    // Without a mode option the arguments are a document to compile.
+    if (args[0].rfind("--", 0) != 0) {
+        if (args.size() > 2) return usage();
+        return quav::tools::compile(args);
+    }
     for (const Mode& m : kModes) {
         if (args[0] != m.option) continue;
         if (int(args.size()) - 1 != m.argumentCount) return usage();
