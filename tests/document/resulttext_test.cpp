@@ -1,0 +1,244 @@
+#include "document/resulttext.h"
+
+#include "platform/numfmt.h"
+#include "tests/document/testutil.h"
+
+#include <gtest/gtest.h>
+
+using namespace quav;
+using namespace quav::testing;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Variables u, w and sub variable s; coordinate switches t, x, y as given.
+Document resultDocument(int t, int x, int y)
+{
+    Document d;
+    d.g.PARMT = t;
+    d.g.PARMX = x;
+    d.g.PARMY = y;
+    d.vnam[0] = {"u", "w"};
+    d.vnam[1] = {"s"};
+    d.nv[0] = 2;
+    d.nv[1] = 1;
+    return d;
+}
+
+std::string e22(double v) { return platform::format("%22.14E", v); }
+
+// A result file: header, grid lines, an optional triangle block, then steps of
+// (time, one value line per point).
+std::string resultFile(int xs, int ys, const std::vector<std::pair<double, double>>& points,
+                       const std::vector<std::pair<double, std::vector<std::vector<double>>>>& steps,
+                       bool triangles = false)
+{
+    std::string f = platform::format("%d,%d,2,1,%zu\r\n", xs, ys, points.size());
+    for (const auto& [x, y] : points) f += e22(x) + "," + e22(y) + ",0\r\n";
+    if (triangles) f += "1\r\n   1,   2,   3,   0,   0,   0\r\n";
+    for (const auto& [time, rows] : steps) {
+        f += e22(time) + "\r\n";
+        for (const auto& row : rows) {
+            for (double v : row) f += e22(v);
+            f += "\r\n";
+        }
+    }
+    return f;
+}
+
+std::string build(const Document& d, const Names& sel, const std::string& file, int digits = 6,
+                  ResultTextStatus want = ResultTextStatus::ok)
+{
+    std::string out;
+    EXPECT_EQ(resultText(d, sel, file, digits, out), want);
+    return out;
+}
+
+const std::string kEnd = " __________";
+
+}  // namespace
+
+TEST(ResultText, TimeOnly)
+{
+    const Document d = resultDocument(1, 0, 0);
+    const std::string file = resultFile(0, 0, {{1, 1}}, {{0.5, {{2, 3, 4}}}, {1.0, {{5, 6, 7}}}});
+    EXPECT_EQ(build(d, {"u"}, file), std::string(22, ' ') + "            u" + kEnd + "\r\n" +
+                                         "       t=  5.00000E-01  2.00000E+00\r\n" +
+                                         "       t=  1.00000E+00  5.00000E+00\r\n");
+    // Names match without regard to case; a sub variable follows the variables.
+    EXPECT_EQ(build(d, {"W", "s"}, file), std::string(22, ' ') + "            W            s" + kEnd + "\r\n" +
+                                              "       t=  5.00000E-01  3.00000E+00  4.00000E+00\r\n" +
+                                              "       t=  1.00000E+00  6.00000E+00  7.00000E+00\r\n");
+}
+
+TEST(ResultText, Layouts)
+{
+    const std::vector<std::pair<double, double>> points{{0.25, -1}, {0.5, 2}};
+    const std::string file = resultFile(1, 1, points, {{3, {{1, 2, 3}, {4, 5, 6}}}}, true);
+    const std::string v1 = "  1.00000E+00", v4 = "  4.00000E+00";
+    const std::string pair1 = "( 2.50000E-01,-1.00000E+00)", pair2 = "( 5.00000E-01, 2.00000E+00)";
+    const std::string t3 = "       t=  3.00000E+00";
+    const struct {
+        const char* name;
+        int t, x, y;
+        std::string text;
+    } cases[] = {
+        {"t, x and y", 1, 1, 1, t3 + "     " + "            u" + kEnd + "\r\n" + pair1 + v1 + "\r\n" + pair2 + v4 + "\r\n"},
+        {"t and x", 1, 1, 0,
+         t3 + "            u" + kEnd + "\r\n" + "       x=  2.50000E-01" + v1 + "\r\n" + "       x=  5.00000E-01" + v4 + "\r\n"},
+        {"t and y", 1, 0, 1,
+         t3 + "            u" + kEnd + "\r\n" + "       y= -1.00000E+00" + v1 + "\r\n" + "       y=  2.00000E+00" + v4 + "\r\n"},
+        {"x and y", 0, 1, 1,
+         std::string(27, ' ') + "            u" + kEnd + "\r\n" + pair1 + v1 + "\r\n" + pair2 + v4 + "\r\n"},
+        {"x only", 0, 1, 0,
+         std::string(22, ' ') + "            u" + kEnd + "\r\n" + "       x=  2.50000E-01" + v1 + "\r\n" + "       x=  5.00000E-01" + v4 + "\r\n"},
+        {"no coordinate: the first point of the first step, no line end", 0, 0, 0,
+         "            u" + kEnd + "\r\n" + v1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(build(resultDocument(c.t, c.x, c.y), {"u"}, file), c.text);
+    }
+}
+
+TEST(ResultText, ColumnsStandUnderTheirNames)
+{
+    const Document d = resultDocument(1, 1, 1);
+    const std::string file = resultFile(0, 0, {{1.5, -2.5}}, {{0.125, {{-1e-5, 1e10, 3}}}});
+    const std::string text = build(d, {"u", "w", "s"}, file);
+    const size_t lf = text.find("\r\n");
+    const std::string header = text.substr(0, lf), row = text.substr(lf + 2, text.size() - lf - 4);
+    EXPECT_EQ(header.substr(0, 27), "       t=  1.25000E-01     ");
+    EXPECT_EQ(row.substr(0, 27), "( 1.50000E+00,-2.50000E+00)");
+    EXPECT_EQ(header.size(), 27 + 3 * 13 + kEnd.size());
+    EXPECT_EQ(row, "( 1.50000E+00,-2.50000E+00) -1.00000E-05  1.00000E+10  3.00000E+00");
+}
+
+TEST(ResultText, SelectionStopsAtAChosenNameThatIsNotThere)
+{
+    const Document d = resultDocument(1, 0, 0);
+    const std::string file = resultFile(0, 0, {{1, 1}}, {{1, {{2, 3, 4}}}});
+    EXPECT_EQ(build(d, {"nope", "u"}, file),
+              std::string(22, ' ') + "         nope            u" + kEnd + "\r\n" + "       t=  1.00000E+00\r\n");
+    // Out of declaration order: w matches, the u after it no longer can.
+    EXPECT_EQ(build(d, {"w", "u"}, file),
+              std::string(22, ' ') + "            w            u" + kEnd + "\r\n" + "       t=  1.00000E+00  3.00000E+00\r\n");
+}
+
+TEST(ResultText, SignificantDigits)
+{
+    const Document d = resultDocument(1, 0, 0);
+    const std::string file = resultFile(0, 0, {{1, 1}}, {{2, {{1.0 / 3, 0, 0}}}});
+    const struct {
+        int digits;
+        std::string row;
+    } cases[] = {
+        {3, "       t=  2.00E+00  3.33E-01"},
+        {1, "       t=   2E+00   3E-01"},
+        {0, "       t=   2E+00   3E-01"},     // clamped to 1
+        {-4, "       t=   2E+00   3E-01"},
+        // The result file carries 15 significant digits.
+        {17, "       t=  2.0000000000000000E+00  3.3333333333333298E-01"},
+        {40, "       t=  2.0000000000000000E+00  3.3333333333333298E-01"},  // clamped to 17
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        const std::string text = build(d, {"u"}, file, c.digits);
+        const size_t lf = text.find("\r\n");
+        EXPECT_EQ(text.substr(lf + 2), c.row + "\r\n");
+    }
+}
+
+TEST(ResultText, FileShapes)
+{
+    const Document x1 = resultDocument(1, 1, 0);
+    const std::string good = resultFile(1, 1, {{0, 0}}, {{1, {{2, 3, 4}}}}, true);
+    const std::string t1 = "       t=  1.00000E+00            u" + kEnd + "\r\n       x=  0.00000E+00  2.00000E+00\r\n";
+    // The triangle block is skipped by the file's own switches, whatever the document uses.
+    EXPECT_EQ(build(x1, {"u"}, good), t1);
+    // Blank lines between steps mean nothing.
+    const std::string twoSteps = resultFile(1, 0, {{0, 0}}, {{1, {{2, 3, 4}}}});
+    EXPECT_EQ(build(x1, {"u"}, twoSteps + "\r\n   \r\n" + twoSteps.substr(twoSteps.find(e22(1)))),
+              t1 + t1);
+    // A negative value with a three-digit exponent touches the field before it.
+    const std::string touching = "1,0,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\n" + e22(1) + "\r\n" + e22(2) +
+                                 "-3.00000000000000E+100" + e22(4) + "\r\n";
+    EXPECT_EQ(build(x1, {"w", "s"}, touching),
+              "       t=  1.00000E+00            w            s" + kEnd +
+                  "\r\n       x=  0.00000E+00-3.00000E+100  4.00000E+00\r\n");
+
+    const struct {
+        const char* name;
+        std::string file;
+        ResultTextStatus status;
+    } bad[] = {
+        {"other document", "1,0,3,1,1\r\n", ResultTextStatus::wrongDocument},
+        {"other sub variables", "1,0,2,0,1\r\n", ResultTextStatus::wrongDocument},
+        {"empty file", "", ResultTextStatus::invalidFile},
+        {"short header", "1,0,2\r\n", ResultTextStatus::invalidFile},
+        {"header not a number", "1,0,2,1,x\r\n", ResultTextStatus::invalidFile},
+        {"grid line missing", "1,0,2,1,2\r\n" + e22(0) + "," + e22(0) + ",0\r\n", ResultTextStatus::invalidFile},
+        {"grid line short", "1,0,2,1,1\r\n" + e22(0) + "\r\n", ResultTextStatus::invalidFile},
+        {"triangle lines missing", "1,1,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\n3\r\n1\r\n",
+         ResultTextStatus::invalidFile},
+        {"step cut short", twoSteps.substr(0, twoSteps.rfind(e22(2))), ResultTextStatus::invalidFile},
+        {"blank line inside a step", twoSteps.substr(0, twoSteps.rfind(e22(2))) + "\r\n" + e22(2) + e22(3) + e22(4) + "\r\n",
+         ResultTextStatus::invalidFile},
+        {"value line short", twoSteps.substr(0, twoSteps.rfind(e22(2))) + e22(2) + "\r\n", ResultTextStatus::invalidFile},
+        {"value not a number", twoSteps.substr(0, twoSteps.rfind(e22(2))) + "  nan  1.0  2.0\r\n",
+         ResultTextStatus::invalidFile},
+        {"time not a number", "1,0,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\nlater\r\n", ResultTextStatus::invalidFile},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(build(x1, {"u", "w", "s"}, c.file, 6, c.status), "");
+    }
+}
+
+TEST(ResultText, WritesTheListingAndStartsTheViewer)
+{
+    TempFolder tmp;
+    RecordingSink sink;
+    Document d = resultDocument(1, 0, 0);
+    d.g.dir = tmp.dir();
+    d.g.name = "heat.QVS";
+    const std::string listing = tmp.file("heat.Q$TXT");
+    writeBytes(tmp.file("heat.QVO"), resultFile(0, 0, {{1, 1}}, {{0.5, {{2, 3, 4}}}}));
+    std::vector<std::string> opened;
+    const auto viewer = [&](const std::string& path) {
+        opened.push_back(path);
+        return 0;
+    };
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6, viewer), ResultTextStatus::ok);
+    EXPECT_EQ(opened, std::vector<std::string>{listing});
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(readBytes(listing), build(d, {"u"}, readBytes(tmp.file("heat.QVO"))));
+
+    // A result file of another document empties the listing; no viewer.
+    writeBytes(tmp.file("other.QVO"), "0,0,5,0,1\r\n");
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("other.QVO"), 6, viewer), ResultTextStatus::wrongDocument);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Result file is wrong with this document."});
+    EXPECT_EQ(readBytes(listing), "");
+    EXPECT_EQ(opened.size(), 1u);
+
+    sink.messages.clear();
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("missing.Q$ASC"), 6, viewer), ResultTextStatus::invalidFile);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"invalid file :" + tmp.file("missing.Q$ASC")});
+    EXPECT_EQ(opened.size(), 1u);
+
+    // A viewer that cannot be started: the listing is complete all the same.
+    sink.messages.clear();
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6, [](const std::string&) { return 2; }),
+              ResultTextStatus::ok);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
+    EXPECT_EQ(readBytes(listing), build(d, {"u"}, readBytes(tmp.file("heat.QVO"))));
+
+    // The user's viewer is a program started by argument vector: a missing one is a
+    // message, not a crash, and a path with shell characters stays one argument.
+    sink.messages.clear();
+    ::setenv("VISUAL", "/nonexistent/viewer", 1);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6), ResultTextStatus::ok);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
+    ::unsetenv("VISUAL");
+}
