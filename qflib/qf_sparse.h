@@ -15,10 +15,13 @@
 //   ierr   out  0 on success, else one of the QF_* codes below
 //
 // Entries that name the same (row, column) are summed. The factorisation is UMFPACK's
-// (unsymmetric multifrontal LU with its default column ordering). While successive calls
-// on one thread repeat the same sparsity pattern (the same rows and columns in the same
-// order), the conversion map and the symbolic analysis are reused and only the numeric
-// factorisation is redone; any change of pattern starts afresh.
+// multifrontal LU (symmetric strategy when every diagonal entry is present, its automatic
+// choice otherwise). While successive calls on one thread repeat the same sparsity
+// pattern (the same rows and columns in the same order), the conversion map and the
+// symbolic analysis are reused, and the previous numeric factorisation is tried first with
+// iterative refinement against the new values; it is kept only when x reaches the
+// backward error of a fresh factorisation (1e-14), otherwise the matrix is factorised
+// anew. Any change of pattern starts afresh.
 #pragma once
 
 #ifdef __cplusplus

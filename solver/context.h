@@ -15,6 +15,7 @@
 #include "solver/workarea.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,16 @@ struct RunCall {
     int* isolve = nullptr;
 };
 
+// Counters of a run for benchmarks and tests: what the work cost, not what it computed.
+struct RunStats {
+    double stencilSeconds = 0.0;    // dcoef / dcoef1
+    int newtonSolves = 0;
+    int newtonIterations = 0;
+    std::int64_t nz = 0;            // entries of the last matrix assembled
+    double assemblySeconds = 0.0;   // residuals and Jacobian rows, all iterations
+    double sparseSeconds = 0.0;     // QF_Sparse (factorisation and solve), all iterations
+};
+
 struct RunContext {
     explicit RunContext(const RunCall& c);
 
@@ -83,6 +94,7 @@ struct RunContext {
     EvalState eval;
     double t = 0.0;  // time of the run
 
+    RunStats stats;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
 

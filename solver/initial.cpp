@@ -12,6 +12,7 @@
 #include "solver/restart.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quav::solver {
 
@@ -74,8 +75,10 @@ int PrepareInitial(RunContext& c)
     const RunParameters& p = c.p;
     const StencilTable st = c.stencils();
     const NodeMesh mesh = c.mesh();
+    const auto stencilStart = std::chrono::steady_clock::now();
     if (p.PARMX >= 1 && p.PARMY >= 1) {
         dcoef(mesh, st, p.METHOD);
+        c.stats.stencilSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stencilStart).count();
         if (p.IPRT % 10 >= 2 && p.IPRN > 0) logStencils(c, st);
         if (p.RESTART == 0 && !writeStencilTable(c, st)) {
             c.failureDetail = "the stencil table does not fit the encoded result file";
@@ -83,6 +86,7 @@ int PrepareInitial(RunContext& c)
         }
     } else if (p.PARMX >= 1 || p.PARMY >= 1) {
         dcoef1(mesh, p.PARMX >= 1, st);
+        c.stats.stencilSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stencilStart).count();
     } else {
         dcoef0(st);
     }

@@ -74,30 +74,56 @@ double prmval(const StencilTable& st, int node, int nvar, const double* u0, cons
     return t0 + alpha * dt;
 }
 
-void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
-{
-    const int nvar = c.p.nvar, nsub = c.p.nsub;
-    const StencilTable st = c.stencils();
-    const NodeValues nv = nodeValues(c);
-    const EvalField fld = c.field(lv.u1);
-    EvalPoint pt = c.point(node);
-    pt.dt = lv.dt;
-    double* base = c.real(c.work.ipf) + size_t(nvar) * size_t(node);
-    double* pert = c.real(c.work.ipfd) + size_t(nvar) * size_t(node);
+namespace {
 
-    const auto evaluate = [&](double* sub, double* res) {
+// The evaluation of node i's equations at the node on the current iterate.
+struct NodeEvaluator {
+    RunContext& c;
+    const NewtonLevel& lv;
+    int node;
+    int nvar;
+    StencilTable st;
+    NodeValues nv;
+    EvalField fld;
+    EvalPoint pt;
+
+    NodeEvaluator(RunContext& context, const NewtonLevel& level, int i)
+        : c(context), lv(level), node(i), nvar(context.p.nvar), st(context.stencils()), nv(nodeValues(context)),
+          fld(context.field(level.u1)), pt(context.point(i))
+    {
+        pt.dt = lv.dt;
+    }
+
+    void operator()(double* sub, double* res)
+    {
         pt.t = prmval(st, node, nvar, lv.u0, lv.u1, lv.t0, lv.dt, lv.alpha, nv);
         pt.sub = sub;
         pt.res = res;
         std::fill(res, res + nvar, 0.0);
         calequ(c.code, lv.subGroup, pt, fld, c.eval);
         calequ(c.code, lv.residualGroup, pt, fld, c.eval);
-    };
-    evaluate(lv.sub + size_t(nsub) * size_t(node), base);
+    }
+};
+
+}  // namespace
+
+void nodeResidual(RunContext& c, const NewtonLevel& lv, int node)
+{
+    NodeEvaluator evaluate(c, lv, node);
+    evaluate(lv.sub + size_t(c.p.nsub) * size_t(node), c.real(c.work.ipf) + size_t(c.p.nvar) * size_t(node));
+}
+
+void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
+{
+    const int nvar = c.p.nvar;
+    NodeEvaluator evaluate(c, lv, node);
+    double* base = c.real(c.work.ipf) + size_t(nvar) * size_t(node);
+    double* pert = c.real(c.work.ipfd) + size_t(nvar) * size_t(node);
+    evaluate(lv.sub + size_t(c.p.nsub) * size_t(node), base);
 
     double* scratch = c.real(c.work.ipsphd);
-    const int size = st.size[size_t(node)];
-    const int* members = st.members.data() + size_t(kStencilSlots) * size_t(node);
+    const int size = evaluate.st.size[size_t(node)];
+    const int* members = evaluate.st.members.data() + size_t(kStencilSlots) * size_t(node);
     for (int j = 0; j < size; ++j)
         for (int k = 0; k < nvar; ++k)
             perturbed(lv, nvar, node, nvar * members[j] + k, c.p.DELP, base, pert, m,

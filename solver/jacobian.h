@@ -67,6 +67,10 @@ struct NodeValues {
 double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
               double alpha, const NodeValues& out);
 
+// The residuals of node i on the level (difference form), into ipf, and the sub
+// variables of that evaluation into the level's sub array; no Jacobian entries.
+void nodeResidual(RunContext& c, const NewtonLevel& lv, int node);
+
 // The difference-form rows of node i: residuals into ipf, sub variables of the base
 // evaluation into the level's sub array, entries appended to m.
 void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m);

@@ -5,12 +5,18 @@
 #include "solver/cells.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
 namespace quav::solver {
 
 namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Lines of values: `head` then `perLine` values per line, continuation lines starting
 // with `indent` blanks; a partial last line is written too.
@@ -87,9 +93,11 @@ int solver(RunContext& c, const NewtonLevel& lv)
 
     bool converged = p.LMAX < 0;
     int iterations = 0;
+    ++c.stats.newtonSolves;
     for (int L = 1; L <= p.LMAX; ++L) {
         m.nz = 0;
         c.eval.evalErrors = 0;
+        const auto assemblyStart = std::chrono::steady_clock::now();
         for (int i = 0; i < nn; ++i) {
             if (p.METHOD == 1) {
                 jacobi(c, lv, i, m);
@@ -98,6 +106,10 @@ int solver(RunContext& c, const NewtonLevel& lv)
                 return kNewtonFailed;
             }
         }
+
+        c.stats.assemblySeconds += secondsSince(assemblyStart);
+        c.stats.nz = m.nz;
+        ++c.stats.newtonIterations;
 
         if (printLevel >= 3) {
             if (p.IPRN > 0) {
@@ -126,7 +138,9 @@ int solver(RunContext& c, const NewtonLevel& lv)
         const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
         const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));
         int ierr = 0;
+        const auto sparseStart = std::chrono::steady_clock::now();
         QF_Sparse(&n, &nz, m.values, m.rows, m.cols, F, x, &lw1, &lw2, &ierr);
+        c.stats.sparseSeconds += secondsSince(sparseStart);
         if (ierr == QF_NOT_FINITE) {
             ++c.eval.evalErrors;
             c.failureDetail = "the Newton correction is not a finite number";

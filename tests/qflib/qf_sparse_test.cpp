@@ -81,6 +81,32 @@ TEST(QFSparse, SolvesAndReusesThePatternAcrossValueChanges)
     EXPECT_LT(residual(t, b, x), 1e-10);
 }
 
+TEST(QFSparse, SystemsThatBarelyChangeAreSolvedForTheirOwnValues)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Triplets t = laplacian(40, rng);
+    std::vector<double> b(size_t(t.n)), x;
+    for (auto& v : b) v = u(rng);
+    ASSERT_EQ(call(t, b, x), QF_OK);
+    // Rounding-sized changes, as between two Newton iterations of a linear problem: the
+    // answer must solve the new system, not the old one, to the last digits.
+    for (auto& v : t.a) v *= 1.0 + 1e-9 * u(rng);
+    ASSERT_EQ(call(t, b, x), QF_OK);
+    EXPECT_LT(residual(t, b, x), 1e-13);
+    // Larger changes.
+    for (auto& v : t.a) v *= 1.0 + 0.3 * u(rng);
+    ASSERT_EQ(call(t, b, x), QF_OK);
+    EXPECT_LT(residual(t, b, x), 1e-12);
+    // The same pattern turned singular (an all-zero row) is refused.
+    Triplets singular = t;
+    for (int k = 0; k < singular.nz(); ++k)
+        if (singular.row[size_t(k)] == 1) singular.a[size_t(k)] = 0.0;
+    EXPECT_EQ(call(singular, b, x), QF_SINGULAR);
+    ASSERT_EQ(call(t, b, x), QF_OK);
+    EXPECT_LT(residual(t, b, x), 1e-12);
+}
+
 TEST(QFSparse, DuplicateEntriesAreSummed)
 {
     Triplets t;

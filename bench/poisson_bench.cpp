@@ -1,0 +1,111 @@
+// The two-dimensional Poisson problem -(u_xx + u_yy) = 2 pi^2 sin(pi x) sin(pi y) on the
+// unit square, u = 0 on the boundary, as a job without time: the initial solve is the
+// whole computation. For each size, a regular triangulated grid of (cells + 1)^2 nodes is
+// written as a job file and run through the solver in this process; the program prints
+// the counters and the time of each phase:
+//
+//   read      job file read, code verified, work area laid out, result headers written
+//   stencils  stencil selection and weights of all nodes (dcoef)
+//   residual  one sweep of residual evaluations over all nodes
+//   jacobian  one sweep of the Jacobian rows, residual excluded
+//   sparse    one QF_Sparse call (factorisation and solve)
+//   total     the whole run, result files included
+//
+// usage: bench_poisson [cells ...]   (default 100 316: 10,201 and 100,489 nodes)
+#include "jobtext.h"
+#include "solver/context.h"
+#include "solver/jacobian.h"
+#include "solver/run.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace quav::solver;
+using namespace quav::solver::testing;
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void runSize(int cells, const std::string& folder)
+{
+    const TestMesh mesh = squareMesh(cells);
+    JobSpec job = poissonJob(mesh);
+    const std::string path = folder + "/POISSON" + std::to_string(cells) + ".Q$DAT";
+    std::ofstream(path, std::ios::binary) << job.text();
+
+    int kpmem = 38400000;
+    std::vector<double> words(size_t(kpmem), 0.0);
+    int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
+    double tstep = 0.0;
+    RunCall call;
+    call.jobPath = path.c_str();
+    call.kpmem = &kpmem;
+    call.real = words.data();
+    call.ints = reinterpret_cast<int*>(words.data());
+    call.bytes = reinterpret_cast<char*>(words.data());
+    call.nerr = &nerr;
+    call.nwrn = &nwrn;
+    call.isolve = &isolve;
+    call.istep = &istep;
+    call.tstep = &tstep;
+    call.istop = &istop;
+    RunContext c(call);
+    const double start = now();
+    runJob(c);
+    const double total = now() - start;
+    c.closeAll();
+
+    double err = 0.0;
+    for (int i = 0; i < mesh.size(); ++i)
+        err = std::max(err, std::fabs(words[size_t(c.work.ipphi1) + size_t(i)] -
+                                      std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
+
+    // One residual sweep, on the converged solution.
+    NewtonLevel level;
+    level.u0 = c.real(c.work.ipphi0);
+    level.u1 = c.real(c.work.ipphi1);
+    level.sub = c.real(c.work.ipsphi);
+    level.t0 = c.t - c.p.DELT;
+    level.dt = c.p.DELT;
+    level.residualGroup = kGroupInitial;
+    const int sweeps = 5;
+    const double residualStart = now();
+    for (int s = 0; s < sweeps; ++s)
+        for (int i = 0; i < c.p.nn; ++i) nodeResidual(c, level, i);
+    const double residual = (now() - residualStart) / sweeps;
+
+    const RunStats& st = c.stats;
+    const int it = std::max(st.newtonIterations, 1);
+    const double assembly = st.assemblySeconds / it, sparse = st.sparseSeconds / it;
+    const double read = total - st.stencilSeconds - st.assemblySeconds - st.sparseSeconds;
+    std::printf("QUAV  nodes %7d  nz %8lld  iterations %d  code %d  max error %.3e\n", mesh.size(),
+                (long long)st.nz, st.newtonIterations, isolve, err);
+    std::printf("QUAV  per iteration: residual %.3f s  jacobian %.3f s  sparse %.3f s\n", residual,
+                std::max(assembly - residual, 0.0), sparse);
+    std::printf("QUAV  stencils %.3f s  read+output %.3f s  total %.3f s\n", st.stencilSeconds, read, total);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k) sizes.push_back(std::atoi(argv[k]));
+    if (sizes.empty()) sizes = {100, 316};
+    const std::string folder = (std::filesystem::temp_directory_path() / "quav_bench_poisson").string();
+    std::filesystem::create_directories(folder);
+    for (const int cells : sizes) runSize(cells, folder);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,87 @@
+// A run of a job written by a test, in this process.
+#pragma once
+
+#include "jobtext.h"
+#include "solver/context.h"
+#include "solver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quav::solver::testing {
+
+// One run of a job in this process, kept for its context and its files.
+struct InProcessRun {
+    std::vector<double> words;
+    int kpmem = 0;
+    int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
+    double tstep = 0.0;
+    std::string dir, path;
+    std::unique_ptr<RunContext> ctx;
+
+    InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20)
+        : words(size_t(words_), 0.0), kpmem(words_)
+    {
+        dir = ::testing::TempDir() + folder + "/";
+        std::filesystem::create_directories(dir);
+        path = dir + "JOB.Q$DAT";
+        std::ofstream(path, std::ios::binary) << jobText;
+    }
+
+    // Runs the job; more runs of the same job may follow (a restart, for example).
+    void run()
+    {
+        RunCall call;
+        call.jobPath = path.c_str();
+        call.kpmem = &kpmem;
+        call.real = words.data();
+        call.ints = reinterpret_cast<int*>(words.data());
+        call.bytes = reinterpret_cast<char*>(words.data());
+        call.nerr = &nerr;
+        call.nwrn = &nwrn;
+        call.isolve = &isolve;
+        call.istep = &istep;
+        call.tstep = &tstep;
+        call.istop = &istop;
+        ctx = std::make_unique<RunContext>(call);
+        try {
+            runJob(*ctx);
+        } catch (...) {
+            ctx->endWith(99);
+        }
+        ctx->closeAll();
+    }
+
+    // Value k (0-based) of node i in the final solution.
+    double u(int i, int k = 0) const
+    {
+        return ctx->area.real[size_t(ctx->work.ipphi1) + size_t(ctx->p.nvar) * size_t(i) + size_t(k)];
+    }
+
+    std::string file(const std::string& extension) const
+    {
+        std::ifstream in(dir + "JOB" + extension, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& extension) const { return std::filesystem::exists(dir + "JOB" + extension); }
+};
+
+// The folder name of the running test.
+inline std::string testFolder()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("solver_") + info->test_suite_name() + "_" + info->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    return name;
+}
+
+}  // namespace quav::solver::testing
