@@ -1,0 +1,77 @@
+#include "mesh/context.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace quav {
+
+void OrderedTriangleList::clear()
+{
+    entries_.clear();
+    nextStamp_ = 0;
+    count_ = 0;
+}
+
+bool OrderedTriangleList::contains(int tri) const
+{
+    return tri >= 0 && tri < static_cast<int>(entries_.size()) && entries_[tri].stamp >= 0;
+}
+
+void OrderedTriangleList::add(int tri, double key)
+{
+    if (tri < 0) throw MeshFailure("ordered triangle list: negative triangle index");
+    if (tri >= static_cast<int>(entries_.size())) entries_.resize(tri + 1);
+    if (entries_[tri].stamp >= 0) throw MeshFailure("ordered triangle list: triangle entered twice");
+    entries_[tri] = {nextStamp_++, key};
+    ++count_;
+}
+
+void OrderedTriangleList::remove(int tri, double key)
+{
+    if (!contains(tri)) throw MeshFailure("ordered triangle list: triangle not in the list");
+    if (entries_[tri].key != key)
+        throw MeshFailure("ordered triangle list: key changed while the triangle was listed");
+    entries_[tri].stamp = -1;
+    --count_;
+}
+
+void OrderedTriangleList::rename(int from, int to)
+{
+    if (from == to) return;
+    if (!contains(from)) throw MeshFailure("ordered triangle list: renamed triangle not in the list");
+    if (contains(to)) throw MeshFailure("ordered triangle list: rename onto a listed triangle");
+    if (to < 0) throw MeshFailure("ordered triangle list: negative triangle index");
+    if (to >= static_cast<int>(entries_.size())) entries_.resize(to + 1);
+    entries_[to] = entries_[from];
+    entries_[from].stamp = -1;
+}
+
+std::vector<int> OrderedTriangleList::ordered() const
+{
+    std::vector<int> out;
+    out.reserve(count_);
+    for (std::size_t t = 0; t < entries_.size(); ++t)
+        if (entries_[t].stamp >= 0) out.push_back(static_cast<int>(t));
+    std::sort(out.begin(), out.end(), [this](int a, int b) {
+        return std::tie(entries_[a].key, entries_[a].stamp) < std::tie(entries_[b].key, entries_[b].stamp);
+    });
+    return out;
+}
+
+void MeshContext::pushTstack(int tri, std::size_t nTriangles)
+{
+    if (Tstack.size() >= stackLimit(nTriangles))
+        throw MeshFailure("flip stack passed its bound");
+    Tstack.push_back(tri);
+}
+
+void MeshContext::reset(const Document& doc)
+{
+    DisCTidx.clear();
+    Tstack.clear();
+    polyg[0].clear();
+    polyg[1].clear();
+    index.rebuild(doc);
+}
+
+}  // namespace quav

@@ -1,0 +1,118 @@
+// The mesher's working state, kept beside the Document rather than in it.
+//
+// The document holds what the mesh *is* (GP, CT, Integ1, Integ2). What the mesher needs
+// while it builds the mesh lives here: the ordered triangle list DisCTidx, the flip stack
+// Tstack, the two cavity outlines polyg of a boundary recovery, the isolated inner points
+// FixP found by the closed-path check, the boundary spacing bounds divmax and divmin, the
+// progress and cancel hooks of the mesh job, and the search indexes that make point
+// location fast. Every mesher routine takes the Document and a MeshContext explicitly; a
+// context serves one document at a time and is not shared between threads.
+//
+// Failures. A mesher routine that meets a state it cannot continue from (a link that must
+// exist but does not, a walk that passes its bound, a triangle missing from DisCTidx)
+// throws MeshFailure. The phase functions (roughMesh and its successors) catch it at their
+// edge and end the job as failed; nothing above the mesher sees the exception.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/document.h"
+#include "common/progress.h"
+#include "mesh/index.h"
+
+namespace quav {
+
+class MeshFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One entry of a cavity outline during boundary recovery.
+struct RPoly {
+    int vertex = -1;  // outline vertex (index in GP)
+    int nbr = -1;     // triangle outside the cavity across the outline edge ending here
+    int apex = -1;    // that triangle's vertex opposite the edge
+    int seg = -1;     // boundary-segment slot of that edge, -1 for an inner edge
+};
+
+// The ordered triangle list: every triangle whose worst edge is not -1, ascending by the
+// key it entered with, equal keys in order of entry.
+//
+// No mesher decision reads the order; what callers see of the list is the triangles'
+// key and worstEdge and the failure when a triangle is taken out that is not in it. So
+// membership is a per-triangle entry stamp, O(1) to add, remove or rename, and the ordered
+// list is only materialised on request (tests compare it). The order it gives is exactly that of a sorted array kept by
+// bisection (insert after equal keys) with in-place renaming when a record moves.
+class OrderedTriangleList {
+public:
+    void clear();
+    std::size_t size() const { return count_; }
+    bool contains(int tri) const;
+    // Enters `tri` with `key`. Throws MeshFailure when it is already listed.
+    void add(int tri, double key);
+    // Takes `tri` out. Throws MeshFailure when it is not listed, or when `key` differs from
+    // the key it entered with (the key of a listed triangle must not change).
+    void remove(int tri, double key);
+    // The entry of `from` becomes `to`, keeping its place. Nothing when from == to.
+    // Throws MeshFailure when `from` is not listed or `to` is.
+    void rename(int from, int to);
+    // The list in order: ascending key, then order of entry.
+    std::vector<int> ordered() const;
+
+private:
+    struct Entry {
+        int64_t stamp = -1;  // order of entry; -1 = not listed
+        double key = 0.0;
+    };
+    std::vector<Entry> entries_;  // by triangle index
+    int64_t nextStamp_ = 0;
+    std::size_t count_ = 0;
+};
+
+struct MeshContext {
+    // --- the mesher's working globals ---
+    OrderedTriangleList DisCTidx;
+    std::vector<int> Tstack;                 // top at the back; nTstack = Tstack.size()
+    std::array<std::vector<RPoly>, 2> polyg;  // cavity outlines of a boundary recovery
+    std::vector<int> FixP;                   // isolated inner domain points (indices in P)
+    double divmax = 0.0;                     // longest boundary spacing of the rough mesh
+    double divmin = 1e35;                    // shortest boundary spacing of the rough mesh
+
+    // --- job hooks ---
+    Progress* progress = nullptr;  // caption, position and cancel flag; may be null
+    bool cancelled() const { return progress != nullptr && progress->cancelled(); }
+    void caption(std::string_view text) const { if (progress) progress->caption(text); }
+    void position(int percent) const { if (progress) progress->position(percent); }
+
+    // --- search indexes over GP and CT, kept in step by the kernel ---
+    MeshIndex index;
+    int hintTriangle = -1;         // a triangle the last insertion made: a walk's start
+    uint32_t walkState = 2463534242u;  // the walks' edge-order shuffle
+    // When set, every point location is also made by the plain scans over GP and CT and a
+    // difference throws MeshFailure. For tests; slow.
+    bool verifyLocation = false;
+
+    // Edge flips made since the context was created (a statistic for benchmarks: with the
+    // boundary inserted in S order, long straight sides facing each other make the flip
+    // count, and so the time, grow with the square of the number of boundary points).
+    std::size_t flips = 0;
+
+    // Most flips a single swapTriangle may make, and deepest Tstack, before the mesh job
+    // is failed: each grows with the mesh, far beyond what a sound flip sequence needs.
+    std::size_t flipLimit(std::size_t nTriangles) const { return 64 * nTriangles + 100000; }
+    std::size_t stackLimit(std::size_t nTriangles) const { return 4 * nTriangles + 1000; }
+
+    int nTstack() const { return static_cast<int>(Tstack.size()); }
+    // Pushes `tri` on Tstack; throws MeshFailure past stackLimit(nTriangles).
+    void pushTstack(int tri, std::size_t nTriangles);
+
+    // Empties the working state (not FixP, not the hooks) and rebuilds the indexes for
+    // the mesh now in `doc`.
+    void reset(const Document& doc);
+};
+
+}  // namespace quav

@@ -1,0 +1,737 @@
+#include "mesh/kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "geometry/outlines.h"
+#include "geometry/predicates.h"
+
+namespace quav {
+
+namespace {
+
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// cross(b - a, c - a): positive when a, b, c turn anticlockwise.
+double orient(const RGridPoint& a, const RGridPoint& b, const RGridPoint& c)
+{
+    return cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y);
+}
+
+double orientXY(const RGridPoint& a, const RGridPoint& b, double x, double y)
+{
+    return cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y);
+}
+
+[[noreturn]] void fail(const char* what) { throw MeshFailure(what); }
+
+RCellTriangle& triangle(Document& doc, int t)
+{
+    if (t < 0 || t >= static_cast<int>(doc.CT.size())) fail("triangle index out of range");
+    return doc.CT[t];
+}
+
+int positionOrFail(const RCellTriangle& tri, int v)
+{
+    const int p = vertexPosition(tri, v);
+    if (p < 0) fail("linked triangle does not hold the expected vertex");
+    return p;
+}
+
+// In the outside triangle `x` (if any), the link across the edge whose far vertex in x is
+// `oldApex` now leads to `newNbr`, whose vertex opposite that edge is `newApex`.
+void relink(Document& doc, int x, int oldApex, int newApex, int newNbr)
+{
+    if (x < 0) return;
+    RCellTriangle& r = triangle(doc, x);
+    const int p = positionOrFail(r, oldApex);
+    r.apex[p] = newApex;
+    r.nbr[p] = newNbr;
+}
+
+// Pushes, keys and lists a triangle just made or rewritten, in the kernel's fixed order.
+void finishTriangle(Document& doc, MeshContext& mc, int t)
+{
+    mc.pushTstack(t, doc.CT.size());
+    keyTriangle(doc, mc, t);
+}
+
+// Squared distance from (x, y) to the segment a-b.
+double segmentDistance2(const RGridPoint& a, const RGridPoint& b, double x, double y)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+    return ex * ex + ey * ey;
+}
+
+// The orientation flag that the triangle's corners give: 1 clockwise, -1 otherwise.
+int turnFlag(const Document& doc, const RCellTriangle& t)
+{
+    return orient(doc.GP[t.v[0]], doc.GP[t.v[1]], doc.GP[t.v[2]]) < 0.0 ? 1 : -1;
+}
+
+uint32_t nextRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+PointLocation locationIn(const Document& doc, int t, int k)
+{
+    const RCellTriangle& r = doc.CT[t];
+    PointLocation loc;
+    if (k == 3) {
+        loc.code = kLocInside;
+        loc.tri = loc.nbr = t;
+        return loc;
+    }
+    loc.tri = t;
+    loc.nbr = r.nbr[k];
+    loc.opp = r.v[k];
+    loc.apex = r.apex[k];
+    loc.code = r.seg[k] == -1 ? kLocOnEdge : kLocOnBoundary;
+    return loc;
+}
+
+int firstCoincidentPoint(const Document& doc, const MeshContext& mc, double x, double y)
+{
+    if (!(doc.GridEpsilon > 0.0)) return -1;  // nothing is closer than a non-positive tolerance
+    int best = -1;
+    mc.index.forPointsNear(x, y, doc.GridEpsilon * 1.000001, [&](int i) {
+        if ((best < 0 || i < best) && isSamePt(doc, x, y, doc.GP[i].x, doc.GP[i].y)) best = i;
+    });
+    return best;
+}
+
+int firstHoldingByScan(const Document& doc, double x, double y, int& k)
+{
+    for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) {
+        k = triangleHolds(doc, t, x, y);
+        if (k >= 0) return t;
+    }
+    return -1;
+}
+
+// Visibility walk towards (x, y). Returns a triangle whose closure holds the point as far
+// as the sign tests can tell; `exit` is set instead to the triangle the walk wanted to
+// leave the mesh from, or stays -1 when the walk passed its bound.
+int walkTo(const Document& doc, int start, double x, double y, int& exit, uint32_t& rng)
+{
+    exit = -1;
+    const std::size_t limit = 4 * doc.CT.size() + 64;
+    int t = start, from = -1;
+    for (std::size_t step = 0; step < limit; ++step) {
+        const RCellTriangle& r = doc.CT[t];
+        const int first = static_cast<int>(nextRandom(rng) % 3);
+        int next = -2, back = -2;
+        for (int i = 0; i < 3 && next == -2; ++i) {
+            const int k = (first + i) % 3;
+            const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
+            const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
+            const double sx = orientXY(a, b, x, y);
+            const double sc = orient(a, b, doc.GP[r.v[k]]);
+            if ((sx > 0.0 && sc < 0.0) || (sx < 0.0 && sc > 0.0)) {
+                // Stepping straight back is the last resort (rounding can make two
+                // neighbours each say the point lies beyond their shared edge).
+                if (r.nbr[k] == from && from >= 0)
+                    back = from;
+                else
+                    next = r.nbr[k];
+            }
+        }
+        if (next == -2) next = back;
+        if (next == -2) return t;
+        if (next < 0) {
+            exit = t;
+            return -1;
+        }
+        from = t;
+        t = next;
+    }
+    return -1;
+}
+
+// Calls visit(t) for `seed` and every triangle reachable from it across edges that pass
+// within `reach` of (x, y). Every triangle that the location rules can accept lies within
+// GridEpsilon of the point, and those triangles are linked through edges near the point,
+// so none of them is missed. Returns false when the neighbourhood is not small (the
+// caller then scans).
+template <class F>
+bool forTrianglesNear(const Document& doc, int seed, double x, double y, double reach, F&& visit)
+{
+    std::vector<int> queue{seed};
+    const double reach2 = reach * reach;
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        if (queue.size() > 4096) return false;
+        const int t = queue[q];
+        visit(t);
+        const RCellTriangle& r = doc.CT[t];
+        for (int e = 0; e < 3; ++e) {
+            const int n = r.nbr[e];
+            if (n < 0 || std::find(queue.begin(), queue.end(), n) != queue.end()) continue;
+            if (segmentDistance2(doc.GP[r.v[(e + 1) % 3]], doc.GP[r.v[(e + 2) % 3]], x, y) <= reach2)
+                queue.push_back(n);
+        }
+    }
+    return true;
+}
+
+// Lowest-index triangle that holds (x, y) by the location rule among those near `seed`;
+// -1 when none does, -2 when the neighbourhood was too large to search.
+int firstHoldingNear(const Document& doc, int seed, double x, double y, double reach, int& kOut)
+{
+    int best = -1;
+    const bool small = forTrianglesNear(doc, seed, x, y, reach, [&](int t) {
+        const int k = triangleHolds(doc, t, x, y);
+        if (k >= 0 && (best < 0 || t < best)) {
+            best = t;
+            kOut = k;
+        }
+    });
+    return small ? best : -2;
+}
+
+bool sameLocation(const PointLocation& a, const PointLocation& b)
+{
+    return a.code == b.code && a.tri == b.tri && a.nbr == b.nbr && a.opp == b.opp && a.apex == b.apex;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Location
+
+int triangleHolds(const Document& doc, int t, double x, double y)
+{
+    const RCellTriangle& r = doc.CT[t];
+    const RGridPoint& p0 = doc.GP[r.v[0]];
+    const RGridPoint& p1 = doc.GP[r.v[1]];
+    const RGridPoint& p2 = doc.GP[r.v[2]];
+    if (isOnSimpleLine(doc, x, y, p0.x, p0.y, p1.x, p1.y)) return 2;
+    double f1 = cross(p1.x - p0.x, p1.y - p0.y, x - p0.x, y - p0.y);
+    if (f1 == 0.0) f1 = cross(p2.x - p1.x, p2.y - p1.y, x - p1.x, y - p1.y);
+    if (isOnSimpleLine(doc, x, y, p1.x, p1.y, p2.x, p2.y)) return 0;
+    if (f1 * cross(p2.x - p1.x, p2.y - p1.y, x - p1.x, y - p1.y) < 0.0) return -1;
+    if (isOnSimpleLine(doc, x, y, p2.x, p2.y, p0.x, p0.y)) return 1;
+    if (f1 * cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y) < 0.0) return -1;
+    return 3;
+}
+
+PointLocation locateByScan(const Document& doc, double x, double y)
+{
+    for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i)
+        if (isSamePt(doc, x, y, doc.GP[i].x, doc.GP[i].y)) {
+            PointLocation loc;
+            loc.code = kLocCoincident;
+            loc.opp = loc.apex = i;
+            return loc;
+        }
+    int k = -1;
+    const int t = firstHoldingByScan(doc, x, y, k);
+    if (t < 0) return PointLocation{};
+    return locationIn(doc, t, k);
+}
+
+PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, double y)
+{
+    mc.index.sync(doc);
+    PointLocation loc;
+    const int same = firstCoincidentPoint(doc, mc, x, y);
+    if (same >= 0) {
+        loc.code = kLocCoincident;
+        loc.opp = loc.apex = same;
+    } else if (!doc.CT.empty() && std::isfinite(x) && std::isfinite(y)) {
+        // Start next to the point: at a triangle of a nearby grid point, else at the
+        // triangle the last insertion made.
+        int start = -1;
+        const int near = mc.index.pointNear(x, y);
+        if (near >= 0) start = mc.index.anyTriangleOf(doc.CT, near);
+        if (start < 0 && mc.hintTriangle >= 0 && mc.hintTriangle < static_cast<int>(doc.CT.size()))
+            start = mc.hintTriangle;
+        if (start < 0) start = static_cast<int>(doc.CT.size()) - 1;
+        int exit = -1;
+        const int found = walkTo(doc, start, x, y, exit, mc.walkState);
+        const int seed = found >= 0 ? found : exit;
+        int k = -1, t = -1;
+        if (seed >= 0) {
+            const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
+            t = firstHoldingNear(doc, seed, x, y, reach, k);
+        }
+        // No answer from the neighbourhood: the walk left a non-convex mesh, passed its
+        // bound, or the point is in no triangle. The scan settles it.
+        if (t < 0) t = firstHoldingByScan(doc, x, y, k);
+        if (t >= 0) loc = locationIn(doc, t, k);
+    }
+    if (mc.verifyLocation && !sameLocation(loc, locateByScan(doc, x, y)))
+        fail("indexed point location differs from the scan");
+    return loc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Records
+
+int vertexPosition(const RCellTriangle& tri, int v)
+{
+    for (int k = 0; k < 3; ++k)
+        if (tri.v[k] == v) return k;
+    return -1;
+}
+
+int appendTriangle(Document& doc, MeshContext& mc, const RCellTriangle& rec)
+{
+    const int t = static_cast<int>(doc.CT.size());
+    doc.CT.push_back(rec);
+    mc.index.addTriangle(t, rec.v);
+    return t;
+}
+
+void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& rec)
+{
+    triangle(doc, tri) = rec;
+    mc.index.setTriangle(tri, rec.v);
+}
+
+int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
+{
+    const int i = static_cast<int>(doc.GP.size());
+    doc.GP.push_back(rec);
+    mc.index.addPoint(i, rec.x, rec.y);
+    return i;
+}
+
+void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y)
+{
+    doc.GP.at(i).x = x;
+    doc.GP[i].y = y;
+    mc.index.movePoint(i, x, y);
+}
+
+int firstTriangleOf(const Document& doc, MeshContext& mc, int v)
+{
+    mc.index.sync(doc);
+    return mc.index.firstTriangleOf(doc.CT, v);
+}
+
+// ---------------------------------------------------------------------------------------
+// Quality key and the ordered list
+
+TriangleQuality getMaxAngle(const Document& doc, const MeshContext& mc, int tri)
+{
+    const RCellTriangle& r = doc.CT.at(tri);
+    TriangleQuality q;
+    // side2[k]: squared length of edge k, from v[k+1] to v[k+2]. The squared distance is
+    // the same number whichever end it is measured from, so sharing it changes nothing.
+    double side2[3];
+    for (int k = 0; k < 3; ++k) {
+        const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
+        const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
+        side2[k] = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    }
+    // All three ratios first: they are independent, so their divisions and roots overlap.
+    double ratio[3];
+    for (int k = 0; k < 3; ++k) ratio[k] = std::sqrt(std::min(side2[(k + 2) % 3], side2[(k + 1) % 3]) / side2[k]);
+    for (int k = 0; k < 3; ++k) {
+        if (r.apex[k] < 0 || r.seg[k] != -1) continue;
+        if (ratio[k] < q.key) {
+            q.key = ratio[k];
+            q.edge = k;
+        }
+    }
+    const double length = q.edge >= 0 ? std::sqrt(side2[q.edge]) : 0.0;
+    if (length < 1.5 * mc.divmin) q.edge = -1;
+    return q;
+}
+
+void addTriangleSeq(const Document& doc, MeshContext& mc, int tri)
+{
+    mc.DisCTidx.add(tri, doc.CT.at(tri).key);
+}
+
+void delTriangleSeq(const Document& doc, MeshContext& mc, int tri)
+{
+    mc.DisCTidx.remove(tri, doc.CT.at(tri).key);
+}
+
+void changeTriangleSeq(MeshContext& mc, int from, int to) { mc.DisCTidx.rename(from, to); }
+
+void unlistTriangle(Document& doc, MeshContext& mc, int tri)
+{
+    if (triangle(doc, tri).worstEdge != -1) delTriangleSeq(doc, mc, tri);
+}
+
+void keyTriangle(Document& doc, MeshContext& mc, int tri)
+{
+    const TriangleQuality q = getMaxAngle(doc, mc, tri);
+    RCellTriangle& r = triangle(doc, tri);
+    r.key = q.key;
+    r.worstEdge = q.edge;
+    if (q.edge != -1) addTriangleSeq(doc, mc, tri);
+}
+
+// ---------------------------------------------------------------------------------------
+// Deletion and links
+
+void deleteTriangle(Document& doc, MeshContext& mc, int tri)
+{
+    const int last = static_cast<int>(doc.CT.size()) - 1;
+    RCellTriangle& t = triangle(doc, tri);
+    mc.index.removeTriangle(tri, t.nbr, doc.CT);
+    if (t.worstEdge != -1) delTriangleSeq(doc, mc, tri);
+    if (last != tri && doc.CT[last].worstEdge != -1) changeTriangleSeq(mc, last, tri);
+    for (int k = 0; k < 3; ++k) {
+        const int u = doc.CT[tri].nbr[k];
+        if (u < 0) continue;
+        RCellTriangle& r = triangle(doc, u);
+        const int p = positionOrFail(r, doc.CT[tri].apex[k]);
+        r.nbr[p] = -1;
+        r.apex[p] = -1;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const int u = doc.CT[last].nbr[k];
+        if (u < 0) continue;
+        RCellTriangle& r = triangle(doc, u);
+        const int p = positionOrFail(r, doc.CT[last].apex[k]);
+        if (r.nbr[p] != -1) r.nbr[p] = tri;
+    }
+    for (auto& outline : mc.polyg)
+        for (RPoly& e : outline)
+            if (e.nbr == last) e.nbr = tri;
+    doc.CT[tri] = doc.CT[last];
+    doc.CT.pop_back();
+    if (mc.hintTriangle == last) mc.hintTriangle = tri;
+    if (mc.hintTriangle >= static_cast<int>(doc.CT.size())) mc.hintTriangle = -1;
+}
+
+void linkNextTriangle(Document& doc, MeshContext& mc, int tri)
+{
+    (void)mc;
+    const RCellTriangle t = triangle(doc, tri);
+    for (int k = 0; k < 3; ++k) {
+        if (t.nbr[k] < 0) continue;
+        relink(doc, t.nbr[k], t.apex[k], t.v[k], tri);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Flips
+
+namespace {
+
+// The flip test of edge k of triangle t (see searchPoint): the vertex across, or -1.
+int flipApex(const Document& doc, const RCellTriangle& t, int k)
+{
+    const int apex = t.apex[k];
+    if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
+    const RGridPoint& a = doc.GP[t.v[(k + 1) % 3]];
+    const RGridPoint& b = doc.GP[t.v[(k + 2) % 3]];
+    const RGridPoint& e = doc.GP[t.v[k]];
+    const RGridPoint& d = doc.GP[apex];
+    const double bx = b.x - a.x, by = b.y - a.y;
+    const double ex = e.x - a.x, ey = e.y - a.y;
+    const double det = cross(bx, by, ex, ey);
+    if (det != 0.0) {
+        const double b2 = bx * bx + by * by, e2 = ex * ex + ey * ey;
+        const double ux = (b2 * ey - by * e2) * 0.5 / det;
+        const double uy = (e2 * bx - b2 * ex) * 0.5 / det;
+        const double r2 = ux * ux + uy * uy;
+        const double dx = d.x - (a.x + ux), dy = d.y - (a.y + uy);
+        if (dx * dx + dy * dy > 0.99999 * r2) return -1;
+    }
+    // The new diagonal e-d must separate a and b strictly, or the flip would make a
+    // triangle of zero or negative area. For a degenerate triangle this leaves only the
+    // edge that holds its third corner.
+    const double sa = orient(e, d, a), sb = orient(e, d, b);
+    return (sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0) ? apex : -1;
+}
+
+}  // namespace
+
+FlipTest searchPoint(const Document& doc, int vertex, int tri)
+{
+    const RCellTriangle& t = doc.CT.at(tri);
+    const int k = vertexPosition(t, vertex);
+    if (k < 0) fail("flip test of a vertex the triangle does not have");
+    FlipTest f;
+    f.nbr = t.nbr[k];
+    f.apex = flipApex(doc, t, k);
+    return f;
+}
+
+namespace {
+
+void flip(Document& doc, MeshContext& mc, int tIndex, int j)
+{
+    ++mc.flips;
+    const RCellTriangle t = doc.CT[tIndex];
+    const int i1 = (j + 1) % 3, i2 = (j + 2) % 3;
+    const int o = t.v[j], e1 = t.v[i1], e2 = t.v[i2];
+    const int uIndex = t.nbr[j];
+    const RCellTriangle u = triangle(doc, uIndex);
+    const int k1 = positionOrFail(u, e1), k2 = positionOrFail(u, e2);
+    const int q = u.v[3 - k1 - k2];
+
+    unlistTriangle(doc, mc, tIndex);
+    unlistTriangle(doc, mc, uIndex);
+
+    relink(doc, t.nbr[i1], t.apex[i1], q, uIndex);
+    relink(doc, t.nbr[i2], t.apex[i2], q, tIndex);
+    relink(doc, u.nbr[k1], u.apex[k1], o, uIndex);
+    relink(doc, u.nbr[k2], u.apex[k2], o, tIndex);
+
+    RCellTriangle nu = doc.CT[uIndex];
+    nu.v[0] = q, nu.v[1] = e2, nu.v[2] = o;
+    nu.nbr[0] = t.nbr[i1], nu.nbr[1] = tIndex, nu.nbr[2] = u.nbr[k1];
+    nu.apex[0] = t.apex[i1], nu.apex[1] = e1, nu.apex[2] = u.apex[k1];
+    nu.seg[0] = t.seg[i1], nu.seg[1] = -1, nu.seg[2] = u.seg[k1];
+    // Both new triangles turn the way t did; a flat t has no turn of its own, so then they
+    // take the one their corners give.
+    const bool flat = orient(doc.GP[o], doc.GP[e1], doc.GP[e2]) == 0.0;
+    nu.orient = flat ? turnFlag(doc, nu) : t.orient;
+    setTriangle(doc, mc, uIndex, nu);
+    keyTriangle(doc, mc, uIndex);
+
+    RCellTriangle nt = doc.CT[tIndex];
+    nt.v[0] = e1, nt.v[1] = q, nt.v[2] = o;
+    nt.nbr[0] = uIndex, nt.nbr[1] = t.nbr[i2], nt.nbr[2] = u.nbr[k2];
+    nt.apex[0] = e2, nt.apex[1] = t.apex[i2], nt.apex[2] = u.apex[k2];
+    nt.seg[0] = -1, nt.seg[1] = t.seg[i2], nt.seg[2] = u.seg[k2];
+    if (flat) nt.orient = turnFlag(doc, nt);
+    setTriangle(doc, mc, tIndex, nt);
+    keyTriangle(doc, mc, tIndex);
+
+    mc.pushTstack(uIndex, doc.CT.size());
+}
+
+}  // namespace
+
+void swapTriangle(Document& doc, MeshContext& mc)
+{
+    const std::size_t limit = mc.flipLimit(doc.CT.size());
+    std::size_t steps = 0;
+    while (!mc.Tstack.empty()) {
+        if (++steps > limit) fail("edge flips passed their bound");
+        const int t = mc.Tstack.back();
+        if (t < 0 || t >= static_cast<int>(doc.CT.size())) fail("flip stack holds a triangle that does not exist");
+        bool flipped = false;
+        for (int j = 0; j < 3 && !flipped; ++j) {
+            if (flipApex(doc, doc.CT[t], j) >= 0) {
+                flip(doc, mc, t, j);
+                flipped = true;
+            }
+        }
+        if (!flipped) mc.Tstack.pop_back();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Insertion
+
+namespace {
+
+// The triangle (a, b, new point) turns the same way as the triangle it is cut from, whose
+// turn is `parent` (a cross product, never 0 for a proper triangle).
+bool keepsTurn(const Document& doc, int a, int b, double x, double y, double parent)
+{
+    const double turn = orientXY(doc.GP[a], doc.GP[b], x, y);
+    return (turn > 0.0 && parent > 0.0) || (turn < 0.0 && parent < 0.0);
+}
+
+double turnOf(const Document& doc, const RCellTriangle& t)
+{
+    return orient(doc.GP[t.v[0]], doc.GP[t.v[1]], doc.GP[t.v[2]]);
+}
+
+// Whether the split that `loc` asks for (code 0 or 2) makes only triangles that turn the
+// way their parent turns; an edge split also needs the triangle across the edge.
+bool splitIsSound(const Document& doc, const PointLocation& loc, double x, double y)
+{
+    if (loc.code == kLocInside) {
+        const RCellTriangle& t = doc.CT[loc.tri];
+        const double turn = turnOf(doc, t);
+        for (int k = 0; k < 3; ++k)
+            if (!keepsTurn(doc, t.v[k], t.v[(k + 1) % 3], x, y, turn)) return false;
+        return true;
+    }
+    if (loc.code != kLocOnEdge || loc.nbr < 0) return false;
+    const RCellTriangle& t = doc.CT[loc.tri];
+    const double turnT = turnOf(doc, t), turnU = turnOf(doc, doc.CT[loc.nbr]);
+    const int i = vertexPosition(t, loc.opp);
+    const int e1 = t.v[(i + 1) % 3], e2 = t.v[(i + 2) % 3];
+    return keepsTurn(doc, e2, loc.opp, x, y, turnT) && keepsTurn(doc, loc.opp, e1, x, y, turnT) &&
+           keepsTurn(doc, e1, loc.apex, x, y, turnU) && keepsTurn(doc, loc.apex, e2, x, y, turnU);
+}
+
+// Exact place of (x, y) in triangle t: 3 strictly inside, k exactly on the open edge k,
+// -1 otherwise. Each side test compares the point with the corner opposite that edge.
+int exactlyHolds(const Document& doc, int t, double x, double y)
+{
+    const RCellTriangle& r = doc.CT[t];
+    int edge = -1;
+    for (int k = 0; k < 3; ++k) {
+        const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
+        const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
+        const double sp = orientXY(a, b, x, y), sc = orient(a, b, doc.GP[r.v[k]]);
+        if (sc == 0.0 || (sp > 0.0 && sc < 0.0) || (sp < 0.0 && sc > 0.0)) return -1;
+        if (sp == 0.0) {
+            if (edge >= 0) return -1;  // on two edges: a corner
+            edge = k;
+        }
+    }
+    return edge < 0 ? 3 : edge;
+}
+
+// The lowest-index triangle that strictly holds (x, y), else the lowest-index one that has
+// it exactly on an edge, as a location; code -1 when there is none. Candidates come from
+// the triangles near `seed` as in WhereIsThisPt, and from a scan when that finds nothing.
+PointLocation exactPlace(const Document& doc, MeshContext& mc, double x, double y, int seed)
+{
+    int inside = -1, onEdge = -1, edgeK = -1;
+    auto consider = [&](int t) {
+        const int k = exactlyHolds(doc, t, x, y);
+        if (k == 3 && (inside < 0 || t < inside)) inside = t;
+        if (k >= 0 && k < 3 && (onEdge < 0 || t < onEdge)) {
+            onEdge = t;
+            edgeK = k;
+        }
+    };
+    if (seed >= 0 && seed < static_cast<int>(doc.CT.size())) {
+        int exit = -1;
+        const int found = walkTo(doc, seed, x, y, exit, mc.walkState);
+        const int from = found >= 0 ? found : exit;
+        const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
+        if (from >= 0 && !forTrianglesNear(doc, from, x, y, reach, consider)) inside = onEdge = -1;
+    }
+    if (inside < 0 && onEdge < 0)
+        for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) consider(t);
+    if (inside >= 0) return locationIn(doc, inside, 3);
+    if (onEdge >= 0) return locationIn(doc, onEdge, edgeK);
+    return PointLocation{};
+}
+
+// One triangle into three: the new point n joins the corners of t.
+void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
+{
+    const RCellTriangle t = doc.CT[tIndex];
+    const int m = static_cast<int>(doc.CT.size());
+    relink(doc, t.nbr[0], t.apex[0], n, m + 1);
+    relink(doc, t.nbr[1], t.apex[1], n, tIndex);
+    relink(doc, t.nbr[2], t.apex[2], n, m);
+
+    auto make = [&](int a, int b, int nb0, int nb1, int nb2, int ap0, int ap1, int ap2, int s2) {
+        RCellTriangle r;
+        r.v[0] = a, r.v[1] = b, r.v[2] = n;
+        r.nbr[0] = nb0, r.nbr[1] = nb1, r.nbr[2] = nb2;
+        r.apex[0] = ap0, r.apex[1] = ap1, r.apex[2] = ap2;
+        r.seg[0] = -1, r.seg[1] = -1, r.seg[2] = s2;
+        r.orient = t.orient;
+        r.marker = t.marker;
+        return r;
+    };
+    const int w0 = t.v[0], w1 = t.v[1], w2 = t.v[2];
+    finishTriangle(doc, mc, appendTriangle(doc, mc, make(w0, w1, m + 1, tIndex, t.nbr[2], w2, w2, t.apex[2], t.seg[2])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, make(w1, w2, tIndex, m, t.nbr[0], w0, w0, t.apex[0], t.seg[0])));
+    unlistTriangle(doc, mc, tIndex);
+    setTriangle(doc, mc, tIndex, make(w2, w0, m, m + 1, t.nbr[1], w1, w1, t.apex[1], t.seg[1]));
+    finishTriangle(doc, mc, tIndex);
+}
+
+// Two triangles into four: n on the edge of t opposite its vertex o, u across that edge.
+void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, int n)
+{
+    const RCellTriangle t = doc.CT[tIndex];
+    const RCellTriangle u = triangle(doc, uIndex);
+    const int i = positionOrFail(t, o), i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const int e1 = t.v[i1], e2 = t.v[i2];
+    const int k2 = positionOrFail(u, e2), k1 = positionOrFail(u, e1);
+    const int q = u.v[3 - k1 - k2];
+    const int m = static_cast<int>(doc.CT.size());
+
+    relink(doc, t.nbr[i1], t.apex[i1], n, m);
+    relink(doc, t.nbr[i2], t.apex[i2], n, tIndex);
+    relink(doc, u.nbr[k2], u.apex[k2], n, m + 1);
+    relink(doc, u.nbr[k1], u.apex[k1], n, uIndex);
+
+    auto make = [&](const RCellTriangle& from, int a, int b, int nb0, int nb1, int ap0, int ap1,
+                    int nb2, int ap2, int s2) {
+        RCellTriangle r;
+        r.v[0] = a, r.v[1] = b, r.v[2] = n;
+        r.nbr[0] = nb0, r.nbr[1] = nb1, r.nbr[2] = nb2;
+        r.apex[0] = ap0, r.apex[1] = ap1, r.apex[2] = ap2;
+        r.seg[0] = -1, r.seg[1] = -1, r.seg[2] = s2;
+        r.orient = from.orient;
+        r.marker = from.marker;
+        return r;
+    };
+    finishTriangle(doc, mc, appendTriangle(doc, mc, make(t, e2, o, tIndex, uIndex, e1, q, t.nbr[i1], t.apex[i1], t.seg[i1])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, make(u, e1, q, uIndex, tIndex, e2, o, u.nbr[k2], u.apex[k2], u.seg[k2])));
+    unlistTriangle(doc, mc, tIndex);
+    setTriangle(doc, mc, tIndex, make(t, o, e1, m + 1, m, q, e2, t.nbr[i2], t.apex[i2], t.seg[i2]));
+    finishTriangle(doc, mc, tIndex);
+    unlistTriangle(doc, mc, uIndex);
+    setTriangle(doc, mc, uIndex, make(u, q, e2, m, m + 1, o, e1, u.nbr[k1], u.apex[k1], u.seg[k1]));
+    finishTriangle(doc, mc, uIndex);
+}
+
+int innermostRegion(const Document& doc, double x, double y, int fallback)
+{
+    const int o = innermostOutline(doc, x, y);
+    return o >= 0 ? doc.O[o].region : fallback;
+}
+
+}  // namespace
+
+InsertResult insertGridPoint(Document& doc, MeshContext& mc, double x, double y, int source,
+                             int kind, int attribute)
+{
+    mc.Tstack.clear();
+    const PointLocation loc = WhereIsThisPt(doc, mc, x, y);
+    InsertResult res;
+    if (loc.code == kLocCoincident) {
+        res.point = loc.opp;
+        return res;
+    }
+    if (loc.code != kLocInside && loc.code != kLocOnEdge) return res;
+
+    // The location rule takes a point within GridEpsilon of an edge onto that edge, so a
+    // split can come out flat or turned over (a boundary point next to a corner of the
+    // enclosing triangle, three collinear boundary points). Such a point is placed by its
+    // exact position instead; only when that split too would be unsound is it refused.
+    PointLocation place = loc;
+    if (!splitIsSound(doc, place, x, y)) {
+        place = exactPlace(doc, mc, x, y, loc.tri);
+        if (!splitIsSound(doc, place, x, y)) return res;
+    }
+
+    RGridPoint p;
+    p.x = x;
+    p.y = y;
+    p.source = source;
+    p.kind = kind;
+    p.selected = 1;
+    p.attribute = (source < 0 && kind != 2) ? innermostRegion(doc, x, y, attribute) : attribute;
+    const int n = appendGridPoint(doc, mc, p);
+
+    if (place.code == kLocInside)
+        splitTriangle(doc, mc, place.tri, n);
+    else
+        splitEdge(doc, mc, place.tri, place.opp, place.nbr, n);
+    mc.hintTriangle = static_cast<int>(doc.CT.size()) - 1;
+    swapTriangle(doc, mc);
+    res.code = 0;
+    res.point = n;
+    return res;
+}
+
+int MeshInsertPoint(Document& doc, MeshContext& mc, double x, double y, int source, int kind,
+                    int attribute)
+{
+    return insertGridPoint(doc, mc, x, y, source, kind, attribute).code;
+}
+
+}  // namespace quav

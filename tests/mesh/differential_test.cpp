@@ -1,0 +1,79 @@
+// The indexed mesher against the plain-scan transcription, on random figures.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/messagesink.h"
+#include "figures.h"
+#include "mesh/kernel.h"
+#include "mesh/paths.h"
+#include "mesh/roughmesh.h"
+#include "mesh_checker.h"
+#include "reference_mesher.h"
+
+namespace quav {
+namespace {
+
+class QuietSink : public MessageSink {
+public:
+    void message(std::string_view, std::string_view) override { ++count; }
+    Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
+    int count = 0;
+};
+
+void expectSameMesh(const Document& a, const Document& b)
+{
+    ASSERT_EQ(a.GP.size(), b.GP.size());
+    for (std::size_t i = 0; i < a.GP.size(); ++i) {
+        const RGridPoint &p = a.GP[i], &q = b.GP[i];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.kind == q.kind && p.source == q.source &&
+                    p.attribute == q.attribute && p.selected == q.selected)
+            << "grid point " << i;
+    }
+    ASSERT_EQ(a.CT.size(), b.CT.size());
+    for (std::size_t t = 0; t < a.CT.size(); ++t) {
+        const RCellTriangle &r = a.CT[t], &s = b.CT[t];
+        bool same = r.key == s.key && r.worstEdge == s.worstEdge && r.orient == s.orient && r.marker == s.marker;
+        for (int k = 0; k < 3; ++k)
+            same = same && r.v[k] == s.v[k] && r.nbr[k] == s.nbr[k] && r.apex[k] == s.apex[k] && r.seg[k] == s.seg[k];
+        ASSERT_TRUE(same) << "triangle " << t;
+    }
+    ASSERT_EQ(a.Integ1.size(), b.Integ1.size());
+    for (std::size_t i = 0; i < a.Integ1.size(); ++i) {
+        EXPECT_EQ(a.Integ1[i].name, b.Integ1[i].name);
+        EXPECT_EQ(a.Integ1[i].items, b.Integ1[i].items);
+    }
+}
+
+TEST(Differential, RoughMeshOfRandomFiguresMatchesThePlainScans)
+{
+    QuietSink sink;
+    setMessageSink(&sink);
+    std::mt19937 rng(20240611);
+    int meshed = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Document doc = testing::randomFigure(rng);
+        MeshContext mc;
+        mc.verifyLocation = round % 4 == 0;
+        if (CheckPath(doc, mc) != 0) continue;
+        Document ref = doc;
+        reference::State st;
+        st.FixP = mc.FixP;
+        const bool refOk = reference::roughMesh(ref, st);
+        const MeshOutcome out = roughMesh(doc, mc);
+        ASSERT_EQ(out.status == MeshStatus::Done, refOk) << out.message;
+        if (!refOk) continue;
+        ++meshed;
+        expectSameMesh(doc, ref);
+        EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
+        EXPECT_EQ(mc.divmax, st.divmax);
+        EXPECT_EQ(mc.divmin, st.divmin);
+        for (auto& f : testing::checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+    }
+    EXPECT_GT(meshed, 40);
+    setMessageSink(nullptr);
+}
+
+}  // namespace
+}  // namespace quav

@@ -1,0 +1,43 @@
+// Figures for the mesher's tests, built directly in a Document.
+#pragma once
+
+#include <random>
+#include <string>
+
+#include "common/document.h"
+
+namespace quav::testing {
+
+class FigureBuilder {
+public:
+    FigureBuilder();
+    int point(double x, double y, int region = 0);
+    // A segment from point a to point b; lists it at both points and sets its handle.
+    int segment(int a, int b, int division = 1, double radius = 0.0, double bias = 0.0, int type = 1,
+                int region = 0, const std::string& tag = {});
+    // GridEpsilon = 1e-8 x the figure's larger extent, as the view fitting sets it.
+    Document& finish();
+    Document& doc() { return doc_; }
+
+private:
+    Document doc_;
+};
+
+// The closed polygon through the points (x[i], y[i]), one straight segment per side, the
+// side from point i to point i + 1 divided into div[i] parts.
+Document polygon(const std::vector<double>& x, const std::vector<double>& y, const std::vector<int>& div);
+
+struct RandomFigureOptions {
+    int maxCorners = 10;
+    int maxDivision = 8;
+    bool arcs = true;
+    bool hole = true;
+    bool innerBorder = true;
+    bool fixedPoints = true;
+};
+// A star-shaped outline of straight and arc segments around the origin (radius 0.6 to 1),
+// perhaps with a small hole, a short inner border and a few isolated inner points; no two
+// segments cross.
+Document randomFigure(std::mt19937& rng, const RandomFigureOptions& options = {});
+
+}  // namespace quav::testing

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "mesh/kernel.h"
+#include "mesh_checker.h"
+#include "reference_mesher.h"
+
+namespace quav {
+namespace {
+
+// A mesh built by hand: grid points and triangles, links found from shared edges,
+// orientation flags from the geometry, nothing in the ordered list.
+Document handMesh(const std::vector<std::pair<double, double>>& points, const std::vector<std::array<int, 3>>& tris)
+{
+    Document doc;
+    doc.GridEpsilon = 1e-8;
+    for (auto [x, y] : points) {
+        RGridPoint p;
+        p.x = x;
+        p.y = y;
+        doc.GP.push_back(p);
+    }
+    std::map<std::pair<int, int>, std::pair<int, int>> edges;  // edge -> (triangle, position of far vertex)
+    for (const auto& v : tris) {
+        RCellTriangle t;
+        for (int k = 0; k < 3; ++k) t.v[k] = v[k];
+        const RGridPoint &a = doc.GP[v[0]], &b = doc.GP[v[1]], &c = doc.GP[v[2]];
+        t.orient = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0 ? 1 : -1;
+        t.worstEdge = -1;
+        doc.CT.push_back(t);
+    }
+    for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int a = doc.CT[t].v[(k + 1) % 3], b = doc.CT[t].v[(k + 2) % 3];
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto it = edges.find(key);
+            if (it == edges.end()) {
+                edges[key] = {t, k};
+                continue;
+            }
+            const auto [u, j] = it->second;
+            doc.CT[t].nbr[k] = u;
+            doc.CT[t].apex[k] = doc.CT[u].v[j];
+            doc.CT[u].nbr[j] = t;
+            doc.CT[u].apex[j] = doc.CT[t].v[k];
+        }
+    return doc;
+}
+
+// The unit square (points 3..6) inside three placeholder corners, cut by its diagonal
+// from (0, 0) to (1, 1): triangle 0 below it, triangle 1 above.
+Document cutSquare()
+{
+    return handMesh({{-10, -10}, {10, -10}, {0, 10}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 4, 5}, {3, 5, 6}});
+}
+
+testing::CheckOptions unclipped()
+{
+    testing::CheckOptions o;
+    o.clipped = false;
+    o.boundaryEdges = false;
+    o.insideDomain = false;
+    return o;
+}
+
+struct LocationCase {
+    const char* name;
+    double x, y;
+    int code, tri, nbr, opp, apex;
+};
+
+TEST(WhereIsThisPt, AnswersAsTheScansWouldWithTheirTieRules)
+{
+    Document doc = cutSquare();
+    doc.CT[0].seg[0] = 7;  // edge (1,0)-(1,1) of triangle 0 is a boundary edge
+    const LocationCase cases[] = {
+        {"at a corner", 1.0, 1.0, kLocCoincident, -1, -1, 5, 5},
+        {"just within GridEpsilon of a corner", 1.0 + 0.9e-8, 1.0, kLocCoincident, -1, -1, 5, 5},
+        {"twice GridEpsilon from a corner", 1.0 + 2e-8, 1.0, kLocOutside, -1, -1, -1, -1},
+        {"just beyond GridEpsilon from the diagonal", 0.5, 0.5 + 1e-7, kLocInside, 1, 1, -1, -1},
+        {"inside the lower triangle", 0.7, 0.2, kLocInside, 0, 0, -1, -1},
+        {"on the diagonal: the first triangle, its edge", 0.5, 0.5, kLocOnEdge, 0, 1, 4, 6},
+        {"near the diagonal within GridEpsilon", 0.5, 0.5 + 0.5e-8, kLocOnEdge, 0, 1, 4, 6},
+        {"on the boundary edge", 1.0, 0.5, kLocOnBoundary, 0, -1, 3, -1},
+        {"outside every triangle", 2.0, 0.5, kLocOutside, -1, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshContext mc;
+        mc.verifyLocation = true;
+        const PointLocation loc = WhereIsThisPt(doc, mc, c.x, c.y);
+        EXPECT_EQ(loc.code, c.code);
+        EXPECT_EQ(loc.tri, c.tri);
+        EXPECT_EQ(loc.nbr, c.nbr);
+        EXPECT_EQ(loc.opp, c.opp);
+        EXPECT_EQ(loc.apex, c.apex);
+    }
+}
+
+TEST(MeshInsertPoint, SplitsOneTriangleIntoThreeByTheTable)
+{
+    Document doc = handMesh({{0, 0}, {4, 0}, {0, 4}}, {{0, 1, 2}});
+    doc.CT[0].marker = 5;
+    MeshContext mc;
+    ASSERT_EQ(MeshInsertPoint(doc, mc, 1.0, 1.0, -1, 1, 0), 0);
+    ASSERT_EQ(doc.GP.size(), 4u);
+    EXPECT_EQ(doc.GP[3].selected, 1);
+    ASSERT_EQ(doc.CT.size(), 3u);
+    // m = 1: (w0, w1, n); m + 1 = 2: (w1, w2, n); t = 0: (w2, w0, n).
+    const int v[3][3] = {{2, 0, 3}, {0, 1, 3}, {1, 2, 3}};
+    const int nbr[3][3] = {{1, 2, -1}, {2, 0, -1}, {0, 1, -1}};
+    const int apex[3][3] = {{1, 1, -1}, {2, 2, -1}, {0, 0, -1}};
+    for (int t = 0; t < 3; ++t)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(doc.CT[t].v[k], v[t][k]) << t << k;
+            EXPECT_EQ(doc.CT[t].nbr[k], nbr[t][k]) << t << k;
+            EXPECT_EQ(doc.CT[t].apex[k], apex[t][k]) << t << k;
+            EXPECT_EQ(doc.CT[t].marker, 5);
+            EXPECT_EQ(doc.CT[t].orient, -1);
+        }
+    for (auto& f : testing::checkMesh(doc, &mc, unclipped())) ADD_FAILURE() << f;
+}
+
+TEST(MeshInsertPoint, SplitsAnInnerEdgeIntoFourKeepingTheOuterSlots)
+{
+    Document doc = cutSquare();
+    doc.CT[0].seg[0] = 11;  // the right side (1,0)-(1,1)
+    doc.CT[1].seg[1] = 12;  // the left side (0,1)-(0,0)
+    MeshContext mc;
+    ASSERT_EQ(MeshInsertPoint(doc, mc, 0.5, 0.5, -1, 1, 0), 0);
+    const int n = 7;
+    ASSERT_EQ(doc.CT.size(), 4u);
+    // t = 0 was (3, 4, 5) with o = 4; u = 1 was (3, 5, 6) with q = 6.
+    // m = 2: (e2, o, n) = (3, 4, 7); m + 1 = 3: (e1, q, n) = (5, 6, 7);
+    // t: (o, e1, n) = (4, 5, 7); u: (q, e2, n) = (6, 3, 7).
+    const int v[4][3] = {{4, 5, n}, {6, 3, n}, {3, 4, n}, {5, 6, n}};
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(doc.CT[t].v[k], v[t][k]) << t;
+    // The new edges from the point are inner; each half of the old outer edges keeps its slot.
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(doc.CT[t].seg[0], -1);
+        EXPECT_EQ(doc.CT[t].seg[1], -1);
+    }
+    EXPECT_EQ(doc.CT[0].seg[2], 11);  // (4, 5)
+    EXPECT_EQ(doc.CT[1].seg[2], 12);  // (6, 3)
+    EXPECT_EQ(doc.CT[2].seg[2], -1);
+    EXPECT_EQ(doc.CT[3].seg[2], -1);
+    testing::CheckOptions o = unclipped();
+    o.everyPointUsed = false;  // the three placeholders
+    for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
+}
+
+TEST(MeshInsertPoint, RefusesCoincidentOutsideAndBoundaryPoints)
+{
+    Document doc = cutSquare();
+    doc.CT[0].seg[0] = 3;
+    const std::pair<double, double> refused[] = {{0.0, 10.0 - 1e-9}, {5.0, 5.0}, {1.0, 0.25}};
+    for (auto [x, y] : refused) {
+        MeshContext mc;
+        const Document before = doc;
+        EXPECT_EQ(MeshInsertPoint(doc, mc, x, y, -1, 1, 0), 1) << x << "," << y;
+        EXPECT_EQ(doc.GP.size(), before.GP.size());
+        EXPECT_EQ(doc.CT.size(), before.CT.size());
+    }
+    MeshContext mc;
+    EXPECT_EQ(insertGridPoint(doc, mc, 1.0, 1.0, -1, 1, 0).point, 5);  // the point it coincides with
+}
+
+TEST(MeshInsertPoint, PlacesAPointThatTheEdgeRuleWouldFlattenByItsExactPosition)
+{
+    // Two boundary points on the x axis, a thin triangle below them towards a far corner,
+    // and a large one above. (0.54, 0) lies within GridEpsilon of the thin triangle's edge
+    // (0.52, 0)-(1.6, -0.03), so the location rule puts it there, but splitting that edge
+    // would make the flat triangle (0.5, 0), (0.52, 0), (0.54, 0). The point lies inside the
+    // large triangle and is inserted there.
+    Document doc = handMesh({{0.5, 0}, {0.52, 0}, {1.6, -0.03}, {0.5, 2.1}}, {{2, 1, 0}, {1, 2, 3}});
+    doc.GridEpsilon = 1e-3;
+    MeshContext mc;
+    const PointLocation loc = WhereIsThisPt(doc, mc, 0.54, 0.0);
+    ASSERT_EQ(loc.code, kLocOnEdge);
+    ASSERT_EQ(loc.tri, 0);
+    ASSERT_EQ(MeshInsertPoint(doc, mc, 0.54, 0.0, -1, 2, 0), 0);
+    EXPECT_EQ(doc.CT.size(), 4u);  // one triangle into three, no edge split
+    testing::CheckOptions o = unclipped();
+    o.delaunay = false;
+    for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
+}
+
+TEST(MeshInsertPoint, RefusesAPointThatNoSoundSplitCanTake)
+{
+    // (2, -2e-9) is within GridEpsilon of the edge (0,0)-(4,0) but lies below the far corner
+    // of the thin triangle across it: outside every triangle.
+    Document doc = handMesh({{0, 0}, {4, 0}, {2, 3}, {2, -1e-9}}, {{0, 1, 2}, {1, 0, 3}});
+    doc.GridEpsilon = 1e-7;
+    MeshContext mc;
+    EXPECT_EQ(MeshInsertPoint(doc, mc, 2.0, -2e-9, -1, 1, 0), 1);
+    EXPECT_EQ(doc.CT.size(), 2u);
+    EXPECT_EQ(doc.GP.size(), 4u);
+}
+
+TEST(SearchPoint, FlipsOnlyWhenTheFarVertexIsInsideByTheMargin)
+{
+    // Triangle (A, B, E) on the unit circle and a far vertex D across A-B at radius s.
+    const double pi = 3.14159265358979;
+    struct Case {
+        double s;
+        bool flip;
+    } cases[] = {{1.0, false}, {1.0 - 1e-7, false}, {1.0 - 1e-3, true}, {0.5, true}, {1.2, false}};
+    for (const auto& c : cases) {
+        Document doc = handMesh({{std::cos(-0.3), std::sin(-0.3)},
+                                 {std::cos(pi + 0.4), std::sin(pi + 0.4)},
+                                 {0.0, 1.0},
+                                 {c.s * std::cos(-pi / 2), c.s * std::sin(-pi / 2)}},
+                                {{2, 0, 1}, {0, 3, 1}});
+        const FlipTest f = searchPoint(doc, 2, 0);
+        EXPECT_EQ(f.apex >= 0, c.flip) << c.s;
+        EXPECT_EQ(f.nbr, 1);
+    }
+}
+
+TEST(SearchPoint, NeverFlipsABoundaryEdgeOrAnEdgeWithoutNeighbour)
+{
+    Document doc = handMesh({{0, 0}, {2, 0}, {1, 1}, {1, -0.1}}, {{2, 0, 1}, {0, 3, 1}});
+    EXPECT_GE(searchPoint(doc, 2, 0).apex, 0);
+    doc.CT[0].seg[0] = 4;
+    EXPECT_EQ(searchPoint(doc, 2, 0).apex, -1);
+    EXPECT_EQ(searchPoint(doc, 0, 0).apex, -1);  // no neighbour there
+}
+
+TEST(SwapTriangle, FlipsADegenerateTriangleOnlyAcrossTheEdgeThatHoldsItsMiddleCorner)
+{
+    // t = (A, M, B) with M the midpoint of A-B; below A-B the triangle (A, Q, B); above
+    // A-M and M-B the triangles (A, P, M) and (M, P, B).
+    Document doc = handMesh({{0, 0}, {1, 0}, {2, 0}, {1, -1}, {1, 1}},
+                            {{0, 1, 2}, {0, 3, 2}, {0, 4, 1}, {1, 4, 2}});
+    EXPECT_EQ(searchPoint(doc, 2, 0).apex, -1);  // across A-M
+    EXPECT_EQ(searchPoint(doc, 0, 0).apex, -1);  // across M-B
+    EXPECT_EQ(searchPoint(doc, 1, 0).apex, 3);   // across A-B, which holds M
+    MeshContext mc;
+    mc.reset(doc);
+    mc.Tstack = {0};
+    swapTriangle(doc, mc);
+    testing::CheckOptions o = unclipped();
+    o.delaunay = false;
+    for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
+    EXPECT_TRUE(mc.Tstack.empty());
+}
+
+TEST(GetMaxAngle, KeysTheWorstInnerEdge)
+{
+    // Right triangle (4,0), (0,3), (0,0): edge 0 has length 3, edge 1 length 4, edge 2
+    // length 5; their ratios are 4/3, 3/4 and 3/5.
+    Document doc = handMesh({{0, 0}, {4, 0}, {0, 3}, {5, 5}, {-1, -1}, {3, -3}},
+                            {{1, 2, 0}, {1, 3, 2}, {2, 4, 0}, {0, 5, 1}});
+    MeshContext mc;
+    mc.divmin = 0.1;
+    struct Case {
+        const char* name;
+        std::array<int, 3> slots;
+        double divmin;
+        double key;
+        int edge;
+    } cases[] = {
+        {"all inner edges: smallest ratio", {-1, -1, -1}, 0.1, 3.0 / 5.0, 2},
+        {"boundary edges do not count", {-1, -1, 9}, 0.1, 3.0 / 4.0, 1},
+        {"worst edge just long enough", {-1, -1, -1}, 3.3, 3.0 / 5.0, 2},
+        {"a short worst edge is not listed", {-1, -1, -1}, 3.4, 3.0 / 5.0, -1},
+        {"no qualifying edge", {9, 9, 9}, 0.1, 1e35, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 3; ++k) doc.CT[0].seg[k] = c.slots[k];
+        mc.divmin = c.divmin;
+        const TriangleQuality q = getMaxAngle(doc, mc, 0);
+        EXPECT_DOUBLE_EQ(q.key, c.key);
+        EXPECT_EQ(q.edge, c.edge);
+    }
+}
+
+TEST(OrderedTriangleList, KeepsEqualKeysInOrderOfEntryAndRefusesUnknownTriangles)
+{
+    Document doc = handMesh({{0, 0}, {1, 0}, {0, 1}}, {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}});
+    const double keys[] = {0.5, 0.25, 0.5, 0.1};
+    for (int t = 0; t < 4; ++t) doc.CT[t].key = keys[t];
+    MeshContext mc;
+    for (int t : {2, 0, 1}) addTriangleSeq(doc, mc, t);
+    EXPECT_EQ(mc.DisCTidx.ordered(), (std::vector<int>{1, 2, 0}));
+    changeTriangleSeq(mc, 2, 3);  // triangle 2's record moved to slot 3, its key with it
+    EXPECT_EQ(mc.DisCTidx.ordered(), (std::vector<int>{1, 3, 0}));
+    EXPECT_THROW(delTriangleSeq(doc, mc, 2), MeshFailure);
+    doc.CT[0].key = 0.7;
+    EXPECT_THROW(delTriangleSeq(doc, mc, 0), MeshFailure);
+    doc.CT[0].key = 0.5;
+    delTriangleSeq(doc, mc, 0);
+    EXPECT_EQ(mc.DisCTidx.ordered(), (std::vector<int>{1, 3}));
+    EXPECT_THROW(addTriangleSeq(doc, mc, 1), MeshFailure);
+}
+
+TEST(DeleteTriangle, MovesTheLastIntoTheSlotAndRenamesEveryReference)
+{
+    // A fan of four triangles around (0, 0).
+    Document doc = handMesh({{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+    MeshContext mc;
+    mc.reset(doc);
+    doc.CT[3].key = 0.3;
+    doc.CT[3].worstEdge = 1;
+    addTriangleSeq(doc, mc, 3);
+    mc.polyg[0].push_back(RPoly{1, 3, 4, -1});
+    deleteTriangle(doc, mc, 1);
+    ASSERT_EQ(doc.CT.size(), 3u);
+    EXPECT_EQ(doc.CT[1].v[1], 4);  // the former triangle 3, (0, 4, 1)
+    EXPECT_EQ(doc.CT[0].nbr[2], 1);   // triangle 0 now meets the moved one across (0, 1)
+    EXPECT_EQ(doc.CT[0].nbr[1], -1);  // and lost its link to the deleted one
+    EXPECT_EQ(doc.CT[0].apex[1], -1);
+    EXPECT_EQ(doc.CT[2].nbr[1], 1);
+    EXPECT_EQ(doc.CT[2].nbr[2], -1);
+    EXPECT_EQ(mc.polyg[0][0].nbr, 1);
+    EXPECT_EQ(mc.DisCTidx.ordered(), std::vector<int>{1});
+    EXPECT_TRUE(mc.index.matches(doc));
+    deleteTriangle(doc, mc, 2);  // the last one: nothing moves
+    EXPECT_EQ(doc.CT.size(), 2u);
+    EXPECT_EQ(doc.CT[1].v[1], 4);
+    EXPECT_TRUE(mc.index.matches(doc));
+}
+
+TEST(Kernel, LatticeAndRandomInsertionsMatchThePlainScans)
+{
+    // Lattice points make many points fall exactly on edges and many cocircular quadruples.
+    std::mt19937 rng(5);
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) pts.push_back({i * 0.05, j * 0.05});
+    std::shuffle(pts.begin(), pts.end(), rng);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < 300; ++i) pts.push_back({u(rng), u(rng)});
+    Document doc = handMesh({{0.5, 3.0}, {-2.0, -0.1}, {3.0, -0.1}}, {{0, 1, 2}});
+    doc.GridEpsilon = 1e-8;
+    Document ref = doc;
+    MeshContext mc;
+    reference::State st;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        mc.verifyLocation = i % 16 == 0;
+        const auto [x, y] = pts[i];
+        ASSERT_EQ(MeshInsertPoint(doc, mc, x, y, -1, 1, 0), reference::MeshInsertPoint(ref, st, x, y, -1, 1, 0));
+    }
+    ASSERT_EQ(doc.CT.size(), ref.CT.size());
+    for (std::size_t t = 0; t < doc.CT.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(doc.CT[t].v[k], ref.CT[t].v[k]) << t;
+            ASSERT_EQ(doc.CT[t].nbr[k], ref.CT[t].nbr[k]) << t;
+        }
+    EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
+    for (auto& f : testing::checkMesh(doc, &mc, unclipped())) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace quav
