@@ -45,6 +45,48 @@ void expectSameMesh(const Document& a, const Document& b)
     }
 }
 
+void expectSameAsPlainScans(Document doc)
+{
+    MeshContext mc;
+    mc.verifyLocation = true;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    Document ref = doc;
+    reference::State st;
+    st.FixP = mc.FixP;
+    ASSERT_TRUE(reference::roughMesh(ref, st));
+    ASSERT_EQ(roughMesh(doc, mc).status, MeshStatus::Done);
+    expectSameMesh(doc, ref);
+    EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
+    for (auto& f : testing::checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+}
+
+TEST(Differential, FiguresWithCollinearAndSharedBoundaryPoints)
+{
+    {
+        SCOPED_TRACE("a rectangle of many collinear points");
+        expectSameAsPlainScans(testing::polygon({0, 5, 5, 0}, {0, 0, 2, 2}, {40, 16, 40, 16}));
+    }
+    {
+        SCOPED_TRACE("an L shape");
+        expectSameAsPlainScans(testing::polygon({0, 4, 4, 2, 2, 0}, {0, 0, 2, 2, 4, 4}, {8, 4, 4, 4, 4, 8}));
+    }
+    {
+        // An inner border, first in S, ends at the middle division point of the bottom side:
+        // the side reuses that grid point, so the paths' chains are not all their own points
+        // and the outer triangles are found by the direct test.
+        SCOPED_TRACE("a T-junction at a division point");
+        testing::FigureBuilder f;
+        const int p = f.point(0.5, 0.3), q = f.point(0.5, 0.0);
+        f.segment(p, q, 1, 0, 0, 0);
+        const int a = f.point(0, 0), b = f.point(1, 0), c = f.point(1, 1), d = f.point(0, 1);
+        f.segment(a, b, 2);
+        f.segment(b, c, 4);
+        f.segment(c, d, 4);
+        f.segment(d, a, 4);
+        expectSameAsPlainScans(f.finish());
+    }
+}
+
 TEST(Differential, RoughMeshOfRandomFiguresMatchesThePlainScans)
 {
     QuietSink sink;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "geometry/predicates.h"
 
@@ -131,6 +132,43 @@ Document randomFigure(std::mt19937& rng, const RandomFigureOptions& o)
         Document doc = randomFigureOnce(rng, o);
         if (!anyCrossing(doc)) return doc;
     }
+}
+
+Document handMesh(const std::vector<std::pair<double, double>>& points, const std::vector<std::array<int, 3>>& tris)
+{
+    Document doc;
+    doc.GridEpsilon = 1e-8;
+    for (auto [x, y] : points) {
+        RGridPoint p;
+        p.x = x;
+        p.y = y;
+        doc.GP.push_back(p);
+    }
+    std::map<std::pair<int, int>, std::pair<int, int>> edges;  // edge -> (triangle, position of far vertex)
+    for (const auto& v : tris) {
+        RCellTriangle t;
+        for (int k = 0; k < 3; ++k) t.v[k] = v[k];
+        const RGridPoint &a = doc.GP[v[0]], &b = doc.GP[v[1]], &c = doc.GP[v[2]];
+        t.orient = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0 ? 1 : -1;
+        t.worstEdge = -1;
+        doc.CT.push_back(t);
+    }
+    for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int a = doc.CT[t].v[(k + 1) % 3], b = doc.CT[t].v[(k + 2) % 3];
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto it = edges.find(key);
+            if (it == edges.end()) {
+                edges[key] = {t, k};
+                continue;
+            }
+            const auto [u, j] = it->second;
+            doc.CT[t].nbr[k] = u;
+            doc.CT[t].apex[k] = doc.CT[u].v[j];
+            doc.CT[u].nbr[j] = t;
+            doc.CT[u].apex[j] = doc.CT[t].v[k];
+        }
+    return doc;
 }
 
 }  // namespace quav::testing

@@ -1,6 +1,7 @@
 // Figures for the mesher's tests, built directly in a Document.
 #pragma once
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -39,5 +40,10 @@ struct RandomFigureOptions {
 // perhaps with a small hole, a short inner border and a few isolated inner points; no two
 // segments cross.
 Document randomFigure(std::mt19937& rng, const RandomFigureOptions& options = {});
+
+// A mesh built by hand: grid points and triangles (GridEpsilon 1e-8), links found from
+// shared edges, orientation flags from the geometry, no keys, nothing listed.
+Document handMesh(const std::vector<std::pair<double, double>>& points,
+                  const std::vector<std::array<int, 3>>& triangles);
 
 }  // namespace quav::testing

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "figures.h"
+#include "mesh/paths.h"
+
+namespace quav {
+namespace {
+
+using testing::FigureBuilder;
+
+// Points 0..3 at the corners of [x0, x1] x [y0, y1], joined in order by four segments.
+void square(FigureBuilder& f, double x0, double y0, double x1, double y1, int type = 1)
+{
+    const int a = f.point(x0, y0), b = f.point(x1, y0), c = f.point(x1, y1), d = f.point(x0, y1);
+    f.segment(a, b, 1, 0, 0, type);
+    f.segment(b, c, 1, 0, 0, type);
+    f.segment(c, d, 1, 0, 0, type);
+    f.segment(d, a, 1, 0, 0, type);
+}
+
+std::vector<int> selectedPoints(const Document& doc)
+{
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(doc.P.size()); ++i)
+        if (doc.P[i].selected) out.push_back(i);
+    return out;
+}
+
+std::vector<int> selectedSegments(const Document& doc)
+{
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(doc.S.size()); ++i)
+        if (doc.S[i].selected) out.push_back(i);
+    return out;
+}
+
+struct PathCase {
+    const char* name;
+    std::function<void(FigureBuilder&)> build;
+    int faults;
+    std::vector<std::vector<int>> paths;
+    std::vector<int> fixP;
+    std::vector<int> selectedP;
+    std::vector<int> selectedS;
+};
+
+TEST(CheckPath, CountsFaultsSelectsThemAndCollectsInnerPoints)
+{
+    const PathCase cases[] = {
+        {"no segment, one isolated point", [](FigureBuilder& f) { f.point(0, 0); }, 2, {}, {}, {0}, {}},
+        {"a closed square", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); }, 0, {{0, 1, 2, 3}}, {}, {}, {}},
+        {"an isolated point inside", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); f.point(0.5, 0.5); },
+         0, {{0, 1, 2, 3}}, {4}, {}, {}},
+        {"an isolated point inside a hole",
+         [](FigureBuilder& f) { square(f, 0, 0, 4, 4); square(f, 1, 1, 3, 3); f.point(2, 2); f.point(0.5, 0.5); },
+         1, {{0, 1, 2, 3}, {4, 5, 6, 7}}, {9}, {8}, {}},
+        {"a chain that does not close",
+         [](FigureBuilder& f) {
+             const int a = f.point(0, 0), b = f.point(1, 0), c = f.point(1, 1);
+             f.segment(a, b);
+             f.segment(b, c);
+         },
+         1, {}, {}, {0, 2}, {}},
+        {"an inner border outside the domain",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             const int p = f.point(0.2, 0.5), q = f.point(0.8, 0.5), r = f.point(2, 0), s = f.point(3, 0);
+             f.segment(p, q, 1, 0, 0, 0);
+             f.segment(r, s, 1, 0, 0, 0);
+         },
+         1, {{0, 1, 2, 3}}, {}, {}, {5}},
+        {"two loops touching at their first point close one by one",
+         [](FigureBuilder& f) {
+             const int o = f.point(0, 0), a = f.point(1, 0), b = f.point(0, 1), c = f.point(-1, 0), d = f.point(0, -1);
+             f.segment(o, a);
+             f.segment(a, b);
+             f.segment(b, o);
+             f.segment(o, c);
+             f.segment(c, d);
+             f.segment(d, o);
+         },
+         0, {{0, 1, 2}, {3, 4, 5}}, {}, {}, {}},
+        {"a walk that can only repeat itself is a fault",
+         [](FigureBuilder& f) {
+             // A spur e-b hanging off the loop a-b-c-d; at b the walk always turns into
+             // the loop, so a walk started on the spur circles the loop for ever.
+             const int a = f.point(0, 0), b = f.point(1, 0), c = f.point(1, 1), d = f.point(0, 1), e = f.point(2, -1);
+             f.segment(e, b);  // 0
+             f.segment(b, c);  // 1
+             f.segment(c, d);  // 2
+             f.segment(d, a);  // 3
+             f.segment(a, b);  // 4
+             f.doc().P[b].segs = {1, 4, 0};
+         },
+         1, {}, {}, {3, 4}, {}},  // the walk's first point and the point where it was stopped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureBuilder f;
+        c.build(f);
+        Document& doc = f.finish();
+        doc.P[0].selected = 1;  // cleared first
+        MeshContext mc;
+        mc.FixP = {99};
+        EXPECT_EQ(CheckPath(doc, mc), c.faults);
+        std::vector<std::vector<int>> paths;
+        for (const RPath& p : doc.path) paths.push_back(p.segs);
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(mc.FixP, c.fixP);
+        EXPECT_EQ(selectedPoints(doc), c.selectedP);
+        EXPECT_EQ(selectedSegments(doc), c.selectedS);
+    }
+}
+
+TEST(CheckPath, OneDimensionalFiguresMustBeOneGroup)
+{
+    FigureBuilder f;
+    const int a = f.point(0, 0), b = f.point(1, 0), c = f.point(2, 0);
+    f.segment(a, b);
+    Document& doc = f.finish();
+    doc.g.PARMY = 0;
+    doc.P[b].group = doc.P[a].group;
+    doc.path = {RPath{}};
+    MeshContext mc;
+    mc.FixP = {7};
+    EXPECT_EQ(CheckPath(doc, mc), 1);
+    EXPECT_EQ(selectedPoints(doc), std::vector<int>{c});
+    EXPECT_EQ(doc.path.size(), 1u);  // untouched
+    EXPECT_EQ(mc.FixP, std::vector<int>{7});
+    doc.P[c].group = doc.P[a].group;
+    EXPECT_EQ(CheckPath(doc, mc), 0);
+}
+
+TEST(EnclosePath, CountsThePathsAroundAPosition)
+{
+    FigureBuilder f;
+    square(f, 0, 0, 4, 4);
+    square(f, 1, 1, 3, 3);
+    // A third path: the square [5, 6] x [0, 1] whose top is a half circle of four divisions.
+    const int a = f.point(5, 0), b = f.point(6, 0), c = f.point(6, 1), d = f.point(5, 1);
+    f.segment(a, b);
+    f.segment(b, c);
+    f.segment(c, d, 4, -0.5);  // half circle above the chord, centre (5.5, 1)
+    f.segment(d, a);
+    Document& doc = f.finish();
+    MeshContext mc;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    ASSERT_EQ(doc.path.size(), 3u);
+    struct Case {
+        const char* name;
+        double x, y;
+        int count;
+    } cases[] = {
+        {"in the ring", 0.5, 0.5, 1},
+        {"in the hole", 2, 2, 2},
+        {"outside", -1, 2, 0},
+        {"at a corner of the outer path", 0, 0, 0},
+        {"under the arc's top division point", 5.5, 1.45, 1},
+        {"inside the circle, outside its chords", 5.07, 1.22, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(enclosePath(doc, c.x, c.y), c.count) << c.name;
+}
+
+}  // namespace
+}  // namespace quav
