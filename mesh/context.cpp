@@ -72,6 +72,7 @@ void MeshContext::reset(const Document& doc)
     polyg[0].clear();
     polyg[1].clear();
     index.rebuild(doc);
+    border.invalidate();
 }
 
 }  // namespace quav

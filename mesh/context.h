@@ -22,6 +22,7 @@
 
 #include "common/document.h"
 #include "common/progress.h"
+#include "mesh/border.h"
 #include "mesh/index.h"
 
 namespace quav {
@@ -90,6 +91,7 @@ struct MeshContext {
 
     // --- search indexes over GP and CT, kept in step by the kernel ---
     MeshIndex index;
+    BorderIndex border;  // rebuilt on demand once the mesh has lost its convex shape
     int hintTriangle = -1;         // a triangle the last insertion made: a walk's start
     uint32_t walkState = 2463534242u;  // the walks' edge-order shuffle
     // When set, every point location is also made by the plain scans over GP and CT and a
@@ -100,6 +102,8 @@ struct MeshContext {
     // boundary inserted in S order, long straight sides facing each other make the flip
     // count, and so the time, grow with the square of the number of boundary points).
     std::size_t flips = 0;
+    // Point locations that the indexes could not settle and that scanned all of CT.
+    std::size_t scans = 0;
 
     // Most flips a single swapTriangle may make, and deepest Tstack, before the mesh job
     // is failed: each grows with the mesh, far beyond what a sound flip sequence needs.

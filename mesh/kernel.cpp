@@ -182,6 +182,37 @@ bool forTrianglesNear(const Document& doc, int seed, double x, double y, double 
     return true;
 }
 
+// Walk from triangle `start`, which holds (sx, sy), along the straight segment to (x, y):
+// from each triangle into the one across the edge that the segment leaves it by. Returns
+// the triangle that holds (x, y) as far as the sign tests tell, -1 when the segment leaves
+// the mesh or the walk passes its bound.
+int walkAlong(const Document& doc, int start, double sx, double sy, double x, double y)
+{
+    const std::size_t limit = 4 * doc.CT.size() + 64;
+    RGridPoint s, p;
+    s.x = sx, s.y = sy, p.x = x, p.y = y;
+    int t = start, from = -1;
+    for (std::size_t step = 0; step < limit; ++step) {
+        const RCellTriangle& r = doc.CT[t];
+        int next = -2;
+        for (int k = 0; k < 3 && next == -2; ++k) {
+            const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
+            const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
+            const double sx2 = orientXY(a, b, x, y), sc = orient(a, b, doc.GP[r.v[k]]);
+            if (!((sx2 > 0.0 && sc < 0.0) || (sx2 < 0.0 && sc > 0.0))) continue;  // not beyond edge k
+            const double oa = orient(s, p, a), ob = orient(s, p, b);
+            if ((oa > 0.0 && ob > 0.0) || (oa < 0.0 && ob < 0.0)) continue;  // the segment misses it
+            if (r.nbr[k] == from && from >= 0) continue;
+            next = r.nbr[k];
+        }
+        if (next == -2) return t;
+        if (next < 0) return -1;
+        from = t;
+        t = next;
+    }
+    return -1;
+}
+
 // Lowest-index triangle that holds (x, y) by the location rule among those near `seed`;
 // -1 when none does, -2 when the neighbourhood was too large to search.
 int firstHoldingNear(const Document& doc, int seed, double x, double y, double reach, int& kOut)
@@ -195,6 +226,50 @@ int firstHoldingNear(const Document& doc, int seed, double x, double y, double r
         }
     });
     return small ? best : -2;
+}
+
+// The border triangle that has the border edge e, -1 when e is no longer a border edge.
+int borderTriangle(const Document& doc, MeshContext& mc, const BorderIndex::Edge& e)
+{
+    std::vector<int> around;
+    mc.index.trianglesOf(doc.CT, e.a, around);
+    for (int t : around) {
+        const RCellTriangle& r = doc.CT[t];
+        const int pb = vertexPosition(r, e.b);
+        if (pb >= 0 && r.nbr[3 - pb - vertexPosition(r, e.a)] < 0) return t;
+    }
+    return -1;
+}
+
+// Location of a point that a walk could not reach without leaving the mesh (see
+// BorderIndex): near the border, the triangles there decide; far from it, the border's
+// parity says outside (`outside` set, no triangle holds the point), or inside, and then a
+// walk from the border edge first met on the way out reaches it.
+int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, double reach, int& k, bool& outside)
+{
+    if (!mc.border.valid()) mc.border.build(doc);
+    int best = -1;
+    mc.border.forEdgesNear(x, y, reach, [&](const BorderIndex::Edge& e) {
+        const int owner = borderTriangle(doc, mc, e);
+        int kk = -1;
+        const int t = owner < 0 ? -1 : firstHoldingNear(doc, owner, x, y, reach, kk);
+        if (t >= 0 && (best < 0 || t < best)) {
+            best = t;
+            k = kk;
+        }
+    });
+    if (best >= 0) return best;
+    BorderIndex::Edge first;
+    double fx = x;
+    if (mc.border.crossings(doc, x, y, first, fx) % 2 == 0) {
+        outside = true;
+        return -1;
+    }
+    const int owner = borderTriangle(doc, mc, first);
+    if (owner < 0) return -1;
+    // The segment from the crossing back to the point lies inside the mesh.
+    const int found = walkAlong(doc, owner, fx, y, x, y);
+    return found < 0 ? -1 : firstHoldingNear(doc, found, x, y, reach, k);
 }
 
 bool sameLocation(const PointLocation& a, const PointLocation& b)
@@ -258,14 +333,18 @@ PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, doub
         int exit = -1;
         const int found = walkTo(doc, start, x, y, exit, mc.walkState);
         const int seed = found >= 0 ? found : exit;
+        const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
         int k = -1, t = -1;
-        if (seed >= 0) {
-            const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
-            t = firstHoldingNear(doc, seed, x, y, reach, k);
+        bool outside = false;
+        if (seed >= 0) t = firstHoldingNear(doc, seed, x, y, reach, k);
+        // The walk left the mesh: the point is outside, or beyond a notch or hole.
+        if (t < 0 && found < 0 && exit >= 0) t = acrossTheBorder(doc, mc, x, y, reach, k, outside);
+        // Still no answer (a walk that passed its bound, a neighbourhood too large to
+        // search): the scan settles it.
+        if (t < 0 && !outside) {
+            ++mc.scans;
+            t = firstHoldingByScan(doc, x, y, k);
         }
-        // No answer from the neighbourhood: the walk left a non-convex mesh, passed its
-        // bound, or the point is in no triangle. The scan settles it.
-        if (t < 0) t = firstHoldingByScan(doc, x, y, k);
         if (t >= 0) loc = locationIn(doc, t, k);
     }
     if (mc.verifyLocation && !sameLocation(loc, locateByScan(doc, x, y)))
@@ -310,6 +389,14 @@ void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y)
     doc.GP.at(i).x = x;
     doc.GP[i].y = y;
     mc.index.movePoint(i, x, y);
+    if (mc.border.touches(i)) mc.border.invalidate();
+}
+
+void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to)
+{
+    (void)doc;
+    mc.index.movePointInto(from, to);
+    mc.border.invalidate();
 }
 
 int firstTriangleOf(const Document& doc, MeshContext& mc, int v)
@@ -382,6 +469,7 @@ void deleteTriangle(Document& doc, MeshContext& mc, int tri)
     const int last = static_cast<int>(doc.CT.size()) - 1;
     RCellTriangle& t = triangle(doc, tri);
     mc.index.removeTriangle(tri, t.nbr, doc.CT);
+    mc.border.invalidate();
     if (t.worstEdge != -1) delTriangleSeq(doc, mc, tri);
     if (last != tri && doc.CT[last].worstEdge != -1) changeTriangleSeq(mc, last, tri);
     for (int k = 0; k < 3; ++k) {
@@ -607,8 +695,10 @@ PointLocation exactPlace(const Document& doc, MeshContext& mc, double x, double 
         const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
         if (from >= 0 && !forTrianglesNear(doc, from, x, y, reach, consider)) inside = onEdge = -1;
     }
-    if (inside < 0 && onEdge < 0)
+    if (inside < 0 && onEdge < 0) {
+        ++mc.scans;
         for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) consider(t);
+    }
     if (inside >= 0) return locationIn(doc, inside, 3);
     if (onEdge >= 0) return locationIn(doc, onEdge, edgeK);
     return PointLocation{};

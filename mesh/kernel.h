@@ -13,8 +13,9 @@
 // the first grid point, the first triangle, within a triangle the edges 2, 0, 1), but it
 // finds its candidates through MeshContext::index: a bucket grid for coincidence, then a
 // walk from a nearby triangle and a search of the few triangles within GridEpsilon of the
-// point, taking the lowest index that passes. A walk that cannot finish falls back to the
-// scan, so the answer never depends on the index.
+// point, taking the lowest index that passes. A walk that leaves a mesh with notches or
+// holes is settled by the border index (MeshContext::border); one that cannot finish falls
+// back to the scan, so the answer never depends on the indexes.
 //
 // Soundness beyond the classic algorithm:
 // - No triangle of zero area is made: an insertion whose split would make one is refused,
@@ -121,6 +122,10 @@ void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& r
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec);
 // Moves grid point `i` to (x, y) (the triangles are not touched).
 void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y);
+// Brings the indexes in step after the caller has copied the last grid point `from` into
+// slot `to`, renamed every reference to it and shortened GP; the triangles that used the
+// old point `to` must be gone.
+void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to);
 // Takes `tri` out of DisCTidx when its worstEdge says it is listed.
 void unlistTriangle(Document& doc, MeshContext& mc, int tri);
 // Sets key and worstEdge from getMaxAngle and enters `tri` when the edge is not -1.

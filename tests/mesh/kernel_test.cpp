@@ -7,6 +7,8 @@
 
 #include "figures.h"
 #include "mesh/kernel.h"
+#include "mesh/paths.h"
+#include "mesh/roughmesh.h"
 #include "mesh_checker.h"
 #include "reference_mesher.h"
 
@@ -319,6 +321,49 @@ TEST(Kernel, LatticeAndRandomInsertionsMatchThePlainScans)
         }
     EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
     for (auto& f : testing::checkMesh(doc, &mc, unclipped())) ADD_FAILURE() << f;
+}
+
+TEST(WhereIsThisPt, FindsPointsInAMeshWithHolesWithoutScanning)
+{
+    // The rough mesh of a square with a square hole: a walk towards a point on the far
+    // side of the hole leaves the mesh, and the border settles where the point is.
+    testing::FigureBuilder f;
+    const double outer[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, inner[4][2] = {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}};
+    for (const auto* square : {outer, inner}) {
+        const int first = static_cast<int>(f.doc().P.size());
+        for (int i = 0; i < 4; ++i) f.point(square[i][0], square[i][1]);
+        for (int i = 0; i < 4; ++i) f.segment(first + i, first + (i + 1) % 4, 12);
+    }
+    Document& doc = f.finish();
+    MeshContext mc;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    ASSERT_EQ(roughMesh(doc, mc).status, MeshStatus::Done);
+    mc.verifyLocation = true;
+    mc.scans = 0;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-0.2, 1.2);
+    for (int i = 0; i < 400; ++i) {
+        const double x = u(rng), y = u(rng);
+        WhereIsThisPt(doc, mc, x, y);
+    }
+    // Points on the border and within GridEpsilon of it, from both sides.
+    for (double t : {0.05, 0.5, 0.61})
+        for (double d : {0.0, 0.5e-8, -0.5e-8, 2e-8}) {
+            WhereIsThisPt(doc, mc, t, d);
+            WhereIsThisPt(doc, mc, 0.3 + d, 0.3 + 0.4 * t);
+        }
+    EXPECT_EQ(mc.scans, 0u);
+    for (int i = 0; i < 200; ++i) {
+        const double x = u(rng), y = u(rng);
+        const int before = static_cast<int>(doc.GP.size());
+        if (MeshInsertPoint(doc, mc, x, y, -1, 1, 0) == 0) {
+            EXPECT_EQ(static_cast<int>(doc.GP.size()), before + 1);
+        }
+    }
+    EXPECT_EQ(mc.scans, 0u);
+    testing::CheckOptions o;
+    o.delaunay = false;  // interior points make it a constrained triangulation of more points
+    for (auto& fault : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << fault;
 }
 
 }  // namespace
