@@ -8,35 +8,6 @@
 namespace quav::solver::testing {
 namespace {
 
-// u_t = u_xx on [0, 1], u = 0 at both ends, u = sin(pi x) at t = 0, up to t = 0.1 with
-// the time weight alpha and step dt. Exact: exp(-pi^2 t) sin(pi x).
-JobSpec heatJob(int nodes, double alpha, double dt)
-{
-    JobSpec j;
-    j.mesh = lineMesh(nodes);
-    j.ALPHA = alpha;
-    j.DELT = dt;
-    j.IPRN = 0;
-    j.ascii = 0;
-    j.nsym = 1;
-    j.times = {0.1};
-    Code assume(j.constants);
-    assume.c(M_PI).x().op(bc::Multiply).call(bc::SIN).store(bc::State);
-    Code initial(j.constants);
-    initial.u().c(M_PI).x().op(bc::Multiply).call(bc::SIN).op(bc::Subtract).residual();
-    // b = on the boundary; r = b u + (1 - b)(u_t - u_xx)
-    Code equation(j.constants);
-    equation.onBoundary(false).store(bc::Local)
-        .push(bc::Local).u().op(bc::Multiply)
-        .c(1.0).push(bc::Local).op(bc::Subtract)
-        .push(bc::StateT).push(bc::StateX2).op(bc::Subtract).op(bc::Multiply)
-        .op(bc::Add).residual();
-    j.setGroup(kGroupAssume, assume);
-    j.setGroup(kGroupInitial, initial);
-    j.setGroup(kGroupEquation, equation);
-    return j;
-}
-
 double heatError(const JobSpec& j, const std::string& folder)
 {
     InProcessRun r(folder, j.text());

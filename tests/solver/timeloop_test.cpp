@@ -1,0 +1,244 @@
+// Step choice and the time loop: output times, automatic step control, result records,
+// parameter lines, and the runs the loop ends with an error.
+#include "jobwriter.h"
+#include "solver/timeloop.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace quav::solver::testing {
+namespace {
+
+// A small heat job with a log and a base step of 0.01.
+JobSpec smallHeatForLoop()
+{
+    JobSpec j = heatJob(5, 1.0, 0.01);
+    j.IPRN = 1;
+    j.IPRT = 1;
+    j.EPS = 1e-6;
+    return j;
+}
+
+struct Step {
+    double current;
+    int mode;
+    bool lands;
+};
+
+// The steps deltat chooses from t = 0 until the last output time, the loop's way.
+std::vector<Step> steps(std::vector<double> times, double delt, int autodelt, int maxSteps = 40)
+{
+    std::vector<Step> out;
+    double t = 0, base = delt, current = delt;
+    int k = 1, counter = 0, mode = kStepPlain;
+    while (t < times.back() && k <= int(times.size()) && int(out.size()) < maxSteps) {
+        const bool lands = deltat(times, current, base, t, counter, autodelt, k, mode);
+        out.push_back({current, mode, lands});
+        t = lands ? times[size_t(k - 2)] : t + current;
+    }
+    return out;
+}
+
+TEST(StepChoice, FixedStepApproachesOutputTimesWithoutPassingThem)
+{
+    // 0.3 fits three times into 1.0 with 0.1 left: the third step takes half of the 0.4
+    // that remain, the fourth lands.
+    const auto s = steps({1.0}, 0.3, 0);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_DOUBLE_EQ(s[0].current, 0.3);
+    EXPECT_DOUBLE_EQ(s[1].current, 0.3);
+    EXPECT_DOUBLE_EQ(s[2].current, 0.2);
+    EXPECT_FALSE(s[2].lands);
+    EXPECT_DOUBLE_EQ(s[3].current, 0.2);
+    EXPECT_TRUE(s[3].lands);
+    // An output time less than one step ahead is reached in one step.
+    const auto one = steps({0.25, 1.0}, 0.3, 0);
+    EXPECT_DOUBLE_EQ(one[0].current, 0.25);
+    EXPECT_TRUE(one[0].lands);
+}
+
+TEST(StepChoice, AnOutputTimeEqualToTheCurrentTimeIsNoTarget)
+{
+    const std::vector<double> times{0.5, 1.0};
+    double current = 0, base = 0.25;
+    int k = 1, counter = 0, mode = kStepPlain;
+    EXPECT_FALSE(deltat(times, current, base, 0.5, counter, 0, k, mode));
+    EXPECT_EQ(k, 2);  // moved past 0.5: the target is 1.0
+    EXPECT_DOUBLE_EQ(current, 0.25);
+}
+
+TEST(StepChoice, AutomaticIntervalsStartTrialPairs)
+{
+    const auto modes = [](int autodelt) {
+        std::string m;
+        for (const Step& s : steps({100.0}, 1.0, autodelt, 10)) m += char('0' + s.mode);
+        return m;
+    };
+    EXPECT_EQ(modes(0), "0000000000");
+    EXPECT_EQ(modes(1), "1212121212");
+    // The fourth plain step is the first of a pair; after a pair, the third plain step.
+    EXPECT_EQ(modes(4), "0001200120");
+    // Each trial shrinks the base step by 0.7071068 (no check doubles it here).
+    const auto s = steps({100.0}, 1.0, 1, 4);
+    EXPECT_DOUBLE_EQ(s[0].current, 0.7071068);
+    EXPECT_DOUBLE_EQ(s[1].current, 0.7071068);
+    EXPECT_DOUBLE_EQ(s[2].current, 0.7071068 * 0.7071068);
+}
+
+// A job of one node and no coordinate: u_t = 1 - u would do, but the steps are what
+// matter here: the residual u - FILE(1) when `fromFile`, else u_t - 1.
+JobSpec pointJob(std::vector<double> times, double delt, bool fromFile = false)
+{
+    JobSpec j;
+    j.mesh.x = {1.0};
+    j.mesh.y = {1.0};
+    j.mesh.nx = {0.0};
+    j.mesh.ny = {0.0};
+    j.mesh.attribute = {0};
+    j.mesh.lists = {{1}};
+    j.mesh.flatten();
+    j.PARMX = j.PARMY = 0;
+    j.times = std::move(times);
+    j.DELT = delt;
+    j.EPS = 1e-6;
+    Code initial(j.constants);
+    initial.u().residual();
+    Code eq(j.constants);
+    if (fromFile) eq.u().c(1.0).call(bc::FILE).op(bc::Subtract).residual();
+    else eq.push(bc::StateT).c(1.0).op(bc::Subtract).residual();
+    j.setGroup(kGroupInitial, initial);
+    j.setGroup(kGroupEquation, eq);
+    return j;
+}
+
+int asciiRecords(const std::string& qvo)
+{
+    // Records start with a line holding t alone; node lines of this job hold one value too,
+    // so count the lines after the header (two lines) and halve.
+    int n = 0;
+    for (char ch : qvo) n += ch == '\n';
+    return (n - 2) / 2;
+}
+
+TEST(TimeLoop, ResultRecordsFollowTheStepCount)
+{
+    for (const auto& [ifil, records] : std::vector<std::pair<int, int>>{{1, 9}, {3, 3}}) {
+        JobSpec j = pointJob({1.0}, 0.125);
+        j.IFIL = ifil;
+        InProcessRun r(testFolder() + std::to_string(ifil), j.text());
+        r.run();
+        ASSERT_EQ(r.isolve, 0) << ifil;
+        EXPECT_EQ(r.u(0), 1.0);  // u_t = 1 from 0
+        // The initial record, then every IFIL-th of the eight steps.
+        EXPECT_EQ(asciiRecords(r.file(".QVO")), records) << ifil;
+        // Encoded: t and one value per record, one line each, after the header line.
+        EXPECT_EQ(r.file(".OUT").size(), size_t(80 * (1 + records))) << ifil;
+    }
+}
+
+TEST(TimeLoop, EachStepTakesOneParameterLine)
+{
+    JobSpec j = pointJob({1.0, 2.0, 3.0}, 1.0, true);
+    InProcessRun r(testFolder(), j.text());
+    std::ofstream(r.dir + "JOB.PRM", std::ios::binary) << "1 / values per line\r\n10\r\n20, 7\r\n";
+    r.run();
+    EXPECT_EQ(r.isolve, -4);  // the third step found no line
+    EXPECT_EQ(r.nwrn, 1);
+    EXPECT_NEAR(r.u(0), 20.0, 1e-9);  // the last values stay in force
+    const std::string log = r.file(".LOG");
+    EXPECT_NE(log.find("* time =  1.0000000E+00, dt =  1.0000000E+00 (repeated     2 times)\r\n"
+                       "* [  1]   1.0000E+01"), std::string::npos) << log;
+    EXPECT_NE(log.find(" ?  W0004  ?\r\n* time =  3.0000000E+00"), std::string::npos) << log;
+    EXPECT_TRUE(r.file(".RST").starts_with("QUAV RESTART FILE  3.00000000000000E+00     1     1     0     1\r\n\r\n"
+                                           "  2.00000000000000E+01\r\n"))
+        << r.file(".RST");
+}
+
+TEST(TimeLoop, FailedTrialsKeepTheStepReduced)
+{
+    // No solve ever converges (EPS below 0): every trial fails and the check value is
+    // EPSDIF + 100.
+    JobSpec j = smallHeatForLoop();
+    j.LMAX = 1;
+    j.EPS = -1.0;
+    j.AUTODELT = 1;
+    j.times = {0.03};
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 0);
+    const std::string log = r.file(".LOG");
+    EXPECT_NE(log.find(" ** auto delta t check :  1.0001000E+02\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" ** auto delta t check :  0"), std::string::npos);
+}
+
+TEST(TimeLoop, ConvergedTrialsThatAgreeGrowTheStep)
+{
+    JobSpec j = smallHeatForLoop();
+    j.AUTODELT = 1;
+    j.EPSDIF = 10.0;  // every check passes
+    j.times = {0.2};
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 0);
+    const std::string log = r.file(".LOG");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"( \*\* auto delta t check : +([0-9.E+-]+))")));
+    EXPECT_LT(std::stod(m[1]), 10.0);
+    EXPECT_GT(std::stod(m[1]), 0.0);
+    // Reduced to 0.7071068 DELT for the pair (its trial twice that), doubled after the
+    // check and reduced again for the next pair: 1.0 DELT, as in the initial solve.
+    EXPECT_NE(log.find("dt =  7.0710680E-03"), std::string::npos);
+    EXPECT_NE(log.find("dt =  1.4142136E-02"), std::string::npos);
+    const auto third = log.find("dt =  1.0000001E-02", log.find("auto delta t check"));
+    EXPECT_NE(third, std::string::npos) << log;
+}
+
+TEST(TimeLoop, StepsThatCannotAdvanceEndTheRun)
+{
+    {
+        JobSpec j = pointJob({1.0}, 0.0);
+        InProcessRun r(testFolder() + "zero", j.text());
+        r.run();
+        EXPECT_EQ(r.isolve, 11);
+        EXPECT_EQ(r.nerr, 1);
+        EXPECT_TRUE(r.file(".LOG").ends_with(" !  E0011  !\r\n  the time step is not positive\r\n"));
+    }
+    {
+        // Every trial fails, so the base step shrinks by 0.7071068 per pair for ever
+        // and never reaches the end time.
+        JobSpec j = smallHeatForLoop();
+        j.LMAX = 1;
+        j.EPS = -1.0;
+        j.AUTODELT = 1;
+        j.IPRN = 0;
+        j.times = {10.0};
+        InProcessRun r(testFolder() + "shrinking", j.text());
+        r.run();
+        EXPECT_EQ(r.isolve, 11);
+        EXPECT_EQ(r.nerr, 1);
+        EXPECT_LT(r.ctx->t, 10.0);
+    }
+}
+
+TEST(TimeLoop, AValueTooLargeForTheEncodingLeavesNoPartialRecord)
+{
+    // The sub variable s = 1e92 t^10 reaches 1.024e95 at t = 2, beyond the one-digit
+    // exponent.
+    JobSpec j = pointJob({1.0, 2.0}, 1.0);
+    j.nsub = 1;
+    Code sub(j.constants);
+    sub.c(1e92).t().c(10.0).op(bc::IntPower).op(bc::Multiply).store(bc::Sub);
+    j.setGroup(kGroupSubVariable, sub);
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 8);
+    EXPECT_TRUE(r.file(".LOG").ends_with(" ! E0008 !\r\n  a value does not fit the encoded result file\r\n"));
+    // Header, t = 0 and t = 1: three whole lines; the plain-text file holds two records.
+    EXPECT_EQ(r.file(".Q$OUT").size(), 3 * 80u);
+    EXPECT_EQ(asciiRecords(r.file(".Q$ASC")), 2);
+    EXPECT_FALSE(r.exists(".OUT"));
+}
+
+}  // namespace
+}  // namespace quav::solver::testing
