@@ -51,7 +51,8 @@ public:
     void movePoint(int i, double x, double y);
     // Point `from` (the last one) takes the place of point `to`, as when the last grid
     // point is copied into a freed slot; the indexed count shrinks by one. The triangles'
-    // vertex entries are renamed too (the caller rewrites the triangles the same way).
+    // vertex entries are renamed too (the caller rewrites the triangles the same way);
+    // the triangles that used the old point `to` must be gone.
     void movePointInto(int from, int to);
     // Calls f(i) for every indexed point within the axis-aligned square of half-side r
     // around (x, y) (and possibly a few more); order unspecified.

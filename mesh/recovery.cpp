@@ -5,6 +5,7 @@
 #include "common/messagesink.h"
 #include "geometry/predicates.h"
 #include "mesh/kernel.h"
+#include "mesh/locate.h"
 
 namespace quav {
 
@@ -12,15 +13,10 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { throw MeshFailure(what); }
 
-double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
 // cross(q - p, r - p) on grid points.
 double crossAt(const Document& doc, int p, int q, int r)
 {
-    const RGridPoint& P = doc.GP[p];
-    const RGridPoint& Q = doc.GP[q];
-    const RGridPoint& R = doc.GP[r];
-    return cross(Q.x - P.x, Q.y - P.y, R.x - P.x, R.y - P.y);
+    return mesh_detail::orient(doc.GP[p], doc.GP[q], doc.GP[r]);
 }
 
 // The segment a-b properly crosses the edge w-z: the ends of each lie strictly on the two

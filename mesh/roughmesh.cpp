@@ -8,6 +8,7 @@
 #include "common/messagesink.h"
 #include "geometry/predicates.h"
 #include "mesh/kernel.h"
+#include "mesh/locate.h"
 #include "mesh/paths.h"
 #include "mesh/recovery.h"
 #include "platform/ansi.h"
@@ -16,7 +17,7 @@ namespace quav {
 
 namespace {
 
-double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+using mesh_detail::cross;
 
 Point2 centroid(const Document& doc, const RCellTriangle& t)
 {

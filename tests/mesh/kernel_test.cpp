@@ -168,6 +168,41 @@ TEST(MeshInsertPoint, RefusesAPointThatNoSoundSplitCanTake)
     EXPECT_EQ(doc.GP.size(), 4u);
 }
 
+TEST(MeshInsertPoint, AGeneratedPointTakesTheRegionOfTheInnermostOutline)
+{
+    // Outline 0 is the square [0, 4]^2 drawn anticlockwise (area -16), outline 1 the
+    // square [1, 3]^2 drawn clockwise (area 4): the innermost is the one of smaller
+    // magnitude whatever the signs.
+    testing::FigureBuilder f;
+    for (const auto& sq : {std::array<double, 4>{0, 0, 4, 4}, std::array<double, 4>{1, 1, 3, 3}}) {
+        const int a = f.point(sq[0], sq[1]), b = f.point(sq[2], sq[1]), c = f.point(sq[2], sq[3]), d = f.point(sq[0], sq[3]);
+        f.segment(a, b);
+        f.segment(b, c);
+        f.segment(c, d);
+        f.segment(d, a);
+    }
+    Document doc = f.finish();
+    doc.O = {ROutline{}, ROutline{}};
+    doc.O[0].segs = {0, 1, 2, 3};
+    doc.O[0].area = -16;
+    doc.O[0].region = 1;
+    doc.O[1].segs = {7, 6, 5, 4};
+    doc.O[1].area = 4;
+    doc.O[1].region = 2;
+    const Document mesh = handMesh({{2, 20}, {-20, -10}, {20, -10}}, {{0, 1, 2}});
+    doc.GP = mesh.GP;
+    doc.CT = mesh.CT;
+    struct Case {
+        double x, y;
+        int source, kind, attribute;
+    } cases[] = {{2, 2, -1, 1, 2}, {0.5, 0.5, -1, 3, 1}, {10, 0, -1, 1, 9}, {2.5, 2.5, -1, 2, 9}, {1.5, 2.5, 4, 3, 9}};
+    MeshContext mc;
+    for (const auto& c : cases) {
+        ASSERT_EQ(MeshInsertPoint(doc, mc, c.x, c.y, c.source, c.kind, 9), 0);
+        EXPECT_EQ(doc.GP.back().attribute, c.attribute) << c.x << "," << c.y;
+    }
+}
+
 TEST(SearchPoint, FlipsOnlyWhenTheFarVertexIsInsideByTheMargin)
 {
     // Triangle (A, B, E) on the unit circle and a far vertex D across A-B at radius s.

@@ -92,7 +92,9 @@ TEST(ForceBoundary, TheForcedEdgeSurvivesLaterInsertions)
     ASSERT_EQ(forceBoundary(doc, mc, pts[0], pts[1], +1, 6), ForceResult::Marked);
     for (std::size_t t = 0; t < doc.CT.size(); ++t) {
         const RCellTriangle& r = doc.CT[t];
-        if (vertexPosition(r, pts[0]) >= 0 && vertexPosition(r, pts[1]) >= 0) EXPECT_EQ(slotOf(r, pts[0], pts[1]), 6);
+        if (vertexPosition(r, pts[0]) >= 0 && vertexPosition(r, pts[1]) >= 0) {
+            EXPECT_EQ(slotOf(r, pts[0], pts[1]), 6);
+        }
         for (int k = 0; k < 3; ++k) EXPECT_EQ(r.v[k], before.CT[t].v[k]);
     }
 }
