@@ -27,6 +27,8 @@ double segmentDistance2(const RGridPoint& a, const RGridPoint& b, double x, doub
 }
 
 
+int cornerOf(const RCellTriangle& r, int v) { return r.v[0] == v ? 0 : r.v[1] == v ? 1 : r.v[2] == v ? 2 : -1; }
+
 uint32_t nextRandom(uint32_t& state)
 {
     state ^= state << 13;
@@ -69,6 +71,58 @@ int firstHoldingByScan(const Document& doc, double x, double y, int& k)
         if (k >= 0) return t;
     }
     return -1;
+}
+
+// A triangle of grid point v's fan whose corner at v opens towards (x, y), found by turning
+// around v from `start` both ways at once; `start` when none is found. A point of the
+// rough mesh can have a fan of thousands of thin triangles while the next point arrives
+// just beside it, on the side where the fan is short.
+int sectorStart(const Document& doc, int v, int start, double x, double y)
+{
+    const RGridPoint& pv = doc.GP[v];
+    auto opensTowards = [&](int t) {
+        const RCellTriangle& r = doc.CT[t];
+        const int p = cornerOf(r, v);
+        if (p < 0) return false;
+        const RGridPoint& a = doc.GP[r.v[(p + 1) % 3]];
+        const RGridPoint& b = doc.GP[r.v[(p + 2) % 3]];
+        const double sa = orientXY(pv, a, x, y), sb = orientXY(pv, b, x, y);
+        const double ab = orient(pv, a, b);
+        return sa * ab >= 0.0 && sb * ab <= 0.0;
+    };
+    if (opensTowards(start)) return start;
+    // Each way: the triangle reached and the corner it turns past next.
+    int t[2] = {start, start};
+    int pivot[2];
+    {
+        const RCellTriangle& r = doc.CT[start];
+        const int p = cornerOf(r, v);
+        if (p < 0) return start;
+        pivot[0] = r.v[(p + 1) % 3];
+        pivot[1] = r.v[(p + 2) % 3];
+    }
+    bool open[2] = {true, true};
+    const std::size_t limit = doc.CT.size();
+    for (std::size_t step = 0; step < limit && (open[0] || open[1]); ++step)
+        for (int w = 0; w < 2; ++w) {
+            if (!open[w]) continue;
+            const RCellTriangle& r = doc.CT[t[w]];
+            const int pv2 = cornerOf(r, v), pp = cornerOf(r, pivot[w]);
+            if (pv2 < 0 || pp < 0) {
+                open[w] = false;
+                continue;
+            }
+            const int across = 3 - pv2 - pp;
+            const int u = r.nbr[across];
+            if (u < 0 || u == start) {
+                open[w] = false;
+                continue;
+            }
+            pivot[w] = r.apex[across];
+            t[w] = u;
+            if (opensTowards(u)) return u;
+        }
+    return start;
 }
 
 // Visibility walk towards (x, y). Returns a triangle whose closure holds the point as far
@@ -275,13 +329,19 @@ PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, doub
         loc.code = kLocCoincident;
         loc.opp = loc.apex = same;
     } else if (!doc.CT.empty() && std::isfinite(x) && std::isfinite(y)) {
-        // Start next to the point: at a triangle of a nearby grid point, else at the
-        // triangle the last insertion made.
+        // Start next to the point: at a triangle of a nearby grid point, preferring the
+        // last triangle the mesher worked on when it has that point (a grid point of the
+        // rough mesh can have a fan of thousands of thin triangles, and the one at the
+        // boundary edge just forced lies where the next boundary point comes), else at
+        // that last triangle.
+        const bool hint = mc.hintTriangle >= 0 && mc.hintTriangle < static_cast<int>(doc.CT.size());
         int start = -1;
         const int near = mc.index.pointNear(x, y);
-        if (near >= 0) start = mc.index.anyTriangleOf(doc.CT, near);
-        if (start < 0 && mc.hintTriangle >= 0 && mc.hintTriangle < static_cast<int>(doc.CT.size()))
-            start = mc.hintTriangle;
+        if (near >= 0)
+            start = hint && vertexPosition(doc.CT[mc.hintTriangle], near) >= 0 ? mc.hintTriangle
+                                                                               : mc.index.anyTriangleOf(doc.CT, near);
+        if (start >= 0) start = sectorStart(doc, near, start, x, y);
+        if (start < 0 && hint) start = mc.hintTriangle;
         if (start < 0) start = static_cast<int>(doc.CT.size()) - 1;
         int exit = -1;
         const int found = walkTo(doc, start, x, y, exit, mc.walkState);

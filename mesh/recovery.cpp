@@ -44,6 +44,7 @@ void markEdge(Document& doc, MeshContext& mc, int t, int a, int b, int segment)
 {
     const int k = 3 - position(doc.CT[t], b) - position(doc.CT[t], a);
     doc.CT[t].seg[k] = segment;
+    mc.hintTriangle = t;  // the next boundary point lies beyond b, next to this edge
     unlistTriangle(doc, mc, t);
     keyTriangle(doc, mc, t);
     const int n = doc.CT[t].nbr[k];
