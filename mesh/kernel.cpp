@@ -360,7 +360,6 @@ bool splitIsSound(const Document& doc, const PointLocation& loc, double x, doubl
            keepsTurn(doc, e1, loc.apex, x, y, turnU) && keepsTurn(doc, loc.apex, e2, x, y, turnU);
 }
 
-
 // One triangle into three: the new point n joins the corners of t.
 void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
 {

@@ -18,10 +18,14 @@
 // back to the scan, so the answer never depends on the indexes.
 //
 // Soundness beyond the classic algorithm:
-// - No triangle of zero area is made: an insertion whose split would make one is refused,
-//   and a flip is made only when the two new triangles are proper (the far vertices lie
-//   strictly on the two sides of the new diagonal). A degenerate triangle (three collinear
-//   corners) is thus flipped only across the edge that holds its third corner.
+// - No triangle of zero or reversed area is made. The location rule takes a point within
+//   GridEpsilon of an edge onto that edge; when splitting there would make a flat or
+//   turned-over triangle, the point is placed by its exact position instead (inside the
+//   triangle that strictly holds it, or on the edge it lies on exactly), and refused when
+//   that too would be unsound. A flip is made only when the two new triangles are proper
+//   (the far vertices lie strictly on the two sides of the new diagonal), so a degenerate
+//   triangle (three collinear corners) is flipped only across the edge that holds its
+//   third corner, and its replacements take the orientation flag their corners give.
 // - The flip stack and the number of flips per restore are bounded (MeshContext limits);
 //   passing a bound throws MeshFailure, as does any link that must exist and does not.
 //

@@ -343,7 +343,7 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }
 
-    removeOuterTriangle(doc, mc, true, chains);
+    removeOuterTriangle(doc, mc, chains);
     if (mc.cancelled()) return MeshStatus::Cancelled;
     mc.position(4);
     return MeshStatus::Done;
@@ -372,13 +372,11 @@ int AddIntegTable1(Document& doc, const std::string& tag, int chain, int point)
     return chain;
 }
 
-void removeOuterTriangle(Document& doc, MeshContext& mc, bool boundaryComplete,
-                         const std::vector<std::vector<int>>& chains)
+void removeOuterTriangle(Document& doc, MeshContext& mc, const std::vector<std::vector<int>>& chains)
 {
     mc.index.sync(doc);
     const std::vector<PathPolygon> polygons = pathPolygons(doc);
-    std::vector<char> inside;
-    if (boundaryComplete) inside = classifyByWinding(doc, mc, polygons, chains);
+    std::vector<char> inside = classifyByWinding(doc, mc, polygons, chains);
     if (inside.size() != doc.CT.size()) inside = classifyByEnclosePath(doc, polygons);
     deleteOutside(doc, mc, std::move(inside));
 }

@@ -51,11 +51,12 @@ MeshOutcome roughMesh(Document& doc, MeshContext& mc);
 
 // Deletes every triangle whose centroid lies inside an even number of paths, testing slot
 // 0 upwards and testing a slot again after the last triangle has moved into it.
-// `boundaryComplete` says that every sub-edge of every path segment is a mesh edge
-// carrying its segment, between consecutive division points in `chains` (per segment of
-// S, its grid points from start to end); only then is the fast classification used.
-void removeOuterTriangle(Document& doc, MeshContext& mc, bool boundaryComplete,
-                         const std::vector<std::vector<int>>& chains);
+// `chains` holds, per segment of S, the grid points the rough mesh made for its division
+// points from start to end (empty when some point was refused or reused); when every path
+// segment's chain is complete and each of its sub-edges is a mesh edge carrying the
+// segment, the triangles are classified in one pass (see the file comment), otherwise
+// each is asked directly.
+void removeOuterTriangle(Document& doc, MeshContext& mc, const std::vector<std::vector<int>>& chains);
 // The same, asking enclosePath for every triangle.
 void removeOuterTriangle(Document& doc, MeshContext& mc);
 
