@@ -4,7 +4,8 @@
 // written as a job file and run through the solver in this process; the program prints
 // the counters and the time of each phase:
 //
-//   read      job file read, code verified, work area laid out, result headers written
+//   read      job file read
+//   output    result headers, stencil table, restart file and result record written
 //   stencils  stencil selection and weights of all nodes (dcoef)
 //   residual  one sweep of residual evaluations over all nodes
 //   jacobian  one sweep of the Jacobian rows, residual excluded
@@ -87,12 +88,13 @@ void runSize(int cells, const std::string& folder)
     const RunStats& st = c.stats;
     const int it = std::max(st.newtonIterations, 1);
     const double assembly = st.assemblySeconds / it, sparse = st.sparseSeconds / it;
-    const double read = total - st.stencilSeconds - st.assemblySeconds - st.sparseSeconds;
+    const double output = total - st.readSeconds - st.stencilSeconds - st.assemblySeconds - st.sparseSeconds;
     std::printf("QUAV  nodes %7d  nz %8lld  iterations %d  code %d  max error %.3e\n", mesh.size(),
                 (long long)st.nz, st.newtonIterations, isolve, err);
     std::printf("QUAV  per iteration: residual %.3f s  jacobian %.3f s  sparse %.3f s\n", residual,
                 std::max(assembly - residual, 0.0), sparse);
-    std::printf("QUAV  stencils %.3f s  read+output %.3f s  total %.3f s\n", st.stencilSeconds, read, total);
+    std::printf("QUAV  read %.3f s  stencils %.3f s  output and the rest %.3f s  total %.3f s\n", st.readSeconds,
+                st.stencilSeconds, output, total);
     std::fflush(stdout);
 }
 

@@ -60,6 +60,7 @@ struct RunCall {
 
 // Counters of a run for benchmarks and tests: what the work cost, not what it computed.
 struct RunStats {
+    double readSeconds = 0.0;       // reading and checking the job file
     double stencilSeconds = 0.0;    // dcoef / dcoef1
     int newtonSolves = 0;
     int newtonIterations = 0;

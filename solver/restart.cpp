@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/numfmt.h"
+#include "solver/resultfile.h"
 #include "solver/rfile.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void appendBlock(std::string& out, std::span<const double> values, bool flushTin
     for (size_t i = 0; i < values.size(); ++i) {
         if (i % 6 == 0) out += "\r\n";
         const double v = values[i];
-        out += platform::format("%22.14E", flushTiny && std::fabs(v) < kTiny ? 0.0 : v);
+        appendE22(out, flushTiny && std::fabs(v) < kTiny ? 0.0 : v);
     }
 }
 
@@ -57,7 +58,7 @@ std::string restartText(double t, int nvar, int nn, std::span<const double> solu
     for (size_t i = 0; i < solution.size(); ++i) {
         if (i % 6 == 0) out += "\r\n";
         const double v = solution[i];
-        out += platform::format("%22.14E", std::fabs(v) < kTiny ? 0.0 : v);
+        appendE22(out, std::fabs(v) < kTiny ? 0.0 : v);
     }
     out += "\r\n";
     return out;

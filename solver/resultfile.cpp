@@ -2,9 +2,11 @@
 
 #include "platform/numfmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace quav::solver {
 
@@ -17,15 +19,31 @@ std::int64_t power94(int n)
     return p;
 }
 
-// The decimal exponent of x in its "%21.14E" printout.
+// The decimal exponent of x in its "%21.14E" printout: the shortest correctly rounded
+// 15-digit form, which std::to_chars gives exactly as printf does.
 int printedExponent(double x)
 {
-    const std::string text = platform::format("%21.14E", x);
-    const size_t e = text.find('E');
-    return e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14);
+    *r.ptr = '\0';
+    const char* e = std::strchr(text, 'e');
+    return e ? std::atoi(e + 1) : 0;
 }
 
 }  // namespace
+
+void appendE22(std::string& out, double v)
+{
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 14);
+    if (r.ec != std::errc() || !std::isfinite(v)) {
+        out += platform::format("%22.14E", v);
+        return;
+    }
+    const size_t n = size_t(r.ptr - text);
+    if (n < 22) out.append(22 - n, ' ');
+    for (size_t k = 0; k < n; ++k) out += text[k] == 'e' ? 'E' : text[k];
+}
 
 int encodeInteger(int value, int n, std::vector<int>& digits)
 {

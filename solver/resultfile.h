@@ -28,6 +28,10 @@ namespace quav::solver {
 inline constexpr int kLineDigits = 78;
 inline constexpr int kFillDigit = 80;  // "p"
 
+// Appends v as "%22.14E" does in the C locale (exponent of at least two digits, blank
+// padding to 22 characters), without going through printf.
+void appendE22(std::string& out, double v);
+
 // The digits of one item, or the reason it cannot be written: 0 fits, 1 widths too
 // large, 2 the value does not fit. Nothing is appended on an error.
 int encodeInteger(int value, int n, std::vector<int>& digits);

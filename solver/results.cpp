@@ -9,6 +9,7 @@
 #include "solver/restart.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace quav::solver {
 
@@ -89,8 +90,17 @@ void rstout(RunContext& c, double t)
         restartText(t, p.nvar, p.nn, std::span<const double>(c.real(c.work.ipphi1), nn * nvar),
                     std::span<const double>(c.real(c.work.iptemp), size_t(p.ntemp)),
                     std::span<const double>(c.real(c.work.ipprm), size_t(c.nfilprm)));
-    if (!platform::writeFileAtomic(c.files[fQRst].name, text))
-        throw FileOpenError("cannot write " + c.files[fQRst].name);
+    // A temporary file renamed over the old one: a run that dies while writing leaves the
+    // previous step's file whole. No flush to the disk: the file is rewritten every step.
+    const std::string& name = c.files[fQRst].name;
+    const std::string temporary = name + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw FileOpenError("cannot write " + name);
+    }
 }
 
 bool filout(RunContext& c, double t)
@@ -137,7 +147,7 @@ bool filout(RunContext& c, double t)
         std::string text = platform::format("%22.14E\r\n", t);
         text.reserve(text.size() + size_t(nn) * (22 * size_t(nvar + nsub) + 2));
         for (int i = 0; i < nn; ++i) {
-            for (int k = 0; k < nvar + nsub; ++k) text += platform::format("%22.14E", shown(value(i, k)));
+            for (int k = 0; k < nvar + nsub; ++k) appendE22(text, shown(value(i, k)));
             text += "\r\n";
         }
         if (!WriteText(c.files[fQAsc], text)) {

@@ -8,6 +8,7 @@
 #include "solver/settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -56,7 +57,9 @@ bool setUp(RunContext& c)
     RFile& job = c.files[fJob];
     StartFile(job, Encoding::ansi, Eio::read, false);
     std::string why;
+    const auto readStart = std::chrono::steady_clock::now();
     const int read = datain(job, c.area, c.groups, c.blocks, c.firstFree, c.job, &why);
+    c.stats.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
     c.p = RunParameters::from(c.blocks);
     if (c.call.iparm0)
         for (size_t k = 0; k < 100; ++k) c.call.iparm0[k] = c.blocks.i[k];
