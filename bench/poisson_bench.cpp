@@ -14,6 +14,7 @@
 //
 // usage: bench_poisson [cells ...]   (default 100 316: 10,201 and 100,489 nodes)
 #include "jobtext.h"
+#include "seljnt_reference.h"
 #include "solver/context.h"
 #include "solver/jacobian.h"
 #include "solver/run.h"
@@ -91,10 +92,20 @@ void runSize(int cells, const std::string& folder)
     const double output = total - st.readSeconds - st.stencilSeconds - st.assemblySeconds - st.sparseSeconds;
     std::printf("QUAV  nodes %7d  nz %8lld  iterations %d  code %d  max error %.3e\n", mesh.size(),
                 (long long)st.nz, st.newtonIterations, isolve, err);
-    std::printf("QUAV  per iteration: residual %.3f s  jacobian %.3f s  sparse %.3f s\n", residual,
-                std::max(assembly - residual, 0.0), sparse);
+    std::string each;
+    for (const double s : st.sparseEach) each += quav::platform::format(" %.3f", s);
+    std::printf("QUAV  per iteration: residual %.3f s  jacobian %.3f s  sparse %.3f s (each:%s)\n", residual,
+                std::max(assembly - residual, 0.0), sparse, each.c_str());
     std::printf("QUAV  read %.3f s  stencils %.3f s  output and the rest %.3f s  total %.3f s\n", st.readSeconds,
                 st.stencilSeconds, output, total);
+    // The full-scan selection, on the first nodes only: it is quadratic in the node count.
+    const NodeMesh view = mesh.view();
+    const int sample = std::min(mesh.size(), 200);
+    const double scanStart = now();
+    for (int i = 0; i < sample; ++i) seljntFullScan(view, i);
+    const double scan = (now() - scanStart) / sample * mesh.size();
+    std::printf("QUAV  stencil selection by full scan (transcription), extrapolated from %d nodes: %.1f s\n", sample,
+                scan);
     std::fflush(stdout);
 }
 

@@ -67,6 +67,7 @@ struct RunStats {
     std::int64_t nz = 0;            // entries of the last matrix assembled
     double assemblySeconds = 0.0;   // residuals and Jacobian rows, all iterations
     double sparseSeconds = 0.0;     // QF_Sparse (factorisation and solve), all iterations
+    std::vector<double> sparseEach; // QF_Sparse of each iteration, in order
 };
 
 struct RunContext {

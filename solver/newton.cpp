@@ -140,7 +140,9 @@ int solver(RunContext& c, const NewtonLevel& lv)
         int ierr = 0;
         const auto sparseStart = std::chrono::steady_clock::now();
         QF_Sparse(&n, &nz, m.values, m.rows, m.cols, F, x, &lw1, &lw2, &ierr);
-        c.stats.sparseSeconds += secondsSince(sparseStart);
+        const double sparseTime = secondsSince(sparseStart);
+        c.stats.sparseSeconds += sparseTime;
+        c.stats.sparseEach.push_back(sparseTime);
         if (ierr == QF_NOT_FINITE) {
             ++c.eval.evalErrors;
             c.failureDetail = "the Newton correction is not a finite number";

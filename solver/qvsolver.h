@@ -25,7 +25,9 @@
  *   hEvent             the run event handle (see platform/namedevent.h), or null
  *   isolve             return code: 0 normal end or stopped; 1 job missing; 2 work area
  *                      too small for the job; 3 for the working arrays; 4+r initial phase;
- *                      8 result write; 9 Newton step; 10 unreadable job; 22 floating error;
+ *                      8 result write; 9 Newton step; 10 unreadable job; 11 the time step
+ *                      cannot advance (not positive, or shrunk below 1e-12 of the time span);
+ *                      22 floating error or a value that is not a finite number;
  *                      99 unexpected failure; -4 a parameter-file line was unusable
  */
 #ifndef QUAV_SOLVER_QVSOLVER_H
