@@ -263,6 +263,22 @@ TEST_F(Solver, CutTriangleTableEndsTheRunAfterTheLayout)
     EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
 }
 
+TEST_F(Solver, TriangleNumberBeyondTheEncodingEndsTheRun)
+{
+    // 94^3 = 830584 does not fit three base-94 digits.
+    Cells c;
+    run(writeJob(edited(jobFixture("square2d.DAT"), "     4     1     5     1     3     0\r\n",
+                        "     4     1     5     1     3 830584\r\n")),
+        c);
+    EXPECT_EQ(c.isolve, 8);
+    EXPECT_EQ(c.nerr, 1);
+    EXPECT_TRUE(text("JOB.LOG").ends_with(" ! E0008 !\r\n  a triangle number does not fit the encoded result file\r\n"))
+        << text("JOB.LOG");
+    // The header went out whole; no part of the triangle table did.
+    EXPECT_EQ(text("JOB.Q$OUT").size() % 80, 0u);
+    EXPECT_FALSE(exists("JOB.OUT"));
+}
+
 TEST_F(Solver, LogLevelZeroLeavesAnOldLogAlone)
 {
     std::ofstream(dir_ / "JOB.LOG", std::ios::binary) << "old";
