@@ -41,7 +41,7 @@ double now()
 void runSize(int cells, const std::string& folder)
 {
     const TestMesh mesh = squareMesh(cells);
-    JobSpec job = poissonJob(mesh);
+    TestJob job = poissonJob(mesh);
     const std::string path = folder + "/POISSON" + std::to_string(cells) + ".Q$DAT";
     std::ofstream(path, std::ios::binary) << job.text();
 

@@ -8,7 +8,7 @@
 namespace quav::solver::testing {
 namespace {
 
-double heatError(const JobSpec& j, const std::string& folder)
+double heatError(const TestJob& j, const std::string& folder)
 {
     InProcessRun r(folder, j.text());
     r.run();
@@ -50,7 +50,7 @@ TEST(Accuracy, BackwardEulerHeatErrorFallsWithTheStep)
 
 double poissonError(const TestMesh& mesh, const std::string& folder, int* iterations = nullptr)
 {
-    const JobSpec j = poissonJob(mesh);
+    const TestJob j = poissonJob(mesh);
     InProcessRun r(folder, j.text(), 1 << 22);
     r.run();
     EXPECT_EQ(r.isolve, 0);

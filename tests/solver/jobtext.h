@@ -63,7 +63,7 @@ struct Code {
     }
 };
 
-struct JobSpec {
+struct TestJob {
     int RESTART = 0, LMAX = 20, IPRT = 1, IPRN = 1, ascii = 1;
     double TSTART = 0.0, DELT = 0.01, DELP = 1e-8;
     double OMEGA = 1.0, ALPHA = 1.0, EPS = 1e-9, EPSDIF = 0.01;
@@ -129,9 +129,9 @@ struct JobSpec {
 
 // -(u_xx + u_yy) = 2 pi^2 sin(pi x) sin(pi y) on the unit square, u = 0 on the boundary,
 // solved by the initial solve of a job without time. Exact: sin(pi x) sin(pi y).
-inline JobSpec poissonJob(const TestMesh& mesh)
+inline TestJob poissonJob(const TestMesh& mesh)
 {
-    JobSpec j;
+    TestJob j;
     j.mesh = mesh;
     j.PARMX = j.PARMY = 1;
     j.IPRN = 0;
@@ -153,9 +153,9 @@ inline JobSpec poissonJob(const TestMesh& mesh)
 
 // u_t = u_xx on [0, 1], u = 0 at both ends, u = sin(pi x) at t = 0, up to t = 0.1 with
 // the time weight alpha and step dt. Exact: exp(-pi^2 t) sin(pi x).
-inline JobSpec heatJob(int nodes, double alpha, double dt)
+inline TestJob heatJob(int nodes, double alpha, double dt)
 {
-    JobSpec j;
+    TestJob j;
     j.mesh = lineMesh(nodes);
     j.ALPHA = alpha;
     j.DELT = dt;

@@ -13,9 +13,9 @@ namespace {
 
 // A small heat job with a log: five nodes, two steps of 0.05; u starts at 0, so the
 // initial solve has work to do.
-JobSpec smallHeat()
+TestJob smallHeat()
 {
-    JobSpec j = heatJob(5, 1.0, 0.05);
+    TestJob j = heatJob(5, 1.0, 0.05);
     j.groups[size_t(kGroupAssume - 1)].clear();
     j.IPRN = 1;
     j.IPRT = 2;
@@ -47,7 +47,7 @@ std::vector<std::string> firstSolveDamping(const std::string& log)
 
 TEST(Newton, DampingRisesTowardOneOrStaysFixed)
 {
-    JobSpec j = smallHeat();
+    TestJob j = smallHeat();
     j.OMEGA = 0.5;
     j.LMAX = 10;
     j.EPS = 1e-14;
@@ -87,7 +87,7 @@ TEST(Newton, LinearProblemConvergesInTheSecondIteration)
 
 TEST(Newton, NoConvergenceWarnsAndGoesOn)
 {
-    JobSpec j = smallHeat();
+    TestJob j = smallHeat();
     j.OMEGA = -0.1;  // a constant tenth of each correction: far from converged after ten
     j.LMAX = 10;
     InProcessRun r(testFolder(), j.text());
@@ -103,7 +103,7 @@ TEST(Newton, NoConvergenceWarnsAndGoesOn)
 TEST(Newton, ErrorsOfManyVariablesWrapInTheLog)
 {
     // Six independent variables: five errors per "L=" line, four per W0011 line.
-    JobSpec j;
+    TestJob j;
     j.mesh = lineMesh(3);
     j.nvar = 6;
     j.IPRT = 2;
@@ -128,7 +128,7 @@ TEST(Newton, ErrorsOfManyVariablesWrapInTheLog)
 TEST(Newton, PrintLevelThreeDumpsTheFirstMatrixAndStops)
 {
     for (const int iprt : {3, 13}) {
-        JobSpec j = smallHeat();
+        TestJob j = smallHeat();
         j.IPRT = iprt;
         InProcessRun r(testFolder() + std::to_string(iprt), j.text());
         r.run();
@@ -183,7 +183,7 @@ TEST(Newton, FailuresEndTheRunWithTheirCodes)
     };
     ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "newton_no_settings").c_str(), 1);
     for (const auto& c : cases) {
-        JobSpec j = smallHeat();
+        TestJob j = smallHeat();
         if (std::string(c.name) == "skipped") {
             Code block(j.constants);
             block.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).residual();

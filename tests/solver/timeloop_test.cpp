@@ -11,9 +11,9 @@ namespace quav::solver::testing {
 namespace {
 
 // A small heat job with a log and a base step of 0.01.
-JobSpec smallHeatForLoop()
+TestJob smallHeatForLoop()
 {
-    JobSpec j = heatJob(5, 1.0, 0.01);
+    TestJob j = heatJob(5, 1.0, 0.01);
     j.IPRN = 1;
     j.IPRT = 1;
     j.EPS = 1e-6;
@@ -88,9 +88,9 @@ TEST(StepChoice, AutomaticIntervalsStartTrialPairs)
 
 // A job of one node and no coordinate: u_t = 1 - u would do, but the steps are what
 // matter here: the residual u - FILE(1) when `fromFile`, else u_t - 1.
-JobSpec pointJob(std::vector<double> times, double delt, bool fromFile = false)
+TestJob pointJob(std::vector<double> times, double delt, bool fromFile = false)
 {
-    JobSpec j;
+    TestJob j;
     j.mesh.x = {1.0};
     j.mesh.y = {1.0};
     j.mesh.nx = {0.0};
@@ -124,7 +124,7 @@ int asciiRecords(const std::string& qvo)
 TEST(TimeLoop, ResultRecordsFollowTheStepCount)
 {
     for (const auto& [ifil, records] : std::vector<std::pair<int, int>>{{1, 9}, {3, 3}}) {
-        JobSpec j = pointJob({1.0}, 0.125);
+        TestJob j = pointJob({1.0}, 0.125);
         j.IFIL = ifil;
         InProcessRun r(testFolder() + std::to_string(ifil), j.text());
         r.run();
@@ -139,7 +139,7 @@ TEST(TimeLoop, ResultRecordsFollowTheStepCount)
 
 TEST(TimeLoop, EachStepTakesOneParameterLine)
 {
-    JobSpec j = pointJob({1.0, 2.0, 3.0}, 1.0, true);
+    TestJob j = pointJob({1.0, 2.0, 3.0}, 1.0, true);
     InProcessRun r(testFolder(), j.text());
     std::ofstream(r.dir + "JOB.PRM", std::ios::binary) << "1 / values per line\r\n10\r\n20, 7\r\n";
     r.run();
@@ -159,7 +159,7 @@ TEST(TimeLoop, FailedTrialsKeepTheStepReduced)
 {
     // No solve ever converges (EPS below 0): every trial fails and the check value is
     // EPSDIF + 100.
-    JobSpec j = smallHeatForLoop();
+    TestJob j = smallHeatForLoop();
     j.LMAX = 1;
     j.EPS = -1.0;
     j.AUTODELT = 1;
@@ -174,7 +174,7 @@ TEST(TimeLoop, FailedTrialsKeepTheStepReduced)
 
 TEST(TimeLoop, ConvergedTrialsThatAgreeGrowTheStep)
 {
-    JobSpec j = smallHeatForLoop();
+    TestJob j = smallHeatForLoop();
     j.AUTODELT = 1;
     j.EPSDIF = 10.0;  // every check passes
     j.times = {0.2};
@@ -197,7 +197,7 @@ TEST(TimeLoop, ConvergedTrialsThatAgreeGrowTheStep)
 TEST(TimeLoop, StepsThatCannotAdvanceEndTheRun)
 {
     {
-        JobSpec j = pointJob({1.0}, 0.0);
+        TestJob j = pointJob({1.0}, 0.0);
         InProcessRun r(testFolder() + "zero", j.text());
         r.run();
         EXPECT_EQ(r.isolve, 11);
@@ -207,7 +207,7 @@ TEST(TimeLoop, StepsThatCannotAdvanceEndTheRun)
     {
         // Every trial fails, so the base step shrinks by 0.7071068 per pair for ever
         // and never reaches the end time.
-        JobSpec j = smallHeatForLoop();
+        TestJob j = smallHeatForLoop();
         j.LMAX = 1;
         j.EPS = -1.0;
         j.AUTODELT = 1;
@@ -225,7 +225,7 @@ TEST(TimeLoop, AValueTooLargeForTheEncodingLeavesNoPartialRecord)
 {
     // The sub variable s = 1e92 t^10 reaches 1.024e95 at t = 2, beyond the one-digit
     // exponent.
-    JobSpec j = pointJob({1.0, 2.0}, 1.0);
+    TestJob j = pointJob({1.0, 2.0}, 1.0);
     j.nsub = 1;
     Code sub(j.constants);
     sub.c(1e92).t().c(10.0).op(bc::IntPower).op(bc::Multiply).store(bc::Sub);
