@@ -134,6 +134,12 @@ int solver(RunContext& c, const NewtonLevel& lv)
             return kNewtonFloating;
         }
 
+        if (n == 0) {
+            // Nothing to solve (no state variables): the evaluation itself was the work.
+            iterations = L;
+            converged = true;
+            break;
+        }
         const int nz = int(m.nz);
         const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
         const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));

@@ -194,6 +194,22 @@ TEST(TimeLoop, ConvergedTrialsThatAgreeGrowTheStep)
     EXPECT_NE(third, std::string::npos) << log;
 }
 
+TEST(TimeLoop, AJobWithoutStateVariablesStillSteps)
+{
+    // Only a sub variable, s = 2 t: every step evaluates it and nothing is solved.
+    TestJob j = pointJob({1.0}, 0.5);
+    j.nvar = 0;
+    j.nsub = 1;
+    j.groups = {};
+    Code sub(j.constants);
+    sub.c(2.0).t().op(bc::Multiply).store(bc::Sub);
+    j.setGroup(kGroupSubVariable, sub);
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 0);
+    EXPECT_TRUE(r.file(".QVO").ends_with("  1.00000000000000E+00\r\n  2.00000000000000E+00\r\n")) << r.file(".QVO");
+}
+
 TEST(TimeLoop, StepsThatCannotAdvanceEndTheRun)
 {
     {
