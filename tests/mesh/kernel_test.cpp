@@ -301,6 +301,15 @@ TEST(OrderedTriangleList, KeepsEqualKeysInOrderOfEntryAndRefusesUnknownTriangles
     EXPECT_THROW(addTriangleSeq(doc, mc, 1), MeshFailure);
 }
 
+TEST(SwapTriangle, TheFlipStackHasABound)
+{
+    MeshContext mc;
+    const std::size_t limit = mc.stackLimit(10);
+    for (std::size_t i = 0; i < limit; ++i) mc.pushTstack(0, 10);
+    EXPECT_THROW(mc.pushTstack(0, 10), MeshFailure);
+    EXPECT_EQ(mc.Tstack.size(), limit);
+}
+
 TEST(DeleteTriangle, MovesTheLastIntoTheSlotAndRenamesEveryReference)
 {
     // A fan of four triangles around (0, 0).
