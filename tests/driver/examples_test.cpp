@@ -1,11 +1,14 @@
-// The bundled examples: their job files are what qvs2dat makes of their documents today.
+// The bundled examples: their job files are what qvs2dat makes of their documents today,
+// and the 1-D heat example run through qvdriver matches its exact solution.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -63,6 +66,48 @@ TEST(Examples, JobFilesAreCurrent)
     }
     EXPECT_TRUE(fs::exists(kExamples / "heat1d.DAT"));
     EXPECT_GE(seen, 1);
+}
+
+// .QVO: "PARMX,PARMY,nvar,nsub,nn", nn lines "x,y,attribute", then per record the time
+// and one line per node whose first 22 characters hold the first state variable.
+struct LastRecord {
+    double t = NAN;
+    std::vector<double> x, u;
+};
+
+LastRecord readLastRecord(const std::string& path)
+{
+    LastRecord r;
+    std::istringstream in(quav::platform::readFile(path).value_or(""));
+    std::string line;
+    if (!std::getline(in, line)) return r;
+    int parmx, parmy, nvar, nsub, nn;
+    if (std::sscanf(line.c_str(), "%d,%d,%d,%d,%d", &parmx, &parmy, &nvar, &nsub, &nn) != 5 || nn < 1) return r;
+    for (int k = 0; k < nn && std::getline(in, line); ++k) r.x.push_back(std::strtod(line.c_str(), nullptr));
+    while (std::getline(in, line)) {
+        r.t = std::strtod(line.c_str(), nullptr);
+        r.u.clear();
+        for (int k = 0; k < nn && std::getline(in, line); ++k) r.u.push_back(std::strtod(line.substr(0, 22).c_str(), nullptr));
+    }
+    return r;
+}
+
+TEST(Examples, HeatDescriptionRunsToTheExactSolution)
+{
+    const fs::path dir = freshFolder("examples_heat_run");
+    for (const char* name : {"heat1d.DAT", "heat1d.QVD"}) fs::copy_file(kExamples / name, dir / name);
+    ASSERT_EQ(runIn(dir, QUAV_BIN_DIR "/qvdriver", {"heat1d.QVD"}), 0)
+        << quav::platform::readFile((dir / "heat1d-halfstep.ERR").string()).value_or("");
+    const LastRecord r = readLastRecord((dir / "heat1d-halfstep.QVO").string());
+    ASSERT_EQ(r.u.size(), r.x.size());
+    ASSERT_EQ(r.x.size(), 21u);
+    EXPECT_NEAR(r.t, 0.1, 1e-12);
+    // Second order in h = 0.05 (the discrete decay rate is pi^2 (1 - pi^2 h^2 / 12)) and
+    // first order in the step 5e-4 of the fully implicit scheme (t pi^4 dt / 2 relative):
+    // about 0.45% of the amplitude exp(-pi^2 t) = 0.3727 together, 1.7e-3 at x = 0.5.
+    const double pi = std::acos(-1.0);
+    for (size_t k = 0; k < r.x.size(); ++k)
+        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 4e-3) << "x = " << r.x[k];
 }
 
 }  // namespace
