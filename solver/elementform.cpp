@@ -1,9 +1,363 @@
-// The element form is not part of this build: no element residual is available, and a
-// run with METHOD 2 ends with its Newton step failing.
 #include "solver/elementform.h"
+
+#include "equations/bytecode.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace quav::solver {
 
-bool calfem(RunContext&, const NewtonLevel&, int, double*) { return false; }
+namespace {
+
+namespace bc = quav::bytecode;
+
+// Attribute from which every point of a node's elements is the node itself.
+constexpr int kCollapsedAttribute = 1000;
+
+// True when the instructions call a built-in that reads the values of other nodes.
+bool callsFieldBuiltin(std::span<const Instr> group)
+{
+    for (const Instr& in : group) {
+        if (in.kind != Instr::Call) continue;
+        switch (in.sel) {
+        case bc::INTEGRAL:
+        case bc::INTEGRAL0:
+        case bc::INTEGRAL1:
+        case bc::INTEGRAL2:
+        case bc::UPWINDX:
+        case bc::UPWINDY: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// True when a point's residual can depend on the values of other nodes: the residual
+// group calls such a built-in, or the Sub Variable group does and stores something that
+// the residual group reads (a sub variable for the output alone does not count).
+bool residualReadsOtherNodes(const CompiledCode& code, int subGroup, int residualGroup)
+{
+    const auto residual = code.group(residualGroup), sub = code.group(subGroup);
+    if (callsFieldBuiltin(residual)) return true;
+    if (!callsFieldBuiltin(sub)) return false;
+    bool stored[Instr::kTargets] = {};
+    for (const Instr& in : sub)
+        if (in.kind == Instr::Store) stored[in.sel] = true;
+    if (stored[Instr::TRES]) return true;
+    for (const Instr& in : residual) {
+        if (in.kind != Instr::Push) continue;
+        if ((in.sel == Instr::U && stored[Instr::TU]) || (in.sel == Instr::SUB && stored[Instr::TSUB]) ||
+            (in.sel == Instr::INP && stored[Instr::TINP]) || (in.sel == Instr::TMP && stored[Instr::TTMP]) ||
+            (in.sel == Instr::LOC && stored[Instr::TLOC]))
+            return true;
+    }
+    return false;
+}
+
+// Triangle (vertex 0 = the node) with its six points, or nothing when its area is 0.
+bool triangle(const NodeMesh& mesh, int a, int b, int c, double nx, double ny, bool collapsed, NodeElement& e)
+{
+    const double x0 = mesh.x[size_t(a)], y0 = mesh.y[size_t(a)];
+    const double x1 = mesh.x[size_t(b)], y1 = mesh.y[size_t(b)];
+    const double x2 = mesh.x[size_t(c)], y2 = mesh.y[size_t(c)];
+    // Twice the signed area.
+    const double D = (y0 + y1) * (x0 - x1) + (x1 - x2) * (y1 + y2) + (x2 - x0) * (y0 + y2);
+    if (D == 0.0) return false;
+    e = NodeElement{};
+    e.vertex = {a, b, c};
+    e.vertices = 3;
+    e.nx = nx;
+    e.ny = ny;
+    e.collapsed = collapsed;
+    const double corner = std::fabs(D) / 24.0, middle = std::fabs(D) / 8.0;
+    const QuadraturePoint points[6] = {
+        {{1.0, 0.0, 0.0}, corner, x0, y0},
+        {{0.0, 1.0, 0.0}, corner, x1, y1},
+        {{0.0, 0.0, 1.0}, corner, x2, y2},
+        {{0.5, 0.5, 0.0}, middle, (x0 + x1) / 2.0, (y0 + y1) / 2.0},
+        {{0.0, 0.5, 0.5}, middle, (x1 + x2) / 2.0, (y1 + y2) / 2.0},
+        {{0.5, 0.0, 0.5}, middle, (x2 + x0) / 2.0, (y2 + y0) / 2.0},
+    };
+    for (const QuadraturePoint& q : points)
+        e.points[size_t(e.npoints++)] = collapsed ? QuadraturePoint{{1.0, 0.0, 0.0}, q.weight, x0, y0} : q;
+    return true;
+}
+
+// Line element (node a, node b) along s with its five points, or nothing when its length
+// is 0.
+bool line(const NodeMesh& mesh, int a, int b, bool alongX, bool collapsed, NodeElement& e)
+{
+    const std::span<const double> s = alongX ? mesh.x : mesh.y;
+    const double L = std::fabs(s[size_t(b)] - s[size_t(a)]);
+    if (L == 0.0) return false;
+    e = NodeElement{};
+    e.vertex = {a, b, a};
+    e.vertices = 2;
+    e.nx = mesh.nx[size_t(a)];
+    e.ny = mesh.ny[size_t(a)];
+    e.collapsed = collapsed;
+    const double x0 = mesh.x[size_t(a)], y0 = mesh.y[size_t(a)];
+    const double x1 = mesh.x[size_t(b)], y1 = mesh.y[size_t(b)];
+    const double xi[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
+    const double weight[5] = {L / 8.0, L / 4.0, L / 4.0, L / 4.0, L / 8.0};
+    for (int k = 0; k < 5; ++k) {
+        QuadraturePoint q{{1.0 - xi[k], xi[k], 0.0}, weight[k], x0 + xi[k] * (x1 - x0), y0 + xi[k] * (y1 - y0)};
+        if (collapsed) q = {{1.0, 0.0, 0.0}, weight[k], x0, y0};
+        e.points[size_t(e.npoints++)] = q;
+    }
+    return true;
+}
+
+// The unit normal of the boundary edge from (xa, ya) to (xb, yb) on its right-hand side,
+// or (nx, ny) when the edge has no length.
+void edgeNormal(double xa, double ya, double xb, double yb, double& nx, double& ny)
+{
+    const double L = std::hypot(xb - xa, yb - ya);
+    if (L > 0.0) {
+        nx = (yb - ya) / L;
+        ny = (xa - xb) / L;
+    }
+}
+
+}  // namespace
+
+void nodeElements(const NodeMesh& mesh, std::span<const int> attributes, int node, ElementKind kind,
+                  std::vector<NodeElement>& out)
+{
+    out.clear();
+    const bool collapsed = attributes[size_t(node)] >= kCollapsedAttribute;
+    NodeElement e;
+    if (!kind.triangles) {
+        if (node + 1 < mesh.nnodes && line(mesh, node, node + 1, kind.alongX, collapsed, e)) out.push_back(e);
+        if (node >= 1 && line(mesh, node, node - 1, kind.alongX, collapsed, e)) out.push_back(e);
+        return;
+    }
+    const auto list = mesh.list(node);
+    const size_t m = list.size();
+    const double x0 = mesh.x[size_t(node)], y0 = mesh.y[size_t(node)];
+    const double nx0 = mesh.nx[size_t(node)], ny0 = mesh.ny[size_t(node)];
+    const bool boundary = nx0 * nx0 + ny0 * ny0 > 0.25;
+    // An open fan at the boundary, a closed one around an interior node.
+    const size_t count = m < 2 ? 0 : boundary ? m - 2 : m - 1;
+    for (size_t i = 1; i <= count; ++i) {
+        const int a = list[i] - 1, b = (i + 1 < m ? list[i + 1] : list[1]) - 1;
+        double nx = nx0, ny = ny0;
+        if (boundary && i == 1) {
+            edgeNormal(x0, y0, mesh.x[size_t(a)], mesh.y[size_t(a)], nx, ny);
+        } else if (boundary && i == count) {
+            edgeNormal(mesh.x[size_t(b)], mesh.y[size_t(b)], x0, y0, nx, ny);
+        }
+        if (triangle(mesh, node, a, b, nx, ny, collapsed, e)) out.push_back(e);
+    }
+}
+
+void nodalSecond(const StencilTable& st, int vertex, int nvar, const NewtonLevel& lv, double* out)
+{
+    const size_t at = size_t(kStencilSlots) * size_t(vertex);
+    const int m = st.size[size_t(vertex)];
+    const int* members = st.members.data() + at;
+    const double* wxx = st.wxx.data() + at;
+    const double* wyy = st.wyy.data() + at;
+    const double* wxy = st.wxy.data() + at;
+    const double alpha = lv.alpha, beta = 1.0 - alpha;
+    for (int k = 0; k < nvar; ++k) {
+        double sxx = 0, syy = 0, sxy = 0;
+        for (int j = 0; j < m; ++j) {
+            const size_t c = size_t(nvar) * size_t(members[j]) + size_t(k);
+            const double v = alpha * lv.u1[c] + beta * lv.u0[c];
+            sxx += wxx[j] * v;
+            syy += wyy[j] * v;
+            sxy += wxy[j] * v;
+        }
+        out[k] = sxx;
+        out[nvar + k] = syy;
+        out[2 * nvar + k] = sxy;
+    }
+}
+
+double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& mesh, bool alongX, int nvar,
+              const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out)
+{
+    const double alpha = lv.alpha, beta = 1.0 - alpha;
+    const int nv = e.vertices;
+    double xv[3] = {}, yv[3] = {};
+    for (int C = 0; C < nv; ++C) {
+        xv[C] = mesh.x[size_t(e.vertex[size_t(C)])];
+        yv[C] = mesh.y[size_t(e.vertex[size_t(C)])];
+    }
+    // The gradient of the linear interpolant: a triangle's denominator, a line's length.
+    const double Q = nv == 3 ? (yv[1] - yv[0]) * (xv[2] - xv[0]) - (yv[2] - yv[0]) * (xv[1] - xv[0])
+                             : (alongX ? xv[1] - xv[0] : yv[1] - yv[0]);
+    for (int k = 0; k < nvar; ++k) {
+        double theta[3] = {}, u = 0, ut = 0, sxx = 0, syy = 0, sxy = 0;
+        for (int C = 0; C < nv; ++C) {
+            const size_t c = size_t(nvar) * size_t(e.vertex[size_t(C)]) + size_t(k);
+            theta[C] = alpha * lv.u1[c] + beta * lv.u0[c];
+            const double N = q.N[size_t(C)];
+            if (N == 0.0) continue;
+            u += N * theta[C];
+            ut += N * ((lv.u1[c] - lv.u0[c]) / lv.dt);
+            sxx += N * nodal[size_t(C)][k];
+            syy += N * nodal[size_t(C)][nvar + k];
+            sxy += N * nodal[size_t(C)][2 * nvar + k];
+        }
+        out.u[k] = u;
+        out.ut[k] = ut;
+        if (nv == 3) {
+            out.ux[k] = ((yv[1] - yv[0]) * theta[2] + (yv[0] - yv[2]) * theta[1] + (yv[2] - yv[1]) * theta[0]) / Q;
+            out.uy[k] = ((xv[0] - xv[1]) * theta[2] + (xv[2] - xv[0]) * theta[1] + (xv[1] - xv[2]) * theta[0]) / Q;
+            out.uxx[k] = sxx;
+            out.uyy[k] = syy;
+            out.uxy[k] = sxy;
+            continue;
+        }
+        // A line: the derivative along it; the absent coordinate's second derivative and
+        // the mixed one are the node's own one-sided differences.
+        const double along = (theta[1] - theta[0]) / Q;
+        const double* own = nodal[0];
+        out.ux[k] = alongX ? along : 0.0;
+        out.uy[k] = alongX ? 0.0 : along;
+        out.uxx[k] = alongX ? sxx : own[k];
+        out.uyy[k] = alongX ? own[nvar + k] : syy;
+        out.uxy[k] = own[2 * nvar + k];
+    }
+    return lv.t0 + alpha * lv.dt;
+}
+
+ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
+    : c_(c), lv_(lv), node_(node), nvar_(c.p.nvar), kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()),
+      st_(c.stencils()),
+      values_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy),  c.real(c.work.ippht),
+              c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
+      field_(c.field(lv.u1)), pt_(c.point(node))
+{
+    pt_.dt = lv.dt;
+    readsField_ = residualReadsOtherNodes(c.code, lv.subGroup, lv.residualGroup);
+    nodeElements(mesh_, field_.attributes, node, kind_, elements_);
+
+    // Local numbers of the vertices: the node first, then the others in order of use.
+    localNode_.push_back(node);
+    local_.resize(elements_.size());
+    firstPoint_.resize(elements_.size());
+    size_t points = 0;
+    for (size_t t = 0; t < elements_.size(); ++t) {
+        const NodeElement& e = elements_[t];
+        for (int C = 0; C < e.vertices; ++C) {
+            const int v = e.vertex[size_t(C)];
+            const auto at = std::find(localNode_.begin(), localNode_.end(), v);
+            local_[t][size_t(C)] = int(at - localNode_.begin());
+            if (at == localNode_.end()) localNode_.push_back(v);
+        }
+        firstPoint_[t] = points;
+        points += size_t(e.npoints);
+        for (int q = 0; q < e.npoints; ++q) factor_.push_back(e.points[size_t(q)].N[0] * e.points[size_t(q)].weight);
+    }
+    const size_t locals = localNode_.size(), span = 3 * size_t(nvar_);
+    nodal_.resize(locals * span);
+    nodalPerturbed_.resize(locals * span);
+    inStencil_.assign(locals, 0);
+    isVertex_.assign(locals, 0);
+    base_.resize(points * size_t(nvar_));
+    perturbed_.resize(points * size_t(nvar_));
+    affected_.assign(points, 0);
+    pointResidual_.resize(size_t(nvar_));
+}
+
+// The nodal second derivatives come from nodalPerturbed_ for the local vertices marked in
+// inStencil_, from nodal_ otherwise.
+void ElementResidual::calelm(size_t t, const char* which, std::vector<double>& into)
+{
+    const NodeElement& e = elements_[t];
+    std::array<const double*, 3> nodal{};
+    for (int C = 0; C < e.vertices; ++C) {
+        const size_t L = size_t(local_[t][size_t(C)]);
+        nodal[size_t(C)] = (inStencil_[L] ? nodalPerturbed_.data() : nodal_.data()) + L * 3 * size_t(nvar_);
+    }
+    pt_.nx = e.nx;
+    pt_.ny = e.ny;
+    pt_.res = pointResidual_.data();
+    double* R = pointResidual_.data();
+    const size_t first = firstPoint_[t];
+    bool done = false;  // a collapsed element's points are one point
+    for (int q = 0; q < e.npoints; ++q) {
+        const size_t p = first + size_t(q);
+        if (which && !which[p]) continue;
+        if (!(e.collapsed && done)) {
+            const QuadraturePoint& qp = e.points[size_t(q)];
+            pt_.t = prmvl2(e, qp, mesh_, kind_.alongX, nvar_, lv_, nodal, values_);
+            pt_.xp = qp.x;
+            pt_.yp = qp.y;
+            std::fill(R, R + nvar_, 0.0);
+            calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
+            calequ(c_.code, lv_.residualGroup, pt_, field_, c_.eval);
+            done = true;
+        }
+        for (int k = 0; k < nvar_; ++k) into[p * size_t(nvar_) + size_t(k)] = R[k] * factor_[p];
+    }
+}
+
+void ElementResidual::sum(const std::vector<double>& contributions, double* res) const
+{
+    std::fill(res, res + nvar_, 0.0);
+    const size_t points = factor_.size();
+    for (size_t p = 0; p < points; ++p)
+        for (int k = 0; k < nvar_; ++k) res[k] += contributions[p * size_t(nvar_) + size_t(k)];
+}
+
+void ElementResidual::evaluate(double* res)
+{
+    const size_t span = 3 * size_t(nvar_);
+    for (size_t L = 0; L < localNode_.size(); ++L) nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
+    std::fill(inStencil_.begin(), inStencil_.end(), 0);
+    pt_.sub = c_.real(c_.work.ipsphd);
+    for (size_t t = 0; t < elements_.size(); ++t) calelm(t, nullptr, base_);
+    sum(base_, res);
+}
+
+void ElementResidual::evaluatePerturbed(int perturbed, double* res)
+{
+    // Vertices whose nodal second derivatives see the perturbed node, and the vertex it is.
+    const size_t span = 3 * size_t(nvar_);
+    for (size_t L = 0; L < localNode_.size(); ++L) {
+        const int v = localNode_[L];
+        const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
+        const int* end = members + st_.size[size_t(v)];
+        inStencil_[L] = std::find(members, end, perturbed) != end;
+        isVertex_[L] = v == perturbed;
+        if (inStencil_[L]) nodalSecond(st_, v, nvar_, lv_, nodalPerturbed_.data() + L * span);
+    }
+    // The points that depend on it: a vertex of their element, or in the stencil of a
+    // vertex whose shape function is not 0 there. Points with N0 = 0 add nothing.
+    perturbed_ = base_;
+    pt_.sub = c_.real(c_.work.ipsphd);
+    for (size_t t = 0; t < elements_.size(); ++t) {
+        const NodeElement& e = elements_[t];
+        const auto& local = local_[t];
+        bool vertex = false;
+        for (int C = 0; C < e.vertices; ++C) vertex = vertex || isVertex_[size_t(local[size_t(C)])];
+        bool any = false;
+        for (int q = 0; q < e.npoints; ++q) {
+            const size_t p = firstPoint_[t] + size_t(q);
+            bool hit = readsField_ || vertex;
+            for (int C = 0; C < e.vertices && !hit; ++C)
+                hit = e.points[size_t(q)].N[size_t(C)] != 0.0 && inStencil_[size_t(local[size_t(C)])];
+            affected_[p] = hit && factor_[p] != 0.0;
+            any = any || affected_[p];
+        }
+        if (any) calelm(t, affected_.data(), perturbed_);
+    }
+    sum(perturbed_, res);
+}
+
+bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res)
+{
+    ElementResidual element(c, lv, node);
+    if (element.empty()) {
+        std::fill(res, res + c.p.nvar, 0.0);
+        return false;
+    }
+    element.evaluate(res);
+    return true;
+}
 
 }  // namespace quav::solver

@@ -42,16 +42,6 @@ bool fieldMatches(const CodeLimits& L, const EvalField& f)
            f.y.size() >= nn && f.attributes.size() >= nn;
 }
 
-// Entries of integration table t (1-based), empty when there is no such table.
-std::span<const int> tableEntries(std::span<const int> ends, std::span<const int> items, int t)
-{
-    if (t < 1 || size_t(t) > ends.size()) return {};
-    const int begin = t == 1 ? 0 : ends[size_t(t - 2)];
-    const int end = ends[size_t(t - 1)];
-    if (begin < 0 || end < begin || size_t(end) > items.size()) return {};
-    return items.subspan(size_t(begin), size_t(end - begin));
-}
-
 // Built-in f on the stack; returns the new stack height.
 int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const EvalPoint& pt, const EvalField& fld,
                 EvalState& st)
@@ -61,6 +51,12 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
     };
     const bool nodeOk = pt.node >= 0 && pt.node < fld.nnodes;
     const auto variableOk = [&](int k) { return k >= 1 && k <= fld.nvar; };
+    // A field built-in without a value (a number out of range, geometry without an
+    // answer) is an evaluation error whose safe value is 0.
+    const auto fieldResult = [&](std::string_view name, const FieldValue& r, double& slot) {
+        if (r) slot = *r;
+        else fail(name, slot, 0.0);
+    };
     switch (f) {
     case bc::AINT: stack[sp - 1] = std::trunc(stack[sp - 1]); return sp;
     case bc::ANINT: {
@@ -131,11 +127,9 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
         const int k = roundSelector(stack[sp - 3]);
         const double a = stack[sp - 2], b = stack[sp - 1];
         const std::span<const double> s = std::fabs(pt.ny) <= std::fabs(pt.nx) ? fld.y : fld.x;
-        double r = 0.0;
-        if (variableOk(k))
-            r = f == bc::INTEGRAL ? sigma(fld.values, fld.nvar, k, fld.nnodes, s, a, b)
-                                  : sigma0(fld.values, fld.nvar, k, fld.nnodes, s, a, b);
-        stack[sp - 3] = r;
+        const FieldValue r = f == bc::INTEGRAL ? sigma(fld.values, fld.nvar, k, fld.nnodes, s, a, b)
+                                               : sigma0(fld.values, fld.nvar, k, fld.nnodes, s, a, b);
+        fieldResult(f == bc::INTEGRAL ? "INTEGRAL" : "INTEGRAL0", r, stack[sp - 3]);
         return sp - 2;
     }
     case bc::SYSTEM: {
@@ -164,37 +158,31 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
     }
     case bc::ATTRIBUTE: {
         const int j = roundSelector(stack[sp - 1]);
-        stack[sp - 1] = nodeOk ? attrib(j, fld.attributes[size_t(pt.node)], pt.node, pt.nx, pt.ny, fld.x, fld.y,
-                                        fld.nnodes)
-                               : 0.0;
+        const FieldValue r = nodeOk ? attrib(j, fld.attributes[size_t(pt.node)], pt.node, pt.nx, pt.ny, fld.x, fld.y,
+                                             fld.nnodes)
+                                    : std::nullopt;
+        fieldResult("ATTRIBUTE", r, stack[sp - 1]);
         return sp;
     }
     case bc::UPWINDX:
     case bc::UPWINDY: {
         const int k = roundSelector(stack[sp - 3]);
         const double vx = stack[sp - 2], vy = stack[sp - 1];
-        double r = 0.0;
-        if (variableOk(k) && nodeOk && !pt.neighbours.empty())
-            r = upwind(st.upwind, fld.values, fld.nvar, pt.neighbours, fld.x, fld.y, k, vx, vy, pt.node, pt.nx, pt.ny,
-                       f == bc::UPWINDY);
-        stack[sp - 3] = r;
+        const FieldValue r = upwind(st.upwind, fld.values, fld.nvar, pt.neighbours, fld.x, fld.y, k, vx, vy, pt.node,
+                                    pt.nx, pt.ny, f == bc::UPWINDY);
+        fieldResult(f == bc::UPWINDX ? "UPWINDX" : "UPWINDY", r, stack[sp - 3]);
         return sp - 2;
     }
     case bc::INTEGRAL1:
     case bc::INTEGRAL2: {
         const int k = roundSelector(stack[sp - 2]);
         const int t = roundSelector(stack[sp - 1]);
-        double r = 0.0;
-        if (variableOk(k)) {
-            if (f == bc::INTEGRAL1) {
-                const auto e = tableEntries(fld.gdp1, fld.grid1, t);
-                if (!e.empty()) r = sigma1(fld.values, fld.nvar, k, fld.x, fld.y, e);
-            } else {
-                const auto e = tableEntries(fld.gdp2, fld.grid2, t);
-                if (!e.empty()) r = integral2(fld.values, fld.nvar, k, fld.x, fld.y, e);
-            }
-        }
-        stack[sp - 2] = r;
+        const bool boundary = f == bc::INTEGRAL1;
+        const auto e = boundary ? integrationTable(fld.gdp1, fld.grid1, t) : integrationTable(fld.gdp2, fld.grid2, t);
+        FieldValue r;
+        if (e) r = boundary ? sigma1(fld.values, fld.nvar, k, fld.x, fld.y, *e)
+                            : integral2(fld.values, fld.nvar, k, fld.x, fld.y, *e);
+        fieldResult(boundary ? "INTEGRAL1" : "INTEGRAL2", r, stack[sp - 2]);
         return sp - 1;
     }
     case bc::RESTART: {

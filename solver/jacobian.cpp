@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quav::solver {
@@ -148,22 +150,32 @@ bool jacob2(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
     std::fill(pert, pert + nvar, 0.0);
     calequ(c.code, lv.subGroup, pt, fld, c.eval);
 
-    if (!calfem(c, lv, node, base)) return false;
+    ElementResidual element(c, lv, node);
+    if (element.empty()) {
+        std::fill(base, base + nvar, 0.0);
+        c.failureDetail = "node " + std::to_string(node + 1) + " has no element of nonzero size";
+        return false;
+    }
+    element.evaluate(base);
 
-    // The node, then every node in the lists of its neighbours, each once.
+    // The node, then every node in the lists of its neighbours, each once, in order of
+    // first appearance; any number of them.
     const NodeMesh mesh = c.mesh();
-    std::vector<int> influence{node};
+    std::vector<std::pair<int, int>> seen;  // (node, position of first appearance)
+    seen.emplace_back(node, 0);
     const auto list = mesh.list(node);
     for (size_t k = 1; k < list.size(); ++k)
-        for (const int g : mesh.list(list[k] - 1))
-            if (std::find(influence.begin(), influence.end(), g - 1) == influence.end()) influence.push_back(g - 1);
+        for (const int g : mesh.list(list[k] - 1)) seen.emplace_back(g - 1, int(seen.size()));
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
-    bool ok = true;
-    for (const int other : influence)
+    for (const auto& [other, position] : seen)
         for (int k = 0; k < nvar; ++k)
             perturbed(lv, nvar, node, nvar * other + k, c.p.DELP, base, pert, m,
-                      [&] { ok = calfem(c, lv, node, pert) && ok; });
-    return ok;
+                      [&, other = other] { element.evaluatePerturbed(other, pert); });
+    return true;
 }
 
 }  // namespace quav::solver

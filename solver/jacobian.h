@@ -76,8 +76,9 @@ void nodeResidual(RunContext& c, const NewtonLevel& lv, int node);
 void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m);
 
 // The element-form rows of node i: the same, with the element residual of the node's
-// elements; the perturbed unknowns are those of the node and of every node in the lists
-// of its neighbours. False when the element residual is not available.
+// elements (elementform.h); the perturbed unknowns are those of the node and of every
+// node in the lists of its neighbours, however many. False, with c.failureDetail naming
+// the node, when the node has no element of nonzero size.
 bool jacob2(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m);
 
 }  // namespace quav::solver

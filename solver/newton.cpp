@@ -102,7 +102,6 @@ int solver(RunContext& c, const NewtonLevel& lv)
             if (p.METHOD == 1) {
                 jacobi(c, lv, i, m);
             } else if (!jacob2(c, lv, i, m)) {
-                c.failureDetail = "the element form is not available";
                 return kNewtonFailed;
             }
         }

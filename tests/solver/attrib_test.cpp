@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quav::solver::testing {
@@ -20,7 +21,8 @@ TEST(Attribute, AnswersEachQuestionAboutTheNode)
         {5, 1, 5.0},  {6, 1, 2.0}, {6, 2, 0.0},  {0, 1, 0.0}, {7, 1, 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(attrib(c.j, 7, c.node, 0.6, -0.8, x, y, 3), c.expected) << c.j << " at " << c.node;
+        EXPECT_DOUBLE_EQ(attrib(c.j, 7, c.node, 0.6, -0.8, x, y, 3).value_or(NAN), c.expected)
+            << c.j << " at " << c.node;
 }
 
 }  // namespace
