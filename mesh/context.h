@@ -14,6 +14,7 @@
 // edge and end the job as failed; nothing above the mesher sees the exception.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -87,7 +88,19 @@ struct MeshContext {
     Progress* progress = nullptr;  // caption, position and cancel flag; may be null
     bool cancelled() const { return progress != nullptr && progress->cancelled(); }
     void caption(std::string_view text) const { if (progress) progress->caption(text); }
-    void position(int percent) const { if (progress) progress->position(percent); }
+    void position(int percent)
+    {
+        shownPosition = percent;
+        if (progress) progress->position(percent);
+    }
+    // The last position reported (what the dialog's bar shows); the job sets it to 0 at
+    // its start.
+    int shownPosition = 0;
+
+    // When set, the kernel appends to it the vertices of every triangle it makes or
+    // rewrites (before and after the change): the points whose ring of triangles changed.
+    // Phases that re-examine points around a change set it for the duration of one step.
+    std::vector<int>* ringChanges = nullptr;
 
     // --- search indexes over GP and CT, kept in step by the kernel ---
     MeshIndex index;
@@ -107,7 +120,10 @@ struct MeshContext {
 
     // Most flips a single swapTriangle may make, and deepest Tstack, before the mesh job
     // is failed: each grows with the mesh, far beyond what a sound flip sequence needs.
-    std::size_t flipLimit(std::size_t nTriangles) const { return 64 * nTriangles + 100000; }
+    std::size_t flipLimit(std::size_t nTriangles) const
+    {
+        return 64 * nTriangles + std::min<std::size_t>(nTriangles * nTriangles / 4, 200000000) + 100000;
+    }
     std::size_t stackLimit(std::size_t nTriangles) const { return 4 * nTriangles + 1000; }
 
     int nTstack() const { return static_cast<int>(Tstack.size()); }

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int64_t kCoordLimit = (int64_t{1} << 31) - 1;
 
+bool holds(const int* v, int w) { return v[0] == w || v[1] == w || v[2] == w; }
+
+int cornerOf(const int* v, int w) { return v[0] == w ? 0 : v[1] == w ? 1 : v[2] == w ? 2 : -1; }
+
 }  // namespace
 
 void MeshIndex::clear()
@@ -93,7 +97,7 @@ void MeshIndex::movePoint(int i, double x, double y)
     bucket(i);
 }
 
-void MeshIndex::movePointInto(int from, int to)
+void MeshIndex::movePointInto(int from, int to, const std::vector<RCellTriangle>& CT)
 {
     if (from < 0 || from >= pointCount() || to < 0 || to >= pointCount()) return;
     unbucket(to);
@@ -102,9 +106,21 @@ void MeshIndex::movePointInto(int from, int to)
         px_[to] = px_[from];
         py_[to] = py_[from];
         bucket(to);
-        // The triangles that used `from` now use `to`.
-        for (int& v : tv_)
-            if (v == from) v = to;
+        // The triangles that used `from` now use `to`: in CT they already do, so its fan
+        // there names the entries to rename; a fan that cannot be walked whole is scanned.
+        std::vector<int> fan;
+        const int start = hint_[from];
+        const bool whole = start >= 0 && start < static_cast<int>(CT.size()) &&
+                           walkFan(CT, to, start, degree_[from], fan) &&
+                           std::all_of(fan.begin(), fan.end(), [&](int t) { return holds(&tv_[3 * t], from); });
+        if (whole) {
+            for (int t : fan)
+                for (int k = 0; k < 3; ++k)
+                    if (tv_[3 * t + k] == from) tv_[3 * t + k] = to;
+        } else {
+            for (int& v : tv_)
+                if (v == from) v = to;
+        }
         hint_[to] = hint_[from];
         degree_[to] = degree_[from];
     }
@@ -128,14 +144,6 @@ int MeshIndex::pointNear(double x, double y) const
     });
     return best;
 }
-
-namespace {
-
-bool holds(const int* v, int w) { return v[0] == w || v[1] == w || v[2] == w; }
-
-int cornerOf(const int* v, int w) { return v[0] == w ? 0 : v[1] == w ? 1 : v[2] == w ? 2 : -1; }
-
-}  // namespace
 
 void MeshIndex::addTriangle(int t, const int v[3])
 {
@@ -212,19 +220,19 @@ int MeshIndex::anyTriangleOf(const std::vector<RCellTriangle>& CT, int v)
     return hint_[v];
 }
 
-void MeshIndex::trianglesOf(const std::vector<RCellTriangle>& CT, int v, std::vector<int>& out)
+bool MeshIndex::walkFan(const std::vector<RCellTriangle>& CT, int v, int start, int count, std::vector<int>& out)
 {
-    out.clear();
-    const int start = anyTriangleOf(CT, v);
-    if (start < 0) return;
     // Walk the fan both ways from `start`. Crossing the edge from v to `pivot` leads to the
     // triangle whose third corner (the apex across that edge) is the next pivot.
+    out.clear();
     out.push_back(start);
     bool closed = false;
     for (int side = 1; side <= 2 && !closed; ++side) {
         int t = start;
-        int pivot = CT[t].v[(cornerOf(CT[t].v, v) + side) % 3];
-        while (static_cast<int>(out.size()) <= degree_[v]) {
+        const int c = cornerOf(CT[t].v, v);
+        if (c < 0) return false;
+        int pivot = CT[t].v[(c + side) % 3];
+        while (static_cast<int>(out.size()) <= count) {
             const RCellTriangle& r = CT[t];
             const int pv = cornerOf(r.v, v), pp = cornerOf(r.v, pivot);
             if (pv < 0 || pp < 0) break;
@@ -234,13 +242,21 @@ void MeshIndex::trianglesOf(const std::vector<RCellTriangle>& CT, int v, std::ve
                 closed = true;
                 break;
             }
-            if (u < 0) break;
+            if (u < 0 || u >= static_cast<int>(CT.size())) break;
             out.push_back(u);
             pivot = r.apex[across];
             t = u;
         }
     }
-    if (static_cast<int>(out.size()) == degree_[v]) return;
+    return static_cast<int>(out.size()) == count;
+}
+
+void MeshIndex::trianglesOf(const std::vector<RCellTriangle>& CT, int v, std::vector<int>& out)
+{
+    out.clear();
+    const int start = anyTriangleOf(CT, v);
+    if (start < 0) return;
+    if (walkFan(CT, v, start, degree_[v], out)) return;
     // The fan is broken into pieces (or the links disagree): scan.
     out.clear();
     for (int t = 0; t < triangleCount(); ++t)
@@ -249,9 +265,8 @@ void MeshIndex::trianglesOf(const std::vector<RCellTriangle>& CT, int v, std::ve
 
 int MeshIndex::firstTriangleOf(const std::vector<RCellTriangle>& CT, int v)
 {
-    std::vector<int> around;
-    trianglesOf(CT, v, around);
-    return around.empty() ? -1 : *std::min_element(around.begin(), around.end());
+    trianglesOf(CT, v, scratch_);
+    return scratch_.empty() ? -1 : *std::min_element(scratch_.begin(), scratch_.end());
 }
 
 void MeshIndex::rebuild(const Document& doc)

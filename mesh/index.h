@@ -51,9 +51,10 @@ public:
     void movePoint(int i, double x, double y);
     // Point `from` (the last one) takes the place of point `to`, as when the last grid
     // point is copied into a freed slot; the indexed count shrinks by one. The triangles'
-    // vertex entries are renamed too (the caller rewrites the triangles the same way);
-    // the triangles that used the old point `to` must be gone.
-    void movePointInto(int from, int to);
+    // vertex entries are renamed too: CT must already name `to` where it named `from`
+    // (its fan there is walked to find them), and the triangles that used the old point
+    // `to` must be gone.
+    void movePointInto(int from, int to, const std::vector<RCellTriangle>& CT);
     // Calls f(i) for every indexed point within the axis-aligned square of half-side r
     // around (x, y) (and possibly a few more); order unspecified.
     template <class F>
@@ -88,6 +89,9 @@ private:
     void unbucket(int i);
     void maybeRefine();
     void repairHint(const std::vector<RCellTriangle>& CT, int v);
+    // The triangles around v found through CT's links from `start`, which must hold v;
+    // true when exactly `count` were found (the whole fan), in `out` either way.
+    static bool walkFan(const std::vector<RCellTriangle>& CT, int v, int start, int count, std::vector<int>& out);
 
     double cell_ = 1.0;
     std::vector<double> px_, py_;
@@ -96,6 +100,7 @@ private:
     std::vector<int> tv_;      // triangle t's indexed vertices: tv_[3t .. 3t + 2]
     std::vector<int> hint_;    // per point: a triangle that has it, -1 when unknown or none
     std::vector<int> degree_;  // per point: the number of triangles that have it
+    std::vector<int> scratch_; // firstTriangleOf's fan
 };
 
 template <class F>

@@ -72,12 +72,18 @@ int appendTriangle(Document& doc, MeshContext& mc, const RCellTriangle& rec)
     const int t = static_cast<int>(doc.CT.size());
     doc.CT.push_back(rec);
     mc.index.addTriangle(t, rec.v);
+    if (mc.ringChanges) mc.ringChanges->insert(mc.ringChanges->end(), rec.v, rec.v + 3);
     return t;
 }
 
 void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& rec)
 {
-    triangle(doc, tri) = rec;
+    RCellTriangle& slot = triangle(doc, tri);
+    if (mc.ringChanges) {
+        mc.ringChanges->insert(mc.ringChanges->end(), slot.v, slot.v + 3);
+        mc.ringChanges->insert(mc.ringChanges->end(), rec.v, rec.v + 3);
+    }
+    slot = rec;
     mc.index.setTriangle(tri, rec.v);
 }
 
@@ -99,8 +105,7 @@ void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y)
 
 void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to)
 {
-    (void)doc;
-    mc.index.movePointInto(from, to);
+    mc.index.movePointInto(from, to, doc.CT);
     mc.border.invalidate();
 }
 

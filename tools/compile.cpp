@@ -1,6 +1,7 @@
 #include "common/document.h"
 #include "document/loadsave.h"
 #include "equations/compilerun.h"
+#include "mesh/meshjob.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
 
@@ -18,11 +19,29 @@ bool needsMesh(const Document& doc)
 
 // The mesh step: builds the mesh of such a document headless, through the mesh job's
 // own pipeline (two-dimensional mesh job or line grid, as the interactive mesh command
-// chooses). Until that pipeline is part of this build the document is refused here.
-bool meshDocument(Document& /*doc*/, std::string& why)
+// chooses).
+bool meshDocument(Document& doc, std::string& why)
 {
-    why = "the document has a figure but no mesh, and this build has no mesher";
+    const MeshOutcome out = meshFigure(doc, nullptr);
+    if (out.status == MeshStatus::Done) return true;
+    why = out.message.empty() ? std::string("the mesh was not made") : out.message;
     return false;
+}
+
+// Loads the document at `path` into `doc` as the compile run expects it; prints the
+// reason and returns false when it cannot be read.
+bool loadDocument(const std::string& path, Document& doc)
+{
+    const std::string dir = platform::folderOf(path), name = platform::fileNameOf(path);
+    const int loaded = loadfile(doc, dir, name);
+    if (loaded != kLoadOk) {
+        std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", path.c_str(), loaded);
+        return false;
+    }
+    doc.g.dir = dir;
+    doc.g.name = name;
+    doc.g.named = true;
+    return true;
 }
 
 }  // namespace
@@ -33,15 +52,7 @@ int compile(const std::vector<std::string>& args)
     const std::string in = platform::canonicalPath(args[0]);
     const std::string out = args.size() > 1 ? platform::canonicalPath(args[1]) : std::string();
     Document doc;
-    const std::string dir = platform::folderOf(in), name = platform::fileNameOf(in);
-    const int loaded = loadfile(doc, dir, name);
-    if (loaded != kLoadOk) {
-        std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", in.c_str(), loaded);
-        return 1;
-    }
-    doc.g.dir = dir;
-    doc.g.name = name;
-    doc.g.named = true;
+    if (!loadDocument(in, doc)) return 1;
     doc.g.changeLevel = 2;
 
     if (needsMesh(doc)) {
@@ -56,6 +67,24 @@ int compile(const std::vector<std::string>& args)
     if (result.jobWritten) return 0;
     for (const std::string& line : result.errorList) std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
+}
+
+int meshStatistics(const std::vector<std::string>& args)
+{
+    const std::string in = platform::canonicalPath(args[0]);
+    Document doc;
+    if (!loadDocument(in, doc)) return 1;
+    if (needsMesh(doc)) {
+        std::string why;
+        if (!meshDocument(doc, why)) {
+            std::fprintf(stderr, "qvs2dat: %s: %s\n", in.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    const MeshStats st = meshStats(doc);
+    std::printf("nodes %zu\ntriangles %zu\n", st.nodes, st.triangles);
+    if (st.triangles > 0) std::printf("minimum angle %.2f\nmaximum angle %.2f\n", st.minAngle, st.maxAngle);
+    return 0;
 }
 
 }  // namespace quav::tools

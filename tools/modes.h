@@ -17,4 +17,10 @@ int resave(const std::vector<std::string>& args);
 // written; otherwise prints the error list and returns 1.
 int compile(const std::vector<std::string>& args);
 
+// --mesh-stats DOC.QVS: loadfile, the mesh step when the document has a figure and no
+// mesh, then prints "nodes N", "triangles T" and, when there are triangles, "minimum
+// angle A" and "maximum angle B" (degrees, two decimals), one a line. 0 on success;
+// otherwise prints the reason and returns 1.
+int meshStatistics(const std::vector<std::string>& args);
+
 }  // namespace quav::tools

@@ -2,6 +2,8 @@
 //
 //   qvs2dat DOC.QVS [OUT.DAT]         compile DOC.QVS and write its job file
 //   qvs2dat --resave IN.QVS OUT.QVS   load IN.QVS and write it again as OUT.QVS
+//   qvs2dat --mesh-stats DOC.QVS      mesh DOC.QVS when it needs it and print the mesh's
+//                                     counts and angles
 //
 // Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
 // 2 for a command line it does not understand.
@@ -24,6 +26,7 @@ struct Mode {
 
 constexpr Mode kModes[] = {
     {"--resave", 2, "--resave IN.QVS OUT.QVS", &quav::tools::resave},
+    {"--mesh-stats", 1, "--mesh-stats DOC.QVS", &quav::tools::meshStatistics},
 };
 
 int usage()

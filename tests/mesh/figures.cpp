@@ -5,6 +5,7 @@
 #include <map>
 
 #include "geometry/predicates.h"
+#include "geometry/validation.h"
 
 namespace quav::testing {
 
@@ -54,6 +55,25 @@ Document& FigureBuilder::finish()
     }
     doc_.GridEpsilon = doc_.P.empty() ? 1e-8 : 1e-8 * std::max(xmax - xmin, ymax - ymin);
     return doc_;
+}
+
+void buildOutlines(Document& doc)
+{
+    const std::vector<RSegment> segments = doc.S;
+    doc.S.clear();
+    doc.O.clear();
+    for (std::size_t i = 0; i < doc.P.size(); ++i) {
+        doc.P[i].segs.clear();
+        doc.P[i].group = static_cast<int>(i);
+    }
+    doc.nGroup = static_cast<int>(doc.P.size());
+    for (const RSegment& s : segments) {
+        doc.S.push_back(s);
+        const int i = static_cast<int>(doc.S.size()) - 1;
+        doc.P[s.start].segs.push_back(i);
+        doc.P[s.end].segs.push_back(i);
+        NewConnection(doc, s.start, s.end, s.region);
+    }
 }
 
 Document polygon(const std::vector<double>& x, const std::vector<double>& y, const std::vector<int>& div)

@@ -24,6 +24,11 @@ private:
     Document doc_;
 };
 
+// Builds doc.O from the figure as the editor would have while the segments were drawn one
+// by one (each through NewConnection, with the segment's region as the new outlines'
+// region). Groups are rebuilt too; labels are left empty.
+void buildOutlines(Document& doc);
+
 // The closed polygon through the points (x[i], y[i]), one straight segment per side, the
 // side from point i to point i + 1 divided into div[i] parts.
 Document polygon(const std::vector<double>& x, const std::vector<double>& y, const std::vector<int>& div);

@@ -1,0 +1,147 @@
+#include "mesh/meshjob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "mesh/connnorm.h"
+#include "mesh/grid1d.h"
+#include "mesh/paths.h"
+#include "mesh/refine.h"
+#include "mesh/smallmesh.h"
+
+namespace quav {
+
+Refinement chooseRefinement(int MESHTYPE, double divmin, double divmax)
+{
+    switch (MESHTYPE) {
+    case 3: return Refinement::None;
+    case 2: return Refinement::Type2;
+    case 1: return Refinement::Type1;
+    default: return divmin / divmax > 0.5 ? Refinement::Type1 : Refinement::Type2;
+    }
+}
+
+TDelaunayMesh::TDelaunayMesh(Document& doc, MeshContext& mc, Progress& progress)
+    : doc_(doc), mc_(mc), progress_(progress)
+{
+}
+
+TDelaunayMesh::~TDelaunayMesh() { join(); }
+
+void TDelaunayMesh::start(std::function<void()> finished)
+{
+    join();
+    progress_.cancel.store(false);
+    mc_.shownPosition = 0;
+    worker_ = std::thread([this, finished = std::move(finished)] {
+        Execute();
+        if (finished) finished();
+    });
+}
+
+void TDelaunayMesh::join()
+{
+    if (worker_.joinable()) worker_.join();
+}
+
+void TDelaunayMesh::Execute()
+{
+    mc_.progress = &progress_;
+    try {
+        outcome_ = roughMesh(doc_, mc_);
+        if (outcome_.status != MeshStatus::Done) return;
+        if (progress_.cancelled()) {
+            outcome_ = {MeshStatus::Cancelled, {}};
+            return;
+        }
+        switch (chooseRefinement(doc_.g.MESHTYPE, mc_.divmin, mc_.divmax)) {
+        case Refinement::None: break;
+        case Refinement::Type1: outcome_ = smallMesh_type1(doc_, mc_); break;
+        case Refinement::Type2: outcome_ = smallMesh_type2(doc_, mc_); break;
+        }
+        if (outcome_.status == MeshStatus::Failed) return;
+        if (progress_.cancelled()) {
+            outcome_ = {MeshStatus::Cancelled, {}};
+            return;
+        }
+        outcome_ = runMeshPhase(doc_, mc_, [this] {
+            SetConnNorm(doc_, mc_);
+            SetInteg2Grid(doc_);
+            return MeshStatus::Done;
+        });
+    } catch (const std::exception& e) {
+        // Only an allocation failure gets here: the phases catch their own failures.
+        outcome_ = {MeshStatus::Failed, std::string("The mesh could not be made: ") + e.what() + "."};
+    }
+}
+
+MeshOutcome TDelaunayMesh::DelaunayMeshDone()
+{
+    if (progress_.cancelled()) outcome_ = {MeshStatus::Cancelled, {}};
+    if (outcome_.status != MeshStatus::Done) {
+        doc_.GP.clear();
+        doc_.CT.clear();
+        doc_.Integ1.clear();
+        doc_.Integ2.clear();
+        mc_.reset(doc_);
+        mc_.hintTriangle = -1;
+    }
+    mc_.progress = nullptr;
+    return outcome_;
+}
+
+MeshOutcome meshFigure(Document& doc, Progress* progress)
+{
+    Progress silent;
+    Progress& p = progress != nullptr ? *progress : silent;
+    MeshContext mc;
+    const int faults = CheckPath(doc, mc);
+    if (faults != 0)
+        return {MeshStatus::Failed, "The figure cannot be meshed: the closed-path check found " +
+                                        std::to_string(faults) + (faults == 1 ? " fault." : " faults.")};
+    MeshOutcome out;
+    if (doc.g.PARMX > 0 && doc.g.PARMY > 0) {
+        TDelaunayMesh job(doc, mc, p);
+        job.start();
+        job.join();
+        out = job.DelaunayMeshDone();
+    } else {
+        GridFor1D(doc, mc);
+        if (doc.GP.size() <= 5) {
+            doc.GP.clear();
+            out = {MeshStatus::Failed, "The figure gives fewer than three grid points along the line."};
+        }
+    }
+    if (out.status != MeshStatus::Done) return out;
+    doc.mesh_phase = 2;
+    doc.g.changed = true;
+    doc.g.changeLevel = std::max(doc.g.changeLevel, 1);
+    doc.CanRedo = 0;
+    return out;
+}
+
+MeshStats meshStats(const Document& doc)
+{
+    MeshStats st;
+    st.nodes = doc.GP.size() > 3 ? doc.GP.size() - 3 : 0;
+    st.triangles = doc.CT.size();
+    double lo = 180.0, hi = 0.0;
+    for (const RCellTriangle& t : doc.CT)
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint& a = doc.GP[t.v[k]];
+            const RGridPoint& b = doc.GP[t.v[(k + 1) % 3]];
+            const RGridPoint& c = doc.GP[t.v[(k + 2) % 3]];
+            const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
+            const double angle = std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180.0 / std::numbers::pi;
+            lo = std::min(lo, angle);
+            hi = std::max(hi, angle);
+        }
+    if (!doc.CT.empty()) {
+        st.minAngle = lo;
+        st.maxAngle = hi;
+    }
+    return st;
+}
+
+}  // namespace quav

@@ -1,0 +1,289 @@
+#include "mesh/refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/messagesink.h"
+#include "geometry/predicates.h"
+#include "mesh/kernel.h"
+
+namespace quav {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw MeshFailure(what); }
+
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+double distance(const RGridPoint& a, const RGridPoint& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+// The vertex of `t` that is neither a nor b.
+int thirdVertex(const RCellTriangle& t, int a, int b)
+{
+    for (int k = 0; k < 3; ++k)
+        if (t.v[k] != a && t.v[k] != b) return k;
+    return -1;
+}
+
+}  // namespace
+
+ExtentBox figureExtent(const Document& doc)
+{
+    ExtentBox box{1e30, -1e30, 1e30, -1e30};
+    auto widen = [&box](double x, double y) {
+        box.xmin = std::min(box.xmin, x);
+        box.xmax = std::max(box.xmax, x);
+        box.ymin = std::min(box.ymin, y);
+        box.ymax = std::max(box.ymax, y);
+    };
+    for (const RPoint& p : doc.P) widen(p.x, p.y);
+    std::vector<Point2> pts;
+    for (const RSegment& s : doc.S) {
+        if (!isArc(doc, s)) continue;
+        segmentDivisionPoints(doc, s, true, pts);
+        for (const Point2& q : pts) widen(q.x, q.y);
+    }
+    return box;
+}
+
+double getNeighborhood(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
+                       std::vector<int>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    const RGridPoint& p = doc.GP.at(index);
+    if (p.kind != 1 && p.kind != 3) return 0.0;
+    const int first = firstTriangleOf(doc, mc, index);
+    if (first < 0) fail("grid point " + std::to_string(index) + " is in no triangle");
+    const RCellTriangle& T = doc.CT[first];
+    const int m = (vertexPosition(T, index) + 1) % 3;
+    int q = T.apex[m], t = T.nbr[m];
+    if (q < 0 || t < 0) fail("the ring around grid point " + std::to_string(index) + " is open");
+    points.push_back(q);
+    triangles.push_back(t);
+    double shortest = distance(doc.GP[q], p);
+    const std::size_t bound = doc.CT.size();
+    for (;;) {
+        const RCellTriangle& r = doc.CT[t];
+        const int w = thirdVertex(r, index, q);
+        if (w < 0) fail("a ring triangle of grid point " + std::to_string(index) + " does not hold it");
+        const int nq = r.apex[w], nt = r.nbr[w];
+        if (nq == points.front()) break;
+        if (nq < 0 || nt < 0) fail("the ring around grid point " + std::to_string(index) + " is open");
+        if (points.size() > bound) fail("the ring around grid point " + std::to_string(index) + " does not close");
+        points.push_back(nq);
+        triangles.push_back(nt);
+        shortest = std::min(shortest, distance(doc.GP[nq], p));
+        q = nq;
+        t = nt;
+    }
+    return shortest;
+}
+
+int getDirection(const Document& doc, int a, int b, int c)
+{
+    const RGridPoint &A = doc.GP[a], &B = doc.GP[b], &C = doc.GP[c];
+    const double c3 = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
+    return c3 < 0.0 ? 1 : -1;
+}
+
+void deleteGridPoint(Document& doc, MeshContext& mc, int index)
+{
+    const int last = static_cast<int>(doc.GP.size()) - 1;
+    if (index < 0 || index > last) fail("grid point to delete does not exist");
+    if (index != last) {
+        // Every triangle naming `last` is in its fan (as a vertex) or across the edge of a
+        // fan triangle opposite it (as the apex).
+        std::vector<int> fan;
+        mc.index.trianglesOf(doc.CT, last, fan);
+        for (int t : fan) {
+            RCellTriangle& r = doc.CT[t];
+            const int k = vertexPosition(r, last);
+            if (k < 0) continue;
+            r.v[k] = index;
+            const int u = r.nbr[k];
+            if (u < 0) continue;
+            for (int& a : doc.CT[u].apex)
+                if (a == last) a = index;
+        }
+        doc.GP[index] = doc.GP[last];
+    }
+    doc.GP.pop_back();
+    renumberGridPoint(doc, mc, last, index);
+}
+
+int checkCorrectPoint(const Document& doc, const std::vector<int>& points, double x, double y)
+{
+    const std::size_t n = points.size();
+    if (n < 2) return 1;
+    auto crossAt = [&](int a, int b) {
+        const RGridPoint &A = doc.GP[a], &B = doc.GP[b];
+        return cross(A.x - x, A.y - y, B.x - x, B.y - y);
+    };
+    const double s0 = crossAt(points[n - 1], points[0]);
+    for (std::size_t k = 1; k < n; ++k)
+        if (crossAt(points[k - 1], points[k]) * s0 < 0.0) return 0;
+    return 1;
+}
+
+namespace {
+
+// Every ring triangle (q, p(k-1), p_k) for q = (x, y) has area and all turn one way.
+bool ringStaysProper(const Document& doc, const std::vector<int>& points, double x, double y)
+{
+    const std::size_t n = points.size();
+    int sign = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const RGridPoint& a = doc.GP[points[(k + n - 1) % n]];
+        const RGridPoint& b = doc.GP[points[k]];
+        const double c = cross(a.x - x, a.y - y, b.x - x, b.y - y);
+        const int s = c > 0.0 ? 1 : c < 0.0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign)) return false;
+        sign = s;
+    }
+    return true;
+}
+
+}  // namespace
+
+double correctInnerPoint(Document& doc, MeshContext& mc, int index)
+{
+    if (doc.GP.at(index).kind != 1) return 0.0;
+    std::vector<int> points, ring;
+    getNeighborhood(doc, mc, index, points, ring);
+    const double px = doc.GP[index].x, py = doc.GP[index].y;
+    const std::size_t n = points.size();
+    double sumArea = 0.0, sx = 0.0, sy = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const RGridPoint& a = doc.GP[points[k]];
+        const RGridPoint& b = doc.GP[points[(k + 1) % n]];
+        const double area = std::fabs(((a.x - px) * (b.y - py) - (b.x - px) * (a.y - py)) * 0.5);
+        sumArea += area;
+        sx += area * ((a.x + b.x + px) / 3.0);
+        sy += area * ((a.y + b.y + py) / 3.0);
+    }
+    if (!(sumArea > 0.0)) return 0.0;
+    const double cx = sx / sumArea, cy = sy / sumArea;
+    if (!checkCorrectPoint(doc, points, cx, cy)) return 0.0;
+    if (!ringStaysProper(doc, points, cx, cy)) return 0.0;
+    const double dx = cx - px, dy = cy - py;
+    const double moved = std::max(dx * dx + dy * dy, 0.0);
+    moveGridPoint(doc, mc, index, cx, cy);
+    mc.Tstack.clear();
+    for (int t : ring) {
+        unlistTriangle(doc, mc, t);
+        keyTriangle(doc, mc, t);
+        mc.pushTstack(t, doc.CT.size());
+    }
+    swapTriangle(doc, mc);
+    return moved;
+}
+
+MeshStatus smoothGridPoints(Document& doc, MeshContext& mc, const ExtentBox& box,
+                            const std::function<int(int pass)>& positionAfter)
+{
+    mc.caption("correct grid point");
+    const double tolerance = 1e-5 * std::max(box.width(), box.height());
+    const double tolerance2 = tolerance * tolerance;
+    for (int pass = 0; pass < 10; ++pass) {
+        double largest = 0.0;
+        for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i) {
+            largest = std::max(largest, correctInnerPoint(doc, mc, i));
+            if (mc.cancelled()) return MeshStatus::Cancelled;
+        }
+        if (largest < tolerance2) break;
+        mc.position(positionAfter(pass));
+    }
+    return MeshStatus::Done;
+}
+
+namespace {
+
+// Replaces the three triangles around grid point i (its ring) by the one triangle of its
+// neighbours q, then removes the point.
+void removeThreeTrianglePoint(Document& doc, MeshContext& mc, int i, const std::vector<int>& q,
+                              std::vector<int> T)
+{
+    int apex[3], nbr[3], seg[3], b[3];
+    const int sumQ = i + q[0] + q[1] + q[2];
+    for (int k = 0; k < 3; ++k) {
+        const RCellTriangle& r = doc.CT.at(T[k]);
+        const int j = vertexPosition(r, i);
+        if (j < 0) fail("a ring triangle does not hold its point");
+        apex[k] = r.apex[j];
+        nbr[k] = r.nbr[j];
+        seg[k] = r.seg[j];
+        const int other = sumQ - (r.v[0] + r.v[1] + r.v[2]);
+        b[k] = other == q[0] ? 0 : other == q[1] ? 1 : 2;
+    }
+    for (int k = 0; k < 3; ++k) {
+        deleteTriangle(doc, mc, T[k]);
+        const int moved = static_cast<int>(doc.CT.size());  // the former last index
+        for (int l = k + 1; l < 3; ++l)
+            if (T[l] == moved) T[l] = T[k];
+        for (int& n : nbr)
+            if (n == moved) n = T[k];
+    }
+    RCellTriangle r;
+    for (int k = 0; k < 3; ++k) {
+        r.v[k] = q[b[k]];
+        r.apex[k] = apex[k];
+        r.nbr[k] = nbr[k];
+        r.seg[k] = seg[k];
+    }
+    r.marker = 9;
+    r.orient = getDirection(doc, r.v[0], r.v[1], r.v[2]);
+    r.worstEdge = -1;
+    const int t = appendTriangle(doc, mc, r);
+    keyTriangle(doc, mc, t);
+    linkNextTriangle(doc, mc, t);
+    deleteGridPoint(doc, mc, i);
+}
+
+}  // namespace
+
+MeshStatus removeThreeTrianglePoints(Document& doc, MeshContext& mc)
+{
+    std::vector<int> points, ring;
+    for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i) {
+        if (doc.GP[i].source >= 0) continue;  // the user's own points stay
+        getNeighborhood(doc, mc, i, points, ring);
+        if (ring.size() != 3) continue;
+        removeThreeTrianglePoint(doc, mc, i, points, ring);
+        if (mc.cancelled()) return MeshStatus::Cancelled;
+    }
+    return MeshStatus::Done;
+}
+
+MeshOutcome failMeshPhase(Document& doc, MeshContext& mc, const std::string& why)
+{
+    doc.GP.clear();
+    doc.CT.clear();
+    doc.Integ1.clear();
+    doc.Integ2.clear();
+    doc.mesh_phase = 1;
+    mc.reset(doc);
+    mc.hintTriangle = -1;
+    mc.ringChanges = nullptr;
+    messageSink().message(why, "Generate mesh");
+    return {MeshStatus::Failed, why};
+}
+
+MeshOutcome runMeshPhase(Document& doc, MeshContext& mc, const std::function<MeshStatus()>& phase)
+{
+    std::string why;
+    try {
+        return {phase(), {}};
+    } catch (const MeshFailure& e) {
+        why = std::string("The mesh could not be made: ") + e.what() + ".";
+    } catch (const std::exception& e) {
+        why = std::string("The mesh could not be made: ") + e.what() + ".";
+    }
+    return failMeshPhase(doc, mc, why);
+}
+
+}  // namespace quav
