@@ -54,6 +54,15 @@ bool residualReadsOtherNodes(const CompiledCode& code, int subGroup, int residua
     return false;
 }
 
+// True when the instructions read a first derivative in x or y, the one point value that
+// differs between the triangles of a fan at the same place.
+bool readsGradient(std::span<const Instr> group)
+{
+    for (const Instr& in : group)
+        if (in.kind == Instr::Push && (in.sel == Instr::UX || in.sel == Instr::UY)) return true;
+    return false;
+}
+
 // Triangle (vertex 0 = the node) with its six points, or nothing when its area is 0.
 bool triangle(const NodeMesh& mesh, int a, int b, int c, double nx, double ny, bool collapsed, NodeElement& e)
 {
@@ -233,13 +242,12 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
 {
     pt_.dt = lv.dt;
     readsField_ = residualReadsOtherNodes(c.code, lv.subGroup, lv.residualGroup);
+    readsGradient_ = readsGradient(c.code.group(lv.subGroup)) || readsGradient(c.code.group(lv.residualGroup));
     nodeElements(mesh_, field_.attributes, node, kind_, elements_);
 
     // Local numbers of the vertices: the node first, then the others in order of use.
     localNode_.push_back(node);
     local_.resize(elements_.size());
-    firstPoint_.resize(elements_.size());
-    size_t points = 0;
     for (size_t t = 0; t < elements_.size(); ++t) {
         const NodeElement& e = elements_[t];
         for (int C = 0; C < e.vertices; ++C) {
@@ -248,105 +256,191 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
             local_[t][size_t(C)] = int(at - localNode_.begin());
             if (at == localNode_.end()) localNode_.push_back(v);
         }
-        firstPoint_[t] = points;
-        points += size_t(e.npoints);
-        for (int q = 0; q < e.npoints; ++q) factor_.push_back(e.points[size_t(q)].N[0] * e.points[size_t(q)].weight);
+        // A point where N0 is 0 adds exactly nothing; it is a point of a neighbour's own
+        // fan, where it is evaluated (with its errors counted) for that neighbour's row.
+        for (int q = 0; q < e.npoints; ++q) {
+            const double factor = e.points[size_t(q)].N[0] * e.points[size_t(q)].weight;
+            if (factor != 0.0) points_.push_back({int(t), q, factor, -1});
+        }
     }
-    const size_t locals = localNode_.size(), span = 3 * size_t(nvar_);
+    findTwins();
+    linkDependents();
+
+    const size_t locals = localNode_.size(), span = 3 * size_t(nvar_), n = points_.size();
     nodal_.resize(locals * span);
     nodalPerturbed_.resize(locals * span);
     inStencil_.assign(locals, 0);
-    isVertex_.assign(locals, 0);
-    base_.resize(points * size_t(nvar_));
-    perturbed_.resize(points * size_t(nvar_));
-    affected_.assign(points, 0);
-    pointResidual_.resize(size_t(nvar_));
+    baseResidual_.resize(size_t(nvar_));
+    baseR_.resize(n * size_t(nvar_));
+    perturbedR_.resize(n * size_t(nvar_));
+    affected_.assign(n, 0);
 }
 
-// The nodal second derivatives come from nodalPerturbed_ for the local vertices marked in
-// inStencil_, from nodal_ otherwise.
-void ElementResidual::calelm(size_t t, const char* which, std::vector<double>& into)
+// Two points are one evaluation when they sit at the same place with the same normal and
+// take their values from the same vertices with the same shape-function values, in the
+// same order, and either lie in the same element or the equations never read the
+// gradient (the one value that differs between the elements of a fan). A node's own
+// vertex point, the midpoints of its edges and its neighbours' vertex points are
+// shared by neighbouring triangles in this way, and all points of a collapsed element
+// are one. Points are grouped by place first, so this costs a sort of the points.
+void ElementResidual::findTwins()
 {
-    const NodeElement& e = elements_[t];
+    std::vector<int> order(points_.size());
+    for (size_t p = 0; p < order.size(); ++p) order[p] = int(p);
+    const auto at = [this](int p) -> const QuadraturePoint& {
+        return elements_[size_t(points_[size_t(p)].element)].points[size_t(points_[size_t(p)].q)];
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const QuadraturePoint &qa = at(a), &qb = at(b);
+        return qa.x != qb.x ? qa.x < qb.x : qa.y != qb.y ? qa.y < qb.y : a < b;
+    });
+    const auto same = [&](int a, int b) {
+        const PointRef &pa = points_[size_t(a)], &pb = points_[size_t(b)];
+        const NodeElement &ea = elements_[size_t(pa.element)], &eb = elements_[size_t(pb.element)];
+        if (ea.nx != eb.nx || ea.ny != eb.ny) return false;
+        if (pa.element != pb.element && readsGradient_) return false;
+        const QuadraturePoint &qa = at(a), &qb = at(b);
+        int ca = 0, cb = 0;
+        for (;;) {
+            while (ca < ea.vertices && qa.N[size_t(ca)] == 0.0) ++ca;
+            while (cb < eb.vertices && qb.N[size_t(cb)] == 0.0) ++cb;
+            if (ca == ea.vertices || cb == eb.vertices) return ca == ea.vertices && cb == eb.vertices;
+            if (ea.vertex[size_t(ca)] != eb.vertex[size_t(cb)] || qa.N[size_t(ca)] != qb.N[size_t(cb)]) return false;
+            ++ca;
+            ++cb;
+        }
+    };
+    for (size_t first = 0; first < order.size();) {
+        size_t last = first + 1;
+        while (last < order.size() && at(order[last]).x == at(order[first]).x &&
+               at(order[last]).y == at(order[first]).y)
+            ++last;
+        // Within one place, in point order: the earliest equal point is the twin.
+        for (size_t a = first; a < last; ++a)
+            for (size_t b = first; b < a; ++b)
+                if (points_[size_t(order[b])].twin < 0 && same(order[b], order[a])) {
+                    points_[size_t(order[a])].twin = order[b];
+                    break;
+                }
+        first = last;
+    }
+}
+
+// Which points a perturbation of a local vertex's node reaches, as lists per local
+// vertex: the points whose element has it as a vertex with a shape function that is not
+// 0 there (any vertex of the element when the equations read the gradient), and the
+// points where a vertex whose stencil may hold it has a shape function that is not 0.
+void ElementResidual::linkDependents()
+{
+    const size_t locals = localNode_.size();
+    std::vector<std::vector<Dependent>> lists(locals);
+    for (size_t p = 0; p < points_.size(); ++p) {
+        const PointRef& ref = points_[p];
+        const NodeElement& e = elements_[size_t(ref.element)];
+        const QuadraturePoint& q = e.points[size_t(ref.q)];
+        for (int C = 0; C < e.vertices; ++C) {
+            const size_t L = size_t(local_[size_t(ref.element)][size_t(C)]);
+            const bool shaped = q.N[size_t(C)] != 0.0;
+            if (shaped || readsGradient_) lists[L].push_back({int(p), false});
+            if (shaped) lists[L].push_back({int(p), true});
+        }
+    }
+    dependentStart_.assign(locals + 1, 0);
+    dependents_.clear();
+    for (size_t L = 0; L < locals; ++L) {
+        dependents_.insert(dependents_.end(), lists[L].begin(), lists[L].end());
+        dependentStart_[L + 1] = int(dependents_.size());
+    }
+}
+
+// The values, the Sub Variable group and the residual group at point p, its residuals
+// into R. The nodal second derivatives come from nodalPerturbed_ for the local vertices
+// marked in inStencil_, from nodal_ otherwise.
+void ElementResidual::calelm(size_t p, double* R)
+{
+    const PointRef& ref = points_[p];
+    const NodeElement& e = elements_[size_t(ref.element)];
+    const QuadraturePoint& q = e.points[size_t(ref.q)];
     std::array<const double*, 3> nodal{};
     for (int C = 0; C < e.vertices; ++C) {
-        const size_t L = size_t(local_[t][size_t(C)]);
+        const size_t L = size_t(local_[size_t(ref.element)][size_t(C)]);
         nodal[size_t(C)] = (inStencil_[L] ? nodalPerturbed_.data() : nodal_.data()) + L * 3 * size_t(nvar_);
     }
+    pt_.t = prmvl2(e, q, mesh_, kind_.alongX, nvar_, lv_, nodal, values_);
+    pt_.xp = q.x;
+    pt_.yp = q.y;
     pt_.nx = e.nx;
     pt_.ny = e.ny;
-    pt_.res = pointResidual_.data();
-    double* R = pointResidual_.data();
-    const size_t first = firstPoint_[t];
-    bool done = false;  // a collapsed element's points are one point
-    for (int q = 0; q < e.npoints; ++q) {
-        const size_t p = first + size_t(q);
-        if (which && !which[p]) continue;
-        if (!(e.collapsed && done)) {
-            const QuadraturePoint& qp = e.points[size_t(q)];
-            pt_.t = prmvl2(e, qp, mesh_, kind_.alongX, nvar_, lv_, nodal, values_);
-            pt_.xp = qp.x;
-            pt_.yp = qp.y;
-            std::fill(R, R + nvar_, 0.0);
-            calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
-            calequ(c_.code, lv_.residualGroup, pt_, field_, c_.eval);
-            done = true;
-        }
-        for (int k = 0; k < nvar_; ++k) into[p * size_t(nvar_) + size_t(k)] = R[k] * factor_[p];
-    }
-}
-
-void ElementResidual::sum(const std::vector<double>& contributions, double* res) const
-{
-    std::fill(res, res + nvar_, 0.0);
-    const size_t points = factor_.size();
-    for (size_t p = 0; p < points; ++p)
-        for (int k = 0; k < nvar_; ++k) res[k] += contributions[p * size_t(nvar_) + size_t(k)];
+    pt_.res = R;
+    pt_.sub = c_.real(c_.work.ipsphd);
+    std::fill(R, R + nvar_, 0.0);
+    calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
+    calequ(c_.code, lv_.residualGroup, pt_, field_, c_.eval);
 }
 
 void ElementResidual::evaluate(double* res)
 {
-    const size_t span = 3 * size_t(nvar_);
+    const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
     for (size_t L = 0; L < localNode_.size(); ++L) nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
     std::fill(inStencil_.begin(), inStencil_.end(), 0);
-    pt_.sub = c_.real(c_.work.ipsphd);
-    for (size_t t = 0; t < elements_.size(); ++t) calelm(t, nullptr, base_);
-    sum(base_, res);
+    for (size_t p = 0; p < points_.size(); ++p) {
+        double* R = baseR_.data() + p * nv;
+        const int twin = points_[p].twin;
+        if (twin >= 0) std::copy_n(baseR_.data() + size_t(twin) * nv, nv, R);
+        else calelm(p, R);
+    }
+    for (size_t k = 0; k < nv; ++k) {
+        double sum = 0.0;
+        for (size_t p = 0; p < points_.size(); ++p) sum += baseR_[p * nv + k] * points_[p].factor;
+        res[k] = sum;
+    }
+    std::copy_n(res, nv, baseResidual_.data());
 }
 
 void ElementResidual::evaluatePerturbed(int perturbed, double* res)
 {
-    // Vertices whose nodal second derivatives see the perturbed node, and the vertex it is.
-    const size_t span = 3 * size_t(nvar_);
+    // Vertices whose nodal second derivatives see the perturbed node, and the vertex it is;
+    // the points that depend on them (listed by linkDependents) are re-evaluated.
+    const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
+    bool any = false;
+    if (readsField_) {
+        std::fill(affected_.begin(), affected_.end(), 1);
+        any = true;
+    }
     for (size_t L = 0; L < localNode_.size(); ++L) {
         const int v = localNode_[L];
         const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
         const int* end = members + st_.size[size_t(v)];
         inStencil_[L] = std::find(members, end, perturbed) != end;
-        isVertex_[L] = v == perturbed;
         if (inStencil_[L]) nodalSecond(st_, v, nvar_, lv_, nodalPerturbed_.data() + L * span);
-    }
-    // The points that depend on it: a vertex of their element, or in the stencil of a
-    // vertex whose shape function is not 0 there. Points with N0 = 0 add nothing.
-    perturbed_ = base_;
-    pt_.sub = c_.real(c_.work.ipsphd);
-    for (size_t t = 0; t < elements_.size(); ++t) {
-        const NodeElement& e = elements_[t];
-        const auto& local = local_[t];
-        bool vertex = false;
-        for (int C = 0; C < e.vertices; ++C) vertex = vertex || isVertex_[size_t(local[size_t(C)])];
-        bool any = false;
-        for (int q = 0; q < e.npoints; ++q) {
-            const size_t p = firstPoint_[t] + size_t(q);
-            bool hit = readsField_ || vertex;
-            for (int C = 0; C < e.vertices && !hit; ++C)
-                hit = e.points[size_t(q)].N[size_t(C)] != 0.0 && inStencil_[size_t(local[size_t(C)])];
-            affected_[p] = hit && factor_[p] != 0.0;
-            any = any || affected_[p];
+        const bool vertex = v == perturbed;
+        if (!inStencil_[L] && !vertex) continue;
+        for (int k = dependentStart_[L]; k < dependentStart_[L + 1]; ++k) {
+            const Dependent& d = dependents_[size_t(k)];
+            if ((d.viaStencil && inStencil_[L]) || (!d.viaStencil && vertex)) {
+                affected_[size_t(d.point)] = 1;
+                any = true;
+            }
         }
-        if (any) calelm(t, affected_.data(), perturbed_);
     }
-    sum(perturbed_, res);
+    if (!any) {
+        std::copy_n(baseResidual_.data(), nv, res);
+        return;
+    }
+    for (size_t p = 0; p < points_.size(); ++p) {
+        if (!affected_[p]) continue;
+        double* R = perturbedR_.data() + p * nv;
+        const int twin = points_[p].twin;
+        if (twin >= 0) std::copy_n(perturbedR_.data() + size_t(twin) * nv, nv, R);
+        else calelm(p, R);
+    }
+    for (size_t k = 0; k < nv; ++k) {
+        double sum = 0.0;
+        for (size_t p = 0; p < points_.size(); ++p)
+            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + k] * points_[p].factor;
+        res[k] = sum;
+    }
+    std::fill(affected_.begin(), affected_.end(), 0);
 }
 
 bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res)

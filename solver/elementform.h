@@ -9,30 +9,33 @@
 // point the Sub Variable group and the residual group run on the point values of
 // prmvl2. A node whose attribute is 1000 or more puts every point of its elements on
 // itself, so its residual becomes its own point residual times the size of its elements.
+// Elements of zero area or length have no measure and are left out.
 //
 // prmvl2 forms u and u_t from the shape functions, u_x and u_y as the gradient of the
 // linear interpolant (constant over a triangle), and the second derivatives by
 // interpolating the vertices' nodal second derivatives (their difference stencils). A
-// vertex whose shape function is 0 at the point takes no part in the sums, so a point
-// depends exactly on the element's vertices and on the stencils of the vertices whose
-// shape function is not 0 there.
+// vertex whose shape function is 0 at the point takes no part in the sums, so a point's
+// values depend on the vertices whose shape function is not 0 there, on their stencils,
+// and, through the gradient, on the element's other vertices.
 //
-// ElementResidual keeps what the Jacobian rows need to re-evaluate the residual cheaply
-// after one unknown was perturbed: the contribution of every quadrature point and the
-// nodal second derivatives of every vertex. After a perturbation of node m it evaluates
-// again only the points whose values depend on m (all points when the equations call a
-// built-in that reads other nodes' values) and sums every point's contribution in the
-// same order as the full evaluation, so the perturbed residual equals, bit for bit, what
-// evaluating every point again would give. Points where N0 is 0 add exactly nothing to
-// the residual: the full evaluation runs them (their evaluation errors count), the
-// perturbed ones do not. This works because a point evaluation depends only on the
-// point's values; equations that read a local or a temporary before they store it (and
-// so depend on the order of evaluation) are outside that assumption.
-//
-// Elements of zero area or length have no measure and are left out (their points would
-// only produce infinite gradients times a zero weight). Cost of one node: a closed fan of
-// v triangles has 6v points; a perturbation re-evaluates the few points near the
-// perturbed node, all 3v points with N0 > 0 when the node lies in the stencil of node i.
+// ElementResidual evaluates one node's residual so that the Jacobian rows can evaluate it
+// again cheaply after each perturbed unknown:
+//   - points where N0 is 0 add exactly nothing and are not evaluated (each of them is a
+//     point of a neighbour's fan, evaluated there for that neighbour's row);
+//   - points that are one evaluation are evaluated once: the same place, normal, vertices
+//     and shape-function values, and the same element unless the equations never read
+//     u_x or u_y (the node's own vertex point and the midpoints of its edges are shared
+//     by neighbouring triangles; a collapsed element's points are all one);
+//   - after a perturbation of node m only the points whose values depend on m are
+//     evaluated again (found through lists kept per vertex), all of them only when a
+//     point's residual can read other nodes' values through a built-in; every point's
+//     contribution is then summed in the same order as before.
+// So the perturbed residual equals, bit for bit, what evaluating every point again would
+// give, provided a point evaluation depends only on the point's values: equations that
+// read a local or a temporary before they store it (and so depend on the order of
+// evaluation) are outside that assumption, and an evaluation error is reported once per
+// distinct point. On a regular mesh an interior node costs about 7 evaluations for its
+// residual and 60 for its Jacobian row, against 7 in all for the difference form.
 #pragma once
 
 #include "solver/jacobian.h"
@@ -107,10 +110,24 @@ public:
     void evaluatePerturbed(int perturbed, double* res);
 
 private:
-    // The points of one element (those marked in `which`, all when null): their values,
-    // the Sub Variable and residual groups, and their contributions into `into`.
-    void calelm(size_t element, const char* which, std::vector<double>& into);
-    void sum(const std::vector<double>& contributions, double* res) const;
+    // One quadrature point of one element.
+    struct PointRef {
+        int element = 0, q = 0;
+        double factor = 0.0;  // N0 times the weight
+        int twin = -1;        // an earlier point that is the same evaluation, or -1
+    };
+
+    // A point that a perturbation of a local vertex's node reaches: as the vertex itself
+    // or through the vertex's stencil.
+    struct Dependent {
+        int point = 0;
+        bool viaStencil = false;
+    };
+
+    void findTwins();
+    void linkDependents();
+    // The point values, the Sub Variable and residual groups at point p, into R.
+    void calelm(size_t p, double* R);
 
     RunContext& c_;
     const NewtonLevel& lv_;
@@ -121,18 +138,20 @@ private:
     NodeValues values_;
     EvalField field_;
     EvalPoint pt_;
-    bool readsField_ = false;  // the equations call a built-in that reads other nodes
+    bool readsField_ = false;     // a point's residual can read other nodes' values
+    bool readsGradient_ = false;  // the equations read u_x or u_y
 
     std::vector<NodeElement> elements_;
     std::vector<std::array<int, 3>> local_;  // per element: the local number of each vertex
     std::vector<int> localNode_;             // per local vertex: its node
     std::vector<double> nodal_, nodalPerturbed_;  // per local vertex: 3 nvar second derivatives
-    std::vector<char> inStencil_, isVertex_;      // per local vertex, for one perturbation
-    std::vector<size_t> firstPoint_;              // per element: its first point's number
-    std::vector<double> factor_;                  // per point: N0 times weight
-    std::vector<double> base_, perturbed_;        // per point: nvar contributions
+    std::vector<char> inStencil_;                 // per local vertex, for one perturbation
+    std::vector<int> dependentStart_;             // per local vertex: its run of dependents_
+    std::vector<Dependent> dependents_;
+    std::vector<PointRef> points_;                // all points, element after element
+    std::vector<double> baseR_, perturbedR_;      // per point: nvar residuals
+    std::vector<double> baseResidual_;            // nvar, as evaluate left it
     std::vector<char> affected_;                  // per point, for one perturbation
-    std::vector<double> pointResidual_;           // nvar
 };
 
 // The element residual of `node` over its elements, evaluated on the level, into

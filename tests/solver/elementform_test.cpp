@@ -10,16 +10,19 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <tuple>
 
 namespace quav::solver::testing {
 namespace {
 
 // A METHOD 2 job whose initial solve is u = 0 (done at once) and whose Equation group,
 // never run by the job itself, holds the residual under test.
-TestJob probeJob(const TestMesh& mesh, bool twoD, const std::function<void(Code&)>& residual)
+TestJob probeJob(const TestMesh& mesh, bool twoD, const std::function<void(Code&)>& residual, int nvar = 1)
 {
     TestJob j;
     j.mesh = mesh;
+    j.nvar = nvar;
     j.METHOD = 2;
     j.PARMX = twoD || mesh.x.back() != mesh.x.front() ? 1 : 0;
     j.PARMY = twoD || j.PARMX == 0 ? 1 : 0;
@@ -27,11 +30,11 @@ TestJob probeJob(const TestMesh& mesh, bool twoD, const std::function<void(Code&
     j.ascii = 0;
     j.DELT = 0.25;
     Code initial(j.constants);
-    initial.u().residual();
+    for (int k = 1; k <= nvar; ++k) initial.u(k).residual(k);
     j.setGroup(kGroupInitial, initial);
     Code equation(j.constants);
     residual(equation);
-    equation.residual();
+    if (nvar == 1) equation.residual();
     j.setGroup(kGroupEquation, equation);
     return j;
 }
@@ -97,6 +100,8 @@ double ruleOfLinear(double A, double fi, double fa, double fb)
 
 const auto zero = [](double, double) { return 0.0; };
 const auto plane = [](double x, double y) { return 1.0 + 2.0 * x + 3.0 * y; };
+
+void PrintTo(const TriangleCase& c, std::ostream* os) { *os << c.name; }
 
 class TriangleQuadrature : public ::testing::TestWithParam<TriangleCase> {};
 
@@ -239,6 +244,8 @@ double s(int i, double h) { return i * h; }
 // The share of node i in the line's length: h/2 at the ends, h between.
 double share(int i, int n, double h) { return (i == 0 || i == n - 1) ? h / 2 : h; }
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineQuadrature : public ::testing::TestWithParam<LineCase> {};
 
 // One-dimensional runs integrate over the line elements (i, i+1) and (i, i-1); the
@@ -296,6 +303,223 @@ INSTANTIATE_TEST_SUITE_P(
                      return d * share(i, n, h);
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows of node i as the element form defines them, one full evaluation of the
+// element residual per perturbed unknown: the node, then every node of its neighbours'
+// lists, each once.
+std::vector<std::tuple<int, int, double>> plainRows(RunContext& c, const NewtonLevel& lv, int node,
+                                                    std::vector<double>& base)
+{
+    const int nvar = c.p.nvar;
+    base.assign(size_t(nvar), 0.0);
+    std::vector<double> pert(static_cast<size_t>(nvar));
+    EXPECT_TRUE(calfem(c, lv, node, base.data()));
+    const NodeMesh mesh = c.mesh();
+    std::vector<int> influence{node};
+    const auto list = mesh.list(node);
+    for (size_t k = 1; k < list.size(); ++k)
+        for (const int g : mesh.list(list[k] - 1))
+            if (std::find(influence.begin(), influence.end(), g - 1) == influence.end()) influence.push_back(g - 1);
+    std::vector<std::tuple<int, int, double>> rows;
+    for (const int m : influence)
+        for (int k = 0; k < nvar; ++k) {
+            double& cell = lv.u1[nvar * m + k];
+            const double v = cell, h = std::max(c.p.DELP, std::fabs(v * c.p.DELP));
+            cell = v + h;
+            calfem(c, lv, node, pert.data());
+            cell = v;
+            for (int e = 0; e < nvar; ++e) {
+                const double d = (pert[size_t(e)] - base[size_t(e)]) / h;
+                if (std::fabs(d) > 1e-20) rows.emplace_back(nvar * node + e + 1, nvar * m + k + 1, d);
+            }
+        }
+    return rows;
+}
+
+struct RowsCase {
+    const char* name;
+    std::function<TestMesh()> mesh;
+    bool twoD;
+    int nvar;
+    std::function<void(Code&)> residual;  // stores its own residuals when nvar > 1
+    std::function<void(Code&)> sub;       // the Sub Variable group, or none
+    bool tables;                          // the disc's integration tables
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+class ElementRows : public ::testing::TestWithParam<RowsCase> {};
+
+// jacob2 evaluates again only the points a perturbation reaches and shares points that
+// are one evaluation; its rows must be exactly those of a full evaluation per unknown.
+TEST_P(ElementRows, MatchAFullEvaluationPerPerturbedUnknown)
+{
+    const RowsCase& rc = GetParam();
+    const TestMesh mesh = rc.mesh();
+    TestJob job = probeJob(mesh, rc.twoD, rc.residual, rc.nvar);
+    job.nsub = rc.sub ? 1 : 0;
+    job.nsym = 2;
+    job.LMAX = 1;
+    if (rc.sub) {
+        Code sub(job.constants);
+        rc.sub(sub);
+        job.setGroup(kGroupSubVariable, sub);
+    }
+    const std::string text = rc.tables ? withTables(job.text(), discTables(mesh)) : job.text();
+    InProcessRun run(testFolder(), text, 1 << 22);
+    run.run();
+    RunContext& c = *run.ctx;
+    ASSERT_EQ(c.p.nn, mesh.size());
+    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(0.5, 1.5);
+    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
+        lv.u1[i] = value(rng);
+        const_cast<double*>(lv.u0)[i] = value(rng);
+    }
+    std::vector<double> F(size_t(c.p.nn * c.p.nvar)), base;
+    std::vector<double> values(4096);
+    std::vector<int> rows(4096), cols(4096);
+    int entries = 0;
+    for (int i = 0; i < c.p.nn; ++i) {
+        const auto expected = plainRows(c, lv, i, base);
+        MatrixEntries m;
+        m.values = values.data();
+        m.rows = rows.data();
+        m.cols = cols.data();
+        m.capacity = std::int64_t(values.size());
+        ASSERT_TRUE(jacob2(c, lv, i, m)) << c.failureDetail;
+        ASSERT_EQ(m.nz, std::int64_t(expected.size())) << "node " << i;
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(std::make_tuple(rows[k], cols[k], values[k]), expected[k]) << "node " << i << " entry " << k;
+        const double* f = c.real(c.work.ipf) + c.p.nvar * i;
+        for (int e = 0; e < c.p.nvar; ++e) EXPECT_EQ(f[e], base[size_t(e)]) << "node " << i;
+        entries += int(m.nz);
+    }
+    EXPECT_GT(entries, c.p.nn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Equations, ElementRows,
+    ::testing::Values(
+        RowsCase{"SecondDerivatives", [] { return squareMesh(5, 0.25, 9, true); }, true, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().op(bc::Multiply)
+                         .op(bc::Subtract).push(bc::StateXY).op(bc::Add);
+                 },
+                 nullptr, false},
+        RowsCase{"GradientOfTwoVariables", [] { return squareMesh(4, 0.2, 4); }, true, 2,
+                 [](Code& c) {
+                     c.push(bc::StateT).u(2).push(bc::StateX).op(bc::Multiply).op(bc::Add).push(bc::StateY2, 2)
+                         .op(bc::Subtract).residual(1);
+                     c.u(2).u().push(bc::StateY).op(bc::Multiply).op(bc::Subtract).x().push(bc::StateT, 2)
+                         .op(bc::Multiply).op(bc::Add).residual(2);
+                 },
+                 nullptr, false},
+        RowsCase{"CollapsedBoundary",
+                 [] {
+                     TestMesh m = squareMesh(5, 0.2, 2);
+                     for (int& a : m.attribute) a = a > 0 ? 1000 : 0;
+                     return m;
+                 },
+                 true, 1,
+                 [](Code& c) {
+                     c.c(1.0).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater).u().op(bc::Multiply).push(bc::StateX2)
+                         .op(bc::Add).push(bc::StateY).u().op(bc::Multiply).op(bc::Add);
+                 },
+                 nullptr, false},
+        RowsCase{"UpwindAndAreaIntegral", [] { return discMesh(3); }, true, 1,
+                 [](Code& c) {
+                     c.u().c(1.0).c(1.0).c(0.5).call(bc::UPWINDX).op(bc::Add).c(1.0).c(1.0).call(bc::INTEGRAL2)
+                         .u().op(bc::Multiply).op(bc::Add);
+                 },
+                 nullptr, true},
+        RowsCase{"BoundaryIntegralThroughASubVariable", [] { return discMesh(3); }, true, 1,
+                 [](Code& c) { c.push(bc::StateT).push(bc::Sub).op(bc::Subtract).push(bc::StateX2).op(bc::Add); },
+                 [](Code& c) { c.c(1.0).c(1.0).call(bc::INTEGRAL1).u().op(bc::Multiply).store(bc::Sub); }, true},
+        RowsCase{"SubVariableForOutputOnly", [] { return discMesh(3); }, true, 1,
+                 [](Code& c) { c.push(bc::StateT).push(bc::StateY2).op(bc::Subtract); },
+                 [](Code& c) { c.c(1.0).c(1.0).call(bc::INTEGRAL2).store(bc::Sub); }, true},
+        RowsCase{"Line", [] { return lineMesh(9); }, false, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).push(bc::StateY2).u().op(bc::Multiply)
+                         .op(bc::Add).push(bc::StateXY).op(bc::Add).push(bc::StateX).op(bc::Add);
+                 },
+                 nullptr, false},
+        // The centre has 40 neighbours; its neighbours' lists reach 81 nodes.
+        RowsCase{"HighValence", [] { return wheelMesh(40); }, true, 1,
+                 [](Code& c) { c.push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().u().op(bc::Multiply).op(bc::Add); },
+                 nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PoissonCase {
+    const char* name;
+    double jitter;
+    int boundaryAttribute;
+    double minimumRatio, maximumRatio;  // of the errors per halving of the spacing
+    double finestError;                 // bound on the error on the finest mesh
+};
+
+void PrintTo(const PoissonCase& c, std::ostream* os) { *os << c.name; }
+
+class ElementPoisson : public ::testing::TestWithParam<PoissonCase> {};
+
+// The Poisson problem solved with the element form. With attribute 1000 the boundary rows
+// are the nodes' own u = 0 and the error falls fourfold per halving; with attribute 1
+// they are the weighted mean of u over the boundary nodes' fans, which holds the boundary
+// values only to O(h), and the error falls twofold.
+TEST_P(ElementPoisson, ErrorFallsWhenTheSpacingHalves)
+{
+    const PoissonCase& pc = GetParam();
+    double previous = 0.0, err = 0.0;
+    for (const int cells : {8, 16, 32}) {
+        const TestMesh mesh = squareMesh(cells, pc.jitter, 11, pc.jitter > 0);
+        InProcessRun r(testFolder() + std::to_string(cells), poissonElementJob(mesh, pc.boundaryAttribute).text(),
+                       1 << 22);
+        r.run();
+        ASSERT_EQ(r.isolve, 0) << cells;
+        EXPECT_EQ(r.istep, 2) << cells;  // linear: exact first correction
+        err = 0.0;
+        for (int i = 0; i < mesh.size(); ++i)
+            err = std::max(err, std::fabs(r.u(i) - std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
+        if (previous > 0) {
+            EXPECT_GT(previous / err, pc.minimumRatio) << cells;
+            EXPECT_LT(previous / err, pc.maximumRatio) << cells;
+        }
+        previous = err;
+    }
+    EXPECT_LT(err, pc.finestError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, ElementPoisson,
+    // Measured: 0.0323, 0.00804, 0.00201 (order 2.0) and 0.0424, 0.0103, 0.00195 (order
+    // 2.0 to 2.4) with attribute 1000; 0.101, 0.0501, 0.0248 (order 1.0) with attribute 1.
+    ::testing::Values(PoissonCase{"Collapsed", 0.0, 1000, 3.8, 4.2, 2.1e-3},
+                      PoissonCase{"CollapsedJittered", 0.2, 1000, 3.5, 5.5, 2.1e-3},
+                      PoissonCase{"MeanOverTheFan", 0.0, 1, 1.9, 2.1, 0.026}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A node without any element of nonzero size has no element residual: the solve fails
+// (here the initial solve, E0007) and the log names the node.
+TEST(ElementForm, ANodeWithoutElementsEndsTheRun)
+{
+    TestMesh mesh = squareMesh(2);
+    // Node 10, at (2, 2), lists only itself: it lies in no triangle.
+    mesh.x.push_back(2.0);
+    mesh.y.push_back(2.0);
+    mesh.nx.push_back(0.0);
+    mesh.ny.push_back(0.0);
+    mesh.attribute.push_back(0);
+    mesh.lists.push_back({mesh.size()});
+    mesh.flatten();
+    TestJob j = poissonElementJob(mesh);
+    j.IPRN = 1;
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 7);
+    EXPECT_NE(r.file(".LOG").find("node 10 has no element of nonzero size"), std::string::npos) << r.file(".LOG");
+}
 
 }  // namespace
 }  // namespace quav::solver::testing

@@ -2,7 +2,6 @@
 // the field built-ins.
 #pragma once
 
-#include "jobdata.h"
 #include "jobtext.h"
 #include "meshes.h"
 #include "solver/context.h"
@@ -137,7 +136,33 @@ inline std::string withTables(const std::string& jobText, const IntegrationTable
     };
     section(tables.boundary, "/Integral1");
     section(tables.area, "/Integral2");
-    return edited(jobText, "0 /Integral1\r\n0 /Integral2\r\n", text);
+    const std::string empty = "0 /Integral1\r\n0 /Integral2\r\n";
+    std::string out = jobText;
+    const size_t at = out.find(empty);
+    return at == std::string::npos ? out : out.replace(at, empty.size(), text);
+}
+
+// The Poisson problem of poissonJob for the element form: the boundary nodes carry
+// attribute 1000, so their Dirichlet residual u is taken at the node itself, and the
+// equations tell them by ATTRIBUTE(1) > 0.5 (which every point of a node's elements
+// shares), not by the coordinates of the point.
+inline TestJob poissonElementJob(TestMesh mesh, int boundaryAttribute = 1000)
+{
+    for (int& a : mesh.attribute)
+        if (a > 0) a = boundaryAttribute;
+    TestJob j = poissonJob(mesh);
+    j.METHOD = 2;
+    j.constants.clear();
+    Code initial(j.constants);
+    initial.c(1.0).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater).store(bc::Local)
+        .push(bc::Local).u().op(bc::Multiply)
+        .c(1.0).push(bc::Local).op(bc::Subtract)
+        .push(bc::StateX2).push(bc::StateY2).op(bc::Add)
+        .c(2 * M_PI * M_PI).c(M_PI).x().op(bc::Multiply).call(bc::SIN).op(bc::Multiply)
+        .c(M_PI).y().op(bc::Multiply).call(bc::SIN).op(bc::Multiply).op(bc::Add)
+        .op(bc::Multiply).op(bc::Add).residual();
+    j.setGroup(kGroupInitial, initial);
+    return j;
 }
 
 // The level of the initial solve or of a step of a finished run, evaluating `group` (its
