@@ -44,7 +44,9 @@ protected:
         const std::string config = ::testing::TempDir() + "qvsolver_config";
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL);
+        // RTLD_NODELETE: the sparse solver pulls in libgomp, whose start-up allocations
+        // would be reported as leaks once the library were unmapped.
+        handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(handle_, nullptr) << dlerror();
         solver_ = reinterpret_cast<QVSolverFunction>(dlsym(handle_, "QVSolver"));
         ASSERT_NE(solver_, nullptr);
