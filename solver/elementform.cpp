@@ -32,19 +32,16 @@ bool callsFieldBuiltin(std::span<const Instr> group)
     return false;
 }
 
-// True when a point's residual can depend on the values of other nodes: the residual
-// group calls such a built-in, or the Sub Variable group does and stores something that
-// the residual group reads (a sub variable for the output alone does not count).
-bool residualReadsOtherNodes(const CompiledCode& code, int subGroup, int residualGroup)
+// True when the Sub Variable group stores something the residual group reads (or stores a
+// residual itself): only then can the residual of a point depend on it. Sub variables
+// computed for the result files alone do not.
+bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup)
 {
-    const auto residual = code.group(residualGroup), sub = code.group(subGroup);
-    if (callsFieldBuiltin(residual)) return true;
-    if (!callsFieldBuiltin(sub)) return false;
     bool stored[Instr::kTargets] = {};
-    for (const Instr& in : sub)
+    for (const Instr& in : code.group(subGroup))
         if (in.kind == Instr::Store) stored[in.sel] = true;
     if (stored[Instr::TRES]) return true;
-    for (const Instr& in : residual) {
+    for (const Instr& in : code.group(residualGroup)) {
         if (in.kind != Instr::Push) continue;
         if ((in.sel == Instr::U && stored[Instr::TU]) || (in.sel == Instr::SUB && stored[Instr::TSUB]) ||
             (in.sel == Instr::INP && stored[Instr::TINP]) || (in.sel == Instr::TMP && stored[Instr::TTMP]) ||
@@ -241,8 +238,10 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
       field_(c.field(lv.u1)), pt_(c.point(node))
 {
     pt_.dt = lv.dt;
-    readsField_ = residualReadsOtherNodes(c.code, lv.subGroup, lv.residualGroup);
-    readsGradient_ = readsGradient(c.code.group(lv.subGroup)) || readsGradient(c.code.group(lv.residualGroup));
+    const auto sub = c.code.group(lv.subGroup), residual = c.code.group(lv.residualGroup);
+    subAtPoints_ = subFeedsResidual(c.code, lv.subGroup, lv.residualGroup);
+    readsField_ = callsFieldBuiltin(residual) || (subAtPoints_ && callsFieldBuiltin(sub));
+    readsGradient_ = readsGradient(residual) || (subAtPoints_ && readsGradient(sub));
     nodeElements(mesh_, field_.attributes, node, kind_, elements_);
 
     // Local numbers of the vertices: the node first, then the others in order of use.
@@ -374,7 +373,7 @@ void ElementResidual::calelm(size_t p, double* R)
     pt_.res = R;
     pt_.sub = c_.real(c_.work.ipsphd);
     std::fill(R, R + nvar_, 0.0);
-    calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
+    if (subAtPoints_) calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
     calequ(c_.code, lv_.residualGroup, pt_, field_, c_.eval);
 }
 

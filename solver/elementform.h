@@ -26,6 +26,8 @@
 //     and shape-function values, and the same element unless the equations never read
 //     u_x or u_y (the node's own vertex point and the midpoints of its edges are shared
 //     by neighbouring triangles; a collapsed element's points are all one);
+//   - the Sub Variable group runs at the points only when the residual group reads what
+//     it stores (sub variables for the result files come from the node's own evaluation);
 //   - after a perturbation of node m only the points whose values depend on m are
 //     evaluated again (found through lists kept per vertex), all of them only when a
 //     point's residual can read other nodes' values through a built-in; every point's
@@ -138,6 +140,7 @@ private:
     NodeValues values_;
     EvalField field_;
     EvalPoint pt_;
+    bool subAtPoints_ = false;    // the residual group reads what the Sub Variable group stores
     bool readsField_ = false;     // a point's residual can read other nodes' values
     bool readsGradient_ = false;  // the equations read u_x or u_y
 
