@@ -500,6 +500,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PoissonCase{"MeanOverTheFan", 0.0, 1, 1.9, 2.1, 0.026}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every METHOD but 1 runs the element form; without the work arrays that the layout
+// gives METHOD 2 alone, it needs none of them.
+TEST(ElementForm, AnyMethodButOneIsTheElementForm)
+{
+    const TestMesh mesh = squareMesh(6, 0.2, 4);
+    std::vector<double> solution[2];
+    for (const int method : {2, 3}) {
+        TestJob j = poissonElementJob(mesh);
+        j.METHOD = method;
+        InProcessRun r(testFolder() + std::to_string(method), j.text());
+        r.run();
+        ASSERT_EQ(r.isolve, 0) << method;
+        EXPECT_EQ(r.ctx->p.METHOD, method);
+        for (int i = 0; i < mesh.size(); ++i) solution[method - 2].push_back(r.u(i));
+    }
+    for (int i = 0; i < mesh.size(); ++i) EXPECT_NEAR(solution[1][size_t(i)], solution[0][size_t(i)], 1e-12) << i;
+}
+
 // A node without any element of nonzero size has no element residual: the solve fails
 // (here the initial solve, E0007) and the log names the node.
 TEST(ElementForm, ANodeWithoutElementsEndsTheRun)
