@@ -355,7 +355,7 @@ void ElementResidual::linkDependents()
 // The values, the Sub Variable group and the residual group at point p, its residuals
 // into R. The nodal second derivatives come from nodalPerturbed_ for the local vertices
 // marked in inStencil_, from nodal_ otherwise.
-void ElementResidual::calelm(size_t p, double* R)
+void ElementResidual::evaluatePoint(size_t p, double* R)
 {
     const PointRef& ref = points_[p];
     const NodeElement& e = elements_[size_t(ref.element)];
@@ -380,13 +380,14 @@ void ElementResidual::calelm(size_t p, double* R)
 void ElementResidual::evaluate(double* res)
 {
     const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
-    for (size_t L = 0; L < localNode_.size(); ++L) nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
+    for (size_t L = 0; L < localNode_.size(); ++L)
+        nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
     std::fill(inStencil_.begin(), inStencil_.end(), 0);
     for (size_t p = 0; p < points_.size(); ++p) {
         double* R = baseR_.data() + p * nv;
         const int twin = points_[p].twin;
         if (twin >= 0) std::copy_n(baseR_.data() + size_t(twin) * nv, nv, R);
-        else calelm(p, R);
+        else evaluatePoint(p, R);
     }
     for (size_t k = 0; k < nv; ++k) {
         double sum = 0.0;
@@ -431,7 +432,7 @@ void ElementResidual::evaluatePerturbed(int perturbed, double* res)
         double* R = perturbedR_.data() + p * nv;
         const int twin = points_[p].twin;
         if (twin >= 0) std::copy_n(perturbedR_.data() + size_t(twin) * nv, nv, R);
-        else calelm(p, R);
+        else evaluatePoint(p, R);
     }
     for (size_t k = 0; k < nv; ++k) {
         double sum = 0.0;

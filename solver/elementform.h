@@ -76,7 +76,7 @@ struct ElementKind {
 };
 
 // The elements of `node` (0-based) and their quadrature points into `out` (cleared
-// first). attributes holds every node's attribute. Elements of zero area or length are
+// first): the element list of calfem with the points and weights of calelm's rule. attributes holds every node's attribute. Elements of zero area or length are
 // left out.
 void nodeElements(const NodeMesh& mesh, std::span<const int> attributes, int node, ElementKind kind,
                   std::vector<NodeElement>& out);
@@ -129,7 +129,7 @@ private:
     void findTwins();
     void linkDependents();
     // The point values, the Sub Variable and residual groups at point p, into R.
-    void calelm(size_t p, double* R);
+    void evaluatePoint(size_t p, double* R);
 
     RunContext& c_;
     const NewtonLevel& lv_;

@@ -82,8 +82,9 @@ int getupw(std::span<const int> neighbours, std::span<const double> x, std::span
 // (vx, vy): the gradient of the plane through the node and two neighbours chosen on the
 // upstream side (the sector of getupw; otherwise the last and the first neighbour, or at
 // a boundary node, nx^2 + ny^2 > 0.5, the two neighbours at the upstream end of its
-// list). A zero velocity takes the node's own choice for "no sector". `neighbours` is the node's list (1-based, its own number first). The points
-// used are recorded in `points`. Empty when a number is out of range, the list has fewer
+// list). A zero velocity takes the node's own choice for "no sector". `neighbours` is
+// the node's list (1-based, its own number first). The points used are recorded in
+// `points`. Empty when a number is out of range, the list has fewer
 // than three entries or the three points lie on one line.
 FieldValue upwind(UpwindPoints& points, std::span<const double> values, int nvar, std::span<const int> neighbours,
                   std::span<const double> x, std::span<const double> y, int k, double vx, double vy, int node,

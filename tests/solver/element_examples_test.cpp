@@ -195,7 +195,8 @@ std::vector<Record> readRecords(const fs::path& qvo)
         r.t = std::strtod(line.c_str(), nullptr);
         for (int i = 0; i < nn && std::getline(in, line); ++i) {
             std::vector<double> v;
-            for (int k = 0; k < nvar + nsub; ++k) v.push_back(std::strtod(line.substr(size_t(22 * k), 22).c_str(), nullptr));
+            for (int k = 0; k < nvar + nsub; ++k)
+                v.push_back(std::strtod(line.substr(size_t(22 * k), 22).c_str(), nullptr));
             r.values.push_back(v);
         }
         records.push_back(r);
@@ -251,7 +252,8 @@ double poissonError(const Solved& s)
 {
     double err = 0;
     for (int i = 0; i < s.nn; ++i)
-        err = std::max(err, std::fabs(s.u[size_t(i)] - std::sin(M_PI * s.x[size_t(i)]) * std::sin(M_PI * s.y[size_t(i)])));
+        err = std::max(err, std::fabs(s.u[size_t(i)] - std::sin(M_PI * s.x[size_t(i)]) *
+                                                           std::sin(M_PI * s.y[size_t(i)])));
     return err;
 }
 
@@ -274,7 +276,8 @@ std::string squareMeshBlocks(const std::string& doc, const quav::solver::testing
 {
     using quav::platform::format;
     std::string grid;
-    for (int k = 0; k < 3; ++k) grid += format("%22.14E%22.14E%6d%6d%12d%22.14E%22.14E\r\n", 1.0, 1.0, -1, 0, 0, 0.0, 0.0);
+    for (int k = 0; k < 3; ++k)
+        grid += format("%22.14E%22.14E%6d%6d%12d%22.14E%22.14E\r\n", 1.0, 1.0, -1, 0, 0, 0.0, 0.0);
     for (int i = 0; i < m.size(); ++i) {
         const bool boundary = m.attribute[size_t(i)] > 0;
         grid += format("%22.14E%22.14E%6d%6d%12d%22.14E%22.14E", m.x[size_t(i)], m.y[size_t(i)], -1, boundary ? 2 : 1,
@@ -284,8 +287,8 @@ std::string squareMeshBlocks(const std::string& doc, const quav::solver::testing
     }
     std::string triangles;
     for (const auto& t : m.triangles)
-        triangles += format("%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%3d%3d%22.14E%3d\r\n", t[0] + 3, t[1] + 3, t[2] + 3, -1,
-                            -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0.0, -1);
+        triangles += format("%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%3d%3d%22.14E%3d\r\n", t[0] + 3, t[1] + 3,
+                            t[2] + 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0.0, -1);
     return withBlock(withBlock(doc, "$GRID_POINT", grid), "$CELL_TRIANGLE", triangles);
 }
 

@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](double A, const double*, const double*) { return 3.0 * A / 3.0; }, false},
         TriangleCase{"TimeDerivative", [](Code& c) { c.push(bc::StateT); }, plane,
                      [](double x, double) { return 1.0 - x; },
-                     [](double A, const double* x, const double*) { return ruleOfLinear(A, 1 - x[0], 1 - x[1], 1 - x[2]); },
+                     [](double A, const double* x, const double*) {
+                         return ruleOfLinear(A, 1 - x[0], 1 - x[1], 1 - x[2]);
+                     },
                      false},
         TriangleCase{"SecondDerivatives",
                      [](Code& c) {
@@ -194,7 +196,8 @@ TEST(ElementForm, BoundaryTrianglesSeeTheNormalsOfTheirBoundaryEdges)
             for (int i = 0; i < mesh.size(); ++i)
                 if (mesh.x[size_t(i)] == c.x && mesh.y[size_t(i)] == c.y) node = i;
             ASSERT_GE(node, 0);
-            EXPECT_NEAR(p.residual(node), (j == 3 ? c.nx : c.ny) * A / 3.0, 1e-15) << c.what << ", ATTRIBUTE(" << j << ")";
+            EXPECT_NEAR(p.residual(node), (j == 3 ? c.nx : c.ny) * A / 3.0, 1e-15)
+                << c.what << ", ATTRIBUTE(" << j << ")";
         }
     }
 }
@@ -219,7 +222,8 @@ TEST(ElementForm, AttributeThousandPutsEveryPointOnTheNode)
                 for (const auto& t : mesh.triangles)
                     if (std::find(t.begin(), t.end(), i) != t.end()) size += area(mesh, t);
             } else {
-                size = (i > 0 ? x - mesh.x[size_t(i - 1)] : 0.0) + (i + 1 < mesh.size() ? mesh.x[size_t(i + 1)] - x : 0.0);
+                if (i > 0) size += x - mesh.x[size_t(i - 1)];
+                if (i + 1 < mesh.size()) size += mesh.x[size_t(i + 1)] - x;
             }
             const double own = x + 3 * y + g(x, y);
             if (mesh.attribute[size_t(i)] >= 1000) {
@@ -273,11 +277,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ConstantAlongY", false, [](Code& c) { c.c(4.0); },
                  [](int i, int n, double h) { return 4.0 * share(i, n, h); }},
         // The slope of each element: (s_i + s_j); the other first derivative is 0.
-        LineCase{"SlopeAlongX", true, [](Code& c) { c.push(bc::StateX).c(7.0).push(bc::StateY).op(bc::Multiply).op(bc::Add); },
+        LineCase{"SlopeAlongX", true,
+                 [](Code& c) { c.push(bc::StateX).c(7.0).push(bc::StateY).op(bc::Multiply).op(bc::Add); },
                  [](int i, int n, double h) {
                      return (i + 1 < n ? (2 * s(i, h) + h) * h / 2 : 0.0) + (i > 0 ? (2 * s(i, h) - h) * h / 2 : 0.0);
                  }},
-        LineCase{"SlopeAlongY", false, [](Code& c) { c.push(bc::StateY).c(7.0).push(bc::StateX).op(bc::Multiply).op(bc::Add); },
+        LineCase{"SlopeAlongY", false,
+                 [](Code& c) { c.push(bc::StateY).c(7.0).push(bc::StateX).op(bc::Multiply).op(bc::Add); },
                  [](int i, int n, double h) {
                      return (i + 1 < n ? (2 * s(i, h) + h) * h / 2 : 0.0) + (i > 0 ? (2 * s(i, h) - h) * h / 2 : 0.0);
                  }},
@@ -448,7 +454,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, false},
         // The centre has 40 neighbours; its neighbours' lists reach 81 nodes.
         RowsCase{"HighValence", [] { return wheelMesh(40); }, true, 1,
-                 [](Code& c) { c.push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().u().op(bc::Multiply).op(bc::Add); },
+                 [](Code& c) {
+                     c.push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().u().op(bc::Multiply).op(bc::Add);
+                 },
                  nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -481,7 +489,8 @@ TEST_P(ElementPoisson, ErrorFallsWhenTheSpacingHalves)
         EXPECT_EQ(r.istep, 2) << cells;  // linear: exact first correction
         err = 0.0;
         for (int i = 0; i < mesh.size(); ++i)
-            err = std::max(err, std::fabs(r.u(i) - std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
+            err = std::max(err, std::fabs(r.u(i) - std::sin(M_PI * mesh.x[size_t(i)]) *
+                                                       std::sin(M_PI * mesh.y[size_t(i)])));
         if (previous > 0) {
             EXPECT_GT(previous / err, pc.minimumRatio) << cells;
             EXPECT_LT(previous / err, pc.maximumRatio) << cells;

@@ -196,7 +196,8 @@ TEST(Upwind, IsExactForAPlaneAtEveryNodeAndVelocity)
 {
     Grid g([](double x, double y) { return 2 - 3 * x + 5 * y; });
     for (int i = 0; i < g.m.size(); ++i)
-        for (const auto& [vx, vy] : {std::pair{1.0, 0.0}, std::pair{-0.2, 0.7}, std::pair{0.0, -1.0}, std::pair{0.0, 0.0}}) {
+        for (const auto& [vx, vy] :
+             {std::pair{1.0, 0.0}, std::pair{-0.2, 0.7}, std::pair{0.0, -1.0}, std::pair{0.0, 0.0}}) {
             const FieldValue dx = g.at(i, vx, vy, false), dy = g.at(i, vx, vy, true);
             ASSERT_TRUE(dx && dy) << i;
             EXPECT_NEAR(*dx, -3.0, 1e-12) << i;
