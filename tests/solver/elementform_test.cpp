@@ -350,6 +350,7 @@ struct RowsCase {
     std::function<void(Code&)> residual;  // stores its own residuals when nvar > 1
     std::function<void(Code&)> sub;       // the Sub Variable group, or none
     bool tables;                          // the disc's integration tables
+    int widestRow = 0;                    // entries the widest row has at least
 };
 
 void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
@@ -387,6 +388,7 @@ TEST_P(ElementRows, MatchAFullEvaluationPerPerturbedUnknown)
     std::vector<double> values(4096);
     std::vector<int> rows(4096), cols(4096);
     int entries = 0;
+    std::int64_t widest = 0;
     for (int i = 0; i < c.p.nn; ++i) {
         const auto expected = plainRows(c, lv, i, base);
         MatrixEntries m;
@@ -401,8 +403,10 @@ TEST_P(ElementRows, MatchAFullEvaluationPerPerturbedUnknown)
         const double* f = c.real(c.work.ipf) + c.p.nvar * i;
         for (int e = 0; e < c.p.nvar; ++e) EXPECT_EQ(f[e], base[size_t(e)]) << "node " << i;
         entries += int(m.nz);
+        widest = std::max(widest, m.nz);
     }
     EXPECT_GT(entries, c.p.nn);
+    EXPECT_GE(widest, rc.widestRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,12 +456,12 @@ INSTANTIATE_TEST_SUITE_P(
                          .op(bc::Add).push(bc::StateXY).op(bc::Add).push(bc::StateX).op(bc::Add);
                  },
                  nullptr, false},
-        // The centre has 40 neighbours; its neighbours' lists reach 81 nodes.
-        RowsCase{"HighValence", [] { return wheelMesh(40); }, true, 1,
+        // The centre has 60 neighbours; its neighbours' lists reach 121 nodes.
+        RowsCase{"HighValence", [] { return wheelMesh(60); }, true, 1,
                  [](Code& c) {
                      c.push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().u().op(bc::Multiply).op(bc::Add);
                  },
-                 nullptr, false}),
+                 nullptr, false, 101}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PoissonCase {
