@@ -19,7 +19,7 @@
 //    Position trunc(41 k / n + 4) after segment k of n.
 // 2. Long-edge splitting, caption "insert grid point": an interior or fixed point whose
 //    farthest neighbour is more than twice as far as its nearest, and more than 2 divmin
-//    away, qualifies; the lowest-numbered qualifying point gets a new interior point
+//    away, qualifies (but see the guards below); the lowest-numbered qualifying point gets a new interior point
 //    halfway to its farthest neighbour (the first in ring order on a tie), the last grid
 //    point takes one smoothing step, and the search starts again.
 //    Restarting a sweep over all points after every split costs O(N) per split. Instead
@@ -29,9 +29,17 @@
 //    neighbours of a point that moved, are examined again. The lowest member of the set
 //    is exactly the point the restarted sweep would find, so the splits and their order
 //    are those of the sweep, at O(log N + affected points) per split.
-//    A point whose split the kernel refuses leaves the set until a triangle around it is
-//    made or rewritten; the phase also stops after a number of splits far beyond what the
-//    domain's area at spacing divmin can hold. Either way it cannot run for ever.
+//    Guards against a phase that does not end:
+//    - An edge is split once. The new point's smoothing step can carry it off the edge it
+//      was put on, and the flips that follow can bring the edge back; splitting it again
+//      would pile point upon point at the same place (each new one smoothed to nearly
+//      where the last one went) until the kernel refused them as coincident, leaving
+//      triangles without area. When a point's farthest neighbour is across an edge split
+//      before, the point does not qualify.
+//    - A point whose split the kernel refuses leaves the set until a triangle around it
+//      is made or rewritten.
+//    - The phase stops after a number of splits far beyond what the domain's area at
+//      spacing divmin can hold.
 //    Position: trunc(45 i / N + 45) after splitting point i of N points, when greater than
 //    the position shown; 90 (when greater) at the end.
 // 3. Smoothing, caption "correct grid point": trunc(7 pass / 10 + 90) after each pass

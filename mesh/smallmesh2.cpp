@@ -53,7 +53,13 @@ struct Spread {
     int farthest = -1;
 };
 
-Spread examine(const Document& doc, MeshContext& mc, int i, std::vector<int>& points, std::vector<int>& ring)
+// The edges split so far, as (lower, higher) grid point.
+using SplitEdges = std::set<std::pair<int, int>>;
+
+std::pair<int, int> edgeKey(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
+
+Spread examine(const Document& doc, MeshContext& mc, int i, std::vector<int>& points, std::vector<int>& ring,
+               const SplitEdges& split)
 {
     Spread s;
     const RGridPoint& p = doc.GP[i];
@@ -66,7 +72,8 @@ Spread examine(const Document& doc, MeshContext& mc, int i, std::vector<int>& po
             s.farthest = q;
         }
     }
-    s.qualifies = s.longest > 2.0 * shortest && 0.5 * s.longest > mc.divmin;
+    s.qualifies = s.longest > 2.0 * shortest && 0.5 * s.longest > mc.divmin &&
+                  split.count(edgeKey(i, s.farthest)) == 0;
     return s;
 }
 
@@ -85,8 +92,9 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
     std::vector<int> points, ring;
     std::set<int> qualifying;
     std::vector<char> refused(doc.GP.size(), 0);
+    SplitEdges split;
     for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i) {
-        if (examine(doc, mc, i, points, ring).qualifies) qualifying.insert(i);
+        if (examine(doc, mc, i, points, ring, split).qualifies) qualifying.insert(i);
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }
     auto report = [&](double v) {
@@ -97,7 +105,7 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
     std::vector<int> changed, dirty;
     for (std::size_t splits = 0; !qualifying.empty() && splits < limit; ++splits) {
         const int i = *qualifying.begin();
-        const Spread s = examine(doc, mc, i, points, ring);
+        const Spread s = examine(doc, mc, i, points, ring, split);
         if (!s.qualifies) {  // kept in step below; never expected
             qualifying.erase(i);
             continue;
@@ -107,6 +115,7 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
         const double x = p.x + ((q.x - p.x) / s.longest) * 0.5 * s.longest;
         const double y = p.y + ((q.y - p.y) / s.longest) * 0.5 * s.longest;
 
+        split.insert(edgeKey(i, s.farthest));
         changed.clear();
         mc.ringChanges = &changed;
         const InsertResult inserted = insertGridPoint(doc, mc, x, y, -1, 1, 0);
@@ -131,7 +140,7 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
         dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
         for (int v : dirty) {
             if (v < 0 || v >= static_cast<int>(doc.GP.size())) continue;
-            if (!refused[v] && examine(doc, mc, v, points, ring).qualifies)
+            if (!refused[v] && examine(doc, mc, v, points, ring, split).qualifies)
                 qualifying.insert(v);
             else
                 qualifying.erase(v);

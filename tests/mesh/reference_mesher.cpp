@@ -201,7 +201,8 @@ void swapTriangle(Document& doc, State& st)
 {
     std::size_t steps = 0;
     while (!st.Tstack.empty()) {
-        if (++steps > 64 * doc.CT.size() + 100000) fail("flips");
+        const std::size_t n = doc.CT.size();
+        if (++steps > 64 * n + std::min<std::size_t>(n * n / 4, 200000000) + 100000) fail("flips");
         const int t = st.Tstack.back();
         int j = 0;
         for (; j < 3; ++j)
@@ -685,5 +686,11 @@ bool roughMesh(Document& doc, State& st)
     }
     return true;
 }
+
+void keyTriangle(Document& doc, State& st, int t) { keyIt(doc, st, t); }
+void unlistTriangle(Document& doc, State& st, int t) { unlist(doc, st, t); }
+void pushTstack(Document& doc, State& st, int t) { push(doc, st, t); }
+void flipFromStack(Document& doc, State& st) { swapTriangle(doc, st); }
+void linkTriangle(Document& doc, int t) { linkNextTriangle(doc, t); }
 
 }  // namespace quav::reference

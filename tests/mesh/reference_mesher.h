@@ -36,4 +36,11 @@ int forceBoundary(Document& doc, State& st, int a, int b, int dir, int segment);
 // Returns false when the build failed (a MeshFailure inside); the mesh is then as it stopped.
 bool roughMesh(Document& doc, State& st);
 
+// Building blocks for the refinements' transcription (reference_refine.h).
+void keyTriangle(Document& doc, State& st, int t);     // getMaxAngle, and enter when listed
+void unlistTriangle(Document& doc, State& st, int t);  // take out when listed
+void pushTstack(Document& doc, State& st, int t);
+void flipFromStack(Document& doc, State& st);          // swapTriangle
+void linkTriangle(Document& doc, int t);               // linkNextTriangle
+
 }  // namespace quav::reference
