@@ -1,0 +1,105 @@
+// The mesh step of the qvs2dat harness and the mesh job on the bundled example document.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+
+#include "document/loadsave.h"
+#include "mesh/meshjob.h"
+#include "tests/document/testutil.h"
+
+namespace quav {
+namespace {
+
+using testing::TempFolder;
+
+const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
+
+// Runs qvs2dat with `args`, standard output and error into files; its exit status.
+int qvs2dat(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile)
+{
+    const std::string program = std::string(QUAV_BIN_DIR) + "/qvs2dat";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// "key value" lines; the key is everything before the last blank.
+std::map<std::string, double> statistics(const std::string& text)
+{
+    std::map<std::string, double> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto blank = line.rfind(' ');
+        if (blank != std::string::npos) out[line.substr(0, blank)] = std::stod(line.substr(blank + 1));
+    }
+    return out;
+}
+
+TEST(Qvs2datMesh, MeshesAndCompilesThePoissonExample)
+{
+    TempFolder tmp;
+    testing::writeBytes(tmp.file("poisson2d.QVS"), testing::readBytes(kExamples + "poisson2d.QVS"));
+    ASSERT_EQ(qvs2dat({"--mesh-stats", tmp.file("poisson2d.QVS")}, tmp.file("out"), tmp.file("err")), 0)
+        << testing::readBytes(tmp.file("err"));
+    const auto st = statistics(testing::readBytes(tmp.file("out")));
+    ASSERT_EQ(st.size(), 4u) << testing::readBytes(tmp.file("out"));
+    // The unit square has 40 boundary points; a triangulated disc with N points, B of them
+    // on its boundary, has 2N - B - 2 triangles.
+    const double nodes = st.at("nodes"), triangles = st.at("triangles");
+    EXPECT_GT(nodes, 40);
+    EXPECT_EQ(triangles, 2 * nodes - 40 - 2);
+    EXPECT_GE(st.at("minimum angle"), 20.0);
+    EXPECT_LT(st.at("maximum angle"), 140.0);
+
+    // Without a mesh of its own the document is meshed the same way before it is compiled.
+    ASSERT_EQ(qvs2dat({tmp.file("poisson2d.QVS"), tmp.file("poisson2d.DAT")}, tmp.file("out"), tmp.file("err")), 0)
+        << testing::readBytes(tmp.file("err"));
+    const std::string job = testing::readBytes(tmp.file("poisson2d.DAT"));
+    EXPECT_NE(job.find("\n" + std::to_string(static_cast<int>(nodes)) + " /grid"), std::string::npos);
+}
+
+TEST(Qvs2datMesh, RefusesAnUnknownDocument)
+{
+    TempFolder tmp;
+    EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file("none.QVS")}, tmp.file("out"), tmp.file("err")), 1);
+    EXPECT_NE(testing::readBytes(tmp.file("err")).find("cannot load"), std::string::npos);
+    EXPECT_EQ(qvs2dat({"--mesh-stats"}, tmp.file("out"), tmp.file("err")), 2);
+}
+
+TEST(MeshJobOnTheExample, BoundaryAndInteriorAttributes)
+{
+    // The example's equations tell boundary points by attribute 1: the figure's points and
+    // segments carry region 1, its outline region 0.
+    Document doc;
+    ASSERT_EQ(loadfile(doc, kExamples, "poisson2d.QVS"), kLoadOk);
+    ASSERT_EQ(meshFigure(doc, nullptr).status, MeshStatus::Done);
+    int boundary = 0, interior = 0;
+    for (std::size_t i = 3; i < doc.GP.size(); ++i) {
+        const RGridPoint& p = doc.GP[i];
+        const bool onBoundary = p.x == 0.0 || p.x == 1.0 || p.y == 0.0 || p.y == 1.0;
+        EXPECT_EQ(p.kind, onBoundary ? 2 : 1) << i;
+        EXPECT_EQ(p.attribute, onBoundary ? 1 : 0) << i;
+        ++(onBoundary ? boundary : interior);
+    }
+    EXPECT_EQ(boundary, 40);
+    EXPECT_GT(interior, 0);
+}
+
+}  // namespace
+}  // namespace quav
