@@ -91,6 +91,11 @@ void MeshIndex::addPoint(int i, double x, double y)
 void MeshIndex::movePoint(int i, double x, double y)
 {
     if (i < 0 || i >= pointCount()) return;
+    if (keyOf(x, y) == keyOf(px_[i], py_[i])) {  // a small move stays in its cell
+        px_[i] = x;
+        py_[i] = y;
+        return;
+    }
     unbucket(i);
     px_[i] = x;
     py_[i] = y;

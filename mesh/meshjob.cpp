@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "mesh/connnorm.h"
 #include "mesh/grid1d.h"
 #include "mesh/paths.h"
@@ -35,6 +38,10 @@ void TDelaunayMesh::start(std::function<void()> finished)
     progress_.cancel.store(false);
     mc_.shownPosition = 0;
     worker_ = std::thread([this, finished = std::move(finished)] {
+        // One step below the priority of the thread that started it (the window stays
+        // responsive); a refusal changes nothing.
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + 1, 19));
         Execute();
         if (finished) finished();
     });

@@ -153,7 +153,7 @@ bool ringStaysProper(const Document& doc, const std::vector<int>& points, double
 double correctInnerPoint(Document& doc, MeshContext& mc, int index)
 {
     if (doc.GP.at(index).kind != 1) return 0.0;
-    std::vector<int> points, ring;
+    thread_local std::vector<int> points, ring;  // kept between calls: smoothing makes millions
     getNeighborhood(doc, mc, index, points, ring);
     const double px = doc.GP[index].x, py = doc.GP[index].y;
     const std::size_t n = points.size();
