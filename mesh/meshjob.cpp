@@ -34,7 +34,7 @@ TDelaunayMesh::~TDelaunayMesh() { join(); }
 
 void TDelaunayMesh::start(std::function<void()> finished)
 {
-    join();
+    join();  // a finished worker is only joined; a running one is a caller's fault
     progress_.cancel.store(false);
     mc_.shownPosition = 0;
     worker_ = std::thread([this, finished = std::move(finished)] {

@@ -45,15 +45,16 @@ public:
     // The job works on `doc` with `mc` (which must hold CheckPath's FixP) and reports to
     // `progress`; all three must outlive the object. Nothing starts yet.
     TDelaunayMesh(Document& doc, MeshContext& mc, Progress& progress);
-    // Waits for a running worker.
+    // Waits for a running worker (set the cancel flag first to have it end soon).
     ~TDelaunayMesh();
     TDelaunayMesh(const TDelaunayMesh&) = delete;
     TDelaunayMesh& operator=(const TDelaunayMesh&) = delete;
 
     // Clears the cancel flag, sets the position the job reads back to 0 (the dialog shows
     // 0 when it opens) and starts Execute on a worker thread.
-    // `finished`, when given, is called on the worker thread after Execute has returned:
-    // a window posts DelaunayMeshDone to its own thread from there.
+    // `finished`, when given, is called on the worker thread after Execute has returned
+    // (it must not throw): a window posts DelaunayMeshDone to its own thread from there.
+    // Precondition: no worker of this object is running.
     void start(std::function<void()> finished = {});
     // Waits for the worker to end; nothing when none runs.
     void join();
