@@ -1,12 +1,10 @@
 // qvs2dat DOC.QVS [OUT.DAT]: the document compiled into its job file.
 #include "solver/jobreader.h"
 #include "tests/document/testutil.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quav::testing;
 
@@ -15,21 +13,9 @@ namespace {
 // Runs qvs2dat with `args`, standard error into `errFile`; its exit status.
 int qvs2dat(const std::vector<std::string>& args, const std::string& errFile)
 {
-    const std::string program = std::string(QUAV_BIN_DIR) + "/qvs2dat";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProcessOptions options;
+    options.stderrFile = errFile;
+    return runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
 }
 
 const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";

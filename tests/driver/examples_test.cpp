@@ -1,6 +1,7 @@
 // The bundled examples: their job files are what qvs2dat makes of their documents today,
 // and the 1-D heat example run through qvdriver matches its exact solution.
 #include "platform/files.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,36 +11,19 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(QUAV_SOURCE_DIR) / "examples";
 
-// Runs `program` with `args` in `dir`, without a display; returns the exit status.
+// Runs `program` with `args` in `dir`, without a display and its output discarded;
+// returns the exit status.
 int runIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir.string(), (dir / "config").string());
+    options.stdoutFile = "/dev/null";
+    return quav::testing::runProgram(program, args, options);
 }
 
 fs::path freshFolder(const std::string& name)

@@ -1,6 +1,7 @@
 // qvdriver as its users run it: a separate process without a display, with the real
 // solver library.
 #include "platform/files.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,30 +39,12 @@ protected:
     // <tag>.stdout and <tag>.stderr there.
     pid_t spawn(const std::string& argument, const std::string& tag)
     {
-        const std::string out = (dir_ / (tag + ".stdout")).string();
-        const std::string err = (dir_ / (tag + ".stderr")).string();
-        const std::string config = (dir_ / "config").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(126);
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(o, 1);
-            dup2(e, 2);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            execl(QUAV_BIN_DIR "/qvdriver", "qvdriver", argument.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid;
+        quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir_.string(), (dir_ / "config").string());
+        options.stdoutFile = (dir_ / (tag + ".stdout")).string();
+        options.stderrFile = (dir_ / (tag + ".stderr")).string();
+        return quav::testing::startProgram(QUAV_BIN_DIR "/qvdriver", {argument}, options);
     }
-    int finish(pid_t pid)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int finish(pid_t pid) { return quav::testing::waitForProgram(pid); }
     int run(const std::string& argument, const std::string& tag = "run") { return finish(spawn(argument, tag)); }
 
     fs::path dir_;

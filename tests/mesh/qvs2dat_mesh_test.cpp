@@ -1,16 +1,13 @@
 // The mesh step of the qvs2dat harness and the mesh job on the bundled example document.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <sstream>
 
 #include "document/loadsave.h"
 #include "mesh/meshjob.h"
 #include "tests/document/testutil.h"
+#include "tests/support/process.h"
 
 namespace quav {
 namespace {
@@ -22,21 +19,10 @@ const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
 // Runs qvs2dat with `args`, standard output and error into files; its exit status.
 int qvs2dat(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile)
 {
-    const std::string program = std::string(QUAV_BIN_DIR) + "/qvs2dat";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testing::ProcessOptions options;
+    options.stdoutFile = outFile;
+    options.stderrFile = errFile;
+    return testing::runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
 }
 
 // "key value" lines; the key is everything before the last blank.
