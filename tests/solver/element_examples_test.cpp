@@ -1,35 +1,22 @@
 // The examples of the element form and the field built-ins: each document is meshed from
 // its figure and compiled by qvs2dat, solved through the exported QVSolver and checked
 // against its analytic answer; refinements change only the segments' divisions.
-#include "meshes.h"
+#include "boundsolver.h"
 #include "platform/numfmt.h"
-#include "solver/qvsolver.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace quav::solver::testing;
 
 std::string example(const std::string& name)
 {
@@ -52,21 +39,6 @@ std::string withDivision(const std::string& doc, int division)
     return out;
 }
 
-int runProgram(const std::string& program, const std::vector<std::string>& args)
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // What a run leaves: its codes, the nodes and the final values of the state and sub
 // variables, node-major.
 struct Solved {
@@ -75,68 +47,28 @@ struct Solved {
     fs::path dir;
 };
 
-class ElementExamples : public ::testing::Test {
+class ElementExamples : public BoundSolver {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::string config = ::testing::TempDir() + "element_examples_config";
-        fs::create_directories(config);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        solver_ = reinterpret_cast<QVSolverFunction>(dlsym(handle_, "QVSolver"));
-        ASSERT_NE(solver_, nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        if (handle_) dlclose(handle_);
-    }
+    static void SetUpTestSuite() { bindSolver("element_examples_config"); }
 
     // Meshes and compiles the document with qvs2dat and solves the job.
     Solved solve(const std::string& name, const std::string& doc)
     {
         Solved s;
-        s.dir = fs::path(::testing::TempDir()) / ("element_examples_" + name);
-        fs::remove_all(s.dir);
-        fs::create_directories(s.dir);
-        const fs::path qvs = s.dir / "DOC.QVS", job = s.dir / "DOC.DAT";
-        std::ofstream(qvs, std::ios::binary) << doc;
-        const int compiled = runProgram(QUAV_BIN_DIR "/qvs2dat", {qvs.string(), job.string()});
-        EXPECT_EQ(compiled, 0) << name;
-        if (compiled != 0) return s;
-
-        int kpmem = 1 << 22;
-        std::vector<double> area(size_t(kpmem), 0.0);
-        std::array<int, 49> o{};
-        int input = 1, nwrn = 0, istep = 0, istop = 0;
-        std::array<int, 100> iparm{};
-        std::array<double, 100> rparm{};
-        double tstep = 0;
-        void* event = nullptr;
-        const std::string path = job.string();
-        int* c = o.data();
-        solver_(path.c_str(), int(path.size()), &kpmem, area.data(), reinterpret_cast<int*>(area.data()),
-                reinterpret_cast<char*>(area.data()), c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6, c + 7, c + 8, c + 9,
-                c + 10, c + 11, c + 12, c + 13, c + 14, c + 15, c + 16, c + 17, c + 18, c + 19, c + 20, c + 21, c + 22,
-                c + 23, c + 24, c + 25, c + 26, c + 27, c + 28, c + 29, c + 30, c + 31, c + 32, c + 33, c + 34, c + 35,
-                c + 36, c + 37, c + 38, c + 39, c + 40, c + 41, c + 42, c + 43, c + 44, c + 45, c + 46, c + 47, c + 48,
-                &input, iparm.data(), rparm.data(), &s.nerr, &nwrn, &istep, &tstep, &istop, &event, &s.isolve);
-        EXPECT_EQ(s.isolve, 0) << name << "\n" << readText(s.dir / "DOC.LOG");
-        s.nn = iparm[18];
-        s.nvar = iparm[20];
-        s.nsub = iparm[21];
-        const auto take = [&](int offset, size_t count) {
-            return std::vector<double>(area.begin() + offset, area.begin() + offset + long(count));
-        };
-        s.x = take(o[1], size_t(s.nn));
-        s.y = take(o[2], size_t(s.nn));
-        s.u = take(o[13], size_t(s.nn * s.nvar));    // ipphi1
-        s.sub = take(o[15], size_t(s.nn * s.nsub));  // ipsphi
+        const DocumentRun r = runDocument("element_examples_" + name, doc);
+        s.dir = r.dir;
+        if (r.compiled != 0) return s;
+        s.isolve = r.cells.isolve;
+        s.nerr = r.cells.nerr;
+        s.nn = r.cells.iparm0[18];
+        s.nvar = r.cells.iparm0[20];
+        s.nsub = r.cells.iparm0[21];
+        s.x = r.take(r.cells.o[1], size_t(s.nn));
+        s.y = r.take(r.cells.o[2], size_t(s.nn));
+        s.u = r.take(r.cells.o[13], size_t(s.nn * s.nvar));    // ipphi1
+        s.sub = r.take(r.cells.o[15], size_t(s.nn * s.nsub));  // ipsphi
         return s;
     }
-
-    static inline void* handle_ = nullptr;
-    static inline QVSolverFunction solver_ = nullptr;
 };
 
 // The unit disc of four arcs: INTEGRAL2 of 1 is the area of the mesh's inscribed polygon
@@ -257,39 +189,16 @@ double poissonError(const Solved& s)
     return err;
 }
 
-// The document's block `name` ("$GRID_POINT") replaced by `body`, or added at the end.
-std::string withBlock(std::string doc, const std::string& name, const std::string& body)
-{
-    const std::string block = name + "\r\n" + body + "$END\r\n";
-    const size_t at = doc.find("\n" + name);
-    if (at == std::string::npos) return doc + block;
-    const size_t end = doc.find("$END", at);
-    size_t after = doc.find('\n', end);
-    after = after == std::string::npos ? doc.size() : after + 1;
-    return doc.replace(at + 1, after - at - 1, block);
-}
-
 // A mesh of the unit square as the mesher lays it out in a document: three placeholder
 // grid points, then the nodes (neighbours as grid indices, own node left out), then the
 // triangles; boundary nodes carry `boundaryAttribute`.
-std::string squareMeshBlocks(const std::string& doc, const quav::solver::testing::TestMesh& m, int boundaryAttribute)
+std::string squareMeshBlocks(const std::string& doc, const TestMesh& m, int boundaryAttribute)
 {
-    using quav::platform::format;
-    std::string grid;
-    for (int k = 0; k < 3; ++k)
-        grid += format("%22.14E%22.14E%6d%6d%12d%22.14E%22.14E\r\n", 1.0, 1.0, -1, 0, 0, 0.0, 0.0);
-    for (int i = 0; i < m.size(); ++i) {
+    const std::string grid = gridRows(m, [&](int i) {
         const bool boundary = m.attribute[size_t(i)] > 0;
-        grid += format("%22.14E%22.14E%6d%6d%12d%22.14E%22.14E", m.x[size_t(i)], m.y[size_t(i)], -1, boundary ? 2 : 1,
-                       boundary ? boundaryAttribute : 0, m.nx[size_t(i)], m.ny[size_t(i)]);
-        for (size_t k = 1; k < m.lists[size_t(i)].size(); ++k) grid += format("%6d", m.lists[size_t(i)][k] - 1 + 3);
-        grid += "\r\n";
-    }
-    std::string triangles;
-    for (const auto& t : m.triangles)
-        triangles += format("%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%6d%3d%3d%22.14E%3d\r\n", t[0] + 3, t[1] + 3,
-                            t[2] + 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0.0, -1);
-    return withBlock(withBlock(doc, "$GRID_POINT", grid), "$CELL_TRIANGLE", triangles);
+        return NodeMarks{boundary ? 2 : 1, boundary ? boundaryAttribute : 0};
+    });
+    return withBlock(withBlock(doc, "$GRID_POINT", grid), "$CELL_TRIANGLE", triangleRows(m));
 }
 
 // The Poisson examples in the element form, on meshes of 8, 16 and 32 cells a side laid
@@ -314,7 +223,7 @@ TEST_F(ElementExamples, PoissonErrorFallsWhenTheSpacingHalves)
         if (c.toElementForm) doc = std::regex_replace(doc, std::regex("\\$METHOD 1"), "$METHOD 2");
         double previous = 0;
         for (const int cells : {8, 16, 32}) {
-            const auto mesh = quav::solver::testing::squareMesh(cells, c.jitter, 11, c.jitter > 0);
+            const auto mesh = squareMesh(cells, c.jitter, 11, c.jitter > 0);
             const std::string name = std::string(c.document) + std::to_string(cells) + (c.jitter > 0 ? "j" : "");
             const Solved s = solve(name, squareMeshBlocks(doc, mesh, c.boundaryAttribute));
             ASSERT_EQ(s.isolve, 0);

@@ -148,4 +148,15 @@ inline TestMesh lineMesh(int n)
     return m;
 }
 
+// The largest distance of the values `u(i)` at the mesh's nodes from sin(pi x) sin(pi y),
+// the exact solution of the Poisson problems on the unit square that the tests solve.
+template <class NodeValue>
+double poissonMaxError(const TestMesh& mesh, const NodeValue& u)
+{
+    double err = 0.0;
+    for (int i = 0; i < mesh.size(); ++i)
+        err = std::max(err, std::fabs(u(i) - std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
+    return err;
+}
+
 }  // namespace quav::solver::testing

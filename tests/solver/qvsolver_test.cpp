@@ -1,12 +1,10 @@
 // QVSolver as its callers use it: bound by name from the built library, with a work area
 // of 38,400,000 words.
+#include "boundsolver.h"
 #include "jobdata.h"
 #include "platform/namedevent.h"
-#include "solver/qvsolver.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cstdlib>
@@ -17,46 +15,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kAreaWords = 38400000;
-
 // Offsets in argument order: 12 read from the job, 33 working arrays, 4 tables.
 enum Cell { iptime = 0, ipx = 1, ipireg = 7, ipmequ = 11, ipphi0 = 12, ipphi1 = 13, ipprm = 35, iperro = 36,
             ipncon = 37, ipgrid1 = 45, ipgdp1 = 46 };
 
-struct Cells {
-    int kpmem = kAreaWords;
-    std::array<int, 49> o;
-    int input = 1;
-    std::array<int, 100> iparm0{};
-    std::array<double, 100> rparm0{};
-    int nerr = -5, nwrn = -5, istep = -5;
-    double tstep = -5.0;
-    int istop = 0;
-    void* hEvent = nullptr;
-    int isolve = -5;
-    Cells() { o.fill(-7); }
-};
-
-class Solver : public ::testing::Test {
+class Solver : public BoundSolver {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string config = ::testing::TempDir() + "qvsolver_config";
-        fs::create_directories(config);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        // RTLD_NODELETE: the sparse solver pulls in libgomp, whose start-up allocations
-        // would be reported as leaks once the library were unmapped.
-        handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        solver_ = reinterpret_cast<QVSolverFunction>(dlsym(handle_, "QVSolver"));
-        ASSERT_NE(solver_, nullptr);
+        bindSolver("qvsolver_config");
         area_ = static_cast<double*>(std::calloc(kAreaWords, sizeof(double)));
         ASSERT_NE(area_, nullptr);
     }
     static void TearDownTestSuite()
     {
         std::free(area_);
-        if (handle_) dlclose(handle_);
+        BoundSolver::TearDownTestSuite();
     }
 
     void SetUp() override
@@ -75,26 +49,10 @@ protected:
         return path;
     }
 
-    void run(const std::string& job, Cells& c)
-    {
-        int* o = c.o.data();
-        solver_(job.c_str(), int(job.size()), &c.kpmem, area_, reinterpret_cast<int*>(area_),
-                reinterpret_cast<char*>(area_), o + 0, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8, o + 9,
-                o + 10, o + 11, o + 12, o + 13, o + 14, o + 15, o + 16, o + 17, o + 18, o + 19, o + 20, o + 21,
-                o + 22, o + 23, o + 24, o + 25, o + 26, o + 27, o + 28, o + 29, o + 30, o + 31, o + 32, o + 33,
-                o + 34, o + 35, o + 36, o + 37, o + 38, o + 39, o + 40, o + 41, o + 42, o + 43, o + 44, o + 45,
-                o + 46, o + 47, o + 48, &c.input, c.iparm0.data(), c.rparm0.data(), &c.nerr, &c.nwrn, &c.istep,
-                &c.tstep, &c.istop, &c.hEvent, &c.isolve);
-    }
+    void run(const std::string& job, Cells& c) { call(job, area_, c); }
 
     bool exists(const char* name) const { return fs::exists(dir_ / name); }
-    std::string text(const char* name) const
-    {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string text(const char* name) const { return readText(dir_ / name); }
 
     static std::string banner()
     {
@@ -104,8 +62,6 @@ protected:
                std::to_string(v % 100) + ")\r\n\r\n";
     }
 
-    static inline void* handle_ = nullptr;
-    static inline QVSolverFunction solver_ = nullptr;
     static inline double* area_ = nullptr;
     fs::path dir_;
 };
