@@ -8,6 +8,7 @@
 //
 // usage: bench_elementform [cells ...]   (default 100: 10,201 nodes)
 #include "elementjobs.h"
+#include "runcells.h"
 #include "solver/context.h"
 #include "solver/run.h"
 
@@ -32,35 +33,18 @@ struct PerIteration {
 PerIteration runMethod(const TestJob& job, const std::string& path, const char* label)
 {
     std::ofstream(path, std::ios::binary) << job.text();
-    int kpmem = 38400000;
-    std::vector<double> words(size_t(kpmem), 0.0);
-    int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
-    double tstep = 0.0;
-    RunCall call;
-    call.jobPath = path.c_str();
-    call.kpmem = &kpmem;
-    call.real = words.data();
-    call.ints = reinterpret_cast<int*>(words.data());
-    call.bytes = reinterpret_cast<char*>(words.data());
-    call.nerr = &nerr;
-    call.nwrn = &nwrn;
-    call.isolve = &isolve;
-    call.istep = &istep;
-    call.tstep = &tstep;
-    call.istop = &istop;
-    RunContext c(call);
+    RunCells run(38400000);
+    RunContext c(run.call(path));
     runJob(c);
     c.closeAll();
 
-    double err = 0.0;
-    for (int i = 0; i < job.mesh.size(); ++i)
-        err = std::max(err, std::fabs(words[size_t(c.work.ipphi1) + size_t(i)] -
-                                      std::sin(M_PI * job.mesh.x[size_t(i)]) * std::sin(M_PI * job.mesh.y[size_t(i)])));
+    const double err =
+        poissonMaxError(job.mesh, [&](int i) { return run.words[size_t(c.work.ipphi1) + size_t(i)]; });
     const RunStats& st = c.stats;
     const int it = std::max(st.newtonIterations, 1);
     const PerIteration p{st.assemblySeconds / it, st.sparseSeconds / it};
     std::printf("%-8s nodes %7d  nz %9lld  iterations %d  code %d  max error %.3e\n", label, job.mesh.size(),
-                (long long)st.nz, st.newtonIterations, isolve, err);
+                (long long)st.nz, st.newtonIterations, run.isolve, err);
     std::printf("%-8s per iteration: rows %.4f s  sparse %.4f s  total %.4f s\n", label, p.rows, p.sparse,
                 p.total());
     std::fflush(stdout);

@@ -13,7 +13,8 @@
 //   total     the whole run, result files included
 //
 // usage: bench_poisson [cells ...]   (default 100 316: 10,201 and 100,489 nodes)
-#include "jobtext.h"
+#include "elementjobs.h"
+#include "runcells.h"
 #include "seljnt_reference.h"
 #include "solver/context.h"
 #include "solver/jacobian.h"
@@ -45,41 +46,17 @@ void runSize(int cells, const std::string& folder)
     const std::string path = folder + "/POISSON" + std::to_string(cells) + ".Q$DAT";
     std::ofstream(path, std::ios::binary) << job.text();
 
-    int kpmem = 38400000;
-    std::vector<double> words(size_t(kpmem), 0.0);
-    int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
-    double tstep = 0.0;
-    RunCall call;
-    call.jobPath = path.c_str();
-    call.kpmem = &kpmem;
-    call.real = words.data();
-    call.ints = reinterpret_cast<int*>(words.data());
-    call.bytes = reinterpret_cast<char*>(words.data());
-    call.nerr = &nerr;
-    call.nwrn = &nwrn;
-    call.isolve = &isolve;
-    call.istep = &istep;
-    call.tstep = &tstep;
-    call.istop = &istop;
-    RunContext c(call);
+    RunCells run(38400000);
+    RunContext c(run.call(path));
     const double start = now();
     runJob(c);
     const double total = now() - start;
     c.closeAll();
 
-    double err = 0.0;
-    for (int i = 0; i < mesh.size(); ++i)
-        err = std::max(err, std::fabs(words[size_t(c.work.ipphi1) + size_t(i)] -
-                                      std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
+    const double err = poissonMaxError(mesh, [&](int i) { return run.words[size_t(c.work.ipphi1) + size_t(i)]; });
 
     // One residual sweep, on the converged solution.
-    NewtonLevel level;
-    level.u0 = c.real(c.work.ipphi0);
-    level.u1 = c.real(c.work.ipphi1);
-    level.sub = c.real(c.work.ipsphi);
-    level.t0 = c.t - c.p.DELT;
-    level.dt = c.p.DELT;
-    level.residualGroup = kGroupInitial;
+    const NewtonLevel level = levelOf(c, kGroupInitial);
     const int sweeps = 5;
     const double residualStart = now();
     for (int s = 0; s < sweeps; ++s)
@@ -91,7 +68,7 @@ void runSize(int cells, const std::string& folder)
     const double assembly = st.assemblySeconds / it, sparse = st.sparseSeconds / it;
     const double output = total - st.readSeconds - st.stencilSeconds - st.assemblySeconds - st.sparseSeconds;
     std::printf("QUAV  nodes %7d  nz %8lld  iterations %d  code %d  max error %.3e\n", mesh.size(),
-                (long long)st.nz, st.newtonIterations, isolve, err);
+                (long long)st.nz, st.newtonIterations, run.isolve, err);
     std::string each;
     for (const double s : st.sparseEach) each += quav::platform::format(" %.3f", s);
     std::printf("QUAV  per iteration: residual %.3f s  jacobian %.3f s  sparse %.3f s (each:%s)\n", residual,

@@ -56,10 +56,7 @@ double poissonError(const TestMesh& mesh, const std::string& folder, int* iterat
     EXPECT_EQ(r.isolve, 0);
     EXPECT_EQ(r.nerr, 0);
     if (iterations) *iterations = r.istep;
-    double err = 0.0;
-    for (int i = 0; i < mesh.size(); ++i)
-        err = std::max(err, std::fabs(r.u(i) - std::sin(M_PI * mesh.x[size_t(i)]) * std::sin(M_PI * mesh.y[size_t(i)])));
-    return err;
+    return poissonMaxError(mesh, [&r](int i) { return r.u(i); });
 }
 
 struct PoissonCase {

@@ -1,4 +1,5 @@
 #include "jobdata.h"
+#include "runcells.h"
 #include "solver/context.h"
 #include "solver/run.h"
 
@@ -29,27 +30,15 @@ TEST(RunContext, FileTableNamesReplaceTheExtension)
 }
 
 // A run of the heat job in this process, kept for its context.
-struct HeatRun {
-    std::vector<double> words = std::vector<double>(4096, 0.0);
-    int kpmem = 4096;
-    int nerr = 0, nwrn = 0, isolve = -1;
+struct HeatRun : RunCells {
     std::string path = ::testing::TempDir() + "context_heat/HEAT.Q$DAT";
     RunContext ctx{RunCall{}};
 
-    HeatRun()
+    HeatRun() : RunCells(4096)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << jobFixture("heat1d.DAT");
-        RunCall call;
-        call.jobPath = path.c_str();
-        call.kpmem = &kpmem;
-        call.real = words.data();
-        call.ints = reinterpret_cast<int*>(words.data());
-        call.bytes = reinterpret_cast<char*>(words.data());
-        call.nerr = &nerr;
-        call.nwrn = &nwrn;
-        call.isolve = &isolve;
-        ctx = RunContext(call);
+        ctx = RunContext(call(path));
         runJob(ctx);
     }
 };

@@ -491,10 +491,7 @@ TEST_P(ElementPoisson, ErrorFallsWhenTheSpacingHalves)
         r.run();
         ASSERT_EQ(r.isolve, 0) << cells;
         EXPECT_EQ(r.istep, 2) << cells;  // linear: exact first correction
-        err = 0.0;
-        for (int i = 0; i < mesh.size(); ++i)
-            err = std::max(err, std::fabs(r.u(i) - std::sin(M_PI * mesh.x[size_t(i)]) *
-                                                       std::sin(M_PI * mesh.y[size_t(i)])));
+        err = poissonMaxError(mesh, [&r](int i) { return r.u(i); });
         if (previous > 0) {
             EXPECT_GT(previous / err, pc.minimumRatio) << cells;
             EXPECT_LT(previous / err, pc.maximumRatio) << cells;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobtext.h"
+#include "runcells.h"
 #include "solver/context.h"
 #include "solver/run.h"
 
@@ -17,16 +18,11 @@
 namespace quav::solver::testing {
 
 // One run of a job in this process, kept for its context and its files.
-struct InProcessRun {
-    std::vector<double> words;
-    int kpmem = 0;
-    int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
-    double tstep = 0.0;
+struct InProcessRun : RunCells {
     std::string dir, path;
     std::unique_ptr<RunContext> ctx;
 
-    InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20)
-        : words(size_t(words_), 0.0), kpmem(words_)
+    InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20) : RunCells(words_)
     {
         dir = ::testing::TempDir() + folder + "/";
         std::filesystem::create_directories(dir);
@@ -37,19 +33,7 @@ struct InProcessRun {
     // Runs the job; more runs of the same job may follow (a restart, for example).
     void run()
     {
-        RunCall call;
-        call.jobPath = path.c_str();
-        call.kpmem = &kpmem;
-        call.real = words.data();
-        call.ints = reinterpret_cast<int*>(words.data());
-        call.bytes = reinterpret_cast<char*>(words.data());
-        call.nerr = &nerr;
-        call.nwrn = &nwrn;
-        call.isolve = &isolve;
-        call.istep = &istep;
-        call.tstep = &tstep;
-        call.istop = &istop;
-        ctx = std::make_unique<RunContext>(call);
+        ctx = std::make_unique<RunContext>(call(path));
         try {
             runJob(*ctx);
         } catch (...) {
