@@ -1,6 +1,7 @@
 #include "mesh/kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -49,6 +50,21 @@ void finishTriangle(Document& doc, MeshContext& mc, int t)
     keyTriangle(doc, mc, t);
 }
 
+// A triangle a-b-n of a split, n the new point: its edges at n are new (no segment), the
+// edge a-b keeps `segment`; orientation and marker come from `from`, the triangle split.
+RCellTriangle splitPiece(const RCellTriangle& from, int a, int b, int n, const std::array<int, 3>& nbr,
+                         const std::array<int, 3>& apex, int segment)
+{
+    RCellTriangle r;
+    r.v[0] = a, r.v[1] = b, r.v[2] = n;
+    r.nbr[0] = nbr[0], r.nbr[1] = nbr[1], r.nbr[2] = nbr[2];
+    r.apex[0] = apex[0], r.apex[1] = apex[1], r.apex[2] = apex[2];
+    r.seg[0] = -1, r.seg[1] = -1, r.seg[2] = segment;
+    r.orient = from.orient;
+    r.marker = from.marker;
+    return r;
+}
+
 // The orientation flag that the triangle's corners give: 1 clockwise, -1 otherwise.
 int turnFlag(const Document& doc, const RCellTriangle& t)
 {
@@ -85,6 +101,16 @@ void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& r
     }
     slot = rec;
     mc.index.setTriangle(tri, rec.v);
+}
+
+void clearMesh(Document& doc, MeshContext& mc)
+{
+    doc.GP.clear();
+    doc.CT.clear();
+    doc.Integ1.clear();
+    doc.Integ2.clear();
+    mc.reset(doc);
+    mc.hintTriangle = -1;
 }
 
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
@@ -374,21 +400,13 @@ void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
     relink(doc, t.nbr[1], t.apex[1], n, tIndex);
     relink(doc, t.nbr[2], t.apex[2], n, m);
 
-    auto make = [&](int a, int b, int nb0, int nb1, int nb2, int ap0, int ap1, int ap2, int s2) {
-        RCellTriangle r;
-        r.v[0] = a, r.v[1] = b, r.v[2] = n;
-        r.nbr[0] = nb0, r.nbr[1] = nb1, r.nbr[2] = nb2;
-        r.apex[0] = ap0, r.apex[1] = ap1, r.apex[2] = ap2;
-        r.seg[0] = -1, r.seg[1] = -1, r.seg[2] = s2;
-        r.orient = t.orient;
-        r.marker = t.marker;
-        return r;
-    };
     const int w0 = t.v[0], w1 = t.v[1], w2 = t.v[2];
-    finishTriangle(doc, mc, appendTriangle(doc, mc, make(w0, w1, m + 1, tIndex, t.nbr[2], w2, w2, t.apex[2], t.seg[2])));
-    finishTriangle(doc, mc, appendTriangle(doc, mc, make(w1, w2, tIndex, m, t.nbr[0], w0, w0, t.apex[0], t.seg[0])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, w0, w1, n, {m + 1, tIndex, t.nbr[2]},
+                                                               {w2, w2, t.apex[2]}, t.seg[2])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, w1, w2, n, {tIndex, m, t.nbr[0]},
+                                                               {w0, w0, t.apex[0]}, t.seg[0])));
     unlistTriangle(doc, mc, tIndex);
-    setTriangle(doc, mc, tIndex, make(w2, w0, m, m + 1, t.nbr[1], w1, w1, t.apex[1], t.seg[1]));
+    setTriangle(doc, mc, tIndex, splitPiece(t, w2, w0, n, {m, m + 1, t.nbr[1]}, {w1, w1, t.apex[1]}, t.seg[1]));
     finishTriangle(doc, mc, tIndex);
 }
 
@@ -408,24 +426,15 @@ void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, in
     relink(doc, u.nbr[k2], u.apex[k2], n, m + 1);
     relink(doc, u.nbr[k1], u.apex[k1], n, uIndex);
 
-    auto make = [&](const RCellTriangle& from, int a, int b, int nb0, int nb1, int ap0, int ap1,
-                    int nb2, int ap2, int s2) {
-        RCellTriangle r;
-        r.v[0] = a, r.v[1] = b, r.v[2] = n;
-        r.nbr[0] = nb0, r.nbr[1] = nb1, r.nbr[2] = nb2;
-        r.apex[0] = ap0, r.apex[1] = ap1, r.apex[2] = ap2;
-        r.seg[0] = -1, r.seg[1] = -1, r.seg[2] = s2;
-        r.orient = from.orient;
-        r.marker = from.marker;
-        return r;
-    };
-    finishTriangle(doc, mc, appendTriangle(doc, mc, make(t, e2, o, tIndex, uIndex, e1, q, t.nbr[i1], t.apex[i1], t.seg[i1])));
-    finishTriangle(doc, mc, appendTriangle(doc, mc, make(u, e1, q, uIndex, tIndex, e2, o, u.nbr[k2], u.apex[k2], u.seg[k2])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, e2, o, n, {tIndex, uIndex, t.nbr[i1]},
+                                                               {e1, q, t.apex[i1]}, t.seg[i1])));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(u, e1, q, n, {uIndex, tIndex, u.nbr[k2]},
+                                                               {e2, o, u.apex[k2]}, u.seg[k2])));
     unlistTriangle(doc, mc, tIndex);
-    setTriangle(doc, mc, tIndex, make(t, o, e1, m + 1, m, q, e2, t.nbr[i2], t.apex[i2], t.seg[i2]));
+    setTriangle(doc, mc, tIndex, splitPiece(t, o, e1, n, {m + 1, m, t.nbr[i2]}, {q, e2, t.apex[i2]}, t.seg[i2]));
     finishTriangle(doc, mc, tIndex);
     unlistTriangle(doc, mc, uIndex);
-    setTriangle(doc, mc, uIndex, make(u, q, e2, m, m + 1, o, e1, u.nbr[k1], u.apex[k1], u.seg[k1]));
+    setTriangle(doc, mc, uIndex, splitPiece(u, q, e2, n, {m, m + 1, u.nbr[k1]}, {o, e1, u.apex[k1]}, u.seg[k1]));
     finishTriangle(doc, mc, uIndex);
 }
 

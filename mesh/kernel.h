@@ -121,6 +121,10 @@ void linkNextTriangle(Document& doc, MeshContext& mc, int tri);
 
 // Building blocks for the mesher's phases. They keep MeshContext::index in step; code
 // outside the kernel writes triangles and grid points only through them.
+
+// Empties the mesh: grid points, triangles and both integration tables, with the working
+// state and indexes to match.
+void clearMesh(Document& doc, MeshContext& mc);
 int appendTriangle(Document& doc, MeshContext& mc, const RCellTriangle& rec);
 void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& rec);
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec);

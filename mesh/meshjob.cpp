@@ -9,6 +9,7 @@
 
 #include "mesh/connnorm.h"
 #include "mesh/grid1d.h"
+#include "mesh/kernel.h"
 #include "mesh/paths.h"
 #include "mesh/refine.h"
 #include "mesh/smallmesh.h"
@@ -86,14 +87,7 @@ void TDelaunayMesh::Execute()
 MeshOutcome TDelaunayMesh::DelaunayMeshDone()
 {
     if (progress_.cancelled()) outcome_ = {MeshStatus::Cancelled, {}};
-    if (outcome_.status != MeshStatus::Done) {
-        doc_.GP.clear();
-        doc_.CT.clear();
-        doc_.Integ1.clear();
-        doc_.Integ2.clear();
-        mc_.reset(doc_);
-        mc_.hintTriangle = -1;
-    }
+    if (outcome_.status != MeshStatus::Done) clearMesh(doc_, mc_);
     mc_.progress = nullptr;
     return outcome_;
 }

@@ -61,6 +61,19 @@ bool holdsClosed(const Document& doc, int A, int B, int E, int X, double orienta
            crossAt(doc, E, A, X) * orientation >= 0.0;
 }
 
+// Adds a triangle of the cavity fill with orientation flag `flag`: keyed, linked to its
+// neighbours and pushed for the later checks; its number.
+int addFillTriangle(Document& doc, MeshContext& mc, RCellTriangle r, int flag)
+{
+    r.marker = 9;
+    r.orient = flag;
+    const int t = appendTriangle(doc, mc, r);
+    keyTriangle(doc, mc, t);
+    linkNextTriangle(doc, mc, t);
+    mc.pushTstack(t, doc.CT.size());
+    return t;
+}
+
 // Triangulates one cavity outline by ear cutting (see the file comment).
 void fillOutline(Document& doc, MeshContext& mc, int s, int dir)
 {
@@ -90,12 +103,7 @@ void fillOutline(Document& doc, MeshContext& mc, int s, int dir)
             r.nbr[0] = ee.nbr, r.nbr[1] = -1, r.nbr[2] = eb.nbr;
             r.apex[0] = ee.apex, r.apex[1] = -1, r.apex[2] = eb.apex;
             r.seg[0] = ee.seg, r.seg[1] = -1, r.seg[2] = eb.seg;
-            r.marker = 9;
-            r.orient = flag;
-            const int t = appendTriangle(doc, mc, r);
-            keyTriangle(doc, mc, t);
-            linkNextTriangle(doc, mc, t);
-            mc.pushTstack(t, doc.CT.size());
+            const int t = addFillTriangle(doc, mc, r, flag);
             P[(i + 2) % n] = RPoly{E, t, B, -1};
             P.erase(P.begin() + static_cast<std::ptrdiff_t>((i + 1) % n));
             misses = 0;
@@ -114,12 +122,7 @@ void fillOutline(Document& doc, MeshContext& mc, int s, int dir)
         r.apex[k] = e.apex;
         r.seg[k] = e.seg;
     }
-    r.marker = 9;
-    r.orient = flag;
-    const int t = appendTriangle(doc, mc, r);
-    keyTriangle(doc, mc, t);
-    linkNextTriangle(doc, mc, t);
-    mc.pushTstack(t, doc.CT.size());
+    addFillTriangle(doc, mc, r, flag);
 }
 
 }  // namespace

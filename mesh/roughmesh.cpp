@@ -189,16 +189,6 @@ void deleteOutside(Document& doc, MeshContext& mc, std::vector<char> inside)
     }
 }
 
-void clearMesh(Document& doc, MeshContext& mc)
-{
-    doc.GP.clear();
-    doc.CT.clear();
-    doc.Integ1.clear();
-    doc.Integ2.clear();
-    mc.reset(doc);
-    mc.hintTriangle = -1;
-}
-
 RGridPoint cornerPoint(double x, double y)
 {
     RGridPoint p;
