@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 namespace quav::platform {
 
@@ -44,18 +46,19 @@ constexpr unsigned short kHigh1252[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void appendUtf8(std::string& out, unsigned cp)
+// The bytes of the shortest UTF-8 form of `cp`.
+size_t utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// Appends `cp` in `len` bytes (1 to 4); `len` may exceed the shortest form.
+void appendUtf8(std::string& out, char32_t cp, size_t len)
 {
-    if (cp < 0x80) {
+    if (len == 1) {
         out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        return;
     }
+    static constexpr unsigned char kLead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+    out += char(kLead[len] | (cp >> (6 * (len - 1))));
+    for (size_t k = len - 1; k-- > 0;) out += char(0x80 | ((cp >> (6 * k)) & 0x3F));
 }
 
 }  // namespace
@@ -67,8 +70,8 @@ std::string cp1252ToUtf8(std::string_view bytes)
     for (char ch : bytes) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c < 0x80) out += ch;
-        else if (c < 0xA0) appendUtf8(out, kHigh1252[c - 0x80]);
-        else appendUtf8(out, c);
+        else if (c < 0xA0) appendUtf8(out, kHigh1252[c - 0x80], utf8Length(kHigh1252[c - 0x80]));
+        else appendUtf8(out, c, utf8Length(c));
     }
     return out;
 }
@@ -116,6 +119,40 @@ std::string asciiUpper(std::string_view text)
     std::string out(text);
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+std::string utf8Upper(std::string_view text, bool keepByteLength)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c >= 'a' && c <= 'z') ? char(c - 32) : char(c);
+            ++i;
+            continue;
+        }
+        const size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = len != 0 && i + len <= text.size();
+        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; valid && k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + k]);
+            valid = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (!valid) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        const char32_t up = utf8 ? char32_t(towupper_l(wint_t(cp), utf8)) : cp;
+        if (!keepByteLength) appendUtf8(out, up, utf8Length(up));
+        else appendUtf8(out, utf8Length(up) == len ? up : cp, len);
+        i += len;
+    }
     return out;
 }
 

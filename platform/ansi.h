@@ -27,4 +27,12 @@ std::optional<std::string> convertCharset(std::string_view bytes, const char* fr
 // Upper-cases ASCII letters only, so byte positions never shift.
 std::string asciiUpper(std::string_view text);
 
+// Upper-cases UTF-8 text letter by letter with the case mapping of C.UTF-8, which covers
+// all of Unicode and does not depend on the user's locale, so every program of the user
+// maps a name alike. A byte that does not start a UTF-8 sequence stays as it is. With
+// `keepByteLength` a letter whose upper case takes another number of bytes stays too (and
+// every sequence keeps its bytes' count), so byte positions never shift; without it the
+// upper case is written in its shortest form.
+std::string utf8Upper(std::string_view text, bool keepByteLength);
+
 }  // namespace quav::platform

@@ -1,11 +1,11 @@
 #include "runner/runcontroller.h"
 
+#include "platform/ansi.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <system_error>
-#include <wctype.h>
 
 namespace quav::run {
 
@@ -23,59 +23,14 @@ void store(T& cell, T value)
     std::atomic_ref<T>(cell).store(value, std::memory_order_relaxed);
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string runEventName(std::string_view jobPath)
 {
-    // The case mapping of C.UTF-8 covers all of Unicode and does not depend on the
-    // user's locale, so every program of the user forms the same name.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    std::string out;
-    out.reserve(jobPath.size());
-    size_t i = 0;
-    while (i < jobPath.size()) {
-        const unsigned char c = static_cast<unsigned char>(jobPath[i]);
-        if (c < 0x80) {
-            out += c == '\\' ? '/' : (c >= 'a' && c <= 'z') ? char(c - 32) : char(c);
-            ++i;
-            continue;
-        }
-        const size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = len != 0 && i + len <= jobPath.size();
-        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; valid && k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(jobPath[i + k]);
-            valid = (d & 0xC0) == 0x80;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!valid) {  // not UTF-8: the byte stays as it is
-            out += char(c);
-            ++i;
-            continue;
-        }
-        appendUtf8(out, utf8 ? char32_t(towupper_l(wint_t(cp), utf8)) : cp);
-        i += len;
-    }
-    return out;
+    std::string path(jobPath);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return platform::utf8Upper(path, false);
 }
 
 RunController::RunController(SolverBinding solver, int kpmem) : solver_(std::move(solver)), capacity_(kpmem) {}

@@ -89,6 +89,27 @@ TEST(Ansi, LegacyBytesAreNeverLost)
     EXPECT_EQ(asciiUpper("a\xC3\xA4z"), "A\xC3\xA4Z");
 }
 
+TEST(Ansi, Utf8UpperKeepsOrShortensTheBytes)
+{
+    const struct {
+        const char* text;
+        const char* kept;      // keepByteLength
+        const char* shortest;  // without
+    } cases[] = {
+        {"a\xC3\xA4z", "A\xC3\x84Z", "A\xC3\x84Z"},  // a umlaut, two bytes
+        {"\xE1\xBC\x80", "\xE1\xBC\x88", "\xE1\xBC\x88"},  // Greek alpha with psili, three
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", "\xF0\x90\x90\x80"},  // Deseret, four
+        {"\xC5\xBF", "\xC5\xBF", "S"},  // long s: its upper case is one byte
+        {"\xC0\xAF", "\xC0\xAF", "/"},  // overlong slash
+        {"x\xFFy\xC3", "X\xFFY\xC3", "X\xFFY\xC3"},  // not UTF-8, cut off
+        {"\xC3(", "\xC3(", "\xC3("},  // lead without continuation
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8Upper(c.text, true), c.kept) << c.text;
+        EXPECT_EQ(utf8Upper(c.text, false), c.shortest) << c.text;
+    }
+}
+
 TEST(Paths, Names)
 {
     EXPECT_EQ(joinPath("/a/", "b.qvs"), "/a/b.qvs");
