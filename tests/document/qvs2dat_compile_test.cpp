@@ -1,7 +1,6 @@
 // qvs2dat DOC.QVS [OUT.DAT]: the document compiled into its job file.
 #include "solver/jobreader.h"
 #include "tests/document/testutil.h"
-#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +8,6 @@
 using namespace quav::testing;
 
 namespace {
-
-// Runs qvs2dat with `args`, standard error into `errFile`; its exit status.
-int qvs2dat(const std::vector<std::string>& args, const std::string& errFile)
-{
-    ProcessOptions options;
-    options.stderrFile = errFile;
-    return runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
-}
 
 const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
 

@@ -1,22 +1,8 @@
 #include "tests/document/testutil.h"
-#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
-
 using namespace quav::testing;
-
-namespace {
-
-// Runs qvs2dat with `args`, standard error into `errFile`; its exit status.
-int qvs2dat(const std::vector<std::string>& args, const std::string& errFile)
-{
-    ProcessOptions options;
-    options.stderrFile = errFile;
-    return runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
-}
-
-}  // namespace
 
 TEST(Qvs2dat, ResavesTheExamplesByteForByte)
 {

@@ -1,7 +1,9 @@
-// Temporary folders, file helpers and a recording message sink for the document tests.
+// Temporary folders, file helpers, a recording message sink and the qvs2dat program for
+// the document tests.
 #pragma once
 
 #include "common/messagesink.h"
+#include "tests/support/process.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +52,16 @@ inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs qvs2dat of the build with `args`, standard error into `errFile` and, when given,
+// standard output into `outFile`; its exit status.
+inline int qvs2dat(const std::vector<std::string>& args, const std::string& errFile, const std::string& outFile = {})
+{
+    ProcessOptions options;
+    options.stdoutFile = outFile;
+    options.stderrFile = errFile;
+    return runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
 }
 
 // Records the messages core code shows; installed for its lifetime.

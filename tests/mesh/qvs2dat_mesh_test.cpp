@@ -7,23 +7,14 @@
 #include "document/loadsave.h"
 #include "mesh/meshjob.h"
 #include "tests/document/testutil.h"
-#include "tests/support/process.h"
 
 namespace quav {
 namespace {
 
+using testing::qvs2dat;
 using testing::TempFolder;
 
 const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
-
-// Runs qvs2dat with `args`, standard output and error into files; its exit status.
-int qvs2dat(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile)
-{
-    testing::ProcessOptions options;
-    options.stdoutFile = outFile;
-    options.stderrFile = errFile;
-    return testing::runProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
-}
 
 // "key value" lines; the key is everything before the last blank.
 std::map<std::string, double> statistics(const std::string& text)
@@ -41,7 +32,7 @@ TEST(Qvs2datMesh, MeshesAndCompilesThePoissonExample)
 {
     TempFolder tmp;
     testing::writeBytes(tmp.file("poisson2d.QVS"), testing::readBytes(kExamples + "poisson2d.QVS"));
-    ASSERT_EQ(qvs2dat({"--mesh-stats", tmp.file("poisson2d.QVS")}, tmp.file("out"), tmp.file("err")), 0)
+    ASSERT_EQ(qvs2dat({"--mesh-stats", tmp.file("poisson2d.QVS")}, tmp.file("err"), tmp.file("out")), 0)
         << testing::readBytes(tmp.file("err"));
     const auto st = statistics(testing::readBytes(tmp.file("out")));
     ASSERT_EQ(st.size(), 4u) << testing::readBytes(tmp.file("out"));
@@ -54,7 +45,7 @@ TEST(Qvs2datMesh, MeshesAndCompilesThePoissonExample)
     EXPECT_LT(st.at("maximum angle"), 140.0);
 
     // Without a mesh of its own the document is meshed the same way before it is compiled.
-    ASSERT_EQ(qvs2dat({tmp.file("poisson2d.QVS"), tmp.file("poisson2d.DAT")}, tmp.file("out"), tmp.file("err")), 0)
+    ASSERT_EQ(qvs2dat({tmp.file("poisson2d.QVS"), tmp.file("poisson2d.DAT")}, tmp.file("err"), tmp.file("out")), 0)
         << testing::readBytes(tmp.file("err"));
     const std::string job = testing::readBytes(tmp.file("poisson2d.DAT"));
     EXPECT_NE(job.find("\n" + std::to_string(static_cast<int>(nodes)) + " /grid"), std::string::npos);
@@ -63,9 +54,9 @@ TEST(Qvs2datMesh, MeshesAndCompilesThePoissonExample)
 TEST(Qvs2datMesh, RefusesAnUnknownDocument)
 {
     TempFolder tmp;
-    EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file("none.QVS")}, tmp.file("out"), tmp.file("err")), 1);
+    EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file("none.QVS")}, tmp.file("err"), tmp.file("out")), 1);
     EXPECT_NE(testing::readBytes(tmp.file("err")).find("cannot load"), std::string::npos);
-    EXPECT_EQ(qvs2dat({"--mesh-stats"}, tmp.file("out"), tmp.file("err")), 2);
+    EXPECT_EQ(qvs2dat({"--mesh-stats"}, tmp.file("err"), tmp.file("out")), 2);
 }
 
 TEST(MeshJobOnTheExample, BoundaryAndInteriorAttributes)
