@@ -52,7 +52,7 @@ void finishTriangle(Document& doc, MeshContext& mc, int t)
 
 // A triangle a-b-n of a split, n the new point: its edges at n are new (no segment), the
 // edge a-b keeps `segment`; orientation and marker come from `from`, the triangle split.
-RCellTriangle splitPiece(const RCellTriangle& from, int a, int b, int n, const std::array<int, 3>& nbr,
+RCellTriangle splitChild(const RCellTriangle& from, int a, int b, int n, const std::array<int, 3>& nbr,
                          const std::array<int, 3>& apex, int segment)
 {
     RCellTriangle r;
@@ -401,12 +401,12 @@ void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
     relink(doc, t.nbr[2], t.apex[2], n, m);
 
     const int w0 = t.v[0], w1 = t.v[1], w2 = t.v[2];
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, w0, w1, n, {m + 1, tIndex, t.nbr[2]},
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(t, w0, w1, n, {m + 1, tIndex, t.nbr[2]},
                                                                {w2, w2, t.apex[2]}, t.seg[2])));
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, w1, w2, n, {tIndex, m, t.nbr[0]},
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(t, w1, w2, n, {tIndex, m, t.nbr[0]},
                                                                {w0, w0, t.apex[0]}, t.seg[0])));
     unlistTriangle(doc, mc, tIndex);
-    setTriangle(doc, mc, tIndex, splitPiece(t, w2, w0, n, {m, m + 1, t.nbr[1]}, {w1, w1, t.apex[1]}, t.seg[1]));
+    setTriangle(doc, mc, tIndex, splitChild(t, w2, w0, n, {m, m + 1, t.nbr[1]}, {w1, w1, t.apex[1]}, t.seg[1]));
     finishTriangle(doc, mc, tIndex);
 }
 
@@ -426,15 +426,15 @@ void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, in
     relink(doc, u.nbr[k2], u.apex[k2], n, m + 1);
     relink(doc, u.nbr[k1], u.apex[k1], n, uIndex);
 
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(t, e2, o, n, {tIndex, uIndex, t.nbr[i1]},
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(t, e2, o, n, {tIndex, uIndex, t.nbr[i1]},
                                                                {e1, q, t.apex[i1]}, t.seg[i1])));
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitPiece(u, e1, q, n, {uIndex, tIndex, u.nbr[k2]},
+    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(u, e1, q, n, {uIndex, tIndex, u.nbr[k2]},
                                                                {e2, o, u.apex[k2]}, u.seg[k2])));
     unlistTriangle(doc, mc, tIndex);
-    setTriangle(doc, mc, tIndex, splitPiece(t, o, e1, n, {m + 1, m, t.nbr[i2]}, {q, e2, t.apex[i2]}, t.seg[i2]));
+    setTriangle(doc, mc, tIndex, splitChild(t, o, e1, n, {m + 1, m, t.nbr[i2]}, {q, e2, t.apex[i2]}, t.seg[i2]));
     finishTriangle(doc, mc, tIndex);
     unlistTriangle(doc, mc, uIndex);
-    setTriangle(doc, mc, uIndex, splitPiece(u, q, e2, n, {m, m + 1, u.nbr[k1]}, {o, e1, u.apex[k1]}, u.seg[k1]));
+    setTriangle(doc, mc, uIndex, splitChild(u, q, e2, n, {m, m + 1, u.nbr[k1]}, {o, e1, u.apex[k1]}, u.seg[k1]));
     finishTriangle(doc, mc, uIndex);
 }
 
