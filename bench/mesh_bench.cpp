@@ -11,43 +11,24 @@
 #include <cmath>
 
 #include "common/document.h"
-#include "geometry/predicates.h"
 #include "mesh/context.h"
 #include "mesh/paths.h"
 #include "mesh/roughmesh.h"
+#include "tests/support/figure.h"
 
 namespace {
 
 using namespace quav;
-
-int addPoint(Document& doc, double x, double y)
-{
-    RPoint p;
-    p.x = x;
-    p.y = y;
-    doc.P.push_back(p);
-    return static_cast<int>(doc.P.size()) - 1;
-}
-
-void addSegment(Document& doc, int a, int b, int division, double radius)
-{
-    RSegment s;
-    s.start = a;
-    s.end = b;
-    s.division = division;
-    s.radius = radius;
-    segmentHandle(doc.P[a].x, doc.P[a].y, doc.P[b].x, doc.P[b].y, radius, s.hx, s.hy);
-    doc.S.push_back(s);
-    doc.P[a].segs.push_back(static_cast<int>(doc.S.size()) - 1);
-    doc.P[b].segs.push_back(static_cast<int>(doc.S.size()) - 1);
-}
+using quav::testing::addPoint;
+using quav::testing::addSegment;
 
 void addLoop(Document& doc, const std::vector<double>& x, const std::vector<double>& y, int division, double radius)
 {
     const int first = static_cast<int>(doc.P.size());
     for (std::size_t i = 0; i < x.size(); ++i) addPoint(doc, x[i], y[i]);
     for (std::size_t i = 0; i < x.size(); ++i)
-        addSegment(doc, first + static_cast<int>(i), first + static_cast<int>((i + 1) % x.size()), division, radius);
+        addSegment(doc, first + static_cast<int>(i), first + static_cast<int>((i + 1) % x.size()),
+                   {.division = division, .radius = radius});
 }
 
 Document blank()

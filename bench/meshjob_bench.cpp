@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "common/document.h"
-#include "geometry/predicates.h"
 #include "mesh/meshjob.h"
+#include "tests/support/figure.h"
 
 namespace {
 
@@ -27,22 +27,8 @@ Document unitSquare(int division, int meshType)
     doc.g.MESHTYPE = meshType;
     doc.GridEpsilon = 1e-8;
     const double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) {
-        RPoint p;
-        p.x = x[i];
-        p.y = y[i];
-        doc.P.push_back(p);
-    }
-    for (int i = 0; i < 4; ++i) {
-        RSegment s;
-        s.start = i;
-        s.end = (i + 1) % 4;
-        s.division = division;
-        segmentHandle(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], 0.0, s.hx, s.hy);
-        doc.S.push_back(s);
-        doc.P[i].segs.push_back(i);
-        doc.P[(i + 1) % 4].segs.push_back(i);
-    }
+    for (int i = 0; i < 4; ++i) testing::addPoint(doc, x[i], y[i]);
+    for (int i = 0; i < 4; ++i) testing::addSegment(doc, i, (i + 1) % 4, {.division = division});
     ROutline o;
     o.segs = {0, 1, 2, 3};
     o.area = -1.0;

@@ -5,15 +5,12 @@
 #include "platform/version.h"
 #include "tests/document/sampledoc.h"
 #include "tests/document/testutil.h"
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quav;
 using namespace quav::testing;
@@ -400,44 +397,21 @@ TEST_F(LoadSave, SaveFailureKeepsTheOldFile)
     EXPECT_EQ(files, 0u);  // no temporary file left behind
 }
 
-namespace {
-
-// Switches the process to a locale that writes "1,5" for 1.5: an installed one, else one
-// compiled into `folder` with localedef. False when neither is possible.
-bool useCommaLocale(const std::string& folder)
-{
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name)) return true;
-    const std::string target = folder + "de_DE.UTF-8";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (!ok) ::unsetenv("LOCPATH");
-    return ok;
-}
-
-}  // namespace
-
 TEST_F(LoadSave, NumbersIgnoreTheUsersLocale)
 {
-    if (!useCommaLocale(tmp.dir())) GTEST_SKIP() << "no locale with a decimal comma";
+    const TempFolder localeFolder;
     char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    int saved = 0, result = 0;
     const Document original = sampleDocument();
-    const int saved = savefile(original, tmp.dir(), "loc.QVS");
     Document doc;
-    const int result = loadfile(doc, tmp.dir(), "loc.QVS");
-    std::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
+    {
+        // A locale that writes "1,5" for 1.5.
+        TestLocale comma("de_DE.UTF-8", localeFolder.dir());
+        QUAV_REQUIRE_LOCALE(comma);
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        saved = savefile(original, tmp.dir(), "loc.QVS");
+        result = loadfile(doc, tmp.dir(), "loc.QVS");
+    }
     EXPECT_STREQ(probe, "1,5");
     ASSERT_EQ(saved, 0);
     ASSERT_EQ(result, kLoadOk);

@@ -2,6 +2,7 @@
 
 #include "platform/numfmt.h"
 #include "tests/document/testutil.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +238,7 @@ TEST(ResultText, WritesTheListingAndStartsTheViewer)
     // The user's viewer is a program started by argument vector: a missing one is a
     // message, not a crash, and a path with shell characters stays one argument.
     sink.messages.clear();
-    ::setenv("VISUAL", "/nonexistent/viewer", 1);
+    const EnvironmentGuard missingViewer("VISUAL", "/nonexistent/viewer");
     EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6), ResultTextStatus::ok);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
-    ::unsetenv("VISUAL");
 }

@@ -2,6 +2,7 @@
 #include "driver/execform.h"
 #include "platform/files.h"
 #include "standin.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,11 @@ protected:
     void SetUp() override
     {
         resetStandIn();
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("execform_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         job_ = (dir_ / "job.DAT").string();
         std::ofstream(job_, std::ios::binary) << *platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/heat1d.DAT");
     }
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
     std::string job_;
 };

@@ -2,6 +2,7 @@
 #include "driver/jobdata.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ class JobData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("jobdata_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
     }
     std::string write(const std::string& name, const std::string& bytes)
     {
@@ -38,6 +36,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
 };
 

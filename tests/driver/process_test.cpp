@@ -1,6 +1,7 @@
 // qvdriver as its users run it: a separate process without a display, with the real
 // solver library.
 #include "platform/files.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,7 @@ class Driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("qvdriver_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        dir_ = tmp_.path();
         fs::create_directories(dir_ / "config");
         write("heat.DAT", fixture("heat1d.DAT"));
     }
@@ -47,6 +46,7 @@ protected:
     int finish(pid_t pid) { return quav::testing::waitForProgram(pid); }
     int run(const std::string& argument, const std::string& tag = "run") { return finish(spawn(argument, tag)); }
 
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
 };
 

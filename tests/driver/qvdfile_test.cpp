@@ -2,6 +2,7 @@
 #include "driver/qvdfile.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ class Qvd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("qvd_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         // heat.DAT: 1-D along x, time-dependent, two inputs; square.DAT: 2-D steady;
         // point.DAT: no space coordinate, steady; line.DAT: 1-D along y, time-dependent.
         std::string heat = fixture("heat1d.DAT");
@@ -49,6 +47,7 @@ protected:
         JobDescription d;
         return load(body, d);
     }
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
 };
 

@@ -2,6 +2,7 @@
 #include "driver/session.h"
 #include "platform/files.h"
 #include "standin.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,7 @@ protected:
     void SetUp() override
     {
         resetStandIn();
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("session_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         job_ = write("job.DAT", fixture("heat1d.DAT"));
     }
     std::string write(const std::string& name, const std::string& bytes)
@@ -72,6 +70,7 @@ protected:
         s.close();
         return true;
     }
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
     std::string job_;
 };

@@ -1,6 +1,6 @@
 #include "equations/textutil.h"
 
-#include "common/messagesink.h"
+#include "tests/support/recordingsink.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class RecordingSink : public MessageSink {
-public:
-    RecordingSink() { setMessageSink(this); }
-    ~RecordingSink() override { setMessageSink(nullptr); }
-    void message(std::string_view text, std::string_view) override { messages.emplace_back(text); }
-    Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
-    Lines messages;
-};
+using quav::testing::RecordingSink;
 
 FindReplaceState search(std::string text, int caseSensitive = 1, int entireWord = 0)
 {

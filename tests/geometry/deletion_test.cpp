@@ -11,7 +11,7 @@
 
 using namespace quav;
 using quav::testing::addPoint;
-using quav::testing::addRawSegment;
+using quav::testing::addSegment;
 using quav::testing::connect;
 using quav::testing::RecordingSink;
 
@@ -239,7 +239,7 @@ TEST(GroupWalk, ALongChainDoesNotExhaustTheStack)
         pt.x = i;
         doc.P.push_back(pt);
     }
-    for (int i = 0; i + 1 < n; ++i) addRawSegment(doc, i, i + 1);
+    for (int i = 0; i + 1 < n; ++i) addSegment(doc, i, i + 1);
     doc.nGroup = 1;
     deleteSegment(doc, 0);
     EXPECT_EQ(doc.nGroup, 2);

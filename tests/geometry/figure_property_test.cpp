@@ -113,10 +113,7 @@ public:
         }
         if (!SegmentTotalCheck(doc, s, -1)) return false;
         undo.PushFU(doc);
-        doc.S.push_back(s);
-        const int i = int(doc.S.size()) - 1;
-        doc.P[a].segs.push_back(i);
-        doc.P[b].segs.push_back(i);
+        quav::testing::addSegment(doc, s);
         NewConnection(doc, a, b, 0);
         return true;
     }

@@ -1,68 +1,25 @@
-// Small helpers shared by the figure tests: raw builders that bypass the editor's checks,
-// a message sink that records, and exact comparison of two figures.
+// Small helpers shared by the figure tests: segments completed as the editor does and
+// exact comparison of two figures, beside the kit's raw builders and recording sink.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "common/document.h"
-#include "common/messagesink.h"
 #include "geometry/predicates.h"
 #include "geometry/validation.h"
+#include "tests/support/figure.h"
+#include "tests/support/recordingsink.h"
 
 namespace quav::testing {
-
-// Appends a point with a group of its own, as the point dialog does.
-inline int addPoint(Document& doc, double x, double y, int region = 0)
-{
-    RPoint p;
-    p.x = x;
-    p.y = y;
-    p.region = region;
-    p.group = doc.nGroup++;
-    doc.P.push_back(p);
-    return int(doc.P.size()) - 1;
-}
-
-// Appends a segment and lists it at both ends; no checks, no groups, no outlines.
-inline int addRawSegment(Document& doc, int a, int b, double radius = 0.0, int division = 1,
-                         double bias = 0.0, int type = 1)
-{
-    RSegment s;
-    s.start = a;
-    s.end = b;
-    s.radius = radius;
-    s.division = division;
-    s.bias = bias;
-    s.type = type;
-    segmentHandle(doc.P[a].x, doc.P[a].y, doc.P[b].x, doc.P[b].y, radius, s.hx, s.hy);
-    doc.S.push_back(s);
-    const int i = int(doc.S.size()) - 1;
-    doc.P[a].segs.push_back(i);
-    doc.P[b].segs.push_back(i);
-    return i;
-}
 
 // Appends a segment as the segment dialog does (no checks) and completes it.
 inline int connect(Document& doc, int a, int b, int region = 0, double radius = 0.0, int division = 1)
 {
-    const int s = addRawSegment(doc, a, b, radius, division);
+    const int s = addSegment(doc, a, b, {.division = division, .radius = radius});
     NewConnection(doc, a, b, region);
     return s;
 }
-
-class RecordingSink : public MessageSink {
-public:
-    RecordingSink() { setMessageSink(this); }
-    ~RecordingSink() override { setMessageSink(nullptr); }
-    void message(std::string_view text, std::string_view = {}) override { messages.emplace_back(text); }
-    Answer ask(std::string_view text, std::string_view, Buttons, Answer def) override
-    {
-        messages.emplace_back(text);
-        return def;
-    }
-    std::vector<std::string> messages;
-};
 
 inline bool samePoint(const RPoint& a, const RPoint& b)
 {

@@ -11,7 +11,7 @@
 
 using namespace quav;
 using quav::testing::addPoint;
-using quav::testing::addRawSegment;
+using quav::testing::addSegment;
 using quav::testing::connect;
 using quav::testing::RecordingSink;
 
@@ -236,10 +236,10 @@ TEST(Innermost, SmallestAbsoluteAreaWhicheverWayTheLoopsRun)
     const int q0 = addPoint(doc, 4, 4), q1 = addPoint(doc, 4, 6), q2 = addPoint(doc, 6, 6), q3 = addPoint(doc, 6, 4);
     ROutline big, small;
     // The big square anticlockwise (negative), the small one clockwise (positive).
-    big.segs = {addRawSegment(doc, p0, p1), addRawSegment(doc, p1, p2), addRawSegment(doc, p2, p3),
-                addRawSegment(doc, p3, p0)};
-    small.segs = {addRawSegment(doc, q0, q1), addRawSegment(doc, q1, q2), addRawSegment(doc, q2, q3),
-                  addRawSegment(doc, q3, q0)};
+    big.segs = {addSegment(doc, p0, p1), addSegment(doc, p1, p2), addSegment(doc, p2, p3),
+                addSegment(doc, p3, p0)};
+    small.segs = {addSegment(doc, q0, q1), addSegment(doc, q1, q2), addSegment(doc, q2, q3),
+                  addSegment(doc, q3, q0)};
     big.area = loopArea(doc, big.segs);
     small.area = loopArea(doc, small.segs);
     EXPECT_DOUBLE_EQ(big.area, -100.0);
@@ -259,10 +259,10 @@ TEST_F(OutlineTest, NoOutlineAroundADividingSegmentIsReported)
     // A square drawn with raw segments has no outline; a diagonal divides a face that has
     // none.
     const int a = addPoint(doc, 0, 0), b = addPoint(doc, 0, 2), c = addPoint(doc, 2, 2), d = addPoint(doc, 2, 0);
-    for (auto [u, v] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}}) addRawSegment(doc, u, v);
+    for (auto [u, v] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}}) addSegment(doc, u, v);
     for (RPoint& pt : doc.P) pt.group = 0;
     doc.nGroup = 1;
-    const int diag = addRawSegment(doc, a, c);
+    const int diag = addSegment(doc, a, c);
     EXPECT_FALSE(createOutline(doc, diag, 1));
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Please contact QUAV support."});
     EXPECT_TRUE(doc.O.empty());

@@ -8,7 +8,7 @@
 
 using namespace quav;
 using quav::testing::addPoint;
-using quav::testing::addRawSegment;
+using quav::testing::addSegment;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(ArcFixture, HalfCircleDividedInTwo)
 {
     // The sweep of a half circle is kPi, a few 1e-10 short of pi, so the far end point
     // is met only that closely.
-    const int s = addRawSegment(doc, a, b, 1.0, 2);
+    const int s = addSegment(doc, a, b, {.division = 2, .radius = 1.0});
     expectPoints(chords(doc.S[s]), {{0, 0}, {1, 1}, {2, 0}}, 1e-9);
     expectPoints(chords(doc.S[s], false), {{2, 0}, {1, 1}, {0, 0}}, 1e-9);
     doc.S[s].radius = -1.0;
@@ -112,7 +112,7 @@ TEST_F(ArcFixture, HalfCircleDividedInTwo)
 
 TEST_F(ArcFixture, ShortRadiusIsStraightEverywhere)
 {
-    const int s = addRawSegment(doc, a, b, 0.5, 2);
+    const int s = addSegment(doc, a, b, {.division = 2, .radius = 0.5});
     EXPECT_FALSE(isArc(doc, doc.S[s]));
     EXPECT_NEAR(doc.S[s].hx, 1.0, kTol);
     EXPECT_NEAR(doc.S[s].hy, 0.0, kTol);
@@ -124,7 +124,7 @@ TEST_F(ArcFixture, ShortRadiusIsStraightEverywhere)
 
 TEST_F(ArcFixture, GradedArcPointsLieOnTheCircleAndReverseExactly)
 {
-    const int s = addRawSegment(doc, a, b, -1.7, 5, 0.4);
+    const int s = addSegment(doc, a, b, {.division = 5, .radius = -1.7, .bias = 0.4});
     const RSegment& seg = doc.S[s];
     const ArcGeometry arc = arcGeometry(0, 0, 2, 0, seg.radius);
     const std::vector<Point2> fwd = chords(seg);
@@ -147,18 +147,18 @@ TEST_F(ArcFixture, GradedArcPointsLieOnTheCircleAndReverseExactly)
 
 TEST_F(ArcFixture, ArcWithoutDivisionsHasNoChords)
 {
-    const int s = addRawSegment(doc, a, b, 1.0, 0);
+    const int s = addSegment(doc, a, b, {.division = 0, .radius = 1.0});
     EXPECT_TRUE(chords(doc.S[s]).empty());
     EXPECT_FALSE(isOnSegment(doc, doc.S[s], 0, 0));
     const int c = addPoint(doc, 1, -1);
     const int d = addPoint(doc, 1, 3);
-    const int t = addRawSegment(doc, c, d);
+    const int t = addSegment(doc, c, d);
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[s], doc.S[t]));
 }
 
 TEST_F(ArcFixture, InnerPointLiesOnTheChordsTheTestsSee)
 {
-    const int s = addRawSegment(doc, a, b, 0.0, 3);
+    const int s = addSegment(doc, a, b, {.division = 3, .radius = 0.0});
     Point2 q = segmentInnerPoint(doc, doc.S[s]);
     EXPECT_EQ(q.x, doc.S[s].hx);  // a straight segment: its handle
     EXPECT_EQ(q.y, doc.S[s].hy);
@@ -177,7 +177,7 @@ TEST_F(ArcFixture, InnerPointLiesOnTheChordsTheTestsSee)
 
 TEST_F(ArcFixture, StraightDivisionPointsAreGradedOnTheChord)
 {
-    const int s = addRawSegment(doc, a, b, 0.0, 4, 0.5);
+    const int s = addSegment(doc, a, b, {.division = 4, .radius = 0.0, .bias = 0.5});
     std::vector<Point2> want;
     for (int j = 0; j <= 4; ++j) want.push_back({2.0 * calcGridPoint(j / 4.0, 0.5), 0.0});
     expectPoints(division(doc.S[s]), want);
@@ -243,7 +243,7 @@ TEST(IsOnSegment, EndsIncludedExtensionExcluded)
     doc.GridEpsilon = 1e-8;
     addPoint(doc, 0, 0);
     addPoint(doc, 2, 0);
-    const int s = addRawSegment(doc, 0, 1);
+    const int s = addSegment(doc, 0, 1);
     EXPECT_TRUE(isOnSegment(doc, doc.S[s], 0, 0));
     EXPECT_TRUE(isOnSegment(doc, doc.S[s], 2, 0));
     EXPECT_TRUE(isOnSegment(doc, doc.S[s], 0.5, 0));
@@ -252,7 +252,7 @@ TEST(IsOnSegment, EndsIncludedExtensionExcluded)
     EXPECT_TRUE(isOnline(doc, 1.5, 0));
     EXPECT_FALSE(isOnline(doc, 1.5, 1));
     // An arc: its handle is on it, the middle of its chord is not.
-    const int t = addRawSegment(doc, 0, 1, 1.0, 8);
+    const int t = addSegment(doc, 0, 1, {.division = 8, .radius = 1.0});
     EXPECT_TRUE(isOnSegment(doc, doc.S[t], doc.S[t].hx, doc.S[t].hy));
     EXPECT_TRUE(isOnlineBySeg(doc, t, 2, 0));
     doc.S.erase(doc.S.begin());
@@ -276,8 +276,8 @@ TEST_P(StraightCrossing, Table)
     addPoint(doc, c.a1x, c.a1y);
     addPoint(doc, c.b0x, c.b0y);
     addPoint(doc, c.b1x, c.b1y);
-    const int a = addRawSegment(doc, 0, 1);
-    const int b = addRawSegment(doc, 2, 3);
+    const int a = addSegment(doc, 0, 1);
+    const int b = addSegment(doc, 2, 3);
     EXPECT_EQ(isCrossingSegment(doc, doc.S[a], doc.S[b]), c.expected);
     EXPECT_EQ(isCrossingSegment(doc, doc.S[b], doc.S[a]), c.expected);
 }
@@ -307,10 +307,10 @@ TEST(IsCrossingSegment, SharedEndPointsByIndex)
     addPoint(doc, 2, 0);
     addPoint(doc, 3, 1);
     // Two straight segments sharing a point, in every orientation.
-    const int s01 = addRawSegment(doc, 0, 1);
-    const int s12 = addRawSegment(doc, 1, 2);
-    const int s21 = addRawSegment(doc, 2, 1);
-    const int s10 = addRawSegment(doc, 1, 0);
+    const int s01 = addSegment(doc, 0, 1);
+    const int s12 = addSegment(doc, 1, 2);
+    const int s21 = addSegment(doc, 2, 1);
+    const int s10 = addSegment(doc, 1, 0);
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[s01], doc.S[s12]));
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[s01], doc.S[s21]));
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[s10], doc.S[s12]));
@@ -328,9 +328,9 @@ TEST(IsCrossingSegment, ArcsAreTheirChordChains)
     addPoint(doc, 1, 0.5);
     addPoint(doc, 1, 3);
     addPoint(doc, 1, 0.8);
-    const int arc = addRawSegment(doc, 0, 1, 1.0, 16);  // half circle over the chord, top at (1, 1)
-    const int through = addRawSegment(doc, 2, 3);       // from inside the half disc to above it
-    const int inside = addRawSegment(doc, 2, 4);        // stays inside
+    const int arc = addSegment(doc, 0, 1, {.division = 16, .radius = 1.0});  // half circle over the chord, top at (1, 1)
+    const int through = addSegment(doc, 2, 3);       // from inside the half disc to above it
+    const int inside = addSegment(doc, 2, 4);        // stays inside
     EXPECT_TRUE(isCrossingSegment(doc, doc.S[arc], doc.S[through]));
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[arc], doc.S[inside]));
     // With one division the arc is its chord: neither crosses it any more.
@@ -338,7 +338,7 @@ TEST(IsCrossingSegment, ArcsAreTheirChordChains)
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[arc], doc.S[through]));
     // Two arcs over the same two points bulging apart meet only at their shared ends.
     doc.S[arc].division = 8;
-    const int other = addRawSegment(doc, 0, 1, -1.0, 8);
+    const int other = addSegment(doc, 0, 1, {.division = 8, .radius = -1.0});
     EXPECT_FALSE(isCrossingSegment(doc, doc.S[arc], doc.S[other]));
     // On the same circle with other division points the two chord chains cut each other.
     doc.S[other].radius = 1.0;
@@ -350,9 +350,9 @@ TEST(Connections, CountsAndJoins)
 {
     Document doc;
     for (int i = 0; i < 4; ++i) addPoint(doc, i, i * i);
-    addRawSegment(doc, 0, 1, 0, 1, 0, 1);
-    addRawSegment(doc, 2, 0, 0, 1, 0, 0);
-    addRawSegment(doc, 0, 3, 0, 1, 0, 1);
+    addSegment(doc, 0, 1);
+    addSegment(doc, 2, 0, {.type = 0});
+    addSegment(doc, 0, 3);
     int n = -1, nOutline = -1;
     countConnection(doc, 0, n, nOutline);
     EXPECT_EQ(n, 3);

@@ -8,7 +8,7 @@
 
 using namespace quav;
 using quav::testing::addPoint;
-using quav::testing::addRawSegment;
+using quav::testing::addSegment;
 using quav::testing::connect;
 using quav::testing::RecordingSink;
 using quav::testing::sameFigure;
@@ -123,8 +123,8 @@ TEST(SegmentTotalCheck, NewAndChangedSegments)
     addPoint(doc, 2, 1);
     addPoint(doc, 2, -3);
     addPoint(doc, 2, 3);
-    const int s = addRawSegment(doc, 0, 1);
-    addRawSegment(doc, 3, 4);  // crosses segment 0 at (2, 0)
+    const int s = addSegment(doc, 0, 1);
+    addSegment(doc, 3, 4);  // crosses segment 0 at (2, 0)
     // A segment is not compared with itself, and the crossing one is reported.
     EXPECT_FALSE(SegmentTotalCheck(doc, doc.S[s], s));
     EXPECT_EQ(sink.messages.back(), "Crossing!");

@@ -10,7 +10,7 @@
 
 using namespace quav;
 using quav::testing::addPoint;
-using quav::testing::addRawSegment;
+using quav::testing::addSegment;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(UpdateScaleData, FitsTheVisibleFigureAndSetsTheTolerance)
     addPoint(doc, 10, 0);
     const int far = addPoint(doc, 1000, 1000);
     doc.P[far].excluded = 1;
-    const int arc = addRawSegment(doc, 0, 1, 5.0, 4);  // half circle: its handle (5, 5) counts
+    const int arc = addSegment(doc, 0, 1, {.division = 4, .radius = 5.0});  // half circle: its handle (5, 5) counts
     EXPECT_DOUBLE_EQ(doc.S[arc].hy, 5.0);
     RCoord v(1000, 500);
     updateScaleData(doc, v);
@@ -182,7 +182,7 @@ TEST_F(HitTest, PointsWinOverSegmentsOverOutlinesAndLaterIndicesWin)
 {
     addPoint(doc, 0, 0);
     addPoint(doc, 20, 0);
-    addRawSegment(doc, 0, 1);  // handle (10, 0)
+    addSegment(doc, 0, 1);  // handle (10, 0)
     ROutline o;
     o.x = 10;
     o.y = -10;
@@ -236,7 +236,7 @@ TEST_F(HitTest, DeselectClearsByMask)
 {
     addPoint(doc, 0, 0);
     addPoint(doc, 1, 0);
-    addRawSegment(doc, 0, 1);
+    addSegment(doc, 0, 1);
     doc.O.push_back(ROutline{});
     auto setAll = [&] {
         for (RPoint& p : doc.P) p.selected = 1;

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "common/messagesink.h"
+#include "tests/support/recordingsink.h"
 #include "figures.h"
 #include "mesh/kernel.h"
 #include "mesh/paths.h"
@@ -13,13 +13,6 @@
 
 namespace quav {
 namespace {
-
-class QuietSink : public MessageSink {
-public:
-    void message(std::string_view, std::string_view) override { ++count; }
-    Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
-    int count = 0;
-};
 
 void expectSameMesh(const Document& a, const Document& b)
 {
@@ -89,8 +82,7 @@ TEST(Differential, FiguresWithCollinearAndSharedBoundaryPoints)
 
 TEST(Differential, RoughMeshOfRandomFiguresMatchesThePlainScans)
 {
-    QuietSink sink;
-    setMessageSink(&sink);
+    testing::RecordingSink sink;
     std::mt19937 rng(20240611);
     int meshed = 0;
     for (int round = 0; round < 60; ++round) {

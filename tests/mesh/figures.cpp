@@ -9,54 +9,6 @@
 
 namespace quav::testing {
 
-FigureBuilder::FigureBuilder()
-{
-    doc_.g.PARMX = 1;
-    doc_.g.PARMY = 1;
-}
-
-int FigureBuilder::point(double x, double y, int region)
-{
-    RPoint p;
-    p.x = x;
-    p.y = y;
-    p.region = region;
-    p.group = doc_.nGroup++;
-    doc_.P.push_back(p);
-    return static_cast<int>(doc_.P.size()) - 1;
-}
-
-int FigureBuilder::segment(int a, int b, int division, double radius, double bias, int type, int region,
-                           const std::string& tag)
-{
-    RSegment s;
-    s.start = a;
-    s.end = b;
-    s.division = division;
-    s.radius = radius;
-    s.bias = bias;
-    s.type = type;
-    s.region = region;
-    s.tag = tag;
-    segmentHandle(doc_.P[a].x, doc_.P[a].y, doc_.P[b].x, doc_.P[b].y, radius, s.hx, s.hy);
-    doc_.S.push_back(s);
-    const int i = static_cast<int>(doc_.S.size()) - 1;
-    doc_.P[a].segs.push_back(i);
-    doc_.P[b].segs.push_back(i);
-    return i;
-}
-
-Document& FigureBuilder::finish()
-{
-    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
-    for (const RPoint& p : doc_.P) {
-        xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
-    }
-    doc_.GridEpsilon = doc_.P.empty() ? 1e-8 : 1e-8 * std::max(xmax - xmin, ymax - ymin);
-    return doc_;
-}
-
 void buildOutlines(Document& doc)
 {
     const std::vector<RSegment> segments = doc.S;

@@ -6,23 +6,9 @@
 #include <string>
 
 #include "common/document.h"
+#include "tests/support/figure.h"
 
 namespace quav::testing {
-
-class FigureBuilder {
-public:
-    FigureBuilder();
-    int point(double x, double y, int region = 0);
-    // A segment from point a to point b; lists it at both points and sets its handle.
-    int segment(int a, int b, int division = 1, double radius = 0.0, double bias = 0.0, int type = 1,
-                int region = 0, const std::string& tag = {});
-    // GridEpsilon = 1e-8 x the figure's larger extent, as the view fitting sets it.
-    Document& finish();
-    Document& doc() { return doc_; }
-
-private:
-    Document doc_;
-};
 
 // Builds doc.O from the figure as the editor would have while the segments were drawn one
 // by one (each through NewConnection, with the segment's region as the new outlines'

@@ -1,11 +1,11 @@
-// Progress and message sinks that record what the mesher reports.
+// A progress sink that records what the mesher reports, beside the kit's message sink.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "common/messagesink.h"
 #include "common/progress.h"
+#include "tests/support/recordingsink.h"
 
 namespace quav::testing {
 
@@ -15,16 +15,6 @@ public:
     void position(int percent) override { positions.push_back(percent); }
     std::vector<std::string> captions;
     std::vector<int> positions;
-};
-
-// Installs itself as the message sink for its lifetime.
-class RecordingSink : public MessageSink {
-public:
-    RecordingSink() { setMessageSink(this); }
-    ~RecordingSink() override { setMessageSink(nullptr); }
-    void message(std::string_view text, std::string_view) override { messages.emplace_back(text); }
-    Answer ask(std::string_view, std::string_view, Buttons, Answer answer) override { return answer; }
-    std::vector<std::string> messages;
 };
 
 }  // namespace quav::testing

@@ -7,6 +7,9 @@
 #include "platform/settings.h"
 #include "platform/version.h"
 
+#include "tests/support/files.h"
+#include "tests/support/locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -19,22 +22,23 @@ using namespace quav::platform;
 
 namespace {
 
-std::string tempFolder()
-{
-    char tmpl[] = "/tmp/quav-platform-XXXXXX";
-    return std::string(::mkdtemp(tmpl)) + "/";
-}
+using quav::testing::TempFolder;
 
 TEST(NumFmt, FormatsInTheCLocaleWhateverTheProcessLocale)
 {
-    // A locale with a decimal comma, when the machine has one; the C locale otherwise.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    EXPECT_EQ(format("%22.14E", 1.0), "  1.00000000000000E+00");
-    EXPECT_EQ(format("%g", -2.5), "-2.5");
-    EXPECT_EQ(parseDouble("1.5"), 1.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    TempFolder tmp;
+    {
+        // A locale with a decimal comma, checked to be in force.
+        quav::testing::TestLocale comma("de_DE.UTF-8", tmp.dir());
+        QUAV_REQUIRE_LOCALE(comma);
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5");
+        EXPECT_EQ(format("%22.14E", 1.0), "  1.00000000000000E+00");
+        EXPECT_EQ(format("%g", -2.5), "-2.5");
+        EXPECT_EQ(parseDouble("1.5"), 1.5);
+        EXPECT_EQ(parseDouble("1,5"), std::nullopt);
+    }
     EXPECT_EQ(format("%s", std::string(300, 'x').c_str()).size(), 300u);
 }
 
@@ -65,7 +69,8 @@ TEST(Files, SplitLinesAcceptsEveryLineEnd)
 
 TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile)
 {
-    const std::string dir = tempFolder();
+    const TempFolder tmp;
+    const std::string dir = tmp.dir();
     const std::string path = dir + "doc.txt";
     ASSERT_TRUE(writeFileAtomic(path, "old"));
     ASSERT_TRUE(writeFileAtomic(path, "new"));
@@ -125,7 +130,8 @@ TEST(Paths, Names)
 
 TEST(Settings, TypedValuesRoundTrip)
 {
-    const std::string path = tempFolder() + "sub/QUAV2.conf";
+    const TempFolder tmp;
+    const std::string path = tmp.file("sub/QUAV2.conf");
     {
         Settings s(path);
         ASSERT_TRUE(s.load());

@@ -1,6 +1,7 @@
 // The run protocol with stand-in solvers (exact control over signals, stops and throws)
 // and once with the real library bound by name.
 #include "runner/runcontroller.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +250,7 @@ TEST(SolverBinding, RealSolverRunsAJobThroughTheController)
     const fs::path dir = fs::path(::testing::TempDir()) / "runner_real";
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const quav::testing::EnvironmentGuard env("XDG_CONFIG_HOME", (dir / "config").string());
     fs::copy_file(fs::path(QUAV_TEST_DATA) / "jobs/heat1d.DAT", dir / "heat1d.DAT");
     std::string why;
     SolverBinding solver = SolverBinding::load(QUAV_LIB_DIR "/libqvsolver.so", &why);

@@ -6,6 +6,7 @@
 #include "meshes.h"
 #include "platform/numfmt.h"
 #include "solver/qvsolver.h"
+#include "tests/support/environment.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,7 +77,7 @@ protected:
     {
         const std::string config = ::testing::TempDir() + configFolder;
         std::filesystem::create_directories(config);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        settingsFolder_.emplace("XDG_CONFIG_HOME", config);
         // RTLD_NODELETE: the sparse solver pulls in libgomp, whose start-up allocations
         // would be reported as leaks once the library were unmapped.
         handle_ = dlopen(QUAV_LIB_DIR "/libqvsolver.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -88,6 +90,7 @@ protected:
         if (handle_) dlclose(handle_);
         handle_ = nullptr;
         solver_ = nullptr;
+        settingsFolder_.reset();
     }
 
     // Runs the job at path `job` on the work area `area` of c.kpmem words.
@@ -126,6 +129,7 @@ protected:
         return r;
     }
 
+    static inline std::optional<quav::testing::EnvironmentGuard> settingsFolder_;
     static inline void* handle_ = nullptr;
     static inline QVSolverFunction solver_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // dump, the matrix buffer, and the failures it reports.
 #include "jobwriter.h"
 #include "solver/newton.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(Newton, FailuresEndTheRunWithTheirCodes)
         {"infinite", 22, " ! E0022 !\r\n  a residual or a Jacobian entry is not a finite number\r\n"},
         {"evaluation", 21, " !  E0021  !\r\n  evaluation errors in the last Newton iteration\r\n"},
     };
-    ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "newton_no_settings").c_str(), 1);
+    const quav::testing::EnvironmentGuard env("XDG_CONFIG_HOME", ::testing::TempDir() + "newton_no_settings");
     for (const auto& c : cases) {
         TestJob j = smallHeat();
         if (std::string(c.name) == "skipped") {

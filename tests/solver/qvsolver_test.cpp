@@ -3,6 +3,7 @@
 #include "boundsolver.h"
 #include "jobdata.h"
 #include "platform/namedevent.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,7 @@ protected:
 
     void SetUp() override
     {
-        dir_ = fs::path(::testing::TempDir()) /
-               (std::string("qvsolver_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
     }
 
     // Writes the job text as JOB.Q$DAT in the test's folder.
@@ -63,6 +61,7 @@ protected:
     }
 
     static inline double* area_ = nullptr;
+    quav::testing::TempFolder tmp_;
     fs::path dir_;
 };
 

@@ -1,6 +1,7 @@
 #include "solver/settings.h"
 
 #include "platform/settings.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ void touch(const std::string& path, const std::string& text = "")
 TEST(SolverSettings, FloatingErrorIsAnIntegerOrZero)
 {
     const std::string config = freshDir("config");
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const quav::testing::EnvironmentGuard env("XDG_CONFIG_HOME", config);
     EXPECT_EQ(readSetting(), 0);  // no store at all
 
     platform::Settings store;
@@ -47,7 +48,6 @@ TEST(SolverSettings, FloatingErrorIsAnIntegerOrZero)
     store.writeDword("Other", 5);
     ASSERT_TRUE(store.save());
     EXPECT_EQ(readSetting(), 0);
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SolverSettings, LibraryIsSearchedBesideTheProgramFirst)
@@ -70,14 +70,13 @@ TEST(SolverSettings, LibraryIsSearchedBesideTheProgramFirst)
 
 TEST(SolverSettings, SearchFollowsTheLoaderPath)
 {
-    ::setenv("LD_LIBRARY_PATH", "/a b/c:/d::/e", 1);
+    const quav::testing::EnvironmentGuard env("LD_LIBRARY_PATH", "/a b/c:/d::/e");
     const LibrarySearch s = LibrarySearch::fromProcess();
     ASSERT_GE(s.libraryPath.size(), 4u);
     EXPECT_EQ(s.libraryPath[0], "/a b/c");
     EXPECT_EQ(s.libraryPath[1], "/d");
     EXPECT_EQ(s.libraryPath[2], "/e");
     EXPECT_EQ(s.libraryPath[3], s.programDir + "../lib/");
-    ::unsetenv("LD_LIBRARY_PATH");
 }
 
 TEST(SolverSettings, VersionComesFromTheFileMarker)
