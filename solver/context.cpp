@@ -8,14 +8,6 @@
 
 namespace quav::solver {
 
-std::string changeExtension(const std::string& path, std::string_view extension)
-{
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExt ? path.substr(0, dot) : path) + std::string(extension);
-}
-
 std::string errorMarker(int code)
 {
     const bool narrow = code == 8 || code == 9 || code == 22 || code == 99;

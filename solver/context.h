@@ -31,10 +31,6 @@ enum FileSlot : int { fJob = 0, fRst, fQRst, fOut, fQOut, fLog, fPrm, fQvo, fQAs
 inline constexpr std::array<const char*, kFileSlots> kFileExtensions{
     "", ".RST", ".Q$RST", ".OUT", ".Q$OUT", ".LOG", ".PRM", ".QVO", ".Q$ASC"};
 
-// `path` with its extension (from the last "." of the last path element) replaced by
-// `extension`, or with `extension` appended when it has none.
-std::string changeExtension(const std::string& path, std::string_view extension);
-
 // The caller's cells as QVSolver received them. Any pointer may be null; a null cell
 // is neither read nor written.
 struct RunCall {

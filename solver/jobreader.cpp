@@ -115,21 +115,27 @@ void readHeader(Reader& in, ParamBlocks& blocks)
     i[islot::METHOD] = method;
 }
 
-void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, ParamBlocks& blocks, Words& firstFree,
-             JobOffsets& o)
+// Places a section of `n` reals at word `w` and reads it; the section's offset. `w` moves
+// past it.
+int realSection(Reader& in, Words& w, Words n, std::string_view what)
 {
-    firstFree = 0;
-    readHeader(in, blocks);
+    in.fit(w + n, what);
+    const int at = int(w);
+    in.reals(w, n, what);
+    w += n;
+    return at;
+}
 
+// The real part from word 0: output times, the grid's coordinates and normals, inputs and
+// constants; the first word after it.
+Words readReals(Reader& in, const WorkArea& area, ParamBlocks& blocks, JobOffsets& o)
+{
     Words w = 0;
     const int nout = in.count("the output times");
     in.lineFeed();
     blocks.i[islot::nout] = nout;
     if (nout < 1) throw ReadStop{kReadBadItem, "a job needs at least one output time"};
-    in.fit(w + nout, "the output times");
-    o.iptime = int(w);
-    in.reals(w, nout, "the output times");
-    w += nout;
+    o.iptime = realSection(in, w, nout, "the output times");
     blocks.r[rslot::TEND] = area.real[size_t(w - 1)];
 
     const int nn = in.count("the grid");
@@ -153,22 +159,21 @@ void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, Param
     const int ninp = in.count("the inputs");
     in.lineFeed();
     blocks.i[islot::ninp] = ninp;
-    in.fit(w + ninp, "the inputs");
-    o.ipinp = int(w);
-    in.reals(w, ninp, "the inputs");
-    w += ninp;
+    o.ipinp = realSection(in, w, ninp, "the inputs");
 
     const int ncons = in.count("the constants");
     in.lineFeed();
     blocks.i[islot::ncons] = ncons;
-    in.fit(w + ncons, "the constants");
-    o.ipcons = int(w);
-    in.reals(w, ncons, "the constants");
-    w += ncons;
+    o.ipcons = realSection(in, w, ncons, "the constants");
+    return w;
+}
 
-    // The integer part: t integers from integer index 2w, ending on a whole word.
+// The integer part of the `nn` nodes from integer index 2w: node attributes, node lists,
+// the boundary and the area integration tables; the first whole word after it.
+Words readIntegers(Reader& in, const WorkArea& area, int nn, Words w, JobOffsets& o)
+{
     const Words base = 2 * w;
-    Words t = 0;
+    Words t = 0;  // integers placed so far
     const auto fitInts = [&](Words n, std::string_view what) { in.fit(w + (n + 1) / 2, what); };
     o.ipireg = int(base);
     t = nn;
@@ -192,6 +197,8 @@ void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, Param
         t += len;
     }
 
+    // A table set: its count, then each table's length and items; `ends` holds the
+    // cumulative ends, `items` the items one after another.
     const auto readTables = [&](int& ends, int& items, std::string_view what) {
         const int count = in.count(what);
         ends = int(base + t);
@@ -210,9 +217,12 @@ void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, Param
     };
     readTables(o.ipgdp1, o.ipgrid1, "the boundary integration tables");
     readTables(o.ipgdp2, o.ipgrid2, "the area integration tables");
-    w += (t + 1) / 2;
+    return w + (t + 1) / 2;
+}
 
-    // The code groups, one after another from byte 8w.
+// The five code groups one after another from byte 8w; the first whole word after them.
+Words readCodeGroups(Reader& in, const WorkArea& area, Words w, std::array<int, 6>& groups, JobOffsets& o)
+{
     o.ipmequ = int(8 * w);
     Words b = 0;
     groups[0] = 0;
@@ -231,8 +241,17 @@ void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, Param
         b += n;
         groups[size_t(g)] = int(b);
     }
-    w += (b + 7) / 8;
-    firstFree = w;
+    return w + (b + 7) / 8;
+}
+
+void readJob(Reader& in, const WorkArea& area, std::array<int, 6>& groups, ParamBlocks& blocks, Words& firstFree,
+             JobOffsets& o)
+{
+    firstFree = 0;
+    readHeader(in, blocks);
+    Words w = readReals(in, area, blocks, o);
+    w = readIntegers(in, area, blocks.i[islot::nn], w, o);
+    firstFree = readCodeGroups(in, area, w, groups, o);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace quav::solver {
 
@@ -70,11 +71,149 @@ double getdif(int nvar, int nnodes, const double* a, const double* b)
     return worst;
 }
 
+namespace {
+
+// The linear system of one iteration, J x = F, where the work area keeps it.
+struct NewtonSystem {
+    double* F = nullptr;    // residuals, nvar per node
+    double* x = nullptr;    // the correction
+    double* err = nullptr;  // per-variable error of the last correction
+    MatrixEntries m;        // the Jacobian's triplets
+};
+
+NewtonSystem systemInWorkArea(RunContext& c)
+{
+    NewtonSystem s;
+    s.err = c.real(c.work.iperro);
+    s.F = c.real(c.work.ipf);
+    s.x = c.real(c.work.ipfd);
+    s.m.values = c.real(c.work.ipdfdp);
+    s.m.rows = c.area.ints.data() + c.work.ipirow;
+    s.m.cols = c.area.ints.data() + c.work.ipjcol;
+    s.m.capacity = c.kmatrx;
+    return s;
+}
+
+// The residuals and the Jacobian over all nodes; false when an element residual is
+// missing (the element form's failure).
+bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
+{
+    const RunParameters& p = c.p;
+    m.nz = 0;
+    c.eval.evalErrors = 0;
+    const auto assemblyStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < p.nn; ++i) {
+        if (p.METHOD == 1) {
+            jacobi(c, lv, i, m);
+        } else if (!jacob2(c, lv, i, m)) {
+            return false;
+        }
+    }
+    c.stats.assemblySeconds += secondsSince(assemblyStart);
+    c.stats.nz = m.nz;
+    ++c.stats.newtonIterations;
+    return true;
+}
+
+// Print level 3 writes the first matrix to the log (when IPRN allows) instead of
+// solving it, and sets the stop request: the run ends after the dump.
+void dumpMatrixAndStop(RunContext& c, const MatrixEntries& m)
+{
+    if (c.p.IPRN > 0) {
+        c.log(platform::format("*** matrix information nz=%8d, kmatrx=%8d", clampInt(m.nz), clampInt(c.kmatrx)));
+        const std::int64_t stored = std::min(m.nz, m.capacity);
+        for (std::int64_t k = 0; k < stored; ++k)
+            c.log(platform::format("%8d:%6d%6d %15.7E", int(k + 1), m.rows[k], m.cols[k], m.values[k]));
+    }
+    setCell(c.call.istop, 2);
+}
+
+// Why the assembled system cannot be solved, as the Newton result; nothing when it can.
+std::optional<int> refuseAssembled(RunContext& c, const NewtonSystem& s, int n)
+{
+    if (s.m.nz > c.kmatrx) {
+        if (c.p.IPRN > 0)
+            c.log(platform::format("*** insufficient matrix element buffer:nz=%8d, kmatrx=%8d", clampInt(s.m.nz),
+                                   clampInt(c.kmatrx)));
+        return kNewtonFailed;
+    }
+    if (!allFinite(s.F, n) || !allFinite(s.m.values, s.m.nz)) {
+        ++c.eval.evalErrors;
+        c.failureDetail = "a residual or a Jacobian entry is not a finite number";
+        return kNewtonFloating;
+    }
+    return std::nullopt;
+}
+
+// Solves J x = F with QF_Sparse (n > 0 unknowns); the Newton result of a failure, nothing
+// when x holds the correction.
+std::optional<int> solveCorrection(RunContext& c, NewtonSystem& s, int n)
+{
+    const int nz = int(s.m.nz);
+    const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
+    const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));
+    int ierr = 0;
+    const auto sparseStart = std::chrono::steady_clock::now();
+    QF_Sparse(&n, &nz, s.m.values, s.m.rows, s.m.cols, s.F, s.x, &lw1, &lw2, &ierr);
+    const double sparseTime = secondsSince(sparseStart);
+    c.stats.sparseSeconds += sparseTime;
+    c.stats.sparseEach.push_back(sparseTime);
+    if (ierr == QF_NOT_FINITE) {
+        ++c.eval.evalErrors;
+        c.failureDetail = "the Newton correction is not a finite number";
+        return kNewtonFloating;
+    }
+    if (ierr != 0) {
+        c.failureDetail = sparseFailure(ierr);
+        return kNewtonFailed;
+    }
+    return std::nullopt;
+}
+
+// u1 -= omega x, and each variable's error, the largest |x| over the nodes; false when
+// the error or the new iterate is not finite (the failure is recorded in c).
+bool applyCorrection(RunContext& c, const NewtonLevel& lv, double omega, const NewtonSystem& s)
+{
+    const int nvar = c.p.nvar, nn = c.p.nn;
+    for (int k = 0; k < nvar; ++k) {
+        double e = 0.0;
+        for (int i = 0; i < nn; ++i) {
+            const size_t at = size_t(nvar) * size_t(i) + size_t(k);
+            lv.u1[at] -= omega * s.x[at];
+            e = std::max(e, std::fabs(s.x[at]));
+        }
+        s.err[k] = e;
+    }
+    if (!allFinite(s.err, nvar) || !allFinite(lv.u1, std::int64_t(nvar) * nn)) {
+        ++c.eval.evalErrors;
+        c.failureDetail = "the Newton correction is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+// The level's closing lines: its time, step and iterations, then each variable at the
+// first node, the nodes at one and two thirds and the last node, with its error.
+void logLevel(RunContext& c, const NewtonLevel& lv, const double* err, int iterations)
+{
+    const int nvar = c.p.nvar, nn = c.p.nn;
+    c.log(platform::format("* time =%15.7E, dt =%15.7E (repeated%6d times)", lv.t0 + lv.dt, lv.dt, iterations));
+    if (nn == 0) return;
+    const int at[4] = {0, (nn - 1) / 3, (2 * nn - 1) / 3, nn - 1};
+    for (int k = 0; k < nvar; ++k) {
+        const auto u = [&](int node) { return lv.u1[size_t(nvar) * size_t(node) + size_t(k)]; };
+        c.log(platform::format("* [%3d] %12.4E %12.4E %12.4E %12.4E (err=%11.4E)", k + 1, u(at[0]), u(at[1]),
+                               u(at[2]), u(at[3]), err[k]));
+    }
+}
+
+}  // namespace
+
 int solver(RunContext& c, const NewtonLevel& lv)
 {
     const RunParameters& p = c.p;
-    const int nvar = p.nvar, nn = p.nn;
-    const int n = nvar * nn;
+    const int nvar = p.nvar;
+    const int n = nvar * p.nn;
     const int printLevel = p.IPRT % 10;
     double omega = std::fabs(p.OMEGA);
     setCell(c.call.istep, 0);
@@ -82,130 +221,49 @@ int solver(RunContext& c, const NewtonLevel& lv)
     c.failureDetail.clear();
     c.eval.evalErrors = 0;
 
-    double* err = c.real(c.work.iperro);
-    double* F = c.real(c.work.ipf);
-    double* x = c.real(c.work.ipfd);
-    MatrixEntries m;
-    m.values = c.real(c.work.ipdfdp);
-    m.rows = c.area.ints.data() + c.work.ipirow;
-    m.cols = c.area.ints.data() + c.work.ipjcol;
-    m.capacity = c.kmatrx;
-
+    NewtonSystem s = systemInWorkArea(c);
     bool converged = p.LMAX < 0;
     int iterations = 0;
     ++c.stats.newtonSolves;
     for (int L = 1; L <= p.LMAX; ++L) {
-        m.nz = 0;
-        c.eval.evalErrors = 0;
-        const auto assemblyStart = std::chrono::steady_clock::now();
-        for (int i = 0; i < nn; ++i) {
-            if (p.METHOD == 1) {
-                jacobi(c, lv, i, m);
-            } else if (!jacob2(c, lv, i, m)) {
-                return kNewtonFailed;
-            }
-        }
-
-        c.stats.assemblySeconds += secondsSince(assemblyStart);
-        c.stats.nz = m.nz;
-        ++c.stats.newtonIterations;
-
+        if (!assemble(c, lv, s.m)) return kNewtonFailed;
         if (printLevel >= 3) {
-            if (p.IPRN > 0) {
-                c.log(platform::format("*** matrix information nz=%8d, kmatrx=%8d", clampInt(m.nz),
-                                       clampInt(c.kmatrx)));
-                const std::int64_t stored = std::min(m.nz, m.capacity);
-                for (std::int64_t k = 0; k < stored; ++k)
-                    c.log(platform::format("%8d:%6d%6d %15.7E", int(k + 1), m.rows[k], m.cols[k], m.values[k]));
-            }
-            setCell(c.call.istop, 2);
+            dumpMatrixAndStop(c, s.m);
             return kNewtonConverged;
         }
-        if (m.nz > c.kmatrx) {
-            if (p.IPRN > 0)
-                c.log(platform::format("*** insufficient matrix element buffer:nz=%8d, kmatrx=%8d", clampInt(m.nz),
-                                       clampInt(c.kmatrx)));
-            return kNewtonFailed;
-        }
-        if (!allFinite(F, n) || !allFinite(m.values, m.nz)) {
-            ++c.eval.evalErrors;
-            c.failureDetail = "a residual or a Jacobian entry is not a finite number";
-            return kNewtonFloating;
-        }
-
+        if (const auto refused = refuseAssembled(c, s, n)) return *refused;
         if (n == 0) {
             // Nothing to solve (no state variables): the evaluation itself was the work.
             iterations = L;
             converged = true;
             break;
         }
-        const int nz = int(m.nz);
-        const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
-        const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));
-        int ierr = 0;
-        const auto sparseStart = std::chrono::steady_clock::now();
-        QF_Sparse(&n, &nz, m.values, m.rows, m.cols, F, x, &lw1, &lw2, &ierr);
-        const double sparseTime = secondsSince(sparseStart);
-        c.stats.sparseSeconds += sparseTime;
-        c.stats.sparseEach.push_back(sparseTime);
-        if (ierr == QF_NOT_FINITE) {
-            ++c.eval.evalErrors;
-            c.failureDetail = "the Newton correction is not a finite number";
-            return kNewtonFloating;
-        }
-        if (ierr != 0) {
-            c.failureDetail = sparseFailure(ierr);
-            return kNewtonFailed;
-        }
+        if (const auto failed = solveCorrection(c, s, n)) return *failed;
         if (c.stopRequested()) return kNewtonConverged;
+        if (!applyCorrection(c, lv, omega, s)) return kNewtonFloating;
 
-        for (int k = 0; k < nvar; ++k) {
-            double e = 0.0;
-            for (int i = 0; i < nn; ++i) {
-                const size_t at = size_t(nvar) * size_t(i) + size_t(k);
-                lv.u1[at] -= omega * x[at];
-                e = std::max(e, std::fabs(x[at]));
-            }
-            err[k] = e;
-        }
-        if (!allFinite(err, nvar) || !allFinite(lv.u1, n)) {
-            ++c.eval.evalErrors;
-            c.failureDetail = "the Newton correction is not a finite number";
-            return kNewtonFloating;
-        }
         if (printLevel >= 2 && p.IPRN > 0)
-            logValues(c, platform::format("L=%6d (%6.4f): ", L, omega), err, nvar, "%12.5E", 5, 19);
+            logValues(c, platform::format("L=%6d (%6.4f): ", L, omega), s.err, nvar, "%12.5E", 5, 19);
         if (p.OMEGA > 0) omega += (1.0 - omega) / p.LMAX * 3.0;
-
         setCell(c.call.istep, L);
         c.signalEvent();
         iterations = L;
-        if (std::all_of(err, err + nvar, [&](double e) { return e <= p.EPS; })) {
+        if (std::all_of(s.err, s.err + nvar, [&](double e) { return e <= p.EPS; })) {
             converged = true;
             break;
         }
     }
 
-    const double tNew = lv.t0 + lv.dt;
     if (!converged) {
         if (p.IPRN > 0)
-            logValues(c, platform::format(" ?  W0011  ?   TIME=%11.4E, ERROR=", tNew), err, nvar, "%10.3E", 4, 39);
+            logValues(c, platform::format(" ?  W0011  ?   TIME=%11.4E, ERROR=", lv.t0 + lv.dt), s.err, nvar, "%10.3E",
+                      4, 39);
         bumpCell(c.call.nwrn);
     } else if (c.floating_error == 0 && c.eval.evalErrors > 0) {
         c.failureDetail = "evaluation errors in the last Newton iteration";
         return kNewtonFloating;
     }
-    if (printLevel >= 1 && p.IPRN > 0) {
-        c.log(platform::format("* time =%15.7E, dt =%15.7E (repeated%6d times)", tNew, lv.dt, iterations));
-        if (nn > 0) {
-            const int at[4] = {0, (nn - 1) / 3, (2 * nn - 1) / 3, nn - 1};
-            for (int k = 0; k < nvar; ++k) {
-                const auto u = [&](int node) { return lv.u1[size_t(nvar) * size_t(node) + size_t(k)]; };
-                c.log(platform::format("* [%3d] %12.4E %12.4E %12.4E %12.4E (err=%11.4E)", k + 1, u(at[0]), u(at[1]),
-                                       u(at[2]), u(at[3]), err[k]));
-            }
-        }
-    }
+    if (printLevel >= 1 && p.IPRN > 0) logLevel(c, lv, s.err, iterations);
     return converged ? kNewtonConverged : kNewtonNotConverged;
 }
 

@@ -1,5 +1,6 @@
 #include "solver/rfile.h"
 
+#include "platform/commatext.h"
 #include "platform/numfmt.h"
 
 #include <algorithm>
@@ -144,46 +145,22 @@ bool ReadLine(RFile& f, std::string& line)
     return f.reader && f.reader->nextLine(line);
 }
 
+namespace {
+
+// The items of one line by the comma-text rule; a NUL ends the text, as it ends the string
+// the rule was made for.
+void splitItems(std::string_view line, std::vector<std::string>& items)
+{
+    platform::splitText(line.substr(0, line.find('\0')), ',', items);
+}
+
+}  // namespace
+
 std::vector<std::string> splitCommaText(std::string_view line)
 {
-    std::vector<std::string> out;
-    const auto at = [&](size_t i) -> unsigned char { return i < line.size() ? (unsigned char)line[i] : 0; };
-    // A NUL ends the text, as it ends the string the rule was made for.
-    const auto blank = [&](size_t i) { return at(i) >= 1 && at(i) <= ' '; };
-    size_t p = 0;
-    while (blank(p)) ++p;
-    while (at(p) != 0) {
-        std::string item;
-        if (at(p) == '"') {
-            ++p;
-            for (;;) {
-                if (at(p) == 0) break;
-                if (at(p) == '"') {
-                    if (at(p + 1) == '"') {
-                        item += '"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += char(at(p));
-                ++p;
-            }
-        } else {
-            const size_t start = p;
-            while (at(p) > ' ' && at(p) != ',') ++p;
-            item.assign(line.substr(start, p - start));
-        }
-        out.push_back(std::move(item));
-        while (blank(p)) ++p;
-        if (at(p) == ',') {
-            if (at(p + 1) == 0) out.emplace_back();
-            do ++p;
-            while (blank(p));
-        }
-    }
-    return out;
+    std::vector<std::string> items;
+    splitItems(line, items);
+    return items;
 }
 
 namespace {
@@ -211,7 +188,7 @@ bool fetchLine(RFile& f, ItemKind kind)
                 if (c == 'D') c = 'E';
             }
         }
-        f.items = splitCommaText(line);
+        splitItems(line, f.items);
         f.pos = 0;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 #include "solver/cells.h"
 #include "solver/jobreader.h"
 #include "solver/phases.h"
@@ -218,7 +219,8 @@ void runJob(RunContext& c)
 
     const std::string jobPath = c.call.jobPath ? c.call.jobPath : "";
     for (int s = 0; s < kFileSlots; ++s)
-        c.files[size_t(s)].name = s == fJob ? jobPath : changeExtension(jobPath, kFileExtensions[size_t(s)]);
+        c.files[size_t(s)].name =
+            s == fJob ? jobPath : platform::changeExtension(jobPath, kFileExtensions[size_t(s)]);
 
     if (c.call.iparm0)
         for (size_t k = 0; k < 100; ++k) c.blocks.i[k] = c.call.iparm0[k];

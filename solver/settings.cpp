@@ -1,6 +1,7 @@
 #include "solver/settings.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/version.h"
 
@@ -21,26 +22,12 @@ int readSetting()
     }
 }
 
-namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string joinFolder(std::string folder, const std::string& name)
-{
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + name;
-}
-
-}  // namespace
-
 LibrarySearch LibrarySearch::fromProcess()
 {
     LibrarySearch s;
-    s.programDir = folderOf(platform::programPath());
+    // No program path, no folder beside the program to search.
+    const std::string program = platform::programPath();
+    if (program.find('/') != std::string::npos) s.programDir = platform::folderOf(program);
     if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
         std::string entry;
         for (const char* p = env;; ++p) {
@@ -62,12 +49,12 @@ LibrarySearch LibrarySearch::fromProcess()
 std::string WhichDLL(const std::string& name, const LibrarySearch& where)
 {
     if (!where.programDir.empty()) {
-        const std::string p = joinFolder(where.programDir, name);
+        const std::string p = platform::joinPath(where.programDir, name);
         if (platform::fileExists(p)) return p;
     }
     if (platform::fileExists(name)) return name;
     for (const std::string& dir : where.libraryPath) {
-        const std::string p = joinFolder(dir, name);
+        const std::string p = platform::joinPath(dir, name);
         if (platform::fileExists(p)) return p;
     }
     return {};

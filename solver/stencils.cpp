@@ -111,7 +111,7 @@ StencilSelector::StencilSelector(const NodeMesh& mesh)
 {
 }
 
-StencilSelector::~StencilSelector() { delete grid_; }
+StencilSelector::~StencilSelector() = default;  // Grid is complete here
 
 void StencilSelector::gatherFarWithin(int node, double radius, std::vector<Candidate>& found)
 {
@@ -148,7 +148,7 @@ void StencilSelector::gatherFarWithin(int node, double radius, std::vector<Candi
 // `missing`-th nearest such node (all of them when there are not more).
 void StencilSelector::addFarNodes(int node, int missing)
 {
-    if (!grid_) grid_ = new Grid(mesh_);
+    if (!grid_) grid_ = std::make_unique<Grid>(mesh_);
     const int nFar = mesh_.nnodes - int(set_.size());
     if (nFar <= missing || !grid_->usable) {
         gatherFarWithin(node, std::numeric_limits<double>::infinity(), far_);

@@ -29,6 +29,7 @@
 // nodes inside a mesh), so dcoef is linear in the node count.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -108,7 +109,7 @@ private:
     std::vector<Candidate> set_;   // the set S of the current node
     std::vector<Candidate> far_;
     std::vector<int> chain_;       // running minima of one pass
-    Grid* grid_ = nullptr;         // owned; built when a node first needs further nodes
+    std::unique_ptr<Grid> grid_;   // built when a node first needs further nodes
 };
 
 // Selects node's stencil (size 1, 3 or 6; members 0-based, member 0 the node itself) and

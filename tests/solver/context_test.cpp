@@ -1,4 +1,5 @@
 #include "jobdata.h"
+#include "platform/paths.h"
 #include "runcells.h"
 #include "solver/context.h"
 #include "solver/run.h"
@@ -23,10 +24,10 @@ TEST(RunContext, MarkersKeepTheirSpacing)
 
 TEST(RunContext, FileTableNamesReplaceTheExtension)
 {
-    EXPECT_EQ(changeExtension("/w/job.Q$DAT", ".LOG"), "/w/job.LOG");
-    EXPECT_EQ(changeExtension("/w/my.job.DAT", ".RST"), "/w/my.job.RST");
-    EXPECT_EQ(changeExtension("/w.d/job", ".OUT"), "/w.d/job.OUT");
-    EXPECT_EQ(changeExtension("job", ".PRM"), "job.PRM");
+    EXPECT_EQ(platform::changeExtension("/w/job.Q$DAT", ".LOG"), "/w/job.LOG");
+    EXPECT_EQ(platform::changeExtension("/w/my.job.DAT", ".RST"), "/w/my.job.RST");
+    EXPECT_EQ(platform::changeExtension("/w.d/job", ".OUT"), "/w.d/job.OUT");
+    EXPECT_EQ(platform::changeExtension("job", ".PRM"), "job.PRM");
 }
 
 // A run of the heat job in this process, kept for its context.

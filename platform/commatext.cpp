@@ -1,6 +1,6 @@
-#include "document/commatext.h"
+#include "platform/commatext.h"
 
-namespace quav {
+namespace quav::platform {
 
 std::string_view trimBlanks(std::string_view s)
 {
@@ -14,13 +14,17 @@ std::string_view trimRightBlanks(std::string_view s)
     return s;
 }
 
-void splitFields(std::string_view line, char delimiter, SplitFields& out)
+namespace {
+
+// The one pass of the splitter: calls field(raw, doubled) for every field in order, where
+// `raw` is the field's text as it stands between its quotes (or unquoted) and `doubled`
+// says a doubled double quote inside still has to be made one.
+template <class Field>
+void eachField(std::string_view s, char delimiter, Field field)
 {
-    out.fields_.clear();
-    out.unquoted_.clear();
-    const std::string_view s = trimBlanks(line);
     const size_t n = s.size();
     size_t p = 0;
+    while (p < n && isBlank(s[p])) ++p;
     while (p < n) {
         if (s[p] == '"') {
             // A quoted field runs to the first quote that is not doubled, or to the end.
@@ -38,45 +42,57 @@ void splitFields(std::string_view line, char delimiter, SplitFields& out)
                 }
                 ++q;
             }
-            const std::string_view raw = s.substr(begin, q - begin);
-            if (doubled) {
-                std::string text;
-                text.reserve(raw.size());
-                for (size_t i = 0; i < raw.size(); ++i) {
-                    text += raw[i];
-                    if (raw[i] == '"') ++i;  // the second quote of a pair
-                }
-                out.fields_.push_back(out.unquoted_.emplace_back(std::move(text)));
-            } else {
-                out.fields_.push_back(raw);
-            }
+            field(s.substr(begin, q - begin), doubled);
             p = q < n ? q + 1 : n;
         } else {
             const size_t begin = p;
             while (p < n && !isBlank(s[p]) && s[p] != delimiter) ++p;
-            out.fields_.push_back(s.substr(begin, p - begin));
+            field(s.substr(begin, p - begin), false);
         }
         while (p < n && isBlank(s[p])) ++p;
         if (p < n && s[p] == delimiter) {
-            if (p + 1 == n) out.fields_.emplace_back();  // a delimiter at the very end
+            if (p + 1 == n) field(std::string_view(), false);  // a delimiter at the very end
             ++p;
             while (p < n && isBlank(s[p])) ++p;
         }
     }
 }
 
-std::vector<std::string> commaTextSplit(std::string_view line)
+// A quoted field's text with each doubled double quote made one.
+std::string undoubled(std::string_view raw)
 {
-    SplitFields f;
-    splitFields(line, ',', f);
-    return f.strings();
+    std::string text;
+    text.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        text += raw[i];
+        if (raw[i] == '"') ++i;  // the second quote of a pair
+    }
+    return text;
 }
 
-std::vector<std::string> keywordSplit(std::string_view line)
+}  // namespace
+
+void splitText(std::string_view text, char delimiter, SplitFields& out)
 {
-    SplitFields f;
-    splitFields(line, ' ', f);
-    return f.strings();
+    out.fields_.clear();
+    out.unquoted_.clear();
+    eachField(text, delimiter, [&out](std::string_view raw, bool doubled) {
+        if (doubled)
+            out.fields_.push_back(out.unquoted_.emplace_back(undoubled(raw)));
+        else
+            out.fields_.push_back(raw);
+    });
+}
+
+void splitText(std::string_view text, char delimiter, std::vector<std::string>& out)
+{
+    out.clear();
+    eachField(text, delimiter, [&out](std::string_view raw, bool doubled) {
+        if (doubled)
+            out.push_back(undoubled(raw));
+        else
+            out.emplace_back(raw);
+    });
 }
 
 std::string DQuotedStr(std::string_view s)
@@ -101,4 +117,4 @@ std::string DQuotedStr(std::string_view s)
     return out;
 }
 
-}  // namespace quav
+}  // namespace quav::platform
