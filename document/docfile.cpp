@@ -3,57 +3,23 @@
 #include "common/document.h"
 #include "document/commatext.h"
 #include "platform/ansi.h"
+#include "platform/files.h"
 #include "platform/numfmt.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quav {
 
-namespace {
-
-// The whole file in one allocation: a large mesh document is tens of megabytes, and
-// growing a string chunk by chunk costs more than parsing it.
-bool readWholeFile(const std::string& path, std::string& out)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // One byte more than the file holds, so that the read seeing its end needs no growth.
-    out.resize(size_t(st.st_size) + 1);
-    size_t done = 0;
-    bool ok = true;
-    for (;;) {
-        if (done == out.size()) out.resize(out.size() * 2);  // the file grew meanwhile
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        done += size_t(n);
-    }
-    out.resize(done);
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
-
 bool DocReader::open(const std::string& path)
 {
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) return false;
+    // Only a regular file is a document (a pipe could keep the reader waiting).
+    if (!platform::fileExists(path)) return false;
+    std::optional<std::string> read = platform::readFile(path);
+    if (!read) return false;
+    std::string bytes = std::move(*read);
     if (platform::isValidUtf8(bytes)) {
         openText(std::move(bytes));
         // A byte-order mark is no part of the first line.

@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,15 +9,32 @@ namespace quav::platform {
 
 std::optional<std::string> readFile(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One allocation for a regular file: a large mesh document is tens of megabytes, and
+    // growing a string chunk by chunk costs more than parsing it. One byte more than the
+    // file holds, so that the read seeing its end needs no growth.
+    std::string out(S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : size_t(65536), '\0');
+    size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);  // the file grew meanwhile, or is no regular file
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    out.resize(done);
     return out;
 }
 
@@ -27,7 +43,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes)
     return writeFileAtomicStatus(path, bytes) == WriteStatus::ok;
 }
 
-WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes)
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
 {
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
@@ -51,7 +67,7 @@ WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view byte
     struct stat st;
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
     if (ok) ok = ::fchmod(fd, mode) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
+    if (ok && sync == DiskSync::wait) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

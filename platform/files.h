@@ -12,18 +12,25 @@
 
 namespace quav::platform {
 
-// The file's bytes, or nullopt when it cannot be read.
+// The file's bytes, or nullopt when it cannot be opened or read (a folder, for one).
+// Files that are not regular (pipes, devices) are read to their end too.
 std::optional<std::string> readFile(const std::string& path);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it and renames it over
-// `path`. Returns false (and leaves any old file intact) on any failure.
+// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
+// over `path`; the file keeps the permissions of the one it replaces. Returns false (and
+// leaves any old file intact) on any failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
 
 // How far an atomic write got: the temporary file could not be created (nothing was
 // written anywhere), or it was created but writing, flushing or renaming it failed (the
 // temporary file is removed again and any old file at `path` is left intact).
 enum class WriteStatus { ok, cannotCreate, writeFailed };
-WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes);
+// Whether an atomic write waits until the new file is on the disk before the rename.
+// `skip` is for a file rewritten again and again during a run, where an interrupted
+// write must leave the previous file whole but a power loss may cost the last few.
+enum class DiskSync { wait, skip };
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
+                                  DiskSync sync = DiskSync::wait);
 
 // Splits text into lines at LF, CR LF or CR. A line end after the last line adds no
 // empty line; an empty text gives no lines.

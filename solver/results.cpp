@@ -93,14 +93,8 @@ void rstout(RunContext& c, double t)
     // A temporary file renamed over the old one: a run that dies while writing leaves the
     // previous step's file whole. No flush to the disk: the file is rewritten every step.
     const std::string& name = c.files[fQRst].name;
-    const std::string temporary = name + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::skip) != platform::WriteStatus::ok)
         throw FileOpenError("cannot write " + name);
-    }
 }
 
 bool filout(RunContext& c, double t)
