@@ -2,9 +2,10 @@
 
 namespace quav::platform {
 
-std::unique_ptr<RunEvent> RunEvent::create(std::string_view name)
+std::unique_ptr<RunEvent> RunEvent::create(std::string_view name, std::string* failure)
 {
     NamedLock lock = NamedLock::acquire(std::string("EVENT_") + std::string(name));
+    if (failure) *failure = lock.failure();
     if (!lock.held()) return nullptr;
     auto ev = std::make_unique<RunEvent>();
     ev->name_ = std::move(lock);

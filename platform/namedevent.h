@@ -4,7 +4,8 @@
 // handle; the solver signals it after its set-up and after every Newton iteration, the
 // watcher waits on it and resets it. Its name (the job path upper-cased, "\" as "/") is
 // held as a NamedLock for the event's lifetime, so a second run of the same job, in this
-// process or another, is refused.
+// process or another, is refused. A lock that cannot be tried at all (an unusable lock
+// folder, say) is a failure of its own, reported with its reason.
 #pragma once
 
 #include "platform/namedlock.h"
@@ -20,8 +21,10 @@ namespace quav::platform {
 
 class RunEvent {
 public:
-    // Creates the event `name`; nullptr when an event of that name exists already.
-    static std::unique_ptr<RunEvent> create(std::string_view name);
+    // Creates the event `name`. nullptr when an event of that name exists already, or when
+    // its lock cannot be tried; then `failure` (when given) receives the reason, and is
+    // left empty when the event simply exists.
+    static std::unique_ptr<RunEvent> create(std::string_view name, std::string* failure = nullptr);
     // An event without a name (tests, or runs that need no exclusion).
     RunEvent() = default;
 

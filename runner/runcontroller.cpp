@@ -40,8 +40,9 @@ RunController::~RunController() { close(); }
 RunController::Open RunController::open(const std::string& jobPath)
 {
     close();
-    auto event = platform::RunEvent::create(runEventName(jobPath));
-    if (!event) return Open::alreadyRunning;
+    lockFailure_.clear();
+    auto event = platform::RunEvent::create(runEventName(jobPath), &lockFailure_);
+    if (!event) return lockFailure_.empty() ? Open::alreadyRunning : Open::lockFailed;
     // calloc hands out zero pages for a block this size: the area costs nothing until the
     // solver touches it, and every run starts from zeros.
     double* area = static_cast<double*>(std::calloc(size_t(capacity_), sizeof(double)));
@@ -162,7 +163,9 @@ RunFigures RunController::figures() const
     f.running = running_.load();
     const int nvar = load(cells_.iparm0[kParmNvar]);
     const long long erro = load(cells_.offsets[kCellErro]);
-    for (int v = 0; v < nvar; ++v) {
+    // No work array lies at word 0 (the job's own arrays come first): an offset of 0 is
+    // one the solver has not written yet.
+    for (int v = 0; erro > 0 && v < nvar; ++v) {
         const double e = readArea(erro + v);
         if (std::isnan(e)) break;  // outside the area: the offsets are not set yet
         if (e > f.maxError) f.maxError = e;
@@ -174,6 +177,7 @@ double RunController::value(int node, int variable, int nvar) const
 {
     if (node < 0 || variable < 0 || variable >= nvar) return std::nan("");
     const long long phi1 = load(cells_.offsets[kCellPhi1]);
+    if (phi1 <= 0) return std::nan("");  // the solution is not placed yet
     return readArea(phi1 + (long long)node * nvar + variable);
 }
 

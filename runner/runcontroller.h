@@ -102,11 +102,15 @@ public:
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    enum class Open { ready, alreadyRunning, noMemory };
+    enum class Open { ready, alreadyRunning, lockFailed, noMemory };
     // Prepares a run of `jobPath` (the path handed to the solver): fresh zeroed work area,
-    // zeroed blocks, input 1, no stop request, and the run event. On alreadyRunning or
-    // noMemory nothing is kept. A previous run must be closed first.
+    // zeroed blocks, input 1, no stop request, and the run event. alreadyRunning: another
+    // run holds the event; lockFailed: the event's lock cannot be tried (lockFailure()
+    // says why); noMemory: no work area. On any of these nothing is kept. A previous run
+    // must be closed first.
     Open open(const std::string& jobPath);
+    // Why the last open ended with lockFailed.
+    const std::string& lockFailure() const { return lockFailure_; }
 
     // Starts the watcher and the worker of the opened run. `observer` (may be null) must
     // outlive the run, that is until wait() or close() has returned. False when the
@@ -124,10 +128,13 @@ public:
     // Waits, then frees the work area. The cells keep their last values.
     void close();
 
-    // The figures as a window shows them; zeros before open.
+    // The figures as a window shows them; zeros before open. The Newton error is 0 until
+    // the solver has placed its arrays (the error array's offset is still 0 before that,
+    // and word 0 holds the job's first output time).
     RunFigures figures() const;
     // Value of `variable` at job node `node` (both 0-based) of a job with `nvar` state
-    // variables; NaN when that element lies outside the work area or none is held.
+    // variables; NaN when that element lies outside the work area, or before the solver
+    // has placed the solution, or when no work area is held.
     double value(int node, int variable, int nvar) const;
 
     // The cells; stable once wait() has returned.
@@ -142,6 +149,7 @@ private:
     SolverBinding solver_;
     int capacity_;
     std::string jobPath_;
+    std::string lockFailure_;
     mutable RunCells cells_;  // written by the solver, read through atomic views
     double* area_ = nullptr;  // kpmem doubles from calloc
     std::unique_ptr<platform::RunEvent> event_;

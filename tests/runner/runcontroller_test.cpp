@@ -26,6 +26,7 @@ struct Script {
     int signals = 0;           // signals of the event, each after a step
     bool waitForStop = false;  // loop until the stop request
     bool throwAtEnd = false;
+    bool placeArrays = true;  // false: ends after reading the job, as an unreadable job does
     int nvar = 2;
     double errors[2] = {3e-7, 5e-6};
     bool sawZeroArea = false;  // the area was all zero at the call
@@ -42,6 +43,13 @@ void standIn(QVSOLVER_ARGUMENTS)
         if (rarray[k] != 0.0) script.sawZeroArea = false;
     script.sawInput = *input == 1 && iparm0[20] == 0 && rparm0[7] == 0.0 && *istop == 0;
     (void)iarray, (void)barray;
+    iparm0[20] = script.nvar;
+    rarray[0] = 0.25;  // the job's first output time
+    if (!script.placeArrays) {
+        platform::quavSetRunEvent(*hEvent);
+        *isolve = 10;
+        return;
+    }
     // Offsets as a solver publishes them: the Newton errors at word 100, solution at 200.
     *iperro = 100;
     *ipphi1 = 200;
@@ -153,6 +161,23 @@ TEST_F(RunControllerTest, ErrorNeverBelowZeroAndReadsStayInsideTheArea)
     EXPECT_TRUE(std::isnan(rc.value(-1, 0, 2)));
     rc.close();
     EXPECT_TRUE(std::isnan(rc.value(0, 0, 2)));  // the area is gone
+}
+
+TEST_F(RunControllerTest, NoErrorOrValueIsShownBeforeTheSolverPlacesItsArrays)
+{
+    // The job is read (its variables counted, its times at word 0) but the run ends
+    // before the work arrays get their offsets.
+    script.placeArrays = false;
+    Recorder rec;
+    RunController rc(SolverBinding(&standIn), kSmallArea);
+    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_TRUE(rc.start(&rec));
+    rc.wait();
+    ASSERT_FALSE(rec.updates.empty());
+    for (const RunFigures& f : rec.updates) EXPECT_EQ(f.maxError, 0.0);
+    EXPECT_EQ(rec.last.maxError, 0.0);
+    EXPECT_EQ(rec.last.isolve, 10);
+    EXPECT_TRUE(std::isnan(rc.value(0, 0, 2)));
 }
 
 TEST_F(RunControllerTest, ExceptionBecomesCode99WithOneMoreError)
