@@ -1,17 +1,14 @@
 #include "driver/console.h"
 
+#include "driver/stopsignal.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
 namespace quav::driver {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) { interrupted = 1; }
 
 class ConsoleView : public DriverView {
 public:
@@ -50,19 +47,11 @@ int runConsole(const std::optional<std::string>& argument, run::SolverBinding so
 {
     ConsoleView view;
     DriverSession session(std::move(solver), view);
+    // Before the start, so a signal during it stops the run as soon as it runs.
+    installStopSignals();
     if (!session.start(argument)) return session.exitStatus();
-
-    // The first interrupt asks the run to stop; a second one ends the program the usual way.
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
     while (!session.ended()) {
-        if (interrupted) {
-            interrupted = 0;
-            session.stop();
-        }
+        if (takeStopSignal()) session.stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     session.close();

@@ -1,7 +1,7 @@
 // The driver without a display: the run window's texts go to standard output, one line
 // per refresh (at most ten a second, never the same line twice in a row, the last one
 // always), and every message to standard error exactly as the window would word it.
-// An interrupt (Ctrl-C) is the Stop button.
+// Ctrl-C, SIGTERM and SIGHUP are the Stop button (stopsignal.h).
 #pragma once
 
 #include "driver/session.h"

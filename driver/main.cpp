@@ -4,6 +4,7 @@
 // is there, else in the console. The exit status is 0 only after a clean run; the run
 // summary file (the job with ".ERR") tells what went wrong otherwise.
 #include "driver/console.h"
+#include "driver/stopsignal.h"
 #include "runner/solverbinding.h"
 
 #include <clocale>
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #endif
 
 namespace {
@@ -54,7 +56,16 @@ int main(int argc, char** argv)
         }
         quav::driver::TExecForm form(std::move(solver));
         if (!argument) return 1;  // nothing to run: the window closes at once
+        quav::driver::installStopSignals();
         if (!form.FormShow(argument)) return form.session().exitStatus();
+        QTimer stopSignals;
+        QObject::connect(&stopSignals, &QTimer::timeout, [&form] {
+            if (!quav::driver::takeStopSignal()) return;
+            // After the run a window kept open for its figures just closes.
+            if (form.session().ended()) form.close();
+            else form.session().stop();
+        });
+        stopSignals.start(50);
         form.show();
         app.exec();
         form.session().close();
