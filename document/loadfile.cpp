@@ -40,6 +40,11 @@ std::string_view fieldAt(const SplitFields& f, size_t i)
 int intAt(const SplitFields& f, size_t i) { return parseIntField(fieldAt(f, i)); }
 double realAt(const SplitFields& f, size_t i) { return parseRealField(fieldAt(f, i)); }
 
+// The largest group number a point row may carry. nGroup becomes one more than the
+// largest number read and then grows by one with each new point or split group, so the
+// bound leaves it far from the end of int.
+constexpr int kMaxGroupNumber = 999'999'999;
+
 // A count stated in the file, which must be non-negative and, taking `linesEach` lines
 // per item, fit in the `linesLeft` lines that follow it.
 size_t countAt(std::string_view text, size_t linesEach, size_t linesLeft)
@@ -299,6 +304,7 @@ void Loader::points(const BlockBody& body)
         p.segs.resize(n);
         for (size_t k = 0; k < n; ++k) p.segs[k] = intAt(f_, 5 + k);
         if (p.group < 0) fail("a negative group number");
+        if (p.group > kMaxGroupNumber) fail("a group number out of range");
         if (p.group >= doc_.nGroup) doc_.nGroup = p.group + 1;
     }
     doc_.P = std::move(P);

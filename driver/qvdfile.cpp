@@ -40,6 +40,17 @@ bool samePath(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ec);
 }
 
+// A destination named like a document, or a link to one: writing the job there would
+// overwrite the user's document.
+bool namesADocument(const std::string& path)
+{
+    const auto isDocument = [](const std::string& p) { return platform::asciiUpper(platform::extensionOf(p)) == ".QVS"; };
+    if (isDocument(path)) return true;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    return !ec && isDocument(target.string());
+}
+
 // Stops loading with a result code.
 struct Stop {
     int code;
@@ -229,7 +240,9 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
         code = 1;
     }
     if (d.destination.empty()) return 8;
-    if (code == 0 && (samePath(d.destination, path) || samePath(d.destination, d.templatePath))) return 9;
+    if (code == 0 && (samePath(d.destination, path) || samePath(d.destination, d.templatePath) ||
+                      namesADocument(d.destination)))
+        return 9;
     return code;
 }
 

@@ -26,7 +26,8 @@
 //   6  line 2 is not "$TEMPLATE" with a path
 //   7  the template cannot be read
 //   8  no $DESTINATION (also when the lines ended with code 1)
-//   9  $DESTINATION names the description itself or the template
+//   9  $DESTINATION names the description itself, the template or a document (the
+//      extension ".QVS" in any case, or a link to such a file)
 // Codes 2 to 7 stop loading at once; 1 and 8 are decided at the end.
 #pragma once
 

@@ -283,6 +283,7 @@ TEST_F(LoadSave, DerivedValuesAndOptionalRecords)
     // nGroup from the largest group number, and every flag of the reset kept unless a record sets it.
     Document doc = loaded(docText({"$SEG_POINT", "0 0 0 0 0", "1 0 0 3 0", "2 0 0 1 0", "$END"}));
     EXPECT_EQ(doc.nGroup, 4);
+    EXPECT_EQ(loaded(docText({"$SEG_POINT", "0 0 0 999999999 0", "$END"})).nGroup, 1000000000);
     EXPECT_FALSE(doc.g.autoStep);
     EXPECT_EQ(doc.g.AUTODELT, 10);
     EXPECT_EQ(doc.mesh_phase, 1);
@@ -353,6 +354,8 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
                                                      "0 1 0 0 0 1 1 0 0", "$END"})},
         {"outline lists a missing segment", docText({"$SEG_PATH", "0 0 0 0 1 -1", "$END"})},
         {"negative group", docText({"$SEG_POINT", "0 0 0 -1 0", "$END"})},
+        {"group at the end of int", docText({"$SEG_POINT", "0 0 0 2147483647 0", "$END"})},
+        {"group past the bound", docText({"$SEG_POINT", "0 0 0 1000000000 0", "$END"})},
         {"missing neighbour", docText({"$GRID_POINT", "0 0 -1 2 0 0 0 1", "$END"})},
         {"missing source point", docText({"$GRID_POINT", "0 0 0 2 0 0 0", "$END"})},
         {"missing vertex", with({triangle, "0 1 3 -1 -1 -1 -1 -1 -1 -1 -1 -1 1 0 1.0 -1", "$END"})},

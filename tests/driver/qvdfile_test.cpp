@@ -116,7 +116,11 @@ TEST_F(Qvd, ResultCodes)
         {"destination is the template", "$TEMPLATE heat.DAT\n$DESTINATION ./heat.DAT\n", 9},
         {"destination is the description", "$TEMPLATE heat.DAT\n$DESTINATION desc.QVD\n", 9},
         {"later destination is the template", t + "$DESTINATION " + dir_.string() + "/heat.DAT\n", 9},
+        {"destination is a document", "$TEMPLATE heat.DAT\n$DESTINATION doc.qvs\n", 9},
+        {"destination is a link to a document", "$TEMPLATE heat.DAT\n$DESTINATION doclink.DAT\n", 9},
     };
+    write("doc.qvs", "$QUAV 2040200\r\n");
+    std::filesystem::create_symlink(dir_ / "doc.qvs", dir_ / "doclink.DAT");
     for (const auto& c : cases) EXPECT_EQ(load(c.body), c.code) << c.name;
     write("empty.DAT", "");
     EXPECT_EQ(load("$TEMPLATE empty.DAT\n$DESTINATION out.DAT\n"), 7);
