@@ -15,8 +15,8 @@
 // iteration.
 //
 // Outcomes are results, never exceptions: a solve that runs out of iterations is
-// accepted with the warning W0011 but says so (kNewtonNotConverged), so a trial step
-// can count it as failed; a residual, a Jacobian entry or a correction that is not a
+// accepted with the warning W0011 but says so (kNewtonNotConverged), though the time
+// loop takes it like a converged one; a residual, a Jacobian entry or a correction that is not a
 // finite number is an evaluation error of the step whatever FloatingError says.
 #pragma once
 

@@ -72,10 +72,8 @@ bool setUp(RunContext& c)
     writeBanner(c);
     c.eval.logOn = c.p.IPRN != 0;
     c.eval.warnings = c.call.nwrn;
-    if (c.parameterFileInvalid) {
-        c.log("Parameter file is invalid.");
-        bumpCell(c.call.nerr);
-    }
+    // Shown, and the run goes on without parameters: no counter changes.
+    if (c.parameterFileInvalid) c.log("Parameter file is invalid.");
 
     const auto unreadable = [&c](const std::string& what) {
         c.log(errorMarker(10));

@@ -2,10 +2,16 @@
 // step where the automatic step control asks for one, the restart file after every
 // step and a result record every IFIL-th step.
 //
-// A loop that cannot advance ends the run with E0011 instead of running forever: a step
-// that is not positive, a base step that has shrunk below 1e-12 of the time span, or a
-// step too small to change the time. A step that lands on an output time sets the time
-// to that output time exactly, so rounding never leaves a sliver of a step before it.
+// A loop that cannot advance ends the run with E0011 instead of running forever: a DELT
+// that is not positive, or a step so small that adding it leaves the time unchanged (the
+// automatic step control shrinks the base step for as long as its trials fail). A small
+// base step alone is no reason to stop: passed checks double it again. A step that lands
+// on an output time sets the time to that output time exactly, so rounding never leaves
+// a sliver of a step before it.
+//
+// A trial solve that used up its iterations without converging still gives its solution
+// to the check (its warning W0011 is counted as for any step); only a trial that failed
+// (a sparse-solver failure, an evaluation error, an exception) gives EPSDIF + 100.
 #include "solver/timeloop.h"
 
 #include "platform/numfmt.h"
@@ -24,7 +30,6 @@ constexpr double kTrialReduction = 0.7071068;
 constexpr double kShortfallFraction = 0.5;
 constexpr double kGrowth = 2.0;
 constexpr double kFailedTrialPenalty = 100.0;
-constexpr double kSmallestStep = 1e-12;  // of the time span
 constexpr int kStepTooSmall = 11;
 
 }  // namespace
@@ -120,10 +125,9 @@ LoopEnd timeLoop(RunContext& c)
         return LoopEnd::failed;
     };
     double t = c.t;
-    const double span = p.TEND - t;
     double base = p.DELT, current = p.DELT;
     int k = 1, outputCounter = 0, counter = 0, mode = kStepPlain;
-    bool trialConverged = false;
+    bool trialUsable = false;  // the last trial solve gave a solution to check against
     if (!(p.DELT > 0)) return fail(kStepTooSmall, "the time step is not positive");
 
     do {
@@ -131,8 +135,8 @@ LoopEnd timeLoop(RunContext& c)
         std::copy(phi1, phi1 + field, phi0);
         outputCounter = (outputCounter + 1) % p.IFIL;
         const bool lands = deltat(times, current, base, t, counter, p.AUTODELT, k, mode);
-        if (!(base >= kSmallestStep * span) || !(current > 0) || !(t + current > t))
-            return fail(kStepTooSmall, "the time step has shrunk below what the time span allows");
+        if (!(current > 0) || !(t + current > t))
+            return fail(kStepTooSmall, "the time step is too small to advance the time");
         p.DELT = current;
 
         NewtonLevel level;
@@ -160,16 +164,17 @@ LoopEnd timeLoop(RunContext& c)
             trial.sub = sph2;
             trial.dt = 2.0 * current;
             try {
-                trialConverged = solver(c, trial) == kNewtonConverged;
+                const int tr = solver(c, trial);
+                trialUsable = tr == kNewtonConverged || tr == kNewtonNotConverged;
             } catch (...) {
-                trialConverged = false;
+                trialUsable = false;
             }
             if (c.stopRequested()) return LoopEnd::stopped;
             t += current;
         } else {
             t = lands ? times[size_t(k - 2)] : t + current;
             if (mode == kStepChecked) {
-                const double check = trialConverged ? getdif(p.nvar, p.nn, phi1, phi2) : p.EPSDIF + kFailedTrialPenalty;
+                const double check = trialUsable ? getdif(p.nvar, p.nn, phi1, phi2) : p.EPSDIF + kFailedTrialPenalty;
                 if (p.IPRT > 0) c.log(platform::format(" ** auto delta t check :%15.7E", check));
                 if (check < p.EPSDIF) {
                     base *= kGrowth;

@@ -270,14 +270,17 @@ TEST_F(Solver, StopBeforeTheCallLeavesOnlyScratchFiles)
     EXPECT_EQ(text("JOB.LOG").find("Job finished normally."), std::string::npos);
 }
 
-TEST_F(Solver, InvalidParameterFileIsLoggedAndCounted)
+TEST_F(Solver, InvalidParameterFileIsShownAndTheRunGoesOnUncounted)
 {
     for (const char* prm : {"abc\r\n1 2\r\n", "", "-2\r\n"}) {
         std::ofstream(dir_ / "JOB.PRM", std::ios::binary) << prm;
         Cells c;
         run(writeJob(jobFixture("heat1d.DAT")), c);
+        // An otherwise clean run: nothing counted, so its caller sees a clean run.
         EXPECT_EQ(c.isolve, 0) << prm;
-        EXPECT_EQ(c.nerr, 1) << prm;
+        EXPECT_EQ(c.nerr, 0) << prm;
+        EXPECT_EQ(c.nwrn, 0) << prm;
+        EXPECT_TRUE(exists("JOB.OUT")) << prm;
         EXPECT_TRUE(text("JOB.LOG").starts_with(banner() +
                                                 "Parameter file is invalid.\r\nInformation: 3 KB used.\r\n\r\nL="));
         EXPECT_EQ(c.o[iperro] - c.o[ipprm], 0);

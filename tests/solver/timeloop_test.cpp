@@ -155,21 +155,81 @@ TEST(TimeLoop, EachStepTakesOneParameterLine)
         << r.file(".RST");
 }
 
-TEST(TimeLoop, FailedTrialsKeepTheStepReduced)
+// The check values the log shows, in order.
+std::vector<double> checkValues(const std::string& log)
 {
-    // No solve ever converges (EPS below 0): every trial fails and the check value is
-    // EPSDIF + 100.
-    TestJob j = smallHeatForLoop();
-    j.LMAX = 1;
-    j.EPS = -1.0;
+    std::vector<double> out;
+    const std::regex line(R"( \*\* auto delta t check : +([0-9.E+-]+))");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod((*it)[1]));
+    return out;
+}
+
+TEST(TimeLoop, OnlyAFailedTrialKeepsTheStepReduced)
+{
+    // u_t = 1 + 0 * SQRT(0.012 - dt): the steps of 0.00707 solve; the first trial, a
+    // double step of 0.01414, meets the square root of a negative number and fails,
+    // so its check value is EPSDIF + 100. The next pair's trial (0.01) solves, agrees
+    // exactly, and the step grows again.
+    TestJob j = pointJob({0.03}, 0.01);
     j.AUTODELT = 1;
-    j.times = {0.03};
+    Code eq(j.constants);
+    eq.push(bc::StateT).c(1.0).op(bc::Subtract);
+    eq.c(0.012).c(1.0).call(bc::SYSTEM).op(bc::Subtract).call(bc::SQRT).c(0.0).op(bc::Multiply).op(bc::Add);
+    j.setGroup(kGroupEquation, eq.residual());
     InProcessRun r(testFolder(), j.text());
     r.run();
     EXPECT_EQ(r.isolve, 0);
+    EXPECT_EQ(r.nerr, 0);
     const std::string log = r.file(".LOG");
-    EXPECT_NE(log.find(" ** auto delta t check :  1.0001000E+02\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find(" ** auto delta t check :  0"), std::string::npos);
+    const std::vector<double> checks = checkValues(log);
+    ASSERT_EQ(checks.size(), 2u) << log;
+    EXPECT_EQ(checks[0], 100.01);
+    EXPECT_LT(checks[1], 1e-12);
+    EXPECT_NEAR(r.u(0), 0.03, 1e-12);
+}
+
+TEST(TimeLoop, ATrialThatDidNotConvergeStillGivesItsCheckValue)
+{
+    // LMAX 1 with EPS below 0: no solve ever counts as converged (W0011 each time), yet
+    // one iteration solves u_t = 1 exactly, so every check value is 0 and the step grows.
+    TestJob j = pointJob({0.2}, 0.01);
+    j.LMAX = 1;
+    j.EPS = -1.0;
+    j.AUTODELT = 1;
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 0);
+    EXPECT_EQ(r.nerr, 0);
+    const std::string log = r.file(".LOG");
+    const std::vector<double> checks = checkValues(log);
+    ASSERT_GE(checks.size(), 3u) << log;
+    for (const double check : checks) EXPECT_LT(check, 1e-9);
+    // The pairs' steps: 0.0070711, 0.01, 0.0141421: doubled after each check, then
+    // reduced for the next pair.
+    const auto second = log.find("dt =  1.0000001E-02 (repeated     1 times)");
+    EXPECT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("dt =  1.4142137E-02 (repeated     1 times)", second), std::string::npos) << log;
+    // Every solve warned, trials included: the warnings outnumber the output steps.
+    EXPECT_EQ(r.nwrn, r.ctx->stats.newtonSolves);
+    // One iteration with a difference-quotient Jacobian (DELP 1e-8) per step.
+    EXPECT_NEAR(r.u(0), 0.2, 1e-9);
+}
+
+TEST(TimeLoop, ASmallStepGrowsInsteadOfEndingTheRun)
+{
+    // DELT 1e-6 towards TEND 1e7: thirteen decades, which the automatic step control
+    // crosses by doubling after every passed check.
+    TestJob j = pointJob({1e7}, 1e-6);
+    j.AUTODELT = 1;
+    j.IPRN = 0;
+    j.ascii = 0;
+    InProcessRun r(testFolder(), j.text());
+    r.run();
+    EXPECT_EQ(r.isolve, 0);
+    EXPECT_EQ(r.nerr, 0);
+    EXPECT_NEAR(r.u(0), 1e7, 1e-3);
+    EXPECT_LT(r.ctx->stats.newtonSolves, 400);
 }
 
 TEST(TimeLoop, ConvergedTrialsThatAgreeGrowTheStep)
@@ -221,19 +281,15 @@ TEST(TimeLoop, StepsThatCannotAdvanceEndTheRun)
         EXPECT_TRUE(r.file(".LOG").ends_with(" !  E0011  !\r\n  the time step is not positive\r\n"));
     }
     {
-        // Every trial fails, so the base step shrinks by 0.7071068 per pair for ever
-        // and never reaches the end time.
-        TestJob j = smallHeatForLoop();
-        j.LMAX = 1;
-        j.EPS = -1.0;
-        j.AUTODELT = 1;
-        j.IPRN = 0;
-        j.times = {10.0};
-        InProcessRun r(testFolder() + "shrinking", j.text());
+        // At t = 1e20 a step of 1 is lost in rounding: the time would never move.
+        TestJob j = pointJob({1.0e20 + 1.0e6}, 1.0);
+        j.TSTART = 1.0e20;
+        InProcessRun r(testFolder() + "rounding", j.text());
         r.run();
         EXPECT_EQ(r.isolve, 11);
         EXPECT_EQ(r.nerr, 1);
-        EXPECT_LT(r.ctx->t, 10.0);
+        EXPECT_TRUE(r.file(".LOG").ends_with(" !  E0011  !\r\n  the time step is too small to advance the time\r\n"))
+            << r.file(".LOG");
     }
 }
 
