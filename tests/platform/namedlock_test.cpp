@@ -2,16 +2,16 @@
 // removal of a lock file on release without ever letting two holders in.
 #include "platform/namedevent.h"
 #include "platform/namedlock.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -26,46 +26,19 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& path) { std::ofstream(path, std::ios::binary).flush(); }
 
-// Points XDG_RUNTIME_DIR at `value` for the guard's lifetime.
-class RuntimeDir {
-public:
-    explicit RuntimeDir(const std::string& value)
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-        ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
-    }
-    ~RuntimeDir()
-    {
-        if (old_) ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    RuntimeDir(const RuntimeDir&) = delete;
-    RuntimeDir& operator=(const RuntimeDir&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 class LockFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/quav-locktest-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::chmod(root_.c_str(), 0700);
-        runtime_ = std::make_unique<RuntimeDir>(root_.string());
+        root_ = tmp_.path();
         folder_ = root_ / "quav";
-    }
-    void TearDown() override
-    {
-        runtime_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        env_.set("XDG_RUNTIME_DIR", root_.string());
     }
     fs::path lockFile(const std::string& name) const { return folder_ / NamedLock::lockFileName(name); }
 
+    quav::testing::TempFolder tmp_;
+    quav::testing::EnvironmentGuard env_;
     fs::path root_, folder_;
-    std::unique_ptr<RuntimeDir> runtime_;
 };
 
 TEST_F(LockFolder, IsMadePrivateAndLockFilesGoWithTheirLock)
@@ -179,7 +152,7 @@ TEST_F(LockFolder, UntrustedFoldersAndFilesAreFailuresWithTheirReason)
     fs::remove_all(root_);
     fs::create_directory(root_);
     touch(root_ / "file");
-    const RuntimeDir notAFolder((root_ / "file").string());
+    env_.set("XDG_RUNTIME_DIR", (root_ / "file").string());
     const NamedLock lock = NamedLock::acquire("JOB");
     EXPECT_EQ(lock.state(), NamedLock::State::failed);
     EXPECT_NE(lock.failure().find("cannot be created"), std::string::npos) << lock.failure();
