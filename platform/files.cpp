@@ -1,11 +1,21 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quav::platform {
+
+namespace {
+
+constexpr size_t kRandomPart = 6;   // the XXXXXX of mkstemp
+constexpr time_t kStaleSeconds = 60;  // a temporary untouched this long is no write in progress
+
+}  // namespace
 
 std::optional<std::string> readFile(const std::string& path)
 {
@@ -43,11 +53,41 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes)
     return writeFileAtomicStatus(path, bytes) == WriteStatus::ok;
 }
 
+std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
+
+int removeStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = temporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1));
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kRandomPart || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // Ours, a plain file, left alone for a while, and held by no writer.
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                           now - st.st_mtime >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && ::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
 {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    if (sync == DiskSync::wait) removeStaleTemporaries(path);
+    std::string tmp = temporaryPrefix(path) + "XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return WriteStatus::cannotCreate;
+    // Held while the file is written: an unlocked temporary may be a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = true;
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -68,6 +108,8 @@ WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view byte
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
     if (ok) ok = ::fchmod(fd, mode) == 0;
     if (ok && sync == DiskSync::wait) ok = ::fsync(fd) == 0;
+    // Closed (and so unlocked) before the rename, since a close can still report a lost
+    // write; the minute of grace keeps the file from a cleaner until the rename.
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

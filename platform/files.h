@@ -3,6 +3,12 @@
 // Files that hold the user's work are written to a temporary file in the same folder and
 // renamed over the old one, so an interrupted write never leaves a half file under the
 // real name. Every reader accepts LF, CR LF and CR line ends.
+//
+// The temporary file of NAME is "NAME.quav-tmp-XXXXXX", locked (flock) by its writer
+// until it is renamed or removed. A write that was killed leaves one behind; the next
+// write of the same NAME removes such leftovers: files of that pattern, of this user, that
+// no writer holds and that have not changed for a minute (so one just being made, not
+// yet locked, is never taken).
 #pragma once
 
 #include <optional>
@@ -27,10 +33,20 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes);
 enum class WriteStatus { ok, cannotCreate, writeFailed };
 // Whether an atomic write waits until the new file is on the disk before the rename.
 // `skip` is for a file rewritten again and again during a run, where an interrupted
-// write must leave the previous file whole but a power loss may cost the last few.
+// write must leave the previous file whole but a power loss may cost the last few; it
+// also leaves the search for leftovers to the caller (removeStaleTemporaries, once per
+// run), since that reads the folder.
 enum class DiskSync { wait, skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
                                   DiskSync sync = DiskSync::wait);
+
+// The pattern of the temporary files of `path` without its six random characters:
+// `path` followed by ".quav-tmp-".
+std::string temporaryPrefix(const std::string& path);
+
+// Removes the leftover temporary files of earlier atomic writes of `path` (see above);
+// the number removed.
+int removeStaleTemporaries(const std::string& path);
 
 // Splits text into lines at LF, CR LF or CR. A line end after the last line adds no
 // empty line; an empty text gives no lines.
