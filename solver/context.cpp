@@ -2,6 +2,7 @@
 
 #include "platform/namedevent.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 #include "solver/cells.h"
 
 #include <algorithm>
@@ -40,8 +41,21 @@ void RunContext::failWith(int code)
 void RunContext::closeAll()
 {
     quav2io.reset();
-    for (RFile& f : files) EndFile(f);
+    // The log last, so that it can still tell which file lost its end.
+    std::string lost;
+    for (int s = 0; s < kFileSlots; ++s)
+        if (s != fLog && !EndFile(files[size_t(s)])) lost = files[size_t(s)].name;
+    if (!lost.empty()) {
+        log(errorMarker(kFileNotWritten));
+        log("  " + platform::fileNameOf(lost) + " could not be written completely");
+    }
     eval.log = nullptr;
+    const bool logLost = !EndFile(files[fLog]);
+    if (lost.empty() && !logLost) return;
+    // Reported whatever the run's outcome: a stopped or failed run counts it too, and a
+    // run that ended well takes its code.
+    if (getCell(call.isolve) <= 0) setCell(call.isolve, kFileNotWritten);
+    bumpCell(call.nerr);
 }
 
 void RunContext::signalEvent() const

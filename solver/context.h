@@ -102,7 +102,9 @@ struct RunContext {
     void endWith(int code);
     // Logs the marker of `code` (and failureDetail, when set) and ends the run with it.
     void failWith(int code);
-    // Closes every file of the table, in table order.
+    // Closes every file of the table, in table order with the log last. A written file
+    // whose text did not all reach it is one more error (E0008, and the run's code when it
+    // had none).
     void closeAll();
     // Signals the caller's run event, if any.
     void signalEvent() const;
@@ -127,6 +129,10 @@ struct RunContext {
     void publishJobOffsets() const;
     void publishWorkOffsets() const;
 };
+
+// Codes a run ends with when its own files fail it (the others are named where they arise).
+inline constexpr int kFileNotWritten = 8;      // a result record or another written file is incomplete
+inline constexpr int kResultsNotInPlace = 12;  // a scratch file could not take its final name
 
 // Log markers: " !  E0010  !" (codes 2, 3, 10 and the initial-phase codes) and
 // " ! E0008 !" (codes 8, 9, 22 and 99); warnings " ?  W0004  ?".

@@ -124,15 +124,19 @@ void StartText(RFile& f, std::string text)
     f.mode = Eio::read;
 }
 
-void EndFile(RFile& f)
+bool EndFile(RFile& f)
 {
+    bool ok = true;
     if (f.writer) {
-        std::fclose(f.writer);
+        // The error flag keeps a failure of any earlier write; fclose reports the last flush.
+        ok = std::ferror(f.writer) == 0;
+        ok = std::fclose(f.writer) == 0 && ok;
         f.writer = nullptr;
     }
     f.reader.reset();
     f.items.clear();
     f.pos = 0;
+    return ok;
 }
 
 void DoLineFeed(RFile& f) { f.pos = f.items.size(); }

@@ -84,8 +84,10 @@ void DoLineFeed(RFile& f);
 // for reading.
 bool ReadLine(RFile& f, std::string& line);
 
-// Closes the record (a writer is flushed); a closed record is left unchanged.
-void EndFile(RFile& f);
+// Closes the record (a writer is flushed); a closed record is left unchanged. False when
+// a writer's text did not all reach its file: a write failed earlier, or the last flush
+// or the close did (a full disk, say). Closing a reader, or nothing, gives true.
+bool EndFile(RFile& f);
 
 // Writes text to an open writer: WriteLine ends the line with CR LF. False when the
 // record is not open for writing or the write fails.

@@ -9,17 +9,18 @@
 #include "solver/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace quav::solver {
 
 namespace {
 
 void removeQuietly(const std::string& path) { platform::removeFile(path); }
-
-void renameQuietly(const std::string& from, const std::string& to) { std::rename(from.c_str(), to.c_str()); }
 
 // The values per line of the parameter file, from its first item. A file that is
 // missing gives 0; one whose first item is not a count of zero or more is invalid.
@@ -138,22 +139,32 @@ bool openResultFiles(RunContext& c)
     const bool ascii = c.p.ascii == 1;
     const bool continuing = c.p.RESTART > 0 && c.p.TEND > c.p.TSTART;
     if (continuing) {
+        // A missing earlier file starts the scratch file empty; one that cannot be copied
+        // whole ends the run, since appending to a part would put a damaged file in place.
         const auto carryOver = [&c](FileSlot final, FileSlot scratch) {
             removeQuietly(c.files[scratch].name);
             std::error_code ec;
             std::filesystem::copy_file(c.files[final].name, c.files[scratch].name,
                                        std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec && std::filesystem::exists(c.files[final].name)) {
+                c.failureDetail = platform::fileNameOf(c.files[final].name) + " could not be copied to " +
+                                  platform::fileNameOf(c.files[scratch].name) + " (" + ec.message() + ")";
+                return false;
+            }
             StartFile(c.files[scratch], Encoding::ansi, Eio::write, true);
+            return true;
         };
-        carryOver(fOut, fQOut);
-        if (ascii) carryOver(fQvo, fQAsc);
+        if (!carryOver(fOut, fQOut) || (ascii && !carryOver(fQvo, fQAsc))) {
+            c.failWith(kFileNotWritten);
+            return false;
+        }
         c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
     } else {
         StartFile(c.files[fQOut], Encoding::ansi, Eio::write, false);
         if (ascii) StartFile(c.files[fQAsc], Encoding::ansi, Eio::write, false);
         c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
         if (!writeResultHeaders(c)) {
-            c.failWith(8);
+            c.failWith(kFileNotWritten);
             return false;
         }
         if (c.p.PARMX > 0 && c.p.PARMY > 0) {
@@ -173,7 +184,7 @@ bool openResultFiles(RunContext& c)
                 return false;
             }
             if (!writeTriangleTable(c, triangles)) {
-                c.failWith(8);
+                c.failWith(kFileNotWritten);
                 return false;
             }
         }
@@ -182,23 +193,42 @@ bool openResultFiles(RunContext& c)
     return true;
 }
 
+// Gives the scratch files their final names. Each rename replaces the final file in one
+// step, so a final file is never gone while its successor waits. A scratch file that
+// cannot take its final name stays as it is, and the log says where every result of the
+// run is; a result file that did not reach the disk whole is never put in place.
 void finishNormally(RunContext& c)
 {
+    const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
+    const bool ascii = c.p.ascii == 1;
+    c.quav2io.reset();
+    for (const FileSlot scratch : {fQOut, fQAsc}) {
+        if ((scratch == fQAsc && !ascii) || EndFile(c.files[scratch])) continue;
+        c.failureDetail = platform::fileNameOf(name(scratch)) + " could not be written completely";
+        return c.failWith(kFileNotWritten);
+    }
+
+    std::vector<std::string> stranded;
+    const auto putInPlace = [&](FileSlot scratch, FileSlot final) {
+        if (std::rename(name(scratch).c_str(), name(final).c_str()) == 0 || errno == ENOENT) return;
+        const std::string why = std::strerror(errno);
+        stranded.push_back(platform::fileNameOf(name(scratch)) + " could not replace " +
+                           platform::fileNameOf(name(final)) + " (" + why + "): this run's results stay in " +
+                           platform::fileNameOf(name(scratch)));
+    };
+    putInPlace(fQRst, fRst);
+    putInPlace(fQOut, fOut);
+    if (ascii) putInPlace(fQAsc, fQvo);
+
     if (c.eval.restart.status == 2) c.log("[Infomation]RESTART function returned RESTART FILE values.");
     else if (c.eval.restart.status == 1) c.log("[Infomation]RESTART function returned ALTERNATE values.");
-    c.log("Job finished normally.");
-    const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
-    removeQuietly(name(fRst));
-    renameQuietly(name(fQRst), name(fRst));
-    removeQuietly(name(fOut));
-    c.quav2io.reset();
-    EndFile(c.files[fQOut]);
-    renameQuietly(name(fQOut), name(fOut));
-    if (c.p.ascii == 1) {
-        EndFile(c.files[fQAsc]);
-        removeQuietly(name(fQvo));
-        renameQuietly(name(fQAsc), name(fQvo));
+    if (stranded.empty()) {
+        c.log("Job finished normally.");
+        return;
     }
+    c.log(errorMarker(kResultsNotInPlace));
+    for (const std::string& line : stranded) c.log("  " + line);
+    c.endWith(kResultsNotInPlace);
 }
 
 }  // namespace
@@ -239,6 +269,8 @@ void runJob(RunContext& c)
 
     if (!openResultFiles(c)) return;
     EndFile(c.files[fJob]);
+    // Temporaries of a restart file whose run was killed while writing it.
+    platform::removeStaleTemporaries(c.files[fQRst].name);
     if (c.stopRequested()) return c.closeAll();
 
     const int r = PrepareInitial(c);
@@ -247,7 +279,7 @@ void runJob(RunContext& c)
 
     if (!(c.p.RESTART != 0 && c.t < c.p.TEND)) {
         rstout(c, c.t);
-        if (!filout(c, c.t)) return c.failWith(8);
+        if (!filout(c, c.t)) return c.failWith(kFileNotWritten);
     }
     if (c.t < c.p.TEND && c.p.nout > 0) {
         switch (timeLoop(c)) {

@@ -185,7 +185,7 @@ LoopEnd timeLoop(RunContext& c)
         }
         c.t = t;
         rstout(c, t);
-        if (outputCounter == 0 && !filout(c, t)) return fail(8, nullptr);
+        if (outputCounter == 0 && !filout(c, t)) return fail(kFileNotWritten, nullptr);
     } while (t < p.TEND && k <= p.nout);
     return LoopEnd::normal;
 }

@@ -152,6 +152,28 @@ std::string fileText(const std::string& path)
     return s.str();
 }
 
+TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
+{
+    // /dev/full takes the open and the buffered writes, and fails the flush at the close
+    // as a full disk does.
+    RFile full;
+    full.name = "/dev/full";
+    StartFile(full, Encoding::ansi, Eio::write, false);
+    EXPECT_TRUE(WriteLine(full, "the last record"));
+    EXPECT_FALSE(EndFile(full));
+    EXPECT_FALSE(full.isOpen());
+    EXPECT_TRUE(EndFile(full));  // nothing left to close
+
+    RFile fine;
+    fine.name = ::testing::TempDir() + "rfile_close.txt";
+    StartFile(fine, Encoding::ansi, Eio::write, false);
+    EXPECT_TRUE(WriteLine(fine, "x"));
+    EXPECT_TRUE(EndFile(fine));
+    RFile reader;
+    StartText(reader, "1");
+    EXPECT_TRUE(EndFile(reader));
+}
+
 TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
 {
     const std::string path = ::testing::TempDir() + "rfile_roundtrip.txt";
