@@ -14,6 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/fs.h>
+#include <optional>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -43,9 +49,10 @@ protected:
 
     // Starts qvdriver in the test folder without a display; its output goes to
     // <tag>.stdout and <tag>.stderr there.
-    pid_t spawn(const std::string& argument, const std::string& tag)
+    pid_t spawn(const std::string& argument, const std::string& tag, std::optional<rlim_t> fileSizeLimit = {})
     {
         quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir_.string(), (dir_ / "config").string());
+        options.fileSizeLimit = fileSizeLimit;
         options.stdoutFile = (dir_ / (tag + ".stdout")).string();
         options.stderrFile = (dir_ / (tag + ".stderr")).string();
         // Lock files of its own, so a test can look at them and plant what it needs.
@@ -67,6 +74,22 @@ protected:
     {
         return lockFolder() /
                quav::platform::NamedLock::lockFileName("EVENT_" + quav::run::runEventName((dir_ / job).string()));
+    }
+    // A job whose plain-text results are its largest file: no log lines per step, a few
+    // hundred records of five nodes.
+    void writeBigJob(const std::string& folder = "")
+    {
+        write(folder + "big.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION big.DAT\n$IPRT 0\n"
+                                  "$TIME\n0\n0.5\n$END\n$DELT 0.001\n");
+    }
+    // The files of the test folder whose names mark them as temporaries of an atomic write.
+    std::vector<std::string> temporaries(const fs::path& folder)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().find(".quav-tmp-") != std::string::npos)
+                out.push_back(e.path().filename().string());
+        return out;
     }
     // A job that runs until it is stopped: a fixed tiny step towards a far end time.
     void writeLongJob()
@@ -234,6 +257,138 @@ TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentIsRefused)
     EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:59)\n");
     EXPECT_EQ(read("doc.QVS"), "$QUAV 2040200\r\n");
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
+}
+
+// Sets or clears the immutable flag of a file (as chattr +i does); false where the file
+// system or the user's rights do not allow it.
+bool setImmutable(const fs::path& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
+{
+    writeBigJob();
+    const auto folderNamed = [this](const char* name) { return [this, name] { fs::create_directory(dir_ / name); }; };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* scratch;
+        const char* final;
+        bool immutable;
+    } cases[] = {
+        {"a folder in place of the plain-text results", folderNamed("big.QVO"), "big.Q$ASC", "big.QVO", false},
+        {"a folder in place of the encoded results", folderNamed("big.OUT"), "big.Q$OUT", "big.OUT", false},
+        {"a folder in place of the restart file", folderNamed("big.RST"), "big.Q$RST", "big.RST", false},
+        {"immutable plain-text results", [this] { write("big.QVO", "earlier\r\n"); }, "big.Q$ASC", "big.QVO", true},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {".QVO", ".OUT", ".RST", ".Q$ASC", ".Q$OUT", ".Q$RST", ".ERR", ".LOG"})
+            fs::remove_all(dir_ / (std::string("big") + ext));
+        c.plant();
+        if (c.immutable && !setImmutable(dir_ / c.final, true)) continue;  // not on this file system
+        const int status = run("big.QVD");
+        if (c.immutable) setImmutable(dir_ / c.final, false);
+
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(read("big.ERR"), "return code : 12,      1 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string log = read("big.LOG");
+        const std::string told = std::string(" !  E0012  !\r\n  ") + c.scratch + " could not replace " + c.final +
+                                 " (";
+        EXPECT_NE(log.find(told), std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find(std::string("this run's results stay in ") + c.scratch + "\r\n"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << c.name;
+        // The results are where the log says, and the other files took their names.
+        EXPECT_GT(fs::file_size(dir_ / c.scratch), 0u) << c.name;
+        for (const auto& [scratch, final] : {std::pair{"big.Q$ASC", "big.QVO"}, {"big.Q$OUT", "big.OUT"},
+                                             {"big.Q$RST", "big.RST"}}) {
+            if (std::string(scratch) == c.scratch) continue;
+            EXPECT_FALSE(fs::exists(dir_ / scratch)) << c.name << ": " << scratch;
+            EXPECT_TRUE(fs::is_regular_file(dir_ / final)) << c.name << ": " << final;
+        }
+        if (c.immutable) {
+            EXPECT_EQ(read("big.QVO"), "earlier\r\n");
+        }
+        EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
+    }
+}
+
+TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
+{
+    writeBigJob();
+    ASSERT_EQ(run("big.QVD"), 0) << read("run.stderr");
+    const std::string earlierQvo = read("big.QVO"), earlierOut = read("big.OUT");
+    ASSERT_GT(earlierQvo.size(), fs::file_size(dir_ / "big.OUT"));  // the largest file of the run
+
+    // Room for all of the same run but the last byte of its plain-text results: buffered,
+    // that byte only goes to the disk when the file is closed.
+    const int status = finish(spawn("big.QVD", "full", rlim_t(earlierQvo.size() - 1)));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read("big.ERR"), "return code :  8,      1 error(s),      0 warning(s)\r\n");
+    const std::string log = read("big.LOG");
+    EXPECT_NE(log.find(" ! E0008 !\r\n  big.Q$ASC could not be written completely\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << log;
+    // The earlier results are untouched; the cut one stays under its scratch name.
+    EXPECT_EQ(read("big.QVO"), earlierQvo);
+    EXPECT_EQ(read("big.OUT"), earlierOut);
+    EXPECT_EQ(fs::file_size(dir_ / "big.Q$ASC"), earlierQvo.size() - 1);
+    EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+TEST_F(Driver, AFullFileSystemLeavesTheEarlierResults)
+{
+    // A small file system of its own, in a mount namespace of this test process, so the
+    // mount is gone with the process whatever happens. Not every machine allows it; the
+    // test above injects the same failure everywhere.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=72k") != 0) GTEST_SKIP() << "no tmpfs here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    write("disk/heat.DAT", fixture("heat1d.DAT"));
+    writeBigJob("disk/");
+    ASSERT_EQ(run("disk/big.QVD"), 0) << read("run.stderr");
+    const std::string earlierQvo = read("disk/big.QVO"), earlierOut = read("disk/big.OUT");
+    // The second run's scratch files do not fit beside the first run's results.
+    EXPECT_EQ(run("disk/big.QVD"), 1);
+    EXPECT_EQ(read("disk/big.QVO"), earlierQvo);
+    EXPECT_EQ(read("disk/big.OUT"), earlierOut);
+    EXPECT_EQ(read("disk/big.LOG").find("Job finished normally."), std::string::npos);
+    EXPECT_TRUE(temporaries(disk).empty());
+}
+
+TEST_F(Driver, LeftoverTemporariesOfKilledWritesAreRemoved)
+{
+    writeBigJob();
+    // Left by writes that were killed an hour ago, one a minute ago, and a file of the
+    // user's that only looks alike.
+    const auto plant = [this](const std::string& name, int ageSeconds) {
+        write(name, "partial");
+        const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds);
+        fs::last_write_time(dir_ / name, when);
+    };
+    plant("big.Q$RST.quav-tmp-AbC123", 3600);
+    plant("big.ERR.quav-tmp-xYz789", 3600);
+    plant("big.DAT.quav-tmp-old000", 3600);
+    plant("big.Q$RST.quav-tmp-new000", 10);
+    plant("big.QVO.quav-tmp-toolong1", 3600);
+    fs::create_directory(dir_ / "big.QVO");  // a failed run, so that the summary is written
+    EXPECT_EQ(run("big.QVD"), 1);
+    EXPECT_EQ(temporaries(dir_), std::vector<std::string>({"big.Q$RST.quav-tmp-new000", "big.QVO.quav-tmp-toolong1"}))
+        << "only leftovers of the files written, older than a minute, are removed";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct ProcessOptions {
     std::string folder;      // the program's working folder; relative file names above count from it
     // Changes to the environment: a value sets the variable, std::nullopt removes it.
     std::map<std::string, std::optional<std::string>> environment;
+    // The largest file the program may write, in bytes (RLIMIT_FSIZE): a write beyond it
+    // fails with EFBIG as a write to a full disk fails, in any folder and for root too.
+    std::optional<rlim_t> fileSizeLimit;
 };
 
 // Options for a program started in `folder` without a display (neither X nor Wayland),
@@ -65,6 +70,12 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
         return fd >= 0 && ::dup2(fd, target) >= 0;
     };
     if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(126);
+    if (options.fileSizeLimit) {
+        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        // Ignored, so that the write fails instead of ending the program (kept across exec).
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     if (!redirect(options.stdoutFile, STDOUT_FILENO) || !redirect(options.stderrFile, STDERR_FILENO)) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
