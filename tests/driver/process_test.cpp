@@ -49,10 +49,16 @@ protected:
 
     // Starts qvdriver in the test folder without a display; its output goes to
     // <tag>.stdout and <tag>.stderr there.
-    pid_t spawn(const std::string& argument, const std::string& tag, std::optional<rlim_t> fileSizeLimit = {})
+    // With `window` it shows its run window, on Qt's offscreen platform.
+    pid_t spawn(const std::string& argument, const std::string& tag, std::optional<rlim_t> fileSizeLimit = {},
+                bool window = false)
     {
         quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir_.string(), (dir_ / "config").string());
         options.fileSizeLimit = fileSizeLimit;
+        if (window) {
+            options.environment["DISPLAY"] = ":0";
+            options.environment["QT_QPA_PLATFORM"] = "offscreen";
+        }
         options.stdoutFile = (dir_ / (tag + ".stdout")).string();
         options.stderrFile = (dir_ / (tag + ".stderr")).string();
         // Lock files of its own, so a test can look at them and plant what it needs.
@@ -174,20 +180,32 @@ TEST_F(Driver, SecondDriverOnARunningJobIsRefused)
 TEST_F(Driver, StopSignalsEndTheRunAsTheStopButtonDoes)
 {
     writeLongJob();
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        const std::string tag = "signal" + std::to_string(signal);
+    const struct {
+        int signal;
+        bool window;
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const auto& [signal, window] : cases) {
+#ifndef QUAV_DRIVER_WINDOW
+        if (window) continue;  // built without its window
+#endif
+        const std::string tag = "signal" + std::to_string(signal) + (window ? "window" : "");
         write("long.OUT", "results of an earlier run\r\n");
         fs::remove(dir_ / "long.Q$RST");
-        const pid_t pid = spawn("long.QVD", tag);
+        const pid_t pid = spawn("long.QVD", tag, std::nullopt, window);
         // Mid-run: the restart file is rewritten after every step.
         ASSERT_TRUE(waitFor([&] { return fs::exists(dir_ / "long.Q$RST"); })) << read(tag + ".stderr");
         ASSERT_TRUE(fs::exists(eventLockFile("long.DAT")));
         kill(pid, signal);
-        EXPECT_EQ(finish(pid), 1) << signal;  // ended by itself, not by the signal
+        EXPECT_EQ(finish(pid), 1) << tag;  // ended by itself, not by the signal
         EXPECT_EQ(read("long.ERR"), "return code :  0,      0 error(s),      0 warning(s)\r\n"
                                     "(execution stopped by user action)\r\n")
             << signal;
-        EXPECT_NE(read(tag + ".stdout").find(" (Canceled)\n"), std::string::npos) << signal;
+        // The console shows the stop; the window (run offscreen) prints nothing.
+        if (window) {
+            EXPECT_EQ(read(tag + ".stdout"), "") << tag;
+        } else {
+            EXPECT_NE(read(tag + ".stdout").find(" (Canceled)\n"), std::string::npos) << tag;
+        }
         // The earlier results stay where they were; the new ones stay in the scratch files.
         EXPECT_EQ(read("long.OUT"), "results of an earlier run\r\n") << signal;
         EXPECT_TRUE(fs::exists(dir_ / "long.Q$OUT")) << signal;
