@@ -10,8 +10,10 @@
 //
 // Failures. A mesher routine that meets a state it cannot continue from (a link that must
 // exist but does not, a walk that passes its bound, a triangle missing from DisCTidx)
-// throws MeshFailure. The phase functions (roughMesh and its successors) catch it at their
-// edge and end the job as failed; nothing above the mesher sees the exception.
+// throws MeshFailure; one that finds the figure cannot be meshed throws MeshRefusal with
+// the message the user reads. The phase functions (roughMesh and its successors) catch
+// them at their edge through runMeshPhase (phase.h) and end the job as failed; nothing
+// above the mesher sees the exception.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +34,16 @@ class MeshFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A figure the mesher refuses; what() is the whole message shown to the user.
+class MeshRefusal : public MeshFailure {
+public:
+    using MeshFailure::MeshFailure;
+};
+
+// divmin before the first boundary spacing, and the quality key of a triangle none of
+// whose edges qualifies.
+inline constexpr double kNoSpacing = 1e35;
 
 // One entry of a cavity outline during boundary recovery.
 struct RPoly {
@@ -82,7 +94,7 @@ struct MeshContext {
     std::array<std::vector<RPoly>, 2> polyg;  // cavity outlines of a boundary recovery
     std::vector<int> FixP;                   // isolated inner domain points (indices in P)
     double divmax = 0.0;                     // longest boundary spacing of the rough mesh
-    double divmin = 1e35;                    // shortest boundary spacing of the rough mesh
+    double divmin = kNoSpacing;              // shortest boundary spacing of the rough mesh
 
     // --- job hooks ---
     Progress* progress = nullptr;  // caption, position and cancel flag; may be null
@@ -96,6 +108,12 @@ struct MeshContext {
     // The last position reported (what the dialog's bar shows); the job sets it to 0 at
     // its start.
     int shownPosition = 0;
+
+    // The neighbourhood lists of one smoothing step (correctInnerPoint), kept here so that
+    // the millions of steps of a large mesh reuse their storage. Nothing else uses them.
+    struct {
+        std::vector<int> points, triangles;
+    } ringScratch;
 
     // When set, the kernel appends to it the vertices of every triangle it makes or
     // rewrites (before and after the change): the points whose ring of triangles changed.

@@ -92,7 +92,7 @@ void GridFor1D(Document& doc, MeshContext& mc)
     const bool alongX = doc.g.PARMX != 0;
     const double nx = alongX ? -0.0 : -1.0, ny = alongX ? 1.0 : 0.0;
     mc.divmax = 0.0;
-    mc.divmin = 1e35;
+    mc.divmin = kNoSpacing;
 
     double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
     std::size_t expected = 1;

@@ -111,6 +111,7 @@ void clearMesh(Document& doc, MeshContext& mc)
     doc.Integ2.clear();
     mc.reset(doc);
     mc.hintTriangle = -1;
+    mc.ringChanges = nullptr;
 }
 
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)

@@ -98,7 +98,7 @@ FlipTest searchPoint(const Document& doc, int vertex, int tri);
 // --- quality key and the ordered list ---------------------------------------------------
 
 struct TriangleQuality {
-    double key = 1e35;
+    double key = kNoSpacing;
     int edge = -1;
 };
 // The quality key and worst edge of `tri` (uses mc.divmin). Changes nothing.

@@ -53,34 +53,39 @@ void TDelaunayMesh::join()
     if (worker_.joinable()) worker_.join();
 }
 
+namespace {
+
+// Rough mesh, refinement, neighbour lists and tables; each phase ends the job on failure.
+MeshOutcome meshPipeline(Document& doc, MeshContext& mc)
+{
+    MeshOutcome out = roughMesh(doc, mc);
+    if (out.status != MeshStatus::Done) return out;
+    if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
+    switch (chooseRefinement(doc.g.MESHTYPE, mc.divmin, mc.divmax)) {
+    case Refinement::None: break;
+    case Refinement::Type1: out = smallMesh_type1(doc, mc); break;
+    case Refinement::Type2: out = smallMesh_type2(doc, mc); break;
+    }
+    if (out.status == MeshStatus::Failed) return out;
+    if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
+    return runMeshPhase(doc, mc, [&] {
+        SetConnNorm(doc, mc);
+        SetInteg2Grid(doc);
+        return MeshStatus::Done;
+    });
+}
+
+}  // namespace
+
 void TDelaunayMesh::Execute()
 {
     mc_.progress = &progress_;
     try {
-        outcome_ = roughMesh(doc_, mc_);
-        if (outcome_.status != MeshStatus::Done) return;
-        if (progress_.cancelled()) {
-            outcome_ = {MeshStatus::Cancelled, {}};
-            return;
-        }
-        switch (chooseRefinement(doc_.g.MESHTYPE, mc_.divmin, mc_.divmax)) {
-        case Refinement::None: break;
-        case Refinement::Type1: outcome_ = smallMesh_type1(doc_, mc_); break;
-        case Refinement::Type2: outcome_ = smallMesh_type2(doc_, mc_); break;
-        }
-        if (outcome_.status == MeshStatus::Failed) return;
-        if (progress_.cancelled()) {
-            outcome_ = {MeshStatus::Cancelled, {}};
-            return;
-        }
-        outcome_ = runMeshPhase(doc_, mc_, [this] {
-            SetConnNorm(doc_, mc_);
-            SetInteg2Grid(doc_);
-            return MeshStatus::Done;
-        });
-    } catch (const std::exception& e) {
-        // Only an allocation failure gets here: the phases catch their own failures.
-        outcome_ = {MeshStatus::Failed, std::string("The mesh could not be made: ") + e.what() + "."};
+        outcome_ = meshPipeline(doc_, mc_);
+    } catch (...) {
+        // Only a failure to report a failure (no memory left for the message) gets here;
+        // nothing may leave the worker thread.
+        outcome_ = {MeshStatus::Failed, "The mesh could not be made."};
     }
 }
 

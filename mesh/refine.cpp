@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "common/messagesink.h"
 #include "geometry/predicates.h"
 #include "mesh/kernel.h"
 
@@ -153,7 +152,8 @@ bool ringStaysProper(const Document& doc, const std::vector<int>& points, double
 double correctInnerPoint(Document& doc, MeshContext& mc, int index)
 {
     if (doc.GP.at(index).kind != 1) return 0.0;
-    thread_local std::vector<int> points, ring;  // kept between calls: smoothing makes millions
+    std::vector<int>& points = mc.ringScratch.points;
+    std::vector<int>& ring = mc.ringScratch.triangles;
     getNeighborhood(doc, mc, index, points, ring);
     const double px = doc.GP[index].x, py = doc.GP[index].y;
     const std::size_t n = points.size();
@@ -257,33 +257,6 @@ MeshStatus removeThreeTrianglePoints(Document& doc, MeshContext& mc)
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }
     return MeshStatus::Done;
-}
-
-MeshOutcome failMeshPhase(Document& doc, MeshContext& mc, const std::string& why)
-{
-    doc.GP.clear();
-    doc.CT.clear();
-    doc.Integ1.clear();
-    doc.Integ2.clear();
-    doc.mesh_phase = 1;
-    mc.reset(doc);
-    mc.hintTriangle = -1;
-    mc.ringChanges = nullptr;
-    messageSink().message(why, "Generate mesh");
-    return {MeshStatus::Failed, why};
-}
-
-MeshOutcome runMeshPhase(Document& doc, MeshContext& mc, const std::function<MeshStatus()>& phase)
-{
-    std::string why;
-    try {
-        return {phase(), {}};
-    } catch (const MeshFailure& e) {
-        why = std::string("The mesh could not be made: ") + e.what() + ".";
-    } catch (const std::exception& e) {
-        why = std::string("The mesh could not be made: ") + e.what() + ".";
-    }
-    return failMeshPhase(doc, mc, why);
 }
 
 }  // namespace quav

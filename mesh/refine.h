@@ -81,12 +81,4 @@ MeshStatus smoothGridPoints(Document& doc, MeshContext& mc, const ExtentBox& box
 // examined in that sweep. Cancelled when the flag is set after a removal.
 MeshStatus removeThreeTrianglePoints(Document& doc, MeshContext& mc);
 
-// Empties GP, CT and both integration tables, marks the mesh missing (mesh_phase 1),
-// resets the context and shows `why` through the message sink (caption "Generate mesh").
-// For phases that cannot continue.
-MeshOutcome failMeshPhase(Document& doc, MeshContext& mc, const std::string& why);
-
-// Runs `phase`, turning a MeshFailure (or any other exception) into failMeshPhase.
-MeshOutcome runMeshPhase(Document& doc, MeshContext& mc, const std::function<MeshStatus()>& phase);
-
 }  // namespace quav

@@ -5,7 +5,6 @@
 #include <deque>
 #include <unordered_map>
 
-#include "common/messagesink.h"
 #include "geometry/predicates.h"
 #include "mesh/kernel.h"
 #include "mesh/locate.h"
@@ -63,56 +62,60 @@ bool boundaryInMesh(const Document& doc, MeshContext& mc, const std::vector<Path
     return true;
 }
 
-// Winding numbers carried from triangle to triangle (see the file comment of the header).
-// Returns an empty vector when the answer cannot be trusted; the caller then asks
-// enclosePath for every triangle.
-std::vector<char> classifyByWinding(const Document& doc, MeshContext& mc,
-                                    const std::vector<PathPolygon>& polygons,
-                                    const std::vector<std::vector<int>>& chains)
-{
-    const std::size_t nPaths = polygons.size();
-    const std::size_t nTri = doc.CT.size();
-    if (nTri == 0) return {};
-    if (!boundaryInMesh(doc, mc, polygons, chains)) return {};
-
-    // Where each segment occurs in the paths, and its direction there.
+// Where each path segment occurs in the paths, and the position of each of its grid points
+// along its chain.
+struct PathSegments {
     struct Occurrence {
         int path;
         int sense;  // +1 walked from start to end, -1 backwards
     };
-    std::unordered_map<int, std::vector<Occurrence>> occurrences;
-    double longest = 0.0;
-    for (std::size_t p = 0; p < nPaths; ++p) {
-        for (const PathPolygon::Step& st : polygons[p].steps)
-            occurrences[st.seg].push_back({static_cast<int>(p), st.backwards ? -1 : 1});
-        const auto& pts = polygons[p].points;
-        for (std::size_t k = 1; k < pts.size(); ++k)
-            longest = std::max(longest, std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
-    }
-    std::unordered_map<uint64_t, int> chainPos;
-    for (const auto& [seg, occ] : occurrences)
-        for (std::size_t i = 0; i < chains[seg].size(); ++i)
-            chainPos[(static_cast<uint64_t>(seg) << 32) | static_cast<uint32_t>(chains[seg][i])] =
-                static_cast<int>(i);
-    auto posOf = [&](int seg, int point) {
-        const auto it = chainPos.find((static_cast<uint64_t>(seg) << 32) | static_cast<uint32_t>(point));
-        return it == chainPos.end() ? -1 : it->second;
-    };
+    std::unordered_map<int, std::vector<Occurrence>> occurrences;  // by segment
+    std::unordered_map<uint64_t, int> chainPos;                      // (segment, point) -> position
+    double longestChord = 0.0;                                       // over all path polygons
 
-    // Seed: a triangle at an enclosing corner, its windings from the angle sums.
-    const int seed = mc.index.anyTriangleOf(doc.CT, 0);
-    if (seed < 0) return {};
-    std::vector<int> winding(nTri * nPaths, 0);
+    PathSegments(const std::vector<PathPolygon>& polygons, const std::vector<std::vector<int>>& chains)
     {
-        const Point2 g = centroid(doc, doc.CT[seed]);
-        for (std::size_t p = 0; p < nPaths; ++p) {
-            const double angle = windingAngle(polygons[p], g.x, g.y);
-            const double turns = std::round(angle / (2.0 * kPi));
-            if (!std::isfinite(angle) || std::fabs(angle - turns * 2.0 * kPi) > 0.5) return {};
-            winding[seed * nPaths + p] = static_cast<int>(turns);
+        for (std::size_t p = 0; p < polygons.size(); ++p) {
+            for (const PathPolygon::Step& st : polygons[p].steps)
+                occurrences[st.seg].push_back({static_cast<int>(p), st.backwards ? -1 : 1});
+            const auto& pts = polygons[p].points;
+            for (std::size_t k = 1; k < pts.size(); ++k)
+                longestChord = std::max(longestChord, std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
         }
+        for (const auto& [seg, occ] : occurrences)
+            for (std::size_t i = 0; i < chains[seg].size(); ++i) chainPos[key(seg, chains[seg][i])] = static_cast<int>(i);
     }
-    std::vector<char> reached(nTri, 0);
+    static uint64_t key(int seg, int point)
+    {
+        return (static_cast<uint64_t>(seg) << 32) | static_cast<uint32_t>(point);
+    }
+    int positionOf(int seg, int point) const
+    {
+        const auto it = chainPos.find(key(seg, point));
+        return it == chainPos.end() ? -1 : it->second;
+    }
+};
+
+// The windings of the seed triangle's centroid about every path, from the angle sums;
+// false when a sum is not clearly a whole number of turns.
+bool seedWindings(const Document& doc, const std::vector<PathPolygon>& polygons, int seed, int* winding)
+{
+    const Point2 g = centroid(doc, doc.CT[seed]);
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const double angle = windingAngle(polygons[p], g.x, g.y);
+        const double turns = std::round(angle / (2.0 * kPi));
+        if (!std::isfinite(angle) || std::fabs(angle - turns * 2.0 * kPi) > 0.5) return false;
+        winding[p] = static_cast<int>(turns);
+    }
+    return true;
+}
+
+// Breadth-first from the seed: a triangle takes its neighbour's windings, changed by one
+// for every path that the edge between them belongs to. False when an edge does not fit
+// the chains (the answer cannot be trusted).
+bool carryWindings(const Document& doc, const PathSegments& segments, std::size_t nPaths, int seed,
+                   std::vector<int>& winding, std::vector<char>& reached)
+{
     reached[seed] = 1;
     std::deque<int> queue{seed};
     while (!queue.empty()) {
@@ -125,43 +128,69 @@ std::vector<char> classifyByWinding(const Document& doc, MeshContext& mc,
             const int e1 = r.v[(k + 1) % 3], e2 = r.v[(k + 2) % 3];
             const RCellTriangle& rn = doc.CT[n];
             const int p1 = vertexPosition(rn, e1), p2 = vertexPosition(rn, e2);
-            if (p1 < 0 || p2 < 0) return {};
+            if (p1 < 0 || p2 < 0) return false;
             std::copy_n(winding.begin() + t * nPaths, nPaths, winding.begin() + n * nPaths);
             const int s = r.seg[k];
-            const auto occ = s >= 0 ? occurrences.find(s) : occurrences.end();
-            if (occ != occurrences.end()) {
-                const int q1 = posOf(s, e1), q2 = posOf(s, e2);
-                if (q1 < 0 || q2 < 0 || std::abs(q1 - q2) != 1) return {};
+            const auto occ = s >= 0 ? segments.occurrences.find(s) : segments.occurrences.end();
+            if (occ != segments.occurrences.end()) {
+                const int q1 = segments.positionOf(s, e1), q2 = segments.positionOf(s, e2);
+                if (q1 < 0 || q2 < 0 || std::abs(q1 - q2) != 1) return false;
                 // The edge u->v runs from the segment's start towards its end.
                 const int u = q1 < q2 ? e1 : e2, v = q1 < q2 ? e2 : e1;
                 const RGridPoint& pu = doc.GP[u];
                 const RGridPoint& pv = doc.GP[v];
                 const RGridPoint& pw = doc.GP[rn.v[3 - p1 - p2]];
                 const double side = cross(pv.x - pu.x, pv.y - pu.y, pw.x - pu.x, pw.y - pu.y);
-                if (side == 0.0) return {};
+                if (side == 0.0) return false;
                 // Entering the left side of a path edge turns the winding up by one.
-                for (const Occurrence& o : occ->second)
+                for (const PathSegments::Occurrence& o : occ->second)
                     winding[n * nPaths + o.path] += (side > 0.0 ? 1 : -1) * o.sense;
             }
             reached[n] = 1;
             queue.push_back(n);
         }
     }
+    return true;
+}
+
+// Whether the triangle is wide enough that the angle sum at its centroid is the winding:
+// the centroid lies at least a third of the smallest height from every mesh edge, and so
+// from every path edge.
+bool clearOfThePaths(const Document& doc, const RCellTriangle& r, double longestChord)
+{
+    const RGridPoint& a = doc.GP[r.v[0]];
+    const RGridPoint& b = doc.GP[r.v[1]];
+    const RGridPoint& c = doc.GP[r.v[2]];
+    const double area2 = std::fabs(cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
+    const double longestSide = std::max(
+        {std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y), std::hypot(a.x - c.x, a.y - c.y)});
+    return longestSide > 0.0 && area2 / longestSide / 3.0 > 1e-9 * longestChord;
+}
+
+// Winding numbers carried from triangle to triangle (see the file comment of the header).
+// Returns an empty vector when the answer cannot be trusted; the caller then asks
+// enclosePath for every triangle.
+std::vector<char> classifyByWinding(const Document& doc, MeshContext& mc, const std::vector<PathPolygon>& polygons,
+                                    const std::vector<std::vector<int>>& chains)
+{
+    const std::size_t nPaths = polygons.size();
+    const std::size_t nTri = doc.CT.size();
+    if (nTri == 0) return {};
+    if (!boundaryInMesh(doc, mc, polygons, chains)) return {};
+    const PathSegments segments(polygons, chains);
+
+    // Seed: a triangle at an enclosing corner.
+    const int seed = mc.index.anyTriangleOf(doc.CT, 0);
+    if (seed < 0) return {};
+    std::vector<int> winding(nTri * nPaths, 0);
+    std::vector<char> reached(nTri, 0);
+    if (!seedWindings(doc, polygons, seed, winding.data() + seed * nPaths)) return {};
+    if (!carryWindings(doc, segments, nPaths, seed, winding, reached)) return {};
 
     std::vector<char> inside(nTri);
     for (std::size_t t = 0; t < nTri; ++t) {
-        const RCellTriangle& r = doc.CT[t];
-        const RGridPoint& a = doc.GP[r.v[0]];
-        const RGridPoint& b = doc.GP[r.v[1]];
-        const RGridPoint& c = doc.GP[r.v[2]];
-        const double area2 = std::fabs(cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
-        const double longestSide = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
-                                             std::hypot(a.x - c.x, a.y - c.y)});
-        // The centroid lies at least a third of the smallest height from every mesh edge,
-        // and so from every path edge; far from all of them the angle sum is the winding.
-        const bool clear = longestSide > 0.0 && area2 / longestSide / 3.0 > 1e-9 * longest;
-        if (!reached[t] || !clear) {
-            const Point2 g = centroid(doc, r);
+        if (!reached[t] || !clearOfThePaths(doc, doc.CT[t], segments.longestChord)) {
+            const Point2 g = centroid(doc, doc.CT[t]);
             inside[t] = (enclosePath(polygons, g.x, g.y) & 1) != 0;
             continue;
         }
@@ -200,12 +229,33 @@ RGridPoint cornerPoint(double x, double y)
     return p;
 }
 
-void widen(double x, double y, double& xmin, double& xmax, double& ymin, double& ymax)
+struct Box {
+    double xmin = kEmptyBoxBound, xmax = -kEmptyBoxBound, ymin = kEmptyBoxBound, ymax = -kEmptyBoxBound;
+    void widen(double x, double y)
+    {
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+};
+
+// The box of every segment's start point and of the points that bound it: its end point
+// for a straight segment, all its division points for an arc.
+Box boundaryBox(const Document& doc)
 {
-    xmin = std::min(xmin, x);
-    xmax = std::max(xmax, x);
-    ymin = std::min(ymin, y);
-    ymax = std::max(ymax, y);
+    Box box;
+    std::vector<Point2> pts;
+    for (const RSegment& s : doc.S) {
+        box.widen(doc.P[s.start].x, doc.P[s.start].y);
+        if (isArc(doc, s)) {
+            segmentDivisionPoints(doc, s, true, pts);
+            for (std::size_t j = 1; j < pts.size(); ++j) box.widen(pts[j].x, pts[j].y);
+        } else {
+            box.widen(doc.P[s.end].x, doc.P[s.end].y);
+        }
+    }
+    return box;
 }
 
 // A spacing between consecutive boundary points: the grid's cell size is chosen near it.
@@ -221,118 +271,117 @@ double expectedSpacing(const Document& doc, double extent)
     return std::max(h, 4.0 * doc.GridEpsilon);
 }
 
-struct Failure {
-    std::string text;
-};
-
-MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
+// The enclosing triangle around `box`, its three corners the grid points 0, 1 and 2, and
+// the spacing bounds reset.
+void startEnclosingTriangle(Document& doc, MeshContext& mc, const Box& box)
 {
-    mc.caption("rough mesh");
-    clearMesh(doc, mc);
-
-    double xmin = 1e30, ymin = 1e30, xmax = -1e30, ymax = -1e30;
-    std::vector<Point2> pts;
-    for (const RSegment& s : doc.S) {
-        widen(doc.P[s.start].x, doc.P[s.start].y, xmin, xmax, ymin, ymax);
-        if (isArc(doc, s)) {
-            segmentDivisionPoints(doc, s, true, pts);
-            for (std::size_t j = 1; j < pts.size(); ++j) widen(pts[j].x, pts[j].y, xmin, xmax, ymin, ymax);
-        } else {
-            widen(doc.P[s.end].x, doc.P[s.end].y, xmin, xmax, ymin, ymax);
-        }
-    }
-    if (mc.cancelled()) return MeshStatus::Cancelled;
-    const double dx = xmax - xmin, dy = ymax - ymin;
+    const double dx = box.xmax - box.xmin, dy = box.ymax - box.ymin;
     if (!(dx > 0.0 && dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy))
-        throw Failure{"The figure has no width or no height; it cannot be meshed."};
-
-    appendGridPoint(doc, mc, cornerPoint((xmin + xmax) * 0.5, ymin + 2.1 * dy));
-    appendGridPoint(doc, mc, cornerPoint(xmin - 0.6 * dx, ymin - 0.03 * dy));
-    appendGridPoint(doc, mc, cornerPoint(xmax + 0.6 * dx, ymin - 0.03 * dy));
+        throw MeshRefusal("The figure has no width or no height; it cannot be meshed.");
+    appendGridPoint(doc, mc, cornerPoint((box.xmin + box.xmax) * 0.5, box.ymin + kEnclosingApexHeight * dy));
+    appendGridPoint(doc, mc, cornerPoint(box.xmin - kEnclosingSideReach * dx, box.ymin - kEnclosingBaseDrop * dy));
+    appendGridPoint(doc, mc, cornerPoint(box.xmax + kEnclosingSideReach * dx, box.ymin - kEnclosingBaseDrop * dy));
     mc.index.setCellSize(expectedSpacing(doc, std::max(dx, dy)));
     RCellTriangle enclosing;
     enclosing.v[0] = 0, enclosing.v[1] = 1, enclosing.v[2] = 2;
     enclosing.key = 0.0;
     enclosing.worstEdge = -1;
-    enclosing.orient = -1;
+    enclosing.orient = -1;  // the corners run anticlockwise
     enclosing.marker = 0;
     appendTriangle(doc, mc, enclosing);
     mc.divmax = 0.0;
-    mc.divmin = 1e35;
+    mc.divmin = kNoSpacing;
+}
 
-    // Per segment, its grid points from start to end; emptied when the segment's points or
-    // sub-edges did not all make it into the mesh as they were computed.
-    std::vector<std::vector<int>> chains(doc.S.size());
-    const int nSeg = static_cast<int>(doc.S.size());
-    for (int k = 0; k < nSeg; ++k) {
-        const RSegment& s = doc.S[k];
-        const RPoint& A = doc.P[s.start];
-        const RPoint& B = doc.P[s.end];
-        const int n = s.division;
-        const bool tagged = !s.tag.empty();
-        segmentDivisionPoints(doc, s, true, pts);
-        std::vector<int>& chain = chains[k];
-        bool complete = !(isArc(doc, s) && n < 1);
-        auto spacing = [&](double x, double y, const Point2& from) {
-            const double len = std::hypot(x - from.x, y - from.y);
-            if (len > mc.divmax) mc.divmax = len;
-            if (len < mc.divmin) mc.divmin = len;
-        };
-        auto force = [&](int from, int to) {
-            if (from < 0 || to < 0 || from == to) {
-                complete = false;
-                return;
-            }
-            if (forceBoundary(doc, mc, from, to, +1, k) != ForceResult::Marked) complete = false;
-        };
+// The grid point of a segment's end point: the one already at its position (a shared end),
+// else a new boundary point standing on domain point `source`; -1 when the kernel refuses it.
+int segmentEndPoint(Document& doc, MeshContext& mc, int source)
+{
+    const RPoint& p = doc.P[source];
+    const PointLocation loc = WhereIsThisPt(doc, mc, p.x, p.y);
+    if (loc.code == kLocCoincident) return loc.opp;
+    return insertGridPoint(doc, mc, p.x, p.y, source, 2, p.region).point;
+}
 
-        int prev;
-        {
-            const PointLocation loc = WhereIsThisPt(doc, mc, A.x, A.y);
-            prev = loc.code == kLocCoincident ? loc.opp
-                                              : insertGridPoint(doc, mc, A.x, A.y, s.start, 2, A.region).point;
-        }
-        chain.push_back(prev);
-        int chainNo = -1;
-        if (tagged && prev >= 0) chainNo = AddIntegTable1(doc, s.tag, -1, prev);
-        if (mc.cancelled()) return MeshStatus::Cancelled;
+// Inserts segment k: its start point, its division points with each sub-edge forced as
+// soon as both ends are in, its end point; enters the points in the tag's boundary table
+// and widens the spacing bounds. `chain` receives the segment's grid points from start to
+// end, and is emptied when some point or sub-edge did not make it into the mesh as
+// computed.
+MeshStatus insertSegment(Document& doc, MeshContext& mc, int k, std::vector<Point2>& pts, std::vector<int>& chain)
+{
+    const RSegment& s = doc.S[k];
+    const int n = s.division;
+    const bool tagged = !s.tag.empty();
+    segmentDivisionPoints(doc, s, true, pts);
+    bool complete = !(isArc(doc, s) && n < 1);
+    auto spacing = [&](double x, double y, const Point2& from) {
+        const double len = std::hypot(x - from.x, y - from.y);
+        mc.divmax = std::max(mc.divmax, len);
+        mc.divmin = std::min(mc.divmin, len);
+    };
+    auto force = [&](int from, int to) {
+        if (from < 0 || to < 0 || from == to || forceBoundary(doc, mc, from, to, +1, k) != ForceResult::Marked)
+            complete = false;
+    };
 
-        for (int j = 1; j <= n - 1; ++j) {
-            const Point2 q = pts[j];
-            spacing(q.x, q.y, pts[j - 1]);
-            const InsertResult r = insertGridPoint(doc, mc, q.x, q.y, -1, 2, s.region);
-            if (r.code != 0) complete = false;
-            const int cur = r.point;
-            if (cur >= 0) {
-                force(prev, cur);
-                if (tagged) chainNo = AddIntegTable1(doc, s.tag, chainNo, cur);
-                prev = cur;
-                chain.push_back(cur);
-            }
-            if (mc.cancelled()) return MeshStatus::Cancelled;
-        }
+    int prev = segmentEndPoint(doc, mc, s.start);
+    chain.push_back(prev);
+    int chainNo = -1;
+    if (tagged && prev >= 0) chainNo = AddIntegTable1(doc, s.tag, -1, prev);
+    if (mc.cancelled()) return MeshStatus::Cancelled;
 
-        spacing(B.x, B.y, pts[std::max(n - 1, 0)]);
-        int cur;
-        {
-            const PointLocation loc = WhereIsThisPt(doc, mc, B.x, B.y);
-            cur = loc.code == kLocCoincident ? loc.opp
-                                             : insertGridPoint(doc, mc, B.x, B.y, s.end, 2, B.region).point;
+    for (int j = 1; j <= n - 1; ++j) {
+        const Point2 q = pts[j];
+        spacing(q.x, q.y, pts[j - 1]);
+        const InsertResult r = insertGridPoint(doc, mc, q.x, q.y, -1, 2, s.region);
+        if (r.code != 0) complete = false;
+        if (r.point >= 0) {
+            force(prev, r.point);
+            if (tagged) chainNo = AddIntegTable1(doc, s.tag, chainNo, r.point);
+            prev = r.point;
+            chain.push_back(r.point);
         }
         if (mc.cancelled()) return MeshStatus::Cancelled;
-        if (tagged && cur >= 0) chainNo = AddIntegTable1(doc, s.tag, chainNo, cur);
-        force(prev, cur);
-        chain.push_back(cur);
-        if (!complete) chain.clear();
-        mc.position(4 * k / nSeg);
     }
 
+    spacing(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]);
+    const int cur = segmentEndPoint(doc, mc, s.end);
+    if (mc.cancelled()) return MeshStatus::Cancelled;
+    if (tagged && cur >= 0) chainNo = AddIntegTable1(doc, s.tag, chainNo, cur);
+    force(prev, cur);
+    chain.push_back(cur);
+    if (!complete) chain.clear();
+    return MeshStatus::Done;
+}
+
+// The isolated inner points, as fixed points standing on their domain points.
+MeshStatus insertFixedPoints(Document& doc, MeshContext& mc)
+{
     for (int i : mc.FixP) {
         if (i < 0 || i >= static_cast<int>(doc.P.size())) continue;
         insertGridPoint(doc, mc, doc.P[i].x, doc.P[i].y, i, 3, doc.P[i].region);
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }
+    return MeshStatus::Done;
+}
 
+MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
+{
+    mc.caption("rough mesh");
+    clearMesh(doc, mc);
+    const Box box = boundaryBox(doc);
+    if (mc.cancelled()) return MeshStatus::Cancelled;
+    startEnclosingTriangle(doc, mc, box);
+
+    std::vector<std::vector<int>> chains(doc.S.size());
+    std::vector<Point2> pts;
+    const int nSeg = static_cast<int>(doc.S.size());
+    for (int k = 0; k < nSeg; ++k) {
+        if (insertSegment(doc, mc, k, pts, chains[k]) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
+        mc.position(4 * k / nSeg);
+    }
+    if (insertFixedPoints(doc, mc) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
     removeOuterTriangle(doc, mc, chains);
     if (mc.cancelled()) return MeshStatus::Cancelled;
     mc.position(4);
@@ -379,24 +428,7 @@ void removeOuterTriangle(Document& doc, MeshContext& mc)
 
 MeshOutcome roughMesh(Document& doc, MeshContext& mc)
 {
-    MeshOutcome out;
-    std::string why;
-    try {
-        out.status = buildRoughMesh(doc, mc);
-        return out;
-    } catch (const Failure& f) {
-        why = f.text;
-    } catch (const MeshFailure& e) {
-        why = std::string("The mesh could not be made: ") + e.what() + ".";
-    } catch (const std::exception& e) {
-        why = std::string("The mesh could not be made: ") + e.what() + ".";
-    }
-    clearMesh(doc, mc);
-    doc.mesh_phase = 1;
-    out.status = MeshStatus::Failed;
-    out.message = why;
-    messageSink().message(why, "Generate mesh");
-    return out;
+    return runMeshPhase(doc, mc, [&] { return buildRoughMesh(doc, mc); });
 }
 
 }  // namespace quav

@@ -29,18 +29,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/document.h"
 #include "mesh/context.h"
+#include "mesh/phase.h"
 
 namespace quav {
 
-enum class MeshStatus { Done, Cancelled, Failed };
-
-struct MeshOutcome {
-    MeshStatus status = MeshStatus::Done;
-    std::string message;  // why it failed; already shown through the message sink
-};
+// The enclosing triangle around the box of the boundary (width dx, height dy): its apex
+// stands above the middle of the box, kEnclosingApexHeight dy over its bottom; its base
+// corners lie kEnclosingSideReach dx beyond its sides and kEnclosingBaseDrop dy below its
+// bottom. Every boundary point lies strictly inside it.
+inline constexpr double kEnclosingApexHeight = 2.1;
+inline constexpr double kEnclosingSideReach = 0.6;
+inline constexpr double kEnclosingBaseDrop = 0.03;
+// The bounds of the empty box, before the first boundary point widens it.
+inline constexpr double kEmptyBoxBound = 1e30;
 
 // Builds the rough mesh of doc's figure into doc.GP, doc.CT and doc.Integ1 (doc.Integ2 is
 // emptied), using doc.path and mc.FixP as CheckPath left them. On failure the mesh and both
