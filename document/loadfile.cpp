@@ -18,6 +18,7 @@
 #include "document/commatext.h"
 #include "document/docfile.h"
 #include "document/olderformat.h"
+#include "geometry/figurecheck.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -518,12 +519,21 @@ void enterFolder(const std::string& dir)
     }
 }
 
+// A figure that breaks an invariant of the editor (a point list naming a segment that does
+// not end there, a bias of 1, a position that is no number) is refused with the
+// document, so that nothing meshes, draws or edits it.
+int checkedFigure(const Document& fresh, int result)
+{
+    if (result == kLoadOk && !figureFault(fresh).empty()) fail("the figure breaks an invariant of the editor");
+    return result;
+}
+
 int readDocument(Document& fresh, DocReader& reader)
 {
     std::string keyword;
     BlockBody body;
     if (read1block(reader, keyword, body) < 0) return kLoadEmpty;
-    if (keyword == "$VERSION") return convertOlderDocument(fresh, reader, parseIntField(body.text()));
+    if (keyword == "$VERSION") return checkedFigure(fresh, convertOlderDocument(fresh, reader, parseIntField(body.text())));
     if (keyword != "$QUAV") return kLoadNotADocument;
     const int version = parseIntField(body.text());
     if (version >= kLaterVersion) {
@@ -535,7 +545,7 @@ int readDocument(Document& fresh, DocReader& reader)
     while (read1block(reader, keyword, body) == 0) loader.apply(keyword, body);
     fitInputRows(fresh);
     checkIndices(fresh, loader);
-    return kLoadOk;
+    return checkedFigure(fresh, kLoadOk);
 }
 
 }  // namespace

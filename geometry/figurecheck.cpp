@@ -1,6 +1,7 @@
 #include "geometry/figurecheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quav {
@@ -23,6 +24,20 @@ bool walksFrom(const Document& doc, const std::vector<int>& segs, int from)
             return false;
     }
     return v == from;
+}
+
+std::string numberFault(const Document& doc)
+{
+    for (std::size_t i = 0; i < doc.P.size(); ++i)
+        if (!std::isfinite(doc.P[i].x) || !std::isfinite(doc.P[i].y)) return at("point", i) + "position is not a number";
+    for (std::size_t i = 0; i < doc.S.size(); ++i) {
+        const RSegment& s = doc.S[i];
+        if (!std::isfinite(s.radius) || !std::isfinite(s.hx) || !std::isfinite(s.hy))
+            return at("segment", i) + "radius or handle is not a number";
+        if (!(s.bias > -1.0 && s.bias < 1.0)) return at("segment", i) + "bias outside (-1, 1)";
+        if (s.division < 0) return at("segment", i) + "negative division";
+    }
+    return {};
 }
 
 std::string segmentFault(const Document& doc)
@@ -109,7 +124,8 @@ std::string groupFault(const Document& doc)
 
 std::string figureFault(const Document& doc)
 {
-    std::string fault = segmentFault(doc);
+    std::string fault = numberFault(doc);
+    if (fault.empty()) fault = segmentFault(doc);
     if (fault.empty()) fault = outlineFault(doc);
     if (fault.empty()) fault = groupFault(doc);
     return fault;

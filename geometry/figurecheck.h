@@ -1,6 +1,9 @@
 // A self-check of the figure: verifies the invariants that every editing operation keeps,
-// for tests, for debug checks after an edit and for documents of unknown origin.
+// for tests, for debug checks after an edit and for documents of unknown origin (the
+// loader refuses a document whose figure breaks one).
 //
+// - every coordinate, radius and handle is a finite number; every segment's bias lies
+//   strictly between -1 and 1 and its division is not negative;
 // - every segment joins two different, existing points and is listed exactly once in the
 //   segment list of each of its ends and in no other point's list;
 // - every outline lists at least two existing segments that form a closed walk: starting

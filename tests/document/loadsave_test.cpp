@@ -305,10 +305,12 @@ TEST_F(LoadSave, DerivedValuesAndOptionalRecords)
     ASSERT_EQ(loadfile(again, tmp.dir(), "mises.QVS"), kLoadOk);
     EXPECT_EQ(again.g.MISES, 1);
 
-    // Coordinates, rows without their optional last field, unknown records, repeated records.
+    // Coordinates, rows without their optional last field, unknown records, repeated records
+    // (the figure: a straight segment and an arc between two points, closing one outline).
     doc = loaded(docText({"$PARMX 1,x", "$PARMY 0,", "$UNKNOWN 5", "$UNKNOWNBLOCK", "$LMAX 9", "$END",
-                          "$SEG_POINT", "0 0 0 0 2 0 0", "$END", "$SEG_LINE", "0 0 0 0 0 1 1 0 0", "$END",
-                          "$SEG_PATH", "0 0 0 0 2 0 0", "$END", "$LMAX 3", "$LMAX 4", "$QUAV 9999999"}));
+                          "$SEG_POINT", "0 0 0 0 2 0 1", "1 0 0 0 2 0 1", "$END", "$SEG_LINE",
+                          "0 1 0.5 0 0 1 1 0 0", "1 0 0.5 0.5 1 1 1 0 0", "$END", "$SEG_PATH",
+                          "0 0 0 0 2 0 1", "$END", "$LMAX 3", "$LMAX 4", "$QUAV 9999999"}));
     EXPECT_EQ(doc.g.PARMX, 1);
     EXPECT_EQ(doc.coordName[1], "x");
     EXPECT_EQ(doc.g.PARMY, 0);
@@ -386,6 +388,33 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
     doc = loaded(docText({"$PARMX 1,x", "$GRID_POINT", "0 0 -1 2 0 0 0", "$END", "$INTEGRAL1", "1", "w", "1",
                           "500", "$END"}));
     EXPECT_EQ(doc.Integ1[0].items, std::vector<int>{500});
+}
+
+// A figure the editor could not have made is refused with the document: nothing may mesh,
+// draw or edit it (a point list naming a segment that does not end there once crashed the
+// closed-path check).
+TEST_F(LoadSave, FiguresThatBreakTheEditorsInvariantsFailTheLoad)
+{
+    auto figure = [](const std::string& points, const std::string& segment) {
+        return docText({"$PARMX 1,x", "$PARMY 1,y", "$SEG_POINT", points, "1 0 0 0 1 0", "2 1 0 1 0", "$END",
+                        "$SEG_LINE", segment, "$END"});
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } bad[] = {
+        {"a point lists a segment that does not end there", figure("0 0 0 0 2 0 0", "0 1 0 0 0 1 1 0 0,")},
+        {"a bias of 1", figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 1.0,")},
+        {"a bias below -1", figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 -1.5,")},
+        {"a negative division", figure("0 0 0 0 1 0", "0 1 0 0 0 -3 1 0 0,")},
+        {"a point that is no number", figure("nan 0 0 0 1 0", "0 1 0 0 0 1 1 0 0,")},
+    };
+    for (const auto& c : bad) {
+        Document doc;
+        EXPECT_EQ(load(doc, c.text), kLoadReadError) << c.name;
+    }
+    Document doc;
+    EXPECT_EQ(load(doc, figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 0.5,")), kLoadOk);
 }
 
 TEST_F(LoadSave, SaveFailureKeepsTheOldFile)
