@@ -259,6 +259,17 @@ bool isOnline(const Document& doc, double px, double py)
     return false;
 }
 
+bool chordsOfSegmentsCross(const RSegment& a, const std::vector<Point2>& qa, int i, const RSegment& b,
+                           const std::vector<Point2>& qb, int j)
+{
+    const int na = int(qa.size()) - 1;
+    const int nb = int(qb.size()) - 1;
+    if ((i == 0 && j == 0 && a.start == b.start) || (i == 0 && j == nb - 1 && a.start == b.end) ||
+        (i == na - 1 && j == 0 && a.end == b.start) || (i == na - 1 && j == nb - 1 && a.end == b.end))
+        return false;
+    return chordsCross(qa[i], qa[i + 1], qb[j], qb[j + 1]);
+}
+
 bool isCrossingSegment(const Document& doc, const RSegment& a, const RSegment& b)
 {
     std::vector<Point2> qa, qb;
@@ -266,15 +277,9 @@ bool isCrossingSegment(const Document& doc, const RSegment& a, const RSegment& b
     segmentChordPoints(doc, b, true, qb);
     const int na = int(qa.size()) - 1;
     const int nb = int(qb.size()) - 1;
-    for (int i = 0; i < na; ++i) {
-        for (int j = 0; j < nb; ++j) {
-            if ((i == 0 && j == 0 && a.start == b.start) || (i == 0 && j == nb - 1 && a.start == b.end) ||
-                (i == na - 1 && j == 0 && a.end == b.start) ||
-                (i == na - 1 && j == nb - 1 && a.end == b.end))
-                continue;
-            if (chordsCross(qa[i], qa[i + 1], qb[j], qb[j + 1])) return true;
-        }
-    }
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            if (chordsOfSegmentsCross(a, qa, i, b, qb, j)) return true;
     return false;
 }
 

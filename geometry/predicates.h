@@ -144,6 +144,11 @@ bool isOnline(const Document& doc, double px, double py);
 // to end, and chords whose ends all lie strictly on one side of the other's line do not
 // cross. Side tests compare signs of cross products, so no product can underflow.
 bool isCrossingSegment(const Document& doc, const RSegment& a, const RSegment& b);
+// The test of isCrossingSegment for one pair: chord i of segment a, whose chain of chords
+// is qa (segmentChordPoints from its start), and chord j of segment b (chain qb). False for
+// the pairs that meet at an end point the segments share by index.
+bool chordsOfSegmentsCross(const RSegment& a, const std::vector<Point2>& qa, int i, const RSegment& b,
+                           const std::vector<Point2>& qb, int j);
 
 // n = number of segments at point pt; nOutline = how many of them have type 1.
 void countConnection(const Document& doc, int pt, int& n, int& nOutline);

@@ -112,10 +112,10 @@ void SetConnNorm(Document& doc, MeshContext& mc)
 int AddIntegTable2(Document& doc, const std::string& name, int value, int triangle)
 {
     if (blank(name)) return value;
-    const std::string key = platform::asciiUpper(name);
+    const std::string key = platform::utf8Upper(name, false);
     int table = -1;
     for (std::size_t i = 0; i < doc.Integ2.size() && table < 0; ++i)
-        if (platform::asciiUpper(doc.Integ2[i].name) == key) table = static_cast<int>(i);
+        if (platform::utf8Upper(doc.Integ2[i].name, false) == key) table = static_cast<int>(i);
     if (table < 0) {
         doc.Integ2.push_back(RIntegral{name, {}});
         table = static_cast<int>(doc.Integ2.size()) - 1;

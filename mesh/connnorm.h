@@ -36,9 +36,10 @@ void SetConnNorm(Document& doc, MeshContext& mc);
 void SetInteg2Grid(Document& doc);
 
 // Appends the three vertices of triangle `triangle` to the area table named `name`
-// (compared without regard to ASCII letter case), appending the table when there is none,
-// and returns the table's index; returns `value` and changes nothing when `name` is empty
-// after blanks and control characters are trimmed.
+// (names compared after upper-casing both, non-ASCII letters included: utf8Upper),
+// appending the table when there is none, and returns the table's index; returns `value`
+// and changes nothing when `name` is empty after blanks and control characters are
+// trimmed.
 int AddIntegTable2(Document& doc, const std::string& name, int value, int triangle);
 
 }  // namespace quav

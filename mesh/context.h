@@ -41,6 +41,9 @@ public:
     using MeshFailure::MeshFailure;
 };
 
+// The most grid points a mesh may have; a mesh that would grow beyond it is refused.
+inline constexpr std::size_t kMaxGridPoints = 2000000;
+
 // divmin before the first boundary spacing, and the quality key of a triangle none of
 // whose edges qualifies.
 inline constexpr double kNoSpacing = 1e35;

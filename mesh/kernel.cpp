@@ -116,6 +116,9 @@ void clearMesh(Document& doc, MeshContext& mc)
 
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
 {
+    if (doc.GP.size() >= kMaxGridPoints)
+        throw MeshRefusal("The mesh would have more than " + std::to_string(kMaxGridPoints) +
+                          " grid points; give the segments fewer divisions.");
     const int i = static_cast<int>(doc.GP.size());
     doc.GP.push_back(rec);
     mc.index.addPoint(i, rec.x, rec.y);

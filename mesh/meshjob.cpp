@@ -102,10 +102,11 @@ MeshOutcome meshFigure(Document& doc, Progress* progress)
     Progress silent;
     Progress& p = progress != nullptr ? *progress : silent;
     MeshContext mc;
-    const int faults = CheckPath(doc, mc);
+    std::string first;
+    const int faults = CheckPath(doc, mc, &first);
     if (faults != 0)
-        return {MeshStatus::Failed, "The figure cannot be meshed: the closed-path check found " +
-                                        std::to_string(faults) + (faults == 1 ? " fault." : " faults.")};
+        return {MeshStatus::Failed, "The figure cannot be meshed: " + first +
+                                        (faults == 1 ? "." : " (" + std::to_string(faults) + " faults in all).")};
     MeshOutcome out;
     if (doc.g.PARMX > 0 && doc.g.PARMY > 0) {
         TDelaunayMesh job(doc, mc, p);

@@ -79,8 +79,10 @@ private:
 
 // The mesh command without a window. `progress` may be null (then nothing is shown and
 // nothing cancels). Returns Done when the document now holds a mesh (or a line grid of
-// more than 5 grid points); Failed with a reason when CheckPath found faults, the job
-// failed or the line grid is too short (that grid is emptied); Cancelled when cancelled.
+// more than 5 grid points); Failed with a reason when CheckPath found faults (the first
+// one described), the job failed or the line grid is too short (that grid is emptied);
+// Cancelled when cancelled. It uses doc.GridEpsilon as it stands: a caller without a view
+// sets it first with updateScaleData, as the window does after every change.
 MeshOutcome meshFigure(Document& doc, Progress* progress);
 
 // Counts and angles of a mesh: grid points from index 3 on, triangles, and the smallest

@@ -1,6 +1,9 @@
 #include "mesh/paths.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
 
 #include "geometry/selection.h"
 
@@ -58,20 +61,128 @@ int enclosePath(const Document& doc, double x, double y)
     return enclosePath(pathPolygons(doc), x, y);
 }
 
-int CheckPath(Document& doc, MeshContext& mc)
-{
-    deselect(doc, false, 7);
-    int result = doc.S.empty() ? 1 : 0;
+namespace {
 
-    if (doc.g.PARMX < 1 || doc.g.PARMY < 1) {
-        for (std::size_t i = 1; i < doc.P.size(); ++i)
-            if (doc.P[i].group != doc.P[0].group) {
-                doc.P[i].selected = 1;
-                ++result;
-            }
-        return result;
+// Counts faults, selects what they are about and keeps the first description.
+class Faults {
+public:
+    Faults(Document& doc, std::string* first) : doc_(doc), first_(first)
+    {
+        if (first_) first_->clear();
+    }
+    int count() const { return count_; }
+    void add(const std::string& what)
+    {
+        if (first_ && count_ == 0) *first_ = what;
+        ++count_;
+    }
+    void segment(int s, const std::string& what)
+    {
+        doc_.S[s].selected = 1;
+        add("segment " + std::to_string(s) + " " + what);
+    }
+    void point(int p, const std::string& what)
+    {
+        doc_.P[p].selected = 1;
+        add("point " + std::to_string(p) + " " + what);
     }
 
+private:
+    Document& doc_;
+    std::string* first_;
+    int count_ = 0;
+};
+
+// Bias, division, coinciding division points and the reach of arcs, per segment; a figure
+// asking for too many boundary points as a whole.
+void checkSegmentNumbers(const Document& doc, bool twoDimensional, Faults& faults)
+{
+    double total = 0.0;
+    for (const RSegment& s : doc.S) total += std::max(s.division, 1);
+    if (total > static_cast<double>(kMaxGridPoints)) {
+        faults.add("the figure asks for more than " + std::to_string(kMaxGridPoints) + " boundary points");
+        return;
+    }
+    std::vector<Point2> pts;
+    for (int i = 0; i < static_cast<int>(doc.S.size()); ++i) {
+        const RSegment& s = doc.S[i];
+        if (!(s.bias > -1.0 && s.bias < 1.0)) {
+            faults.segment(i, "has a bias outside (-1, 1)");
+            continue;
+        }
+        if (s.division < 0) {
+            faults.segment(i, "has a negative division");
+            continue;
+        }
+        if (!twoDimensional) continue;
+        segmentDivisionPoints(doc, s, true, pts);
+        const RPoint& end = doc.P[s.end];
+        if (isArc(doc, s) && s.division >= 1 && !isSamePt(doc, pts.back().x, pts.back().y, end.x, end.y)) {
+            faults.segment(i, "is an arc that does not reach its end point: its radius is too large");
+            continue;
+        }
+        pts.back() = {end.x, end.y};
+        for (std::size_t j = 1; j < pts.size(); ++j)
+            if (isSamePt(doc, pts[j - 1].x, pts[j - 1].y, pts[j].x, pts[j].y)) {
+                faults.segment(i, "has division points that coincide");
+                break;
+            }
+    }
+}
+
+// Segments that cross: their chords are bucketed in a grid, and every two chords of
+// different segments that share a cell are tested.
+void checkCrossings(const Document& doc, Faults& faults, std::vector<char>& crossing)
+{
+    const int nS = static_cast<int>(doc.S.size());
+    std::vector<std::vector<Point2>> chords(nS);
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    std::size_t nChords = 0;
+    for (int i = 0; i < nS; ++i) {
+        segmentChordPoints(doc, doc.S[i], true, chords[i]);
+        for (const Point2& q : chords[i]) {
+            xmin = std::min(xmin, q.x), xmax = std::max(xmax, q.x);
+            ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+        }
+        if (chords[i].size() > 1) nChords += chords[i].size() - 1;
+    }
+    if (nChords < 2) return;
+    const double extent = std::max(xmax - xmin, ymax - ymin);
+    const double side = std::max(1.0, std::floor(std::sqrt(static_cast<double>(nChords))));
+    const double cell = extent > 0.0 ? extent / side : 1.0;
+    const auto n = static_cast<int64_t>(side) + 1;
+    auto cellOf = [&](double v, double origin) {
+        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - origin) / cell)), 0, n - 1);
+    };
+    struct Entry {
+        int seg, chord;
+    };
+    std::vector<std::vector<Entry>> cells(static_cast<std::size_t>(n * n));
+    for (int i = 0; i < nS; ++i)
+        for (int c = 0; c + 1 < static_cast<int>(chords[i].size()); ++c) {
+            const Point2 &a = chords[i][c], &b = chords[i][c + 1];
+            for (int64_t cy = cellOf(std::min(a.y, b.y), ymin); cy <= cellOf(std::max(a.y, b.y), ymin); ++cy)
+                for (int64_t cx = cellOf(std::min(a.x, b.x), xmin); cx <= cellOf(std::max(a.x, b.x), xmin); ++cx)
+                    cells[static_cast<std::size_t>(cy * n + cx)].push_back({i, c});
+        }
+    std::set<std::pair<int, int>> found;
+    for (const std::vector<Entry>& list : cells)
+        for (std::size_t p = 0; p < list.size(); ++p)
+            for (std::size_t q = p + 1; q < list.size(); ++q) {
+                const Entry a = list[p], b = list[q];
+                if (a.seg == b.seg || found.count({std::min(a.seg, b.seg), std::max(a.seg, b.seg)})) continue;
+                if (chordsOfSegmentsCross(doc.S[a.seg], chords[a.seg], a.chord, doc.S[b.seg], chords[b.seg], b.chord))
+                    found.insert({std::min(a.seg, b.seg), std::max(a.seg, b.seg)});
+            }
+    for (const auto& [a, b] : found) {
+        crossing[a] = crossing[b] = 1;
+        faults.segment(a, "crosses segment " + std::to_string(b));
+    }
+}
+
+// Joins the Outline segments into closed paths (doc.path).
+void walkPaths(Document& doc, Faults& faults)
+{
     doc.path.clear();
     int nOutline = 0;
     for (RSegment& s : doc.S) {
@@ -90,41 +201,63 @@ int CheckPath(Document& doc, MeshContext& mc)
             int next = -1;
             if (step < 2 * nOutline)
                 for (int c : doc.P[h].segs)
-                    if (c != cur && doc.S[c].type == 1) {
+                    if (c >= 0 && c < static_cast<int>(doc.S.size()) && c != cur && doc.S[c].type == 1) {
                         next = c;
                         break;
                     }
+            if (next >= 0 && doc.S[next].start != h && doc.S[next].end != h) next = -1;  // an inconsistent list
             if (next < 0) {
                 // A loose end, or a walk that can only repeat itself.
-                doc.P[h].selected = 1;
                 doc.P[g].selected = 1;
+                faults.point(h, "ends an outline that does not close");
                 doc.path.pop_back();
-                ++result;
                 break;
             }
             cur = next;
             h = doc.S[next].start + doc.S[next].end - h;
         }
     }
+}
+
+}  // namespace
+
+int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault)
+{
+    deselect(doc, false, 7);
+    Faults faults(doc, firstFault);
+    if (doc.S.empty()) faults.add("the figure has no segment");
+    const bool twoDimensional = doc.g.PARMX >= 1 && doc.g.PARMY >= 1;
+    checkSegmentNumbers(doc, twoDimensional, faults);
+    if (faults.count() > (doc.S.empty() ? 1 : 0)) return faults.count();
+
+    if (!twoDimensional) {
+        for (std::size_t i = 1; i < doc.P.size(); ++i)
+            if (doc.P[i].group != doc.P[0].group) faults.point(static_cast<int>(i), "is not joined to the first point");
+        return faults.count();
+    }
+
+    std::vector<char> crossing(doc.S.size(), 0);
+    checkCrossings(doc, faults, crossing);
+    for (std::size_t i = 0; i < crossing.size(); ++i)
+        if (crossing[i]) doc.S[i].selected = 1;
+    walkPaths(doc, faults);
 
     const std::vector<PathPolygon> polygons = pathPolygons(doc);
-    for (RSegment& s : doc.S)
-        if (s.type == 0 && (enclosePath(polygons, s.hx, s.hy) & 1) == 0) {
-            s.selected = 1;
-            ++result;
-        }
+    for (int i = 0; i < static_cast<int>(doc.S.size()); ++i) {
+        const RSegment& s = doc.S[i];
+        if (s.type == 0 && (enclosePath(polygons, s.hx, s.hy) & 1) == 0)
+            faults.segment(i, "is an inner border outside the domain");
+    }
     mc.FixP.clear();
     for (int i = 0; i < static_cast<int>(doc.P.size()); ++i) {
-        RPoint& p = doc.P[i];
+        const RPoint& p = doc.P[i];
         if (!p.segs.empty()) continue;
         if (enclosePath(polygons, p.x, p.y) & 1)
             mc.FixP.push_back(i);
-        else {
-            p.selected = 1;
-            ++result;
-        }
+        else
+            faults.point(i, "lies outside the domain");
     }
-    return result;
+    return faults.count();
 }
 
 }  // namespace quav

@@ -8,8 +8,12 @@
 // The walk's next step depends only on the segment it is on and the point it has reached,
 // so a walk that has not closed after 2 x (number of Outline segments) steps repeats
 // itself for ever (an Outline segment hanging off a loop can do this); it is ended and
-// reported like a loose end. Inner borders and isolated points must lie inside the domain;
-// the isolated inner points are collected in FixP for the mesher.
+// reported like a loose end, and so is a walk that meets a point list naming a segment
+// that does not end there. Inner borders and isolated points must lie inside the domain;
+// the isolated inner points are collected in FixP for the mesher. Segments that cross are
+// found through a grid of their chords, each pair of chords that share a cell tested by
+// the figure's own crossing rule (chordsOfSegmentsCross), in O(chords) for a figure whose
+// chords are spread out.
 //
 // enclosePath counts the paths that wind around a position, by summing the signed angles
 // that the path's boundary points subtend there; a position is inside the domain when the
@@ -18,6 +22,7 @@
 // PathPolygons holds those points once, for callers that test many positions.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/document.h"
@@ -28,10 +33,18 @@ namespace quav {
 
 // Checks and prepares the figure for meshing: returns the number of faults (plus 1 when
 // the figure has no segment); 0 means it may be meshed. Clears the selection and selects
-// every faulty point and segment. Two-dimensional problems (PARMX and PARMY both set)
-// rebuild doc.path, mc.FixP and the segments' marks; otherwise every point outside the
-// first point's group is a fault and path and FixP are left alone.
-int CheckPath(Document& doc, MeshContext& mc);
+// every faulty point and segment. `firstFault`, when given, receives a description of the
+// first fault found (empty when there is none).
+//
+// Every problem first: a segment whose bias lies outside (-1, 1), whose division is
+// negative, whose division points coincide, or (two-dimensional problems) an arc whose
+// points do not reach its end point (a radius far too large for its chord), and a figure
+// that asks for more than kMaxGridPoints boundary points. Such a figure is not checked
+// further. Two-dimensional problems (PARMX and PARMY both set) then have their crossing
+// segments selected and counted, and rebuild doc.path, mc.FixP and the segments' marks;
+// otherwise every point outside the first point's group is a fault and path and FixP are
+// left alone.
+int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault = nullptr);
 
 // One closed path as the inside test walks it.
 struct PathPolygon {

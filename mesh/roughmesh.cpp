@@ -393,10 +393,10 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
 int AddIntegTable1(Document& doc, const std::string& tag, int chain, int point)
 {
     if (chain < 0) {
-        const std::string key = platform::asciiUpper(tag);
+        const std::string key = platform::utf8Upper(tag, false);
         chain = -1;
         for (std::size_t i = 0; i < doc.Integ1.size(); ++i)
-            if (platform::asciiUpper(doc.Integ1[i].name) == key) {
+            if (platform::utf8Upper(doc.Integ1[i].name, false) == key) {
                 chain = static_cast<int>(i);
                 break;
             }

@@ -65,10 +65,10 @@ void removeOuterTriangle(Document& doc, MeshContext& mc, const std::vector<std::
 // The same, asking enclosePath for every triangle.
 void removeOuterTriangle(Document& doc, MeshContext& mc);
 
-// Enters boundary grid point `point` into the boundary table named `tag` (compared without
-// regard to letter case). chain < 0 starts a new chain: the table is found or appended,
-// and a previous chain in it is closed by negating its last item. Returns the table's
-// index in Integ1.
+// Enters boundary grid point `point` into the boundary table named `tag` (names compared
+// after upper-casing both, non-ASCII letters included: utf8Upper). chain < 0 starts a new
+// chain: the table is found or appended, and a previous chain in it is closed by negating
+// its last item. Returns the table's index in Integ1.
 int AddIntegTable1(Document& doc, const std::string& tag, int chain, int point);
 
 }  // namespace quav

@@ -1,6 +1,7 @@
 #include "common/document.h"
 #include "document/loadsave.h"
 #include "equations/compilerun.h"
+#include "geometry/viewmapping.h"
 #include "mesh/meshjob.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
@@ -41,6 +42,10 @@ bool loadDocument(const std::string& path, Document& doc)
     doc.g.dir = dir;
     doc.g.name = name;
     doc.g.named = true;
+    // The coincidence tolerance follows the figure's size, as the window's view fitting
+    // sets it after every load; the view itself is not used.
+    RCoord view(640, 480);
+    updateScaleData(doc, view);
     return true;
 }
 

@@ -141,12 +141,15 @@ TEST(AddIntegTable2, NamesWithoutRegardToCase)
         int expected;  // the result (the value 7 passed in comes back for a blank name)
     } steps[] = {
         {"", 0, 7}, {" \t\r", 0, 7}, {"Wall", 0, 0}, {"WALL", 1, 0}, {" wall", 1, 1}, {"wall", 1, 0},
+        {"\xC3\xA9t\xC3\xA9", 0, 2}, {"\xC3\x89T\xC3\x89", 1, 2},  // "été", "ÉTÉ": one table
     };
     for (const Step& s : steps) EXPECT_EQ(AddIntegTable2(doc, s.name, 7, s.triangle), s.expected) << '"' << s.name << '"';
-    ASSERT_EQ(doc.Integ2.size(), 2u);
+    ASSERT_EQ(doc.Integ2.size(), 3u);
     EXPECT_EQ(doc.Integ2[0].name, "Wall");
     EXPECT_EQ(doc.Integ2[0].items, (std::vector<int>{0, 1, 2, 1, 3, 2, 1, 3, 2}));
     EXPECT_EQ(doc.Integ2[1].name, " wall");
+    EXPECT_EQ(doc.Integ2[2].name, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(doc.Integ2[2].items, (std::vector<int>{0, 1, 2, 1, 3, 2}));
 }
 
 TEST(SetInteg2Grid, InnermostOutlineBySizeWhicheverWayItWasDrawn)

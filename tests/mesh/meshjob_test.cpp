@@ -304,7 +304,7 @@ TEST(MeshCommand, MarksTheDocumentOrRefusesAFaultyFigure)
     Document open = f.finish();
     const MeshOutcome out = meshFigure(open, nullptr);
     EXPECT_EQ(out.status, MeshStatus::Failed);
-    EXPECT_NE(out.message.find("1 fault"), std::string::npos) << out.message;
+    EXPECT_EQ(out.message, "The figure cannot be meshed: point 2 ends an outline that does not close.");
     EXPECT_TRUE(open.GP.empty());
     EXPECT_EQ(open.mesh_phase, 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "figures.h"
 #include "mesh/paths.h"
@@ -110,6 +111,83 @@ TEST(CheckPath, CountsFaultsSelectsThemAndCollectsInnerPoints)
         EXPECT_EQ(paths, c.paths);
         EXPECT_EQ(mc.FixP, c.fixP);
         EXPECT_EQ(selectedPoints(doc), c.selectedP);
+        EXPECT_EQ(selectedSegments(doc), c.selectedS);
+    }
+}
+
+// Figures the editor cannot make, as a file may bring them: each is refused with its
+// first fault described and the segments concerned selected, without a crash or a
+// computation that does not end.
+TEST(CheckPath, RefusesFiguresTheMesherCannotMesh)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(FigureBuilder&)> build;
+        int faults;
+        std::string first;
+        std::vector<int> selectedS;
+    } cases[] = {
+        {"a bias of 1", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); f.doc().S[1].bias = 1.0; },
+         1, "segment 1 has a bias outside (-1, 1)", {1}},
+        {"a bias of -1 and one that is no number",
+         [nan](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().S[0].bias = -1.0;
+             f.doc().S[2].bias = nan;
+         },
+         2, "segment 0 has a bias outside (-1, 1)", {0, 2}},
+        {"a negative division", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); f.doc().S[3].division = -2; },
+         1, "segment 3 has a negative division", {3}},
+        {"an arc whose radius makes no arc",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().S[2].radius = 1e12;
+             f.doc().S[2].division = 4;
+         },
+         1, "segment 2 is an arc that does not reach its end point: its radius is too large", {2}},
+        {"division points that coincide",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().S[0].division = 10;
+             f.doc().S[0].bias = 1.0 - 1e-10;
+         },
+         1, "segment 0 has division points that coincide", {0}},
+        {"too many boundary points", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); f.doc().S[0].division = 3000000; },
+         1, "the figure asks for more than 2000000 boundary points", {}},
+        {"a self-crossing outline",
+         [](FigureBuilder& f) {
+             const int a = f.point(0, 0), b = f.point(1, 1), c = f.point(1, 0), d = f.point(0, 1);
+             f.segment(a, b);
+             f.segment(b, c);
+             f.segment(c, d);
+             f.segment(d, a);
+         },
+         1, "segment 0 crosses segment 2", {0, 2}},
+        {"an arc crossing a straight side",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             // A half circle below the chord from (0.3, 0.1) to (0.7, 0.1), down to y = -0.1;
+             // its handle lies outside the square too.
+             f.segment(f.point(0.3, 0.1), f.point(0.7, 0.1), 6, -0.2, 0.0, 0);
+         },
+         2, "segment 0 crosses segment 4", {0, 4}},
+        {"a point list naming a segment that does not end there",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().P[1].segs = {2, 1};  // segment 2 joins points 2 and 3
+         },
+         1, "point 1 ends an outline that does not close", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureBuilder f;
+        c.build(f);
+        Document& doc = f.finish();
+        MeshContext mc;
+        std::string first = "stale";
+        EXPECT_EQ(CheckPath(doc, mc, &first), c.faults);
+        EXPECT_EQ(first, c.first);
         EXPECT_EQ(selectedSegments(doc), c.selectedS);
     }
 }

@@ -1,11 +1,13 @@
 // The mesh step of the qvs2dat harness and the mesh job on the bundled example document.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "document/loadsave.h"
 #include "mesh/meshjob.h"
+#include "job_figures.h"
 #include "tests/document/testutil.h"
 
 namespace quav {
@@ -57,6 +59,69 @@ TEST(Qvs2datMesh, RefusesAnUnknownDocument)
     EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file("none.QVS")}, tmp.file("err"), tmp.file("out")), 1);
     EXPECT_NE(testing::readBytes(tmp.file("err")).find("cannot load"), std::string::npos);
     EXPECT_EQ(qvs2dat({"--mesh-stats"}, tmp.file("err"), tmp.file("out")), 2);
+}
+
+// Documents whose figures the editor could not have made: the loader refuses those that
+// break its invariants (so --resave does not pass them on), the closed-path check those
+// that cannot be meshed; none crashes the harness or keeps it running.
+TEST(Qvs2datMesh, RefusesBrokenFiguresWithAReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> spoil;
+        const char* stderrHas;
+    } cases[] = {
+        {"a point list naming a segment that does not end there",
+         [](Document& d) { d.P[1].segs = {2, 1}; }, "cannot load"},
+        {"a bias of 1", [](Document& d) { d.S[0].bias = 1.0; }, "cannot load"},
+        {"a self-crossing outline",
+         [](Document& d) {
+             std::swap(d.P[1], d.P[2]);
+             std::swap(d.P[1].segs, d.P[2].segs);
+         },
+         "The figure cannot be meshed: segment 0 crosses segment 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        Document doc = testing::unitSquare(4);
+        c.spoil(doc);
+        ASSERT_EQ(savefile(doc, tmp.dir(), "broken.QVS"), 0);
+        EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file("broken.QVS")}, tmp.file("err"), tmp.file("out")), 1);
+        EXPECT_NE(testing::readBytes(tmp.file("err")).find(c.stderrHas), std::string::npos)
+            << testing::readBytes(tmp.file("err"));
+        const int resaved = qvs2dat({"--resave", tmp.file("broken.QVS"), tmp.file("again.QVS")}, tmp.file("err"));
+        EXPECT_EQ(resaved, std::string(c.stderrHas) == "cannot load" ? 1 : 0);
+    }
+}
+
+// The harness fits the coincidence tolerance to the figure as the window does, so a figure
+// drawn in other units gives the same mesh.
+TEST(Qvs2datMesh, TheSameMeshAtEveryScale)
+{
+    for (const int meshType : {1, 2}) {
+        std::map<std::string, double> first;
+        for (const double scale : {1.0, 1e-7, 1e4}) {
+            SCOPED_TRACE("type " + std::to_string(meshType) + ", scale " + std::to_string(scale));
+            Document doc = testing::unitSquare(10);
+            doc.S[1].division = 4;
+            doc.S[2].radius = -0.8;  // the top bulges upwards
+            doc.g.MESHTYPE = meshType;
+            for (RPoint& p : doc.P) p.x *= scale, p.y *= scale;
+            for (RSegment& g : doc.S) g.radius *= scale, g.hx *= scale, g.hy *= scale;
+            for (ROutline& o : doc.O) o.x *= scale, o.y *= scale, o.area *= scale * scale;
+            TempFolder tmp;
+            ASSERT_EQ(savefile(doc, tmp.dir(), "scaled.QVS"), 0);
+            ASSERT_EQ(qvs2dat({"--mesh-stats", tmp.file("scaled.QVS")}, tmp.file("err"), tmp.file("out")), 0)
+                << testing::readBytes(tmp.file("err"));
+            const auto st = statistics(testing::readBytes(tmp.file("out")));
+            ASSERT_EQ(st.size(), 4u);
+            if (first.empty()) first = st;
+            EXPECT_EQ(st.at("nodes"), first.at("nodes"));
+            EXPECT_EQ(st.at("triangles"), first.at("triangles"));
+            EXPECT_NEAR(st.at("minimum angle"), first.at("minimum angle"), 0.01);
+        }
+    }
 }
 
 TEST(MeshJobOnTheExample, BoundaryAndInteriorAttributes)

@@ -117,6 +117,8 @@ TEST(RoughMesh, BoundaryTablesChainTheTaggedSegments)
         {"tags equal but for letter case share one table", {"Wall", "WALL", "", "inlet"},
          {{"Wall", {3, -4, 4, 5}}, {"inlet", {6, 3}}}},
         {"three segments make three chains", {"Wall", "WALL", "wall", ""}, {{"Wall", {3, -4, 4, -5, 5, 6}}}},
+        {"non-ASCII letters too: \"\u00e9t\u00e9\" and \"\u00c9T\u00c9\"", {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "", ""},
+         {{"\xC3\xA9t\xC3\xA9", {3, -4, 4, 5}}}},
         {"no tags, no tables", {"", "", "", ""}, {}},
     };
     for (const auto& c : cases) {
@@ -218,6 +220,7 @@ TEST(RoughMesh, FailuresEmptyTheMeshAndSayWhy)
     struct Case {
         const char* name;
         Document doc;
+        int faults;  // CheckPath's; the rough mesh is made all the same
         const char* message;
     };
     Document flat;
@@ -242,15 +245,15 @@ TEST(RoughMesh, FailuresEmptyTheMeshAndSayWhy)
         through = f.finish();
     }
     const Case cases[] = {
-        {"a figure without height", flat, "The figure has no width or no height; it cannot be meshed."},
-        {"a boundary edge through a grid point", through,
+        {"a figure without height", flat, 0, "The figure has no width or no height; it cannot be meshed."},
+        {"a boundary edge through a grid point (a T-junction)", through, 1,
          "The mesh could not be made: boundary recovery: the edge passes through a grid point."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc = c.doc;
         MeshContext mc;
-        ASSERT_EQ(CheckPath(doc, mc), 0);
+        ASSERT_EQ(CheckPath(doc, mc), c.faults);
         doc.Integ1 = {{"stale", {1}}};
         doc.mesh_phase = 2;
         testing::RecordingSink sink;
