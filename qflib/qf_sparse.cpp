@@ -4,16 +4,29 @@
 // and again (the stencils do not change within a run), and often with almost the same
 // values: a linear problem's finite-difference Jacobian changes only by rounding between
 // iterations, and a time step's Jacobian is the previous step's while the step length
-// stays. So a call keeps, per thread:
-//   - the triplet-to-column map and UMFPACK's symbolic analysis while the pattern repeats
-//     (a call whose rows and columns equal the cached ones only scatters its values);
-//   - the last numeric factorisation. A call first tries it: x = LU_old^-1 F, refined by
-//     r = F - J x, x += LU_old^-1 r with the new J, and accepts x once the normwise
-//     backward error |r| / (|J| |x| + |F|) is at most 1e-14, the accuracy of a fresh
-//     factorisation. Refinement that does not shrink r tenfold per step (values that
-//     changed too much) is abandoned after at most three steps and J is factorised anew.
+// stays. The pattern does not repeat exactly, though: the row builders leave out every
+// entry whose difference quotient comes out below 1e-20, and a neighbour whose weight is
+// small against the residual's size gives exactly 0 in one iteration and a tiny number in
+// the next. So a call keeps, per thread:
+//   - the last numeric factorisation, and tries it first: x = LU_old^-1 F, refined by
+//     r = F - J x, x += LU_old^-1 r with the new J (taken straight from the call's
+//     entries, whatever their pattern), and accepts x once the normwise backward error
+//     |r| / (|J| |x| + |F|) is at most 1e-14, the accuracy of a fresh factorisation.
+//     Refinement that does not shrink r tenfold per step (values that changed too much)
+//     is abandoned after at most three steps and J is factorised anew;
+//   - the analysed pattern (compressed columns, rows sorted in each column) and UMFPACK's
+//     symbolic analysis of it, for the factorisations. A call whose entries all fall on
+//     the analysed pattern reuses the analysis: its values are scattered into the
+//     analysed slots and the slots it leaves out hold 0. A call that repeats the previous
+//     call's rows and columns in the same order skips even the look-up. A call with
+//     entries off the pattern is analysed anew: on the union of the two patterns when
+//     most of its entries were on the old one (a Newton run whose pattern flickers
+//     settles on the union), on its own pattern otherwise; a pattern that fills less than
+//     half of the analysed one is analysed on its own too, so a small system never pays
+//     for a large one's fill.
 // So every accepted x satisfies J x = F for the J of this call, whichever factorisation
-// produced it.
+// produced it; the factorisation is redone only when the values have moved, and the
+// analysis only when a factorisation is due and the pattern has grown.
 //
 // Ordering: a Jacobian whose diagonal is structurally complete (every equation depends on
 // its own unknown, as in every difference-form system) is analysed with UMFPACK's
@@ -27,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -36,153 +50,218 @@ constexpr double kAcceptedBackwardError = 1e-14;
 constexpr int kRefinementSteps = 3;
 
 struct PatternCache {
+    bool enabled = true;
     int n = 0;
-    std::vector<int> rows, cols;   // the 0-based triplets the cache was built from
-    std::vector<int> Ap, Ai, map;  // compressed columns and entry -> slot map
+    std::vector<int> Ap, Ai;       // the analysed pattern, rows sorted in each column
+    std::vector<int> rows, cols;   // the 0-based triplets of the last call
+    std::vector<int> map;          // their slots in the analysed pattern
     void* symbolic = nullptr;
-    void* numeric = nullptr;       // the last factorisation, of the values in Ax
-    std::vector<double> Ax;
+    void* numeric = nullptr;       // the last factorisation, of an n x n matrix
+    int numericN = 0;
 
     void dropNumeric()
     {
         if (numeric) umfpack_di_free_numeric(&numeric);
         numeric = nullptr;
+        numericN = 0;
+    }
+    void dropSymbolic()
+    {
+        if (symbolic) umfpack_di_free_symbolic(&symbolic);
+        symbolic = nullptr;
+        n = 0;
+        std::vector<int>().swap(Ap);
+        std::vector<int>().swap(Ai);
+        std::vector<int>().swap(rows);
+        std::vector<int>().swap(cols);
+        std::vector<int>().swap(map);
     }
     void clear()
     {
         dropNumeric();
-        if (symbolic) umfpack_di_free_symbolic(&symbolic);
-        symbolic = nullptr;
-        n = 0;
-        rows.clear();
-        cols.clear();
+        dropSymbolic();
     }
     ~PatternCache() { clear(); }
 };
 
 thread_local PatternCache cache;
 
-bool samePattern(int n, int nz, const int* irow, const int* jcol)
+bool sameTriplets(int nz, const int* irow, const int* jcol)
 {
-    if (cache.n != n || int(cache.rows.size()) != nz || !cache.symbolic) return false;
+    if (int(cache.rows.size()) != nz) return false;
     for (int k = 0; k < nz; ++k)
         if (cache.rows[size_t(k)] != irow[k] - 1 || cache.cols[size_t(k)] != jcol[k] - 1) return false;
     return true;
 }
 
-bool fullDiagonal(int n)
+// The slot of (row, col) in the analysed pattern, or -1.
+int slotOf(int row, int col)
 {
-    for (int j = 0; j < n; ++j) {
-        const auto first = cache.Ai.begin() + cache.Ap[size_t(j)], last = cache.Ai.begin() + cache.Ap[size_t(j) + 1];
-        if (std::find(first, last, j) == last) return false;
-    }
-    return true;
+    const auto first = cache.Ai.begin() + cache.Ap[size_t(col)], last = cache.Ai.begin() + cache.Ap[size_t(col) + 1];
+    const auto at = std::lower_bound(first, last, row);
+    return at != last && *at == row ? int(at - cache.Ai.begin()) : -1;
 }
 
-int rebuildPattern(int n, int nz, const int* irow, const int* jcol)
+// Maps the call's entries onto the analysed pattern. True when every entry has a slot
+// and the call fills enough of the pattern to be worth its fill; `missing` counts the
+// entries without a slot.
+bool fitsAnalysedPattern(int n, int nz, const int* irow, const int* jcol, int& missing)
 {
-    cache.clear();
+    missing = nz;
+    if (cache.n != n || !cache.symbolic) return false;
+    if (sameTriplets(nz, irow, jcol)) {
+        missing = 0;
+        return true;
+    }
+    std::vector<int> map(static_cast<size_t>(nz));
+    missing = 0;
+    for (int k = 0; k < nz; ++k) {
+        map[size_t(k)] = slotOf(irow[k] - 1, jcol[k] - 1);
+        if (map[size_t(k)] < 0) ++missing;
+    }
+    if (missing > 0 || 2 * std::int64_t(nz) < std::int64_t(cache.Ap[size_t(n)])) return false;
     cache.rows.resize(size_t(nz));
     cache.cols.resize(size_t(nz));
     for (int k = 0; k < nz; ++k) {
         cache.rows[size_t(k)] = irow[k] - 1;
         cache.cols[size_t(k)] = jcol[k] - 1;
     }
+    cache.map = std::move(map);
+    return true;
+}
+
+bool fullDiagonal(int n)
+{
+    for (int j = 0; j < n; ++j)
+        if (slotOf(j, j) < 0) return false;
+    return true;
+}
+
+// Analyses the call's pattern, joined with the analysed one when `keepOld`.
+int rebuildPattern(int n, int nz, const int* irow, const int* jcol, bool keepOld)
+{
+    std::vector<int> rows(static_cast<size_t>(nz)), cols(static_cast<size_t>(nz));
+    for (int k = 0; k < nz; ++k) {
+        rows[size_t(k)] = irow[k] - 1;
+        cols[size_t(k)] = jcol[k] - 1;
+    }
+    // The old pattern's entries go behind the call's, so the first nz slots of the map are
+    // the call's.
+    std::vector<int> allRows(rows), allCols(cols);
+    if (keepOld && cache.n == n && !cache.Ap.empty()) {
+        for (int j = 0; j < n; ++j)
+            for (int p = cache.Ap[size_t(j)]; p < cache.Ap[size_t(j) + 1]; ++p) {
+                allRows.push_back(cache.Ai[size_t(p)]);
+                allCols.push_back(j);
+            }
+    }
+    cache.dropSymbolic();
+    const size_t total = std::max(allRows.size(), size_t(1));
     cache.Ap.assign(size_t(n) + 1, 0);
-    cache.Ai.assign(size_t(std::max(nz, 1)), 0);
-    cache.map.assign(size_t(std::max(nz, 1)), 0);
-    std::vector<double> ones(size_t(std::max(nz, 1)), 1.0), Ax(size_t(std::max(nz, 1)));
-    int status = umfpack_di_triplet_to_col(n, n, nz, cache.rows.data(), cache.cols.data(), ones.data(),
-                                           cache.Ap.data(), cache.Ai.data(), Ax.data(), cache.map.data());
+    cache.Ai.assign(total, 0);
+    std::vector<int> map(total, 0);
+    std::vector<double> ones(total, 1.0), Ax(total);
+    int status = umfpack_di_triplet_to_col(n, n, int(allRows.size()), allRows.data(), allCols.data(), ones.data(),
+                                           cache.Ap.data(), cache.Ai.data(), Ax.data(), map.data());
     if (status != UMFPACK_OK) {
-        cache.clear();
+        cache.dropSymbolic();
         return QF_FAILED;
     }
+    cache.Ai.resize(size_t(std::max(cache.Ap[size_t(n)], 1)));
+    map.resize(size_t(nz));
     double control[UMFPACK_CONTROL];
     umfpack_di_defaults(control);
     if (fullDiagonal(n)) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
     status = umfpack_di_symbolic(n, n, cache.Ap.data(), cache.Ai.data(), nullptr, &cache.symbolic, control, nullptr);
     if (status < 0 || cache.symbolic == nullptr) {
-        cache.clear();
+        cache.dropSymbolic();
         return QF_FAILED;
     }
     cache.n = n;
+    cache.rows = std::move(rows);
+    cache.cols = std::move(cols);
+    cache.map = std::move(map);
     return QF_OK;
 }
 
-double maxAbs(const std::vector<double>& v)
+double maxAbs(const double* v, int n)
 {
     double m = 0.0;
-    for (const double a : v) m = std::max(m, std::fabs(a));
+    for (int i = 0; i < n; ++i) m = std::max(m, std::fabs(v[i]));
     return m;
 }
 
-// r = b - A x for the compressed columns (Ap, Ai, Ax).
-void residual(int n, const std::vector<double>& Ax, const double* b, const std::vector<double>& x,
-              std::vector<double>& r)
+// The call's matrix as it came, in coordinate form (duplicates add up).
+struct Entries {
+    int nz;
+    const double* a;
+    const int* irow;  // 1-based
+    const int* jcol;  // 1-based
+};
+
+// r = b - A x.
+void residual(int n, const Entries& A, const double* b, const std::vector<double>& x, std::vector<double>& r)
 {
     r.assign(b, b + n);
-    for (int j = 0; j < n; ++j)
-        for (int p = cache.Ap[size_t(j)]; p < cache.Ap[size_t(j) + 1]; ++p)
-            r[size_t(cache.Ai[size_t(p)])] -= Ax[size_t(p)] * x[size_t(j)];
+    for (int k = 0; k < A.nz; ++k) r[size_t(A.irow[k] - 1)] -= A.a[k] * x[size_t(A.jcol[k] - 1)];
 }
 
-// The system A x = b with the factorisation of the previous call, refined against A.
+// The system A x = b with the factorisation of an earlier call, refined against A.
 // True when x reached the accepted backward error.
-bool solveWithPreviousFactors(int n, const std::vector<double>& Ax, const double* b, std::vector<double>& x)
+bool solveWithPreviousFactors(int n, const Entries& A, const double* b, std::vector<double>& x)
 {
     double control[UMFPACK_CONTROL];
     umfpack_di_defaults(control);
-    control[UMFPACK_IRSTEP] = 0;
+    control[UMFPACK_IRSTEP] = 0;  // the matrix arguments are then not read
     x.assign(size_t(n), 0.0);
-    if (umfpack_di_solve(UMFPACK_A, cache.Ap.data(), cache.Ai.data(), cache.Ax.data(), x.data(), b, cache.numeric,
-                         control, nullptr) != UMFPACK_OK)
+    if (umfpack_di_solve(UMFPACK_A, nullptr, nullptr, nullptr, x.data(), b, cache.numeric, control, nullptr) !=
+        UMFPACK_OK)
         return false;
-    // |A|_inf: the largest row sum.
+    // |A|_inf: the largest row sum (of the entries' magnitudes, duplicates apart: a bound).
     std::vector<double> rowSum(size_t(n), 0.0);
-    for (int j = 0; j < n; ++j)
-        for (int p = cache.Ap[size_t(j)]; p < cache.Ap[size_t(j) + 1]; ++p)
-            rowSum[size_t(cache.Ai[size_t(p)])] += std::fabs(Ax[size_t(p)]);
-    const double normA = maxAbs(rowSum), normB = maxAbs(std::vector<double>(b, b + n));
+    for (int k = 0; k < A.nz; ++k) rowSum[size_t(A.irow[k] - 1)] += std::fabs(A.a[k]);
+    const double normA = maxAbs(rowSum.data(), n), normB = maxAbs(b, n);
     std::vector<double> r, dx(static_cast<size_t>(n));
     double previous = INFINITY;
     for (int step = 0;; ++step) {
-        residual(n, Ax, b, x, r);
-        const double normR = maxAbs(r);
+        residual(n, A, b, x, r);
+        const double normR = maxAbs(r.data(), n);
         if (!std::isfinite(normR)) return false;
-        if (normR <= kAcceptedBackwardError * (normA * maxAbs(x) + normB)) return true;
+        if (normR <= kAcceptedBackwardError * (normA * maxAbs(x.data(), n) + normB)) return true;
         if (step == kRefinementSteps || !(normR <= 0.1 * previous)) return false;
         previous = normR;
-        if (umfpack_di_solve(UMFPACK_A, cache.Ap.data(), cache.Ai.data(), cache.Ax.data(), dx.data(), r.data(),
-                             cache.numeric, control, nullptr) != UMFPACK_OK)
+        if (umfpack_di_solve(UMFPACK_A, nullptr, nullptr, nullptr, dx.data(), r.data(), cache.numeric, control,
+                             nullptr) != UMFPACK_OK)
             return false;
         for (int i = 0; i < n; ++i) x[size_t(i)] += dx[size_t(i)];
     }
 }
 
-int solve(int n, int nz, const double* a, const int* irow, const int* jcol, const double* b, double* x)
+int solve(int n, const Entries& A, const double* b, double* x)
 {
-    if (n < 1 || nz < 0) return QF_BAD_SIZE;
-    for (int k = 0; k < nz; ++k) {
-        if (irow[k] < 1 || irow[k] > n || jcol[k] < 1 || jcol[k] > n) return QF_BAD_INDEX;
-        if (!std::isfinite(a[k])) return QF_NOT_FINITE;
+    if (n < 1 || A.nz < 0) return QF_BAD_SIZE;
+    for (int k = 0; k < A.nz; ++k) {
+        if (A.irow[k] < 1 || A.irow[k] > n || A.jcol[k] < 1 || A.jcol[k] > n) return QF_BAD_INDEX;
+        if (!std::isfinite(A.a[k])) return QF_NOT_FINITE;
     }
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(b[i])) return QF_NOT_FINITE;
 
-    if (!samePattern(n, nz, irow, jcol)) {
-        if (const int rc = rebuildPattern(n, nz, irow, jcol); rc != QF_OK) return rc;
-    }
-    const int nnz = cache.Ap[size_t(n)];
-    std::vector<double> Ax(size_t(std::max(nnz, 1)), 0.0);
-    for (int k = 0; k < nz; ++k) Ax[size_t(cache.map[size_t(k)])] += a[k];
-
+    if (!cache.enabled) cache.clear();
     std::vector<double> sol;
-    if (cache.numeric && solveWithPreviousFactors(n, Ax, b, sol)) {
+    if (cache.numeric && cache.numericN == n && solveWithPreviousFactors(n, A, b, sol)) {
         std::memcpy(x, sol.data(), sizeof(double) * size_t(n));
         return QF_OK;
     }
     cache.dropNumeric();
+
+    int missing = 0;
+    if (!fitsAnalysedPattern(n, A.nz, A.irow, A.jcol, missing)) {
+        const bool keepOld = missing > 0 && 4 * std::int64_t(missing) <= std::int64_t(A.nz);
+        if (const int rc = rebuildPattern(n, A.nz, A.irow, A.jcol, keepOld); rc != QF_OK) return rc;
+    }
+    std::vector<double> Ax(size_t(std::max(cache.Ap[size_t(n)], 1)), 0.0);
+    for (int k = 0; k < A.nz; ++k) Ax[size_t(cache.map[size_t(k)])] += A.a[k];
 
     void* numeric = nullptr;
     int status = umfpack_di_numeric(cache.Ap.data(), cache.Ai.data(), Ax.data(), cache.symbolic, &numeric, nullptr,
@@ -199,7 +278,7 @@ int solve(int n, int nz, const double* a, const int* irow, const int* jcol, cons
         return status == UMFPACK_WARNING_singular_matrix ? QF_SINGULAR : QF_FAILED;
     }
     cache.numeric = numeric;
-    cache.Ax = std::move(Ax);
+    cache.numericN = n;
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(sol[size_t(i)])) return QF_NOT_FINITE;
     std::memcpy(x, sol.data(), sizeof(double) * size_t(n));
@@ -208,16 +287,23 @@ int solve(int n, int nz, const double* a, const int* irow, const int* jcol, cons
 
 }  // namespace
 
+extern "C" void QF_SparseReuse(int enable)
+{
+    cache.enabled = enable != 0;
+    if (!cache.enabled) cache.clear();
+}
+
 extern "C" void QF_Sparse(const int* n, const int* nz, const double* a, const int* irow, const int* jcol,
                           const double* b, double* x, const int* /*lw1*/, const int* /*lw2*/, int* ierr)
 {
     int rc = QF_BAD_SIZE;
     if (n && nz && a && irow && jcol && b && x) {
         try {
-            rc = solve(*n, *nz, a, irow, jcol, b, x);
+            rc = solve(*n, Entries{*nz, a, irow, jcol}, b, x);
         } catch (...) {
             rc = QF_FAILED;
         }
+        if (!cache.enabled) cache.clear();
     }
     if (ierr) *ierr = rc;
 }

@@ -16,12 +16,14 @@
 //
 // Entries that name the same (row, column) are summed. The factorisation is UMFPACK's
 // multifrontal LU (symmetric strategy when every diagonal entry is present, its automatic
-// choice otherwise). While successive calls on one thread repeat the same sparsity
-// pattern (the same rows and columns in the same order), the conversion map and the
-// symbolic analysis are reused, and the previous numeric factorisation is tried first with
-// iterative refinement against the new values; it is kept only when x reaches the
-// backward error of a fresh factorisation (1e-14), otherwise the matrix is factorised
-// anew. Any change of pattern starts afresh.
+// choice otherwise). Successive calls on one thread reuse what they can: while the
+// entries of a call all fall on the pattern analysed before (the rows and columns of an
+// earlier call, possibly with some left out, as a Newton Jacobian leaves out entries that
+// come out as 0), the conversion map and the symbolic analysis are kept, the left-out
+// entries counting as 0; and the previous numeric factorisation is tried first with
+// iterative refinement against the new values, kept only when x reaches the backward
+// error of a fresh factorisation (1e-14), otherwise the matrix is factorised anew. The
+// cache belongs to the calling thread and is freed when the thread ends.
 #pragma once
 
 #ifdef __cplusplus
@@ -40,6 +42,12 @@ enum {
 __attribute__((visibility("default"))) void QF_Sparse(const int* n, const int* nz, const double* a,
                                                       const int* irow, const int* jcol, const double* b,
                                                       double* x, const int* lw1, const int* lw2, int* ierr);
+
+// enable 1 (the default): the calling thread's calls reuse analyses and factorisations
+// as above. enable 0: every later call of the thread analyses and factorises its system
+// afresh and keeps nothing (what it held is freed now). Results agree either way to
+// rounding; the switch is there to compare the two and to free the memory.
+__attribute__((visibility("default"))) void QF_SparseReuse(int enable);
 
 #ifdef __cplusplus
 }

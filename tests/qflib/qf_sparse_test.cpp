@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,6 +107,104 @@ TEST(QFSparse, SystemsThatBarelyChangeAreSolvedForTheirOwnValues)
     EXPECT_EQ(call(singular, b, x), QF_SINGULAR);
     ASSERT_EQ(call(t, b, x), QF_OK);
     EXPECT_LT(residual(t, b, x), 1e-12);
+}
+
+// The system solved on a thread of its own, which holds no earlier analysis or factors.
+std::vector<double> freshSolution(const Triplets& t, const std::vector<double>& b)
+{
+    std::vector<double> x;
+    int rc = -1;
+    std::thread([&] { rc = call(t, b, x); }).join();
+    EXPECT_EQ(rc, QF_OK);
+    return x;
+}
+
+// max |a - b| / max |b|.
+double relativeDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double d = 0, m = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        d = std::max(d, std::fabs(a[i] - b[i]));
+        m = std::max(m, std::fabs(b[i]));
+    }
+    return d / m;
+}
+
+// Triplets without the entries `drop` says to leave out, as a Jacobian builder leaves out
+// entries that came out as 0.
+Triplets without(const Triplets& t, const std::vector<bool>& drop)
+{
+    Triplets out;
+    out.n = t.n;
+    for (int k = 0; k < t.nz(); ++k)
+        if (!drop[size_t(k)]) out.add(t.row[size_t(k)] - 1, t.col[size_t(k)] - 1, t.a[size_t(k)]);
+    return out;
+}
+
+TEST(QFSparse, PatternsThatLoseAndRegainEntriesSolveAsAFreshFactorisation)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const Triplets full = laplacian(25, rng);
+    std::vector<double> b(size_t(full.n));
+    for (auto& v : b) v = u(rng);
+    std::vector<bool> someOff(size_t(full.nz()), false), othersOff(size_t(full.nz()), false);
+    for (int k = 0; k < full.nz(); ++k) {
+        if (full.row[size_t(k)] == full.col[size_t(k)]) continue;
+        if (k % 7 == 0) someOff[size_t(k)] = true;
+        if (k % 11 == 3) othersOff[size_t(k)] = true;
+    }
+    // An entry off the first pattern altogether: a new coupling between the two corners.
+    Triplets grown = full;
+    grown.add(0, full.n - 1, 0.25);
+
+    struct Step {
+        std::string name;
+        Triplets t;
+        double scale;  // of all values: 1 leaves the previous factors usable
+    };
+    const std::vector<Step> steps = {
+        {"full pattern", full, 1.0},
+        {"entries left out", without(full, someOff), 1.0},
+        {"they come back", full, 1.0},
+        {"others left out, values moved", without(full, othersOff), 1.6},
+        {"an entry off the analysed pattern", grown, 1.6},
+        {"back to the first pattern", full, 0.7},
+    };
+    std::vector<double> x;
+    for (const Step& s : steps) {
+        Triplets t = s.t;
+        for (auto& v : t.a) v *= s.scale;
+        ASSERT_EQ(call(t, b, x), QF_OK) << s.name;
+        EXPECT_LT(relativeDifference(x, freshSolution(t, b)), 1e-12) << s.name;
+        EXPECT_LT(residual(t, b, x), 1e-13) << s.name;
+    }
+
+    // A left-out entry counts as 0: leaving out a whole row makes the system singular
+    // even on a pattern analysed with it.
+    std::vector<bool> firstRow(size_t(full.nz()), false);
+    for (int k = 0; k < full.nz(); ++k) firstRow[size_t(k)] = full.row[size_t(k)] == 1;
+    ASSERT_EQ(call(full, b, x), QF_OK);
+    EXPECT_EQ(call(without(full, firstRow), b, x), QF_SINGULAR);
+}
+
+TEST(QFSparse, WithoutReuseEveryCallStandsAlone)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Triplets t = laplacian(20, rng);
+    std::vector<double> b(size_t(t.n));
+    for (auto& v : b) v = u(rng);
+    std::vector<double> reused, alone;
+    ASSERT_EQ(call(t, b, reused), QF_OK);
+    for (auto& v : t.a) v *= 1.0 + 1e-9 * u(rng);
+    ASSERT_EQ(call(t, b, reused), QF_OK);  // through the previous factors
+    QF_SparseReuse(0);
+    ASSERT_EQ(call(t, b, alone), QF_OK);
+    QF_SparseReuse(1);
+    // A fresh factorisation of the same system: the same answer, bit for bit.
+    EXPECT_EQ(alone, freshSolution(t, b));
+    EXPECT_LT(relativeDifference(reused, alone), 1e-12);
 }
 
 TEST(QFSparse, DuplicateEntriesAreSummed)
