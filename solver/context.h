@@ -64,6 +64,7 @@ struct RunStats {
     double assemblySeconds = 0.0;   // residuals and Jacobian rows, all iterations
     double sparseSeconds = 0.0;     // QF_Sparse (factorisation and solve), all iterations
     std::vector<double> sparseEach; // QF_Sparse of each iteration, in order
+    std::vector<std::int64_t> nzEach;  // entries assembled in each iteration, in order
 };
 
 struct RunContext {

@@ -126,9 +126,12 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
     case bc::INTEGRAL0: {
         const int k = roundSelector(stack[sp - 3]);
         const double a = stack[sp - 2], b = stack[sp - 1];
-        const std::span<const double> s = std::fabs(pt.ny) <= std::fabs(pt.nx) ? fld.y : fld.x;
-        const FieldValue r = f == bc::INTEGRAL ? sigma(fld.values, fld.nvar, k, fld.nnodes, s, a, b)
-                                               : sigma0(fld.values, fld.nvar, k, fld.nnodes, s, a, b);
+        const bool alongX = !(std::fabs(pt.ny) <= std::fabs(pt.nx));
+        const std::span<const double> s = alongX ? fld.x : fld.y;
+        const FieldValue r = st.integrals.get(fld.values.data(), {f, k, 0, a, b, alongX}, [&] {
+            return f == bc::INTEGRAL ? sigma(fld.values, fld.nvar, k, fld.nnodes, s, a, b)
+                                     : sigma0(fld.values, fld.nvar, k, fld.nnodes, s, a, b);
+        });
         fieldResult(f == bc::INTEGRAL ? "INTEGRAL" : "INTEGRAL0", r, stack[sp - 3]);
         return sp - 2;
     }
@@ -178,10 +181,13 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
         const int k = roundSelector(stack[sp - 2]);
         const int t = roundSelector(stack[sp - 1]);
         const bool boundary = f == bc::INTEGRAL1;
-        const auto e = boundary ? integrationTable(fld.gdp1, fld.grid1, t) : integrationTable(fld.gdp2, fld.grid2, t);
-        FieldValue r;
-        if (e) r = boundary ? sigma1(fld.values, fld.nvar, k, fld.x, fld.y, *e)
+        const FieldValue r = st.integrals.get(fld.values.data(), {f, k, t, 0.0, 0.0, false}, [&]() -> FieldValue {
+            const auto e =
+                boundary ? integrationTable(fld.gdp1, fld.grid1, t) : integrationTable(fld.gdp2, fld.grid2, t);
+            if (!e) return std::nullopt;
+            return boundary ? sigma1(fld.values, fld.nvar, k, fld.x, fld.y, *e)
                             : integral2(fld.values, fld.nvar, k, fld.x, fld.y, *e);
+        });
         fieldResult(boundary ? "INTEGRAL1" : "INTEGRAL2", r, stack[sp - 2]);
         return sp - 1;
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quav::solver {
 
@@ -61,10 +62,83 @@ struct EvalField {
     int ntemp = 0;                       // counts the restart reader needs
 };
 
+// The integral built-ins (INTEGRAL, INTEGRAL0, INTEGRAL1, INTEGRAL2) of one evaluation
+// pass, each computed once and shared by every point of the pass.
+//
+// An integral reads the values of all nodes, so evaluating it at every point of a sweep
+// over the nodes makes the sweep cost nodes x nodes. Within one pass of the Newton
+// assembly the values stay as they are, apart from the one unknown that a Jacobian
+// column moves and puts back; so the caller opens a pass over the values it sweeps, and
+// marks the evaluations made while an unknown is moved. Between those marks nothing is
+// taken from the store or put into it (the moved state is integrated afresh, as
+// before); outside a pass, or for values other than the pass's, every integral is
+// computed where it is called. The values are the ones a computation at the call would
+// give, since the same routine runs over the same numbers.
+class IntegralStore {
+public:
+    // What picks one integral: the built-in, the variable, the table (INTEGRAL1 and 2) or
+    // the limits and the line's coordinate (INTEGRAL and INTEGRAL0, alongX).
+    struct Key {
+        int builtin = 0;
+        int variable = 0;
+        int table = 0;
+        double a = 0, b = 0;
+        bool alongX = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    // Opens a pass over `values` (nothing stored so far is kept); they must not change
+    // until close(), except between moved() and putBack().
+    void open(const double* values)
+    {
+        values_ = values;
+        moved_ = false;
+        entries_.clear();
+    }
+    void close() { values_ = nullptr; }
+    void moved() { moved_ = true; }
+    void putBack() { moved_ = false; }
+
+    // The integral `key` of `values`: the stored one of this pass, or `compute()`, stored
+    // when the pass holds these values unmoved.
+    template <typename Compute>
+    FieldValue get(const double* values, const Key& key, Compute&& compute)
+    {
+        if (values_ == nullptr || values != values_ || moved_) return compute();
+        for (const Entry& e : entries_)
+            if (e.key == key) return e.value;
+        const FieldValue v = compute();
+        entries_.push_back({key, v});
+        return v;
+    }
+
+private:
+    struct Entry {
+        Key key;
+        FieldValue value;
+    };
+    const double* values_ = nullptr;
+    bool moved_ = false;
+    std::vector<Entry> entries_;
+};
+
+// Opens a pass of `store` over `values` for the lifetime of the guard.
+class IntegralPass {
+public:
+    IntegralPass(IntegralStore& store, const double* values) : store_(store) { store_.open(values); }
+    ~IntegralPass() { store_.close(); }
+    IntegralPass(const IntegralPass&) = delete;
+    IntegralPass& operator=(const IntegralPass&) = delete;
+
+private:
+    IntegralStore& store_;
+};
+
 // What the interpreter keeps for the whole run.
 struct EvalState {
     RestartState restart;    // RESTART look-ups and the shift that SHIFT sets
     UpwindPoints upwind;
+    IntegralStore integrals;  // the integrals of the pass in progress
     int evalErrors = 0;      // of the current Newton solve (the caller clears and reads it)
     int* warnings = nullptr; // the run's warning counter (the caller's cell), or none
     RFile* log = nullptr;    // the run's log while it is open, or none

@@ -21,17 +21,20 @@ NodeValues nodeValues(RunContext& c)
 }
 
 // Perturbs unknown `column` (0-based) of the iterate, runs `evaluate` into the perturbed
-// slice, restores the exact value and appends the nonzero entries of node i's rows.
+// slice, restores the exact value and appends the nonzero entries of node i's rows. The
+// integrals of the pass are not used for the moved state.
 template <typename Evaluate>
 void perturbed(const NewtonLevel& lv, int nvar, int node, int column, double delp, const double* base,
-               const double* pert, MatrixEntries& m, Evaluate&& evaluate)
+               const double* pert, MatrixEntries& m, IntegralStore& integrals, Evaluate&& evaluate)
 {
     double& cell = lv.u1[column];
     const double v = cell;
     const double h = std::max(delp, std::fabs(v * delp));
     cell = v + h;
+    integrals.moved();
     evaluate();
     cell = v;
+    integrals.putBack();
     const int row0 = nvar * node + 1;
     for (int e = 0; e < nvar; ++e) {
         const double d = (pert[e] - base[e]) / h;
@@ -128,7 +131,7 @@ void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
     const int* members = evaluate.st.members.data() + size_t(kStencilSlots) * size_t(node);
     for (int j = 0; j < size; ++j)
         for (int k = 0; k < nvar; ++k)
-            perturbed(lv, nvar, node, nvar * members[j] + k, c.p.DELP, base, pert, m,
+            perturbed(lv, nvar, node, nvar * members[j] + k, c.p.DELP, base, pert, m, c.eval.integrals,
                       [&] { evaluate(scratch, pert); });
 }
 
@@ -173,7 +176,7 @@ bool jacob2(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
 
     for (const auto& [other, position] : seen)
         for (int k = 0; k < nvar; ++k)
-            perturbed(lv, nvar, node, nvar * other + k, c.p.DELP, base, pert, m,
+            perturbed(lv, nvar, node, nvar * other + k, c.p.DELP, base, pert, m, c.eval.integrals,
                       [&, other = other] { element.evaluatePerturbed(other, pert); });
     return true;
 }

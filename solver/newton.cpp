@@ -102,6 +102,9 @@ bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     m.nz = 0;
     c.eval.evalErrors = 0;
     const auto assemblyStart = std::chrono::steady_clock::now();
+    // The iterate stays as it is through the sweep (a Jacobian column puts back what it
+    // moves): the integral built-ins are computed once for all nodes.
+    const IntegralPass integrals(c.eval.integrals, lv.u1);
     for (int i = 0; i < p.nn; ++i) {
         if (p.METHOD == 1) {
             jacobi(c, lv, i, m);
@@ -111,6 +114,7 @@ bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     }
     c.stats.assemblySeconds += secondsSince(assemblyStart);
     c.stats.nz = m.nz;
+    c.stats.nzEach.push_back(m.nz);
     ++c.stats.newtonIterations;
     return true;
 }

@@ -114,7 +114,7 @@ bool setUp(RunContext& c)
     const bool fits = c.total <= c.area.capacity();
     if (fits) {
         // The working arrays start from zero whatever an earlier run left in the area.
-        std::fill(c.area.real.begin() + c.firstFree, c.area.real.begin() + c.total, 0.0);
+        zeroWords(c.area.real.subspan(size_t(c.firstFree), size_t(c.total - c.firstFree)));
         c.publishWorkOffsets();
         c.signalEvent();
     }

@@ -1,6 +1,8 @@
 #include "solver/workarea.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace quav::solver {
 
@@ -102,6 +104,21 @@ Words AssignMemory(Words& firstFree, const LayoutCounts& c, WorkOffsets& o)
     placeInt(o.ipirow, c.kmatrx);
     placeInt(o.ipjcol, c.kmatrx);
     return satAdd(satAdd(satMul(7, c.nn), satMul(2, c.kmatrx)), 1) / 2;
+}
+
+void zeroWords(std::span<double> words)
+{
+    constexpr size_t kPageWords = 512;  // 4 KB
+    for (size_t at = 0; at < words.size(); at += kPageWords) {
+        const std::span<double> page = words.subspan(at, std::min(kPageWords, words.size() - at));
+        // Compared as bits: -0.0 must become +0.0 too.
+        const bool clear = std::all_of(page.begin(), page.end(), [](double v) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            return bits == 0;
+        });
+        if (!clear) std::fill(page.begin(), page.end(), 0.0);
+    }
 }
 
 }  // namespace quav::solver

@@ -99,6 +99,12 @@ struct LayoutCounts {
     bool elementForm = false;  // METHOD 2
 };
 
+// Sets every word of `words` to 0.0, writing only the pages that hold something else: the
+// caller hands the area over zeroed, mostly as pages the system has not mapped yet, and
+// writing them would make the process hold the whole layout (the matrix buffer is sized
+// for the worst case) before a single value is computed.
+void zeroWords(std::span<double> words);
+
 // Entries of the sparse matrix a run may hold: 10 nvar^2 nn for the difference form
 // (METHOD 1), 20 nvar^2 nn for the element form. Saturating.
 Words matrixCapacity(Words nvar, Words nn, int method);

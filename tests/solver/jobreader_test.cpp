@@ -319,6 +319,19 @@ TEST(WorkLayout, HugeCountsSaturateInsteadOfWrapping)
     EXPECT_GT(o.ipphi1, 0);
 }
 
+TEST(WorkLayout, ZeroWordsClearsEveryWordWhateverThePages)
+{
+    // Three pages and a bit: a clean page, a page with one value, a page with -0.0 only,
+    // and a short tail with a value.
+    std::vector<double> words(3 * 512 + 7, 0.0);
+    words[512 + 100] = 3.5;
+    words[2 * 512 + 511] = -0.0;
+    words[3 * 512 + 6] = NAN;
+    zeroWords(words);
+    for (size_t i = 0; i < words.size(); ++i) ASSERT_FALSE(std::signbit(words[i]) || words[i] != 0.0) << i;
+    zeroWords({});  // nothing to do
+}
+
 TEST(RunParameters, IntervalBelowOneIsOne)
 {
     ParamBlocks b;

@@ -1,11 +1,13 @@
 // The Newton iteration inside whole runs: damping, convergence, the log lines, the matrix
 // dump, the matrix buffer, and the failures it reports.
 #include "jobwriter.h"
+#include "qflib/qf_sparse.h"
 #include "solver/newton.h"
 #include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
@@ -209,6 +211,56 @@ TEST(Newton, FailuresEndTheRunWithTheirCodes)
         EXPECT_FALSE(r.exists(".OUT")) << c.name;
         EXPECT_TRUE(r.exists(".Q$OUT")) << c.name;
     }
+}
+
+// Two variables on a line: u follows sin(20 t + 3 x) and v = MAX(u, 0). The entry of v's
+// row in u's column is 1 while u > 0 and comes out exactly 0 (left out) while u < 0, so
+// the Jacobian's pattern changes from iteration to iteration as the nodes change sign,
+// back and forth. Reusing the sparse solver's analysis and factors must not change what
+// the run computes.
+TEST(Newton, APatternThatLosesAndRegainsEntriesGivesTheSameRunWithAndWithoutReuse)
+{
+    TestJob j;
+    j.mesh = lineMesh(9);
+    j.nvar = 2;
+    j.IPRN = 1;
+    j.IPRT = 1;
+    j.DELT = 0.05;
+    j.EPS = 1e-10;
+    j.times = {1.0};
+    Code initial(j.constants);
+    initial.u(1).residual(1).u(2).residual(2);
+    Code equation(j.constants);
+    equation.u(1).c(20.0).t().op(bc::Multiply).c(3.0).x().op(bc::Multiply).op(bc::Add).call(bc::SIN)
+        .op(bc::Subtract).residual(1);
+    equation.u(2).u(1).c(0.0).call(bc::MAX).op(bc::Subtract).residual(2);
+    j.setGroup(kGroupInitial, initial);
+    j.setGroup(kGroupEquation, equation);
+
+    InProcessRun reused(testFolder() + "reused", j.text());
+    reused.run();
+    QF_SparseReuse(0);
+    InProcessRun alone(testFolder() + "alone", j.text());
+    alone.run();
+    QF_SparseReuse(1);
+    ASSERT_EQ(reused.isolve, 0);
+    ASSERT_EQ(alone.isolve, 0);
+
+    const auto& nz = reused.ctx->stats.nzEach;
+    ASSERT_FALSE(nz.empty());
+    EXPECT_GT(std::count(nz.begin(), nz.end(), nz.back()), 1);  // patterns come back
+    EXPECT_NE(*std::min_element(nz.begin(), nz.end()), *std::max_element(nz.begin(), nz.end()));
+    EXPECT_EQ(nz, alone.ctx->stats.nzEach);
+
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(reused.u(i, k), alone.u(i, k), 1e-14) << "node " << i << " var " << k;
+    const auto repeated = [](const std::string& log) {
+        std::vector<std::string> out;
+        for (const auto& l : lines(log))
+            if (l.starts_with("* time")) out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(repeated(reused.file(".LOG")), repeated(alone.file(".LOG")));
 }
 
 TEST(Newton, GetdifIsTheLargestRelativeDifference)

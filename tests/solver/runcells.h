@@ -4,18 +4,30 @@
 
 #include "solver/context.h"
 
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace quav::solver::testing {
 
 struct RunCells {
-    std::vector<double> words;  // the work area, zeroed
-    int kpmem = 0;              // its size in words
+    struct Free {
+        void operator()(double* p) const { std::free(p); }
+    };
+    // The work area, zeroed by the system as the run protocol allocates it (calloc), so a
+    // large area costs nothing until the solver touches it.
+    std::unique_ptr<double[], Free> block;
+    std::span<double> words;
+    int kpmem = 0;  // its size in words
     int nerr = 0, nwrn = 0, isolve = -1, istep = 0, istop = 0;
     double tstep = 0.0;
 
-    explicit RunCells(int nWords) : words(size_t(nWords), 0.0), kpmem(nWords) {}
+    explicit RunCells(int nWords)
+        : block(static_cast<double*>(std::calloc(size_t(nWords > 0 ? nWords : 1), sizeof(double)))),
+          words(block.get(), block ? size_t(nWords > 0 ? nWords : 0) : 0), kpmem(nWords)
+    {
+    }
 
     // The call of the job at `jobPath` on these cells; the path and the cells must outlive
     // the run. The offsets, parameter blocks and event are left out.
