@@ -1,0 +1,134 @@
+// The main window of the interactive program (TForm1): the page selector, the four script
+// pages and the MESH page, the main menu and the status bar.
+//
+// The window is a view of a Workbench (document and window state); what it decides, the
+// workbench decides. It builds the whole main menu from the menu table, each entry an
+// action found by its name (action("Compile1")). Commands are registered on the
+// dispatcher by the command files (commands.h) and by the MESH page's factory; when a
+// menu opens, its entries show the states of their rule, and every command, from the
+// menu or its short cut, runs through the dispatcher, which checks the rule again first.
+// After every command the window shows the workbench's state again (refresh).
+//
+// The first show applies the stored settings (placement by start mode, script font) and
+// shows the selected page; closing asks to save a changed document, then stores the
+// placement, deletes the work files and releases the document lock. Documents dropped on
+// the window open (the first one). Native dialogs are reached through the parts given to
+// the constructor, so tests replace them.
+#pragma once
+
+#include "ui/meshpage.h"
+#include "workbench/commanddispatcher.h"
+#include "workbench/documentcommands.h"
+#include "workbench/scriptediting.h"
+#include "workbench/workbench.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+
+namespace quav::ui {
+
+class ScriptEdit;
+class QtClipboard;
+
+// The replaceable parts of the window.
+struct MainWindowParts {
+    FileDialogs* fileDialogs = nullptr;  // required; not owned; must outlive the window
+    TextClipboard* clipboard = nullptr;  // not owned; nullptr: the system clipboard
+    MeshPageFactory meshPage;            // empty: the placeholder page
+};
+
+class MainWindow : public QMainWindow {
+public:
+    // `wb` holds the document loaded at start-up (startDocument) and must outlive the
+    // window.
+    MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Workbench& workbench() { return wb_; }
+    Document& document() { return wb_.doc; }
+    CommandDispatcher& commands() { return dispatcher_; }
+    DocumentCommands& documentCommands() { return documentCommands_; }
+    FileDialogs& fileDialogs() { return *fileDialogs_; }
+    TextClipboard& clipboard() { return *clipboard_; }
+
+    // The action of a command, submenu or separator entry of the main menu by its name;
+    // nullptr for an unknown name.
+    QAction* action(std::string_view name) const;
+    // A menu or submenu by its name ("File1", "Import1").
+    QMenu* menu(std::string_view name) const;
+    // Applies the rule of top-level menu `name` to its entries, as opening it does.
+    void updateMenu(std::string_view name);
+
+    // The script page editors Memo1 to Memo4 (page 0-3), and the one being edited
+    // (`memo`; nullptr on the MESH page).
+    ScriptEdit* memo(int page) const { return memos_[size_t(page)]; }
+    ScriptEdit* activeMemo() const;
+    QComboBox* pageSelector() const { return pageSelector_; }
+    QWidget* meshPanel() const { return meshPanel_; }
+    // Status bar panels 0-2 (document state, cursor position, mesh counts).
+    QLabel* statusPanel(int panel) const { return statusPanels_[size_t(panel)]; }
+    void setStatusText(int panel, const QString& text);
+
+    // The page switch for `page` (what choosing it in the selector does).
+    void selectPage(Page page);
+    // Shows the workbench's state: title, status panel 0, the script pages after they
+    // were replaced, the page on show, what takes input. Runs after every command.
+    void refresh();
+    // `hook` runs at the end of every refresh (a canvas repaints, a panel updates).
+    void addRefreshHook(std::function<void()> hook) { refreshHooks_.push_back(std::move(hook)); }
+
+    // The window's facts for the enabling rules.
+    EditorFacts editorFacts() const;
+
+    // The script font as shown (the design font until the stored font replaced it).
+    QFont scriptFont() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void buildControls(const MeshPageFactory& meshPage);
+    void buildMenu();
+    void resetMenu(std::string_view name);
+    bool isMenuShortcut(QKeyCombination key) const;
+    void formShow();
+    void dropFiles(const std::vector<std::string>& files);
+    WindowPlacement placement() const;
+
+    Workbench& wb_;
+    FileDialogs* fileDialogs_;
+    std::unique_ptr<QtClipboard> ownClipboard_;
+    TextClipboard* clipboard_;
+    CommandDispatcher dispatcher_;
+    DocumentCommands documentCommands_;
+
+    std::map<std::string, QAction*, std::less<>> actions_;
+    std::map<std::string, QMenu*, std::less<>> menus_;
+    std::vector<QKeyCombination> menuShortcuts_;
+    std::array<ScriptEdit*, kScriptPageCount> memos_{};
+    QComboBox* pageSelector_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QWidget* meshPanel_ = nullptr;
+    std::array<QLabel*, 3> statusPanels_{};
+    std::vector<std::function<void()>> refreshHooks_;
+    bool shown_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace quav::ui

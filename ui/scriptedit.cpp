@@ -1,0 +1,285 @@
+#include "ui/scriptedit.h"
+
+#include "workbench/scriptediting.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace quav::ui {
+
+namespace {
+
+int utf8Units(char16_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
+
+bool highSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool lowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::vector<std::string> localFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+}  // namespace
+
+int utf8Offset(const QString& text, int position)
+{
+    const int end = std::clamp(position, 0, int(text.size()));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    int bytes = 0;
+    for (int i = 0; i < end; ++i) {
+        if (highSurrogate(p[i]) && i + 1 < int(text.size()) && lowSurrogate(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += utf8Units(p[i]);
+        }
+    }
+    return bytes;
+}
+
+int utf16Position(const QString& text, int byteOffset)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const int size = int(text.size());
+    int bytes = 0;
+    int i = 0;
+    while (i < size && bytes < byteOffset) {
+        if (highSurrogate(p[i]) && i + 1 < size && lowSurrogate(p[i + 1])) {
+            bytes += 4;
+            i += 2;
+        } else {
+            bytes += utf8Units(p[i]);
+            ++i;
+        }
+    }
+    return i;
+}
+
+ScriptEdit::ScriptEdit(Workbench& wb, int page, QWidget* parent) : QPlainTextEdit(parent), wb_(wb), page_(page)
+{
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(false);
+    setFocusPolicy(Qt::ClickFocus);  // not in the tab order
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    setFont(font);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
+}
+
+QString ScriptEdit::rawText() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString ScriptEdit::rangeText(int position, int length) const
+{
+    if (length <= 0) return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+std::vector<std::string> ScriptEdit::blockLines(int first, int count) const
+{
+    std::vector<std::string> lines;
+    lines.reserve(size_t(std::max(count, 0)));
+    QTextBlock block = document()->findBlockByNumber(first);
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) lines.push_back(block.text().toStdString());
+    return lines;
+}
+
+void ScriptEdit::showDocumentPage()
+{
+    showing_ = true;
+    setPlainText(QString::fromStdString(pageText(wb_.doc.pages[size_t(page_)])));
+    showing_ = false;
+    before_ = rawText();
+}
+
+void ScriptEdit::contentsChanged(int position, int removed, int added)
+{
+    if (showing_) return;
+    const int oldLength = int(before_.size());
+    const int newLength = document()->characterCount() - 1;  // without the document's final separator
+    // The document may count its final separator in a change that reaches the end.
+    removed = std::clamp(removed, 0, std::max(oldLength - position, 0));
+    added = std::clamp(added, 0, std::max(newLength - position, 0));
+    if (position < 0 || position > oldLength || position > newLength || oldLength - removed + added != newLength) {
+        resynchronise();
+        return;
+    }
+    const QString removedText = before_.mid(position, removed);
+    const QString insertedText = rangeText(position, added);
+    if (removedText == insertedText) return;  // a change of format only
+
+    const int caret = utf8Offset(before_, position);
+    before_.replace(position, removed, insertedText);
+
+    std::vector<std::string>& lines = wb_.doc.pages[size_t(page_)];
+    const int first = document()->findBlock(position).blockNumber();
+    const int oldCount = int(removedText.count(u'\n')) + 1;
+    const int newCount = int(insertedText.count(u'\n')) + 1;
+    if (lines.empty()) lines.emplace_back();  // an empty page shows as one empty line
+    if (first + oldCount > int(lines.size())) {
+        resynchronise();
+        return;
+    }
+    replacePageLines(lines, first, oldCount, blockLines(first, newCount));
+    if (document()->isEmpty()) lines.clear();
+
+    if (applying_) return;
+    if (wb_.state.memo == page_) {
+        recordScriptEdit(wb_.doc, wb_.state.undo, removedText.toStdString(), insertedText.toStdString(), caret);
+    } else {
+        markEquationsChanged(wb_.doc);
+    }
+    if (hooks_.edited) hooks_.edited();
+}
+
+void ScriptEdit::resynchronise()
+{
+    const QString now = rawText();
+    const bool changedText = now != before_;
+    before_ = now;
+    std::vector<std::string>& lines = wb_.doc.pages[size_t(page_)];
+    lines.clear();
+    if (!document()->isEmpty()) replacePageLines(lines, 0, 0, blockLines(0, document()->blockCount()));
+    if (wb_.state.memo == page_) wb_.state.undo.empty();
+    if (changedText && !applying_) {
+        markEquationsChanged(wb_.doc);
+        if (hooks_.edited) hooks_.edited();
+    }
+}
+
+std::string ScriptEdit::text() const { return before_.toStdString(); }
+
+int ScriptEdit::selStart() const { return utf8Offset(before_, textCursor().selectionStart()); }
+
+int ScriptEdit::selLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return utf8Offset(before_, cursor.selectionEnd()) - utf8Offset(before_, cursor.selectionStart());
+}
+
+void ScriptEdit::select(int start, int length)
+{
+    const int from = utf16Position(before_, std::max(start, 0));
+    const int to = utf16Position(before_, std::max(start, 0) + std::max(length, 0));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void ScriptEdit::replaceSelection(std::string_view text)
+{
+    QTextCursor cursor = textCursor();
+    applying_ = true;
+    cursor.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    applying_ = false;
+    setTextCursor(cursor);
+}
+
+bool ScriptEdit::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Delete && hooks_.isMenuShortcut && hooks_.isMenuShortcut(key->keyCombination())) {
+            e->ignore();  // the menu's short cut takes the key
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
+}
+
+void ScriptEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        e->accept();
+        return;
+    }
+    const auto command = [this, e](const char* name) {
+        e->accept();
+        if (hooks_.runCommand) hooks_.runCommand(name);
+    };
+    if (e->matches(QKeySequence::Paste)) return command("Paste1");
+    if (e->matches(QKeySequence::Copy)) return command("Copy1");
+    if (e->matches(QKeySequence::Cut)) return command("Cut1");
+    if (e->matches(QKeySequence::SelectAll)) return command("SelectAll1");
+    if (e->matches(QKeySequence::Undo)) return command("Undo1");
+    if (e->matches(QKeySequence::Redo)) {
+        e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would put a line separator inside the line.
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
+                        ushort(e->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void ScriptEdit::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void ScriptEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source == nullptr || !source->hasText()) return;
+    QMimeData plain;
+    plain.setText(QString::fromStdString(normalizeLineBreaks(source->text().toStdString())));
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void ScriptEdit::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!localFiles(e->mimeData()).empty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(e);
+}
+
+void ScriptEdit::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!localFiles(e->mimeData()).empty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(e);
+}
+
+void ScriptEdit::dropEvent(QDropEvent* e)
+{
+    const std::vector<std::string> files = localFiles(e->mimeData());
+    if (!files.empty()) {
+        e->acceptProposedAction();
+        if (hooks_.filesDropped) hooks_.filesDropped(files);
+        return;
+    }
+    QPlainTextEdit::dropEvent(e);
+}
+
+}  // namespace quav::ui

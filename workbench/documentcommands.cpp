@@ -1,0 +1,262 @@
+#include "workbench/documentcommands.h"
+
+#include "common/messagesink.h"
+#include "document/import.h"
+#include "document/jobfile.h"
+#include "document/loadsave.h"
+#include "platform/ansi.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace quav {
+
+namespace {
+
+constexpr const char* kTemplateName = "default.qvs";
+
+void show(const std::string& text) { messageSink().message(text); }
+
+std::string alreadyOpened(const std::string& path) { return "'" + path + "' has been already opened."; }
+
+// The folder of the template and its name: "default.qvs" in the folder "QUAV" of the
+// user's documents folder, or "$" (an empty document) when it is not there.
+std::pair<std::string, std::string> templateDocument()
+{
+    const std::string dir = platform::joinPath(platform::documentsFolder(), "QUAV/");
+    const bool exists = platform::fileExists(platform::joinPath(dir, kTemplateName));
+    return {dir, exists ? kTemplateName : "$"};
+}
+
+void setName(Document& doc, const std::string& canonical)
+{
+    doc.g.dir = platform::folderOf(canonical);
+    doc.g.name = platform::fileNameOf(canonical);
+}
+
+}  // namespace
+
+bool isDocumentPath(const std::string& path)
+{
+    return platform::asciiUpper(platform::extensionOf(platform::fileNameOf(path))) == ".QVS";
+}
+
+bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
+{
+    Document& doc = wb.doc;
+    for (auto& names : doc.vnam) names.clear();
+    for (int& n : doc.nv) n = 0;
+    doc.g.TGRID_B.clear();
+    for (int& flag : doc.wf) flag = 1;
+    wb.state = WindowState{};  // page INITIAL, empty rings, empty find settings
+
+    if (!argument) {
+        const auto [dir, name] = templateDocument();
+        doc.g.dir = dir;
+        doc.g.name = name;
+        doc.g.named = false;
+    } else {
+        const std::string& path = *argument;
+        if (!isDocumentPath(path)) {
+            show("This is not a QUAV document file.");
+            return false;
+        }
+        setName(doc, platform::canonicalPath(path));
+        doc.g.named = true;
+        RMutex::Handle lock = wb.docLock.Inquire(path);
+        if (!lock.held()) {
+            show(alreadyOpened(path));
+            return false;
+        }
+        wb.docLock.CatchDocumentFile(std::move(lock));
+    }
+
+    const int result = loadfile(doc, doc.g.dir, doc.g.name);
+    if (result != kLoadOk) {
+        wb.docLock.ReleaseDocumentFile();
+        show("Error occurred during load : " + std::to_string(result));
+        return false;
+    }
+    resetAfterLoad(doc, wb.state);
+    doc.GridEpsilon = 1e-10;
+    return true;
+}
+
+bool DocumentCommands::saveQuestion()
+{
+    if (!wb_.doc.g.changed) return true;
+    switch (messageSink().ask("Save current document?", "QUAV", Buttons::YesNoCancel, Answer::Cancel)) {
+    case Answer::Yes:
+        return save();
+    case Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DocumentCommands::newDocument()
+{
+    if (!saveQuestion()) return;
+    Document& doc = wb_.doc;
+    const bool oldNamed = doc.g.named;
+    const auto [dir, name] = templateDocument();
+    // loadfile keeps the open document's folder and name fields, so the work files of the
+    // document being replaced can still be found after the load.
+    if (loadfile(doc, dir, name) != kLoadOk) {
+        show("file read error");
+        return;
+    }
+    if (oldNamed) DeleteWorkFile(doc);
+    wb_.docLock.ReleaseDocumentFile();
+    doc.g.named = false;
+    doc.g.dir = dir;
+    doc.g.name = name;
+    resetAfterLoad(doc, wb_.state);
+    wb_.state.meshView = false;
+}
+
+bool DocumentCommands::loadNamed(const std::string& path, RMutex::Handle lock, bool deleteWorkFiles)
+{
+    Document& doc = wb_.doc;
+    const std::string canonical = platform::canonicalPath(path);
+    const bool oldNamed = doc.g.named;
+    if (loadfile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != kLoadOk) {
+        show("can't read");
+        return false;  // `lock` goes with this frame; the open document keeps its own
+    }
+    if (deleteWorkFiles && oldNamed) DeleteWorkFile(doc);
+    wb_.docLock.ReleaseDocumentFile();
+    wb_.docLock.CatchDocumentFile(std::move(lock));
+    setName(doc, canonical);
+    doc.g.named = true;
+    resetAfterLoad(doc, wb_.state);
+    return true;
+}
+
+void DocumentCommands::openDocument()
+{
+    if (!saveQuestion()) return;
+    const std::optional<std::string> path = dialogs_.openDocument();
+    if (!path) return;
+    RMutex::Handle lock = wb_.docLock.Inquire(*path);
+    if (!lock.held()) {
+        show(alreadyOpened(*path));
+        return;
+    }
+    if (!loadNamed(*path, std::move(lock), true)) return;
+    const RControlData& g = wb_.doc.g;
+    wb_.state.meshPanelEnabled = g.PARMX > 0 || g.PARMY > 0;
+    wb_.state.meshView = false;
+}
+
+void DocumentCommands::dropDocuments(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) return;
+    const std::string& path = paths.front();
+    if (!saveQuestion()) return;
+    if (!isDocumentPath(path)) {
+        show("This is not a QUAV document file.");
+        return;
+    }
+    RMutex::Handle lock = wb_.docLock.Inquire(path);
+    if (!lock.held()) {
+        show(alreadyOpened(path));
+        return;
+    }
+    loadNamed(path, std::move(lock), false);
+}
+
+bool DocumentCommands::save()
+{
+    Document& doc = wb_.doc;
+    if (!doc.g.named) return saveAs();
+    wb_.saveDone = false;
+    if (savefile(doc, doc.g.dir, doc.g.name) != 0) {
+        show("error");
+        return false;
+    }
+    doc.g.changed = false;
+    wb_.state.dragging = false;
+    wb_.saveDone = true;
+    return true;
+}
+
+bool DocumentCommands::saveAs()
+{
+    Document& doc = wb_.doc;
+    wb_.saveDone = false;
+    const std::optional<std::string> proposal =
+        doc.g.named ? std::optional(platform::joinPath(doc.g.dir, doc.g.name)) : std::nullopt;
+    const std::optional<std::string> path = dialogs_.saveDocument(proposal);
+    if (!path) return false;
+    RMutex::Handle lock = wb_.docLock.Inquire(*path);
+    if (!lock.held()) {
+        show(alreadyOpened(*path));
+        return false;
+    }
+    const std::string canonical = platform::canonicalPath(*path);
+    if (savefile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != 0) {
+        show("can't save");
+        return false;
+    }
+    wb_.docLock.ReleaseDocumentFile();
+    wb_.docLock.CatchDocumentFile(std::move(lock));
+    setName(doc, canonical);
+    doc.g.named = true;
+    doc.g.changed = false;
+    // The job file takes its name from the document: the new name needs a new compile.
+    doc.g.changeLevel = 2;
+    wb_.saveDone = true;
+    return true;
+}
+
+void DocumentCommands::importEquations()
+{
+    const std::optional<std::string> path = dialogs_.openDocument();
+    if (!path) return;
+    if (importEquation(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != kImportOk) {
+        show("can't read");
+        return;
+    }
+    wb_.state.undo.reset();
+    wb_.state.figureUndo.reset();
+    wb_.state.pagesReplaced = true;
+    markEquationsChanged(wb_.doc);
+}
+
+void DocumentCommands::importMeshFrom()
+{
+    const std::optional<std::string> path = dialogs_.openDocument();
+    if (!path) return;
+    if (importMesh(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != kImportOk) {
+        show("can't import MESH");
+        return;
+    }
+    wb_.state.figureUndo.reset();
+    markDataChanged(wb_.doc);
+    wb_.state.dragging = false;
+    wb_.state.meshView = false;
+    updateScaleData(wb_.doc, wb_.state.co1);
+}
+
+void DocumentCommands::exportJobFile()
+{
+    const Document& doc = wb_.doc;
+    const std::optional<std::string> proposal =
+        doc.g.named ? std::optional(platform::joinPath(doc.g.dir, platform::changeExtension(doc.g.name, ".DAT")))
+                    : std::nullopt;
+    const std::optional<std::string> path = dialogs_.saveJobFile(proposal);
+    if (!path) return;
+    show(TempFileOut(doc, *path) == kJobOk ? "Completed" : "can't export");
+}
+
+bool DocumentCommands::closeQuery() { return saveQuestion(); }
+
+void programExit(Workbench& wb, const WindowPlacement& window)
+{
+    platform::Settings store(wb.settingsPath);
+    QuavExit(wb.doc, window, wb.settings.startmode, store);
+    wb.docLock.ReleaseDocumentFile();
+}
+
+}  // namespace quav

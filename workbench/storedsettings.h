@@ -1,0 +1,72 @@
+// The user's settings in the per-user store (in place of the registry key
+// "Software\Morva\QUAV2"), as the interactive program reads them at start-up, and the
+// placement of the main window that follows from them.
+//
+// The store is read in four independent groups: the floating-error option, the digits
+// of the result text, the start-up window mode with the stored window rectangle and
+// state, and the script font. A group falls back to its defaults as a whole when the
+// store is missing or unreadable or any of its values is missing or not a DWORD (or,
+// for the font name, not a string); reading never shows a message and never fails.
+// A stored window state of "minimised" is restored as a normal window: a window that
+// comes up minimised looks like a program that did not start.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quav {
+
+// The stored window rectangle and state ("WindowLeft", "WindowTop", "WindowRight",
+// "WindowBottom", "WindowState"); right and bottom are left + width and top + height.
+struct StoredPlacement {
+    int state = 0;  // 0 normal, 1 minimised, 2 maximised
+    int left = 193;
+    int top = 116;
+    int right = 793;
+    int bottom = 516;
+};
+
+// The script font ("FontName", "FontSize" in points, "FontItalic", "FontBold").
+struct ScriptFont {
+    std::string name;
+    int size = 0;
+    bool italic = false;
+    bool bold = false;
+};
+
+// The in-memory copies of the interactive program.
+struct StoredSettings {
+    int floating_error = 0;     // "FloatingError"
+    int significantdigit = 6;   // "SignificantDigit"
+    int startmode = 2;          // "StartupWindow": 0 small, 1 large, 2 previous
+    StoredPlacement placement;  // used when startmode is 2
+    std::optional<ScriptFont> font;  // set only when all four font values were read
+};
+
+// Reads the store at `path` group by group with the defaults above.
+StoredSettings readStoredSettings(const std::string& path);
+
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the main window opens.
+struct WindowPlan {
+    bool keepDesign = false;  // an unknown start mode: the window keeps its design placement
+    ScreenRect rect;          // left and top of the frame, width and height of the window
+    bool maximised = false;
+};
+
+// The placement for `startmode` (0: 560 x 390 centred in the work area, 1: the whole work
+// area, 2: the stored rectangle and state) on a desktop whose work area is `workArea`.
+// A stored rectangle without area falls back to the default one.
+WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const ScreenRect& workArea);
+
+// The window state to store at exit: 2 for a maximised window (also when it is minimised
+// on top of that), else 0, so that the next start never opens minimised.
+int storedWindowState(bool minimised, bool maximised);
+
+}  // namespace quav
