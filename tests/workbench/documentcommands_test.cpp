@@ -1,0 +1,497 @@
+// The document commands: start-up, New, Open, a drop, Save, Save As, the imports, the
+// export, the close query and the program's exit, with the document lock and the work
+// files, in a temporary home.
+#include "workbench/documentcommands.h"
+
+#include "document/import.h"
+#include "document/workfiles.h"
+#include "platform/files.h"
+#include "workbench/storedsettings.h"
+#include "workbenchkit.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace quav {
+namespace {
+
+using testing::readBytes;
+using testing::writeBytes;
+using testing::writeDocument;
+
+class Commands : public ::testing::Test {
+protected:
+    testing::WorkbenchHome home;
+    testing::ScriptedSink sink;
+    testing::ScriptedFileDialogs dialogs;
+    Workbench wb;
+    DocumentCommands commands{wb, dialogs};
+
+    // Starts the program on a new document `name` in the home folder; its path.
+    std::string startOn(const std::string& name, const std::string& marker = "1", int parmx = 0)
+    {
+        const std::string path = home.file(name);
+        writeDocument(path, marker, parmx);
+        EXPECT_TRUE(startDocument(wb, path));
+        return path;
+    }
+
+    static bool lockFree(const std::string& path)
+    {
+        RMutex other;
+        return other.Inquire(path).held();
+    }
+
+    // Creates the five work files of the open document; their paths.
+    std::vector<std::string> makeWorkFiles()
+    {
+        std::vector<std::string> paths;
+        for (const auto ext : kWorkFileExtensions) {
+            paths.push_back(workFilePath(wb.doc, ext));
+            writeBytes(paths.back(), "x");
+        }
+        return paths;
+    }
+
+    static bool allExist(const std::vector<std::string>& paths)
+    {
+        for (const auto& p : paths)
+            if (!platform::fileExists(p)) return false;
+        return true;
+    }
+
+    static bool noneExists(const std::vector<std::string>& paths)
+    {
+        for (const auto& p : paths)
+            if (platform::fileExists(p)) return false;
+        return true;
+    }
+
+    const std::string& initialLine() const { return wb.doc.pages[2].at(0); }
+};
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+TEST_F(Commands, StartWithoutArgumentTakesTheTemplateAsAnUntitledDocument)
+{
+    writeDocument(home.templatePath(), "template");
+    ASSERT_TRUE(startDocument(wb, std::nullopt));
+    EXPECT_EQ(initialLine(), "r = template");
+    EXPECT_FALSE(wb.doc.g.named);
+    EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+    EXPECT_EQ(wb.doc.g.changeLevel, 2);
+    EXPECT_FALSE(wb.docLock.holdsDocument());
+    EXPECT_TRUE(lockFree(home.templatePath()));
+    EXPECT_EQ(wb.state.page, Page::Initial);
+}
+
+TEST_F(Commands, StartWithoutTemplateGivesAnEmptyDocumentInANewQuavFolder)
+{
+    ASSERT_TRUE(startDocument(wb, std::nullopt));
+    EXPECT_TRUE(std::filesystem::is_directory(home.file("Documents/QUAV")));
+    EXPECT_EQ(wb.doc.g.name, "$");
+    EXPECT_EQ(wb.doc.g.TEND, 1000.0);  // the defaults of a new document
+    EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Commands, StartWithADocumentLocksItUnderEverySpelling)
+{
+    struct Case {
+        const char* name;
+        const char* file;       // written in the home folder
+        const char* argument;   // relative arguments count from the home folder
+    };
+    const Case cases[] = {
+        {"absolute path", "doc.QVS", nullptr},
+        {"lower-case extension", "low.qvs", nullptr},
+        {"relative path", "rel.QVS", "rel.QVS"},
+        {"path with a detour", "detour.QVS", "./sub/../detour.QVS"},
+    };
+    for (const Case& c : cases) {
+        Workbench w;
+        writeDocument(home.file(c.file), c.name);
+        std::filesystem::create_directories(home.file("sub"));
+        ASSERT_EQ(::chdir(home.folder().dir().c_str()), 0);
+        const std::string argument = c.argument ? c.argument : home.file(c.file);
+        ASSERT_TRUE(startDocument(w, argument)) << c.name;
+        EXPECT_TRUE(w.doc.g.named) << c.name;
+        EXPECT_EQ(windowTitle(w.doc), c.file) << c.name;
+        EXPECT_EQ(w.doc.g.dir, home.folder().dir()) << c.name;
+        EXPECT_FALSE(lockFree(home.file(c.file))) << c.name;
+        EXPECT_EQ(w.doc.pages[2].at(0), std::string("r = ") + c.name) << c.name;
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Commands, StartIsRefusedAndLeavesTheDocumentAsItWas)
+{
+    const std::string doc = home.file("doc.QVS");
+    writeDocument(doc, "1");
+    const std::string before = readBytes(doc);
+    writeBytes(home.file("notes.txt"), "$QUAV 2040200\n");
+    writeBytes(home.file("plain.QVS"), "just some text\n");
+
+    {
+        Workbench w;
+        EXPECT_FALSE(startDocument(w, home.file("notes.txt")));
+    }
+    {
+        RMutex holder;  // another copy of the program has the document open, spelt otherwise
+        holder.CatchDocumentFile(holder.Inquire(home.file("./doc.QVS")));
+        Workbench w;
+        EXPECT_FALSE(startDocument(w, doc));
+        EXPECT_FALSE(w.docLock.holdsDocument());
+    }
+    {
+        Workbench w;
+        EXPECT_FALSE(startDocument(w, home.file("plain.QVS")));
+        EXPECT_FALSE(w.docLock.holdsDocument());
+    }
+    EXPECT_TRUE(lockFree(home.file("plain.QVS")));
+    const std::vector<std::string> expected = {"This is not a QUAV document file.",
+                                               "'" + doc + "' has been already opened.",
+                                               "Error occurred during load : 3"};
+    EXPECT_EQ(sink.messages, expected);
+    EXPECT_EQ(readBytes(doc), before);
+}
+
+// ---------------------------------------------------------------------------
+// New
+
+TEST_F(Commands, NewCancelledAtTheQuestionKeepsTheDocumentAndItsWorkFiles)
+{
+    const std::string path = startOn("doc.QVS");
+    const auto work = makeWorkFiles();
+    wb.doc.g.changed = true;
+    sink.answers = {Answer::Cancel};
+    commands.newDocument();
+    EXPECT_EQ(sink.questions, std::vector<std::string>{"Save current document?"});
+    EXPECT_EQ(sink.questionCaptions, std::vector<std::string>{"QUAV"});
+    EXPECT_TRUE(allExist(work));
+    EXPECT_TRUE(wb.doc.g.named);
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(lockFree(path));
+}
+
+TEST_F(Commands, NewAnsweredNoLoadsTheTemplateThenDeletesTheWorkFilesAndReleasesTheLock)
+{
+    writeDocument(home.templatePath(), "template");
+    const std::string path = startOn("doc.QVS");
+    const std::string before = readBytes(path);
+    const auto work = makeWorkFiles();
+    wb.doc.g.changed = true;
+    wb.state.meshView = true;
+    sink.answers = {Answer::No};
+    commands.newDocument();
+    EXPECT_EQ(initialLine(), "r = template");
+    EXPECT_TRUE(noneExists(work));
+    EXPECT_TRUE(lockFree(path));
+    EXPECT_FALSE(wb.doc.g.named);
+    EXPECT_FALSE(wb.doc.g.changed);
+    EXPECT_EQ(wb.doc.g.changeLevel, 2);
+    EXPECT_FALSE(wb.state.meshView);
+    EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+    EXPECT_EQ(readBytes(path), before);  // not written: No was the answer
+}
+
+TEST_F(Commands, AFailedNewLeavesTheOpenDocumentItsNameAndItsLock)
+{
+    writeBytes(home.templatePath(), "not a document\n");
+    const std::string path = startOn("doc.QVS", "kept");
+    const auto work = makeWorkFiles();
+    commands.newDocument();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"file read error"});
+    EXPECT_EQ(initialLine(), "r = kept");
+    EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
+    EXPECT_FALSE(lockFree(path));
+    EXPECT_TRUE(allExist(work));
+}
+
+// ---------------------------------------------------------------------------
+// Open and drop
+
+TEST_F(Commands, OpenReplacesTheDocumentAndMovesTheLock)
+{
+    const std::string first = startOn("first.QVS");
+    const auto work = makeWorkFiles();
+    const std::string second = home.file("second.QVS");
+    writeDocument(second, "second", 1);
+    wb.state.meshPanelEnabled = false;
+    wb.state.meshView = true;
+    recordTextEdit(wb.state.undo, "", "x", 0);
+    dialogs.open = {second};
+    commands.openDocument();
+    EXPECT_EQ(initialLine(), "r = second");
+    EXPECT_EQ(windowTitle(wb.doc), "second.QVS");
+    EXPECT_TRUE(lockFree(first));
+    EXPECT_FALSE(lockFree(second));
+    EXPECT_TRUE(noneExists(work));
+    EXPECT_FALSE(wb.state.undo.canUndo());
+    EXPECT_TRUE(wb.state.meshPanelEnabled);
+    EXPECT_FALSE(wb.state.meshView);
+    EXPECT_TRUE(wb.state.pagesReplaced);
+    EXPECT_TRUE(sink.questions.empty());  // no changes, no question
+}
+
+TEST_F(Commands, OpenRefusesADocumentThatIsOpenHereOrElsewhere)
+{
+    const std::string path = startOn("doc.QVS", "mine");
+    const std::string other = home.file("other.QVS");
+    writeDocument(other, "other");
+    RMutex elsewhere;
+    elsewhere.CatchDocumentFile(elsewhere.Inquire(other));
+    const std::string spelling = home.folder().dir() + "sub/../doc.QVS";
+    dialogs.open = {path, spelling, other};
+    commands.openDocument();
+    commands.openDocument();
+    commands.openDocument();
+    const std::vector<std::string> expected = {"'" + path + "' has been already opened.",
+                                               "'" + spelling + "' has been already opened.",
+                                               "'" + other + "' has been already opened."};
+    EXPECT_EQ(sink.messages, expected);
+    EXPECT_EQ(initialLine(), "r = mine");
+    EXPECT_FALSE(lockFree(path));
+}
+
+TEST_F(Commands, AFailedOpenLeavesTheOpenDocumentWhole)
+{
+    const std::string path = startOn("doc.QVS", "kept");
+    wb.doc.pages[0] = {"edited but not saved"};
+    wb.doc.g.changed = true;
+    const std::string broken = home.file("broken.QVS");
+    writeBytes(broken, "$QUAV 2040200\n$PARMX nonsense\n");
+    sink.answers = {Answer::No};
+    dialogs.open = {broken};
+    commands.openDocument();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't read"});
+    EXPECT_EQ(wb.doc.pages[0], std::vector<std::string>{"edited but not saved"});
+    EXPECT_EQ(initialLine(), "r = kept");
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
+    EXPECT_FALSE(lockFree(path));
+    EXPECT_TRUE(lockFree(broken));
+}
+
+TEST_F(Commands, ADropOpensTheFirstDocumentOnly)
+{
+    startOn("doc.QVS");
+    const std::string a = home.file("a.QVS");
+    const std::string b = home.file("b.QVS");
+    writeDocument(a, "a");
+    writeDocument(b, "b");
+    commands.dropDocuments({a, b});
+    EXPECT_EQ(initialLine(), "r = a");
+    EXPECT_EQ(windowTitle(wb.doc), "a.QVS");
+    EXPECT_TRUE(lockFree(b));
+    EXPECT_FALSE(lockFree(a));
+}
+
+TEST_F(Commands, ADropOfAnotherFileOrOnACancelledSaveChangesNothing)
+{
+    ASSERT_TRUE(startDocument(wb, std::nullopt));  // untitled
+    wb.doc.g.changed = true;
+    const std::string other = home.file("other.QVS");
+    writeDocument(other, "other");
+
+    sink.answers = {Answer::Yes};  // save first; the Save As dialog is cancelled
+    dialogs.save = {std::nullopt};
+    commands.dropDocuments({other});
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+
+    sink.answers = {Answer::No};
+    commands.dropDocuments({home.file("picture.png")});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"This is not a QUAV document file."});
+    EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+    EXPECT_TRUE(lockFree(other));
+}
+
+// ---------------------------------------------------------------------------
+// Save and Save As
+
+TEST_F(Commands, SaveWritesTheDocumentAndKeepsTheChangeLevel)
+{
+    const std::string path = startOn("doc.QVS");
+    wb.doc.pages[2] = {"r = saved"};
+    wb.doc.g.changed = true;
+    wb.doc.g.changeLevel = 0;
+    ASSERT_TRUE(commands.save());
+    EXPECT_TRUE(wb.saveDone);
+    EXPECT_FALSE(wb.doc.g.changed);
+    EXPECT_EQ(wb.doc.g.changeLevel, 0);
+    Document reread;
+    ASSERT_EQ(loadfile(reread, home.folder().dir(), "doc.QVS"), 0);
+    EXPECT_EQ(reread.pages[2], std::vector<std::string>{"r = saved"});
+    EXPECT_TRUE(dialogs.proposals.empty());
+}
+
+TEST_F(Commands, AFailedSaveKeepsTheDocumentChanged)
+{
+    startOn("doc.QVS");
+    wb.doc.g.changed = true;
+    wb.doc.g.dir = home.file("gone/");  // the folder has disappeared
+    EXPECT_FALSE(commands.save());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"error"});
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(wb.saveDone);
+}
+
+TEST_F(Commands, SaveOfAnUntitledDocumentAsksForANameAndLocksIt)
+{
+    ASSERT_TRUE(startDocument(wb, std::nullopt));
+    wb.doc.g.changed = true;
+    wb.doc.g.changeLevel = 0;
+    const std::string path = home.file("named.QVS");
+    dialogs.save = {path};
+    ASSERT_TRUE(commands.save());
+    ASSERT_EQ(dialogs.proposals.size(), 1u);
+    EXPECT_FALSE(dialogs.proposals[0].has_value());  // untitled: the dialog keeps its last place
+    EXPECT_TRUE(platform::fileExists(path));
+    EXPECT_EQ(windowTitle(wb.doc), "named.QVS");
+    EXPECT_EQ(wb.doc.g.changeLevel, 2);  // the job file takes the new name
+    EXPECT_FALSE(lockFree(path));
+}
+
+TEST_F(Commands, SaveAsMovesTheLockAndRefusesTheOpenDocumentsOwnFile)
+{
+    const std::string path = startOn("doc.QVS");
+    const std::string copy = home.file("copy.QVS");
+    dialogs.save = {path, copy};
+    EXPECT_FALSE(commands.saveAs());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"'" + path + "' has been already opened."});
+    ASSERT_TRUE(commands.saveAs());
+    EXPECT_EQ(dialogs.proposals[0], std::optional<std::string>(path));
+    EXPECT_TRUE(lockFree(path));
+    EXPECT_FALSE(lockFree(copy));
+    EXPECT_EQ(windowTitle(wb.doc), "copy.QVS");
+}
+
+TEST_F(Commands, AFailedSaveAsKeepsNameAndLock)
+{
+    const std::string path = startOn("doc.QVS");
+    wb.doc.g.changed = true;
+    const std::string target = home.file("missing/copy.QVS");
+    dialogs.save = {target};
+    EXPECT_FALSE(commands.saveAs());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't save"});
+    EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(lockFree(path));
+    EXPECT_TRUE(lockFree(target));
+}
+
+// ---------------------------------------------------------------------------
+// Imports and export
+
+TEST_F(Commands, ImportEquationReplacesTheScriptsAndAsksForACompile)
+{
+    startOn("doc.QVS", "mine");
+    const std::string source = home.file("source.QVS");
+    writeDocument(source, "imported");
+    wb.doc.g.changeLevel = 0;
+    recordTextEdit(wb.state.undo, "", "x", 0);
+    dialogs.open = {source, home.file("missing.QVS")};
+    commands.importEquations();
+    EXPECT_EQ(initialLine(), "r = imported");
+    EXPECT_EQ(wb.doc.g.changeLevel, 2);
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(wb.state.undo.canUndo());
+    EXPECT_TRUE(wb.state.pagesReplaced);
+
+    wb.doc.g.changed = false;
+    wb.doc.g.changeLevel = 0;
+    commands.importEquations();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't read"});
+    EXPECT_FALSE(wb.doc.g.changed);
+    EXPECT_EQ(wb.doc.g.changeLevel, 0);
+}
+
+TEST_F(Commands, ImportMeshRaisesTheChangeLevelToOneAtLeast)
+{
+    startOn("doc.QVS", "mine", 1);
+    const std::string source = home.file("figure.QVS");
+    writeDocument(source, "figure", 1);
+    for (const int level : {0, 2}) {
+        wb.doc.g.changeLevel = level;
+        dialogs.open = {source};
+        commands.importMeshFrom();
+        EXPECT_EQ(wb.doc.g.changeLevel, level == 0 ? 1 : 2);
+        EXPECT_TRUE(wb.doc.g.changed);
+    }
+    dialogs.open = {home.file("missing.QVS")};
+    commands.importMeshFrom();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't import MESH"});
+    EXPECT_EQ(initialLine(), "r = mine");
+}
+
+TEST_F(Commands, ExportWritesTheJobFileWhereTheUserChose)
+{
+    startOn("doc.QVS");
+    wb.doc.g.changeLevel = 0;
+    const std::string job = home.file("job.DAT");
+    dialogs.save = {job, home.file("missing/job.DAT")};
+    commands.exportJobFile();
+    commands.exportJobFile();
+    EXPECT_EQ(dialogs.proposals[0], std::optional<std::string>(home.file("doc.DAT")));
+    EXPECT_TRUE(platform::fileExists(job));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Completed", "can't export"}));
+    EXPECT_EQ(wb.doc.g.changeLevel, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+TEST_F(Commands, TheCloseQueryFollowsTheAnswer)
+{
+    struct Case {
+        const char* name;
+        bool changed;
+        bool named;
+        std::optional<Answer> answer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no changes: no question", false, true, std::nullopt, true},
+        {"Cancel", true, true, Answer::Cancel, false},
+        {"No", true, true, Answer::No, true},
+        {"Yes, saved", true, true, Answer::Yes, true},
+        {"Yes, untitled, Save As cancelled", true, false, Answer::Yes, false},
+    };
+    for (const Case& c : cases) {
+        Workbench w;
+        DocumentCommands closing(w, dialogs);
+        const std::string path = home.file(std::string(c.name) + ".QVS");
+        writeDocument(path, "1");
+        ASSERT_TRUE(startDocument(w, c.named ? std::optional(path) : std::nullopt));
+        w.doc.g.changed = c.changed;
+        sink.questions.clear();
+        if (c.answer) sink.answers = {*c.answer};
+        dialogs.save = {std::nullopt};
+        EXPECT_EQ(closing.closeQuery(), c.allowed) << c.name;
+        EXPECT_EQ(sink.questions.size(), c.answer ? 1u : 0u) << c.name;
+    }
+    EXPECT_EQ(sink.unexpected, 0);
+}
+
+TEST_F(Commands, ProgramExitDeletesTheWorkFilesStoresThePlacementAndReleasesTheLock)
+{
+    const std::string path = startOn("doc.QVS");
+    const auto work = makeWorkFiles();
+    wb.settings.startmode = 1;
+    programExit(wb, {0, -4, 30, 700, 500});
+    EXPECT_TRUE(noneExists(work));
+    EXPECT_TRUE(lockFree(path));
+    const StoredSettings stored = readStoredSettings(home.settingsPath());
+    EXPECT_EQ(stored.startmode, 1);
+    EXPECT_EQ(stored.placement.left, -4);
+    EXPECT_EQ(stored.placement.top, 30);
+    EXPECT_EQ(stored.placement.right, 696);
+    EXPECT_EQ(stored.placement.bottom, 530);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace quav

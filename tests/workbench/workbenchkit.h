@@ -1,0 +1,115 @@
+// What the tests of the interactive program's decisions share: file dialogs and a
+// message sink that answer from a script, and a workbench whose files live in a
+// temporary folder (documents folder, settings store and lock files included).
+#pragma once
+
+#include "common/document.h"
+#include "document/loadsave.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
+#include "tests/support/recordingsink.h"
+#include "workbench/filedialogs.h"
+#include "workbench/workbench.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::testing {
+
+// File dialogs that hand out the paths queued in `open` and `save` (nullopt: cancelled),
+// and remember what the save dialogs were offered.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    std::optional<std::string> openDocument() override { return next(open); }
+    std::optional<std::string> saveDocument(const std::optional<std::string>& proposal) override
+    {
+        proposals.push_back(proposal);
+        return next(save);
+    }
+    std::optional<std::string> saveJobFile(const std::optional<std::string>& proposal) override
+    {
+        proposals.push_back(proposal);
+        return next(save);
+    }
+
+    std::deque<std::optional<std::string>> open;
+    std::deque<std::optional<std::string>> save;
+    std::vector<std::optional<std::string>> proposals;
+    int unexpected = 0;  // dialogs shown with nothing queued (answered as cancelled)
+
+private:
+    std::optional<std::string> next(std::deque<std::optional<std::string>>& queue)
+    {
+        if (queue.empty()) {
+            ++unexpected;
+            return std::nullopt;
+        }
+        std::optional<std::string> path = queue.front();
+        queue.pop_front();
+        return path;
+    }
+};
+
+// A recording sink whose questions take the answers queued in `answers`, in order; a
+// question with nothing queued counts as unexpected and gets Cancel.
+class ScriptedSink : public RecordingSink {
+public:
+    Answer ask(std::string_view text, std::string_view caption, Buttons buttons, Answer defaultAnswer) override
+    {
+        RecordingSink::ask(text, caption, buttons, defaultAnswer);
+        questionCaptions.emplace_back(caption);
+        if (answers.empty()) {
+            ++unexpected;
+            return Answer::Cancel;
+        }
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    std::deque<Answer> answers;
+    std::vector<std::string> questionCaptions;
+    int unexpected = 0;
+};
+
+// A temporary home for one test: the documents folder (with its "QUAV" folder), the
+// settings store and the lock files all live in it.
+class WorkbenchHome {
+public:
+    WorkbenchHome()
+    {
+        env_.set("XDG_DOCUMENTS_DIR", folder_.file("Documents"));
+        env_.set("XDG_CONFIG_HOME", folder_.file("config"));
+        env_.set("XDG_RUNTIME_DIR", folder_.file("run"));
+        std::filesystem::create_directories(folder_.file("Documents"));
+        std::filesystem::create_directories(folder_.file("run"));
+    }
+
+    const TempFolder& folder() const { return folder_; }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+    std::string templatePath() const { return folder_.file("Documents/QUAV/default.qvs"); }
+    std::string settingsPath() const { return folder_.file("config/Morva/QUAV2.conf"); }
+
+private:
+    TempFolder folder_;
+    EnvironmentGuard env_;
+};
+
+// A small valid document with a line on each script page, saved at `path`; `marker`
+// goes into the INITIAL page so tests can tell documents apart.
+inline Document writeDocument(const std::string& path, const std::string& marker, int parmx = 0, int parmt = 0)
+{
+    Document doc;
+    gReset(doc);
+    doc.g.PARMX = parmx;
+    doc.g.PARMT = parmt;
+    doc.pages = {std::vector<std::string>{"a = 1"}, {"b = 2"}, {"r = " + marker}, {"e = 4"}};
+    const auto slash = path.rfind('/');
+    std::filesystem::create_directories(path.substr(0, slash));
+    savefile(doc, path.substr(0, slash + 1), path.substr(slash + 1));
+    return doc;
+}
+
+}  // namespace quav::testing
