@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything in Release and runs the bundled 1-D heat
-# example through the batch driver in console mode, then compares a few result values
-# with the exact solution u = exp(-pi^2 t) sin(pi x).
+# Installs what is missing and builds everything in Release. With a display, opens the
+# interactive program quav on a copy of the 2-D Poisson example in a fresh work folder.
+# Without one, runs the bundled 1-D heat example through the batch driver in console
+# mode and compares a few result values with the exact solution u = exp(-pi^2 t) sin(pi x).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -11,6 +12,14 @@ cmake --build build -j "$(nproc)"
 
 export LC_NUMERIC=C
 root=$(pwd)
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/quav ]; then
+  work=$(mktemp -d)
+  cp examples/poisson2d.QVS "$work"/
+  echo "== quav $work/poisson2d.QVS"
+  exec build/bin/quav "$work/poisson2d.QVS"
+fi
+
 work=$(mktemp -d)
 cp examples/*.QVS examples/*.QVD "$work"/
 cp examples/*.DAT "$work"/ 2>/dev/null || true

@@ -282,7 +282,7 @@ void MainWindow::refresh()
         for (ScriptEdit* m : memos_) m->showDocumentPage();
         state.pagesReplaced = false;
     }
-    for (int i = 0; i < kScriptPageCount; ++i) memos_[size_t(i)]->setReadOnly(!scriptPageEditable(doc, i));
+    for (int i = 0; i < kScriptPageCount; ++i) memos_[size_t(i)]->setEditable(scriptPageEditable(doc, i));
     pages_->setCurrentIndex(int(state.page));
     if (pageSelector_->currentIndex() != int(state.page)) pageSelector_->setCurrentIndex(int(state.page));
     meshPanel_->setEnabled(state.meshPanelEnabled);
@@ -328,7 +328,10 @@ WindowPlacement MainWindow::placement() const
     const bool minimised = states & Qt::WindowMinimized;
     const bool maximised = states & Qt::WindowMaximized;
     QRect r(frameGeometry().topLeft(), size());
-    if ((minimised || maximised) && normalGeometry().isValid()) r = normalGeometry();
+    if ((minimised || maximised) && normalGeometry().isValid()) {
+        // The normal geometry is the client area's; the stored position is the frame's.
+        r = normalGeometry().translated(frameGeometry().topLeft() - geometry().topLeft());
+    }
     return {storedWindowState(minimised, maximised), r.x(), r.y(), r.width(), r.height()};
 }
 

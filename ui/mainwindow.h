@@ -51,6 +51,7 @@ struct MainWindowParts {
 };
 
 class MainWindow : public QMainWindow {
+    Q_OBJECT
 public:
     // `wb` holds the document loaded at start-up (startDocument) and must outlive the
     // window.

@@ -29,6 +29,7 @@ void buildPlaceholderMeshPage(MainWindow& /*window*/, QWidget& panel2)
     grid->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setColumnWidth(0, 70);
     column->addWidget(grid, 1);
     row->addWidget(panel3);
 

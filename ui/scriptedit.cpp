@@ -2,6 +2,7 @@
 
 #include "workbench/scriptediting.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -115,6 +116,16 @@ void ScriptEdit::showDocumentPage()
     setPlainText(QString::fromStdString(pageText(wb_.doc.pages[size_t(page_)])));
     showing_ = false;
     before_ = rawText();
+}
+
+void ScriptEdit::setEditable(bool editable)
+{
+    if (editable == !isReadOnly()) return;
+    setReadOnly(!editable);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, editable ? QApplication::palette().color(QPalette::Base)
+                                        : QApplication::palette().color(QPalette::Window));
+    setPalette(p);
 }
 
 void ScriptEdit::contentsChanged(int position, int removed, int added)

@@ -36,6 +36,7 @@
 namespace quav::ui {
 
 class ScriptEdit : public QPlainTextEdit, public TextEditor {
+    Q_OBJECT
 public:
     struct Hooks {
         std::function<bool(QKeyCombination)> isMenuShortcut;       // keys the menu takes
@@ -51,6 +52,9 @@ public:
 
     // Shows the page's lines as they are in the document, without recording anything.
     void showDocumentPage();
+
+    // A page that takes no edits still shows its text (greyed) and lets it be selected.
+    void setEditable(bool editable);
 
     int page() const { return page_; }
 

@@ -85,6 +85,7 @@ public:
         env_.set("XDG_RUNTIME_DIR", folder_.file("run"));
         std::filesystem::create_directories(folder_.file("Documents"));
         std::filesystem::create_directories(folder_.file("run"));
+        std::filesystem::permissions(folder_.file("run"), std::filesystem::perms::owner_all);
     }
 
     const TempFolder& folder() const { return folder_; }

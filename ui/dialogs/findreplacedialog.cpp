@@ -46,7 +46,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent)
     options->addWidget(CheckBox2);
     options->addWidget(CheckBox3);
     options->addStretch(1);
-    grid->addLayout(options, 2, 1);
+    grid->addLayout(options, 2, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -17,6 +17,7 @@ class QPushButton;
 namespace quav::ui {
 
 class FindReplaceDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit FindReplaceDialog(QWidget* parent = nullptr);
 

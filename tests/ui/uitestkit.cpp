@@ -1,0 +1,131 @@
+#include "tests/ui/uitestkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+// fontconfig keeps its configuration cache to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace quav::testing {
+
+namespace {
+
+// The application ends after the last test, before the static objects of Qt go.
+class Application : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+Application* const application = static_cast<Application*>(::testing::AddGlobalTestEnvironment(new Application));
+
+}  // namespace
+
+void ensureApplication()
+{
+    if (QApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    application->app = std::make_unique<QApplication>(argc, argv);
+}
+
+bool processUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+void whenModal(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+void grab(QWidget* widget, const std::string& name)
+{
+    const QString folder = qEnvironmentVariable("QUAV_SCREENSHOTS");
+    if (folder.isEmpty() || widget == nullptr) return;
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + QString::fromStdString(name) + ".png");
+}
+
+UiTest::UiTest() { ensureApplication(); }
+
+UiTest::~UiTest() { dropWindow(); }
+
+bool UiTest::start(const std::optional<std::string>& argument)
+{
+    dropWindow();
+    wb_ = std::make_unique<Workbench>();
+    if (!startDocument(*wb_, argument)) return false;
+    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, {}});
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    return QTest::qWaitForWindowActive(window_.get());
+}
+
+bool UiTest::restart(const std::optional<std::string>& argument) { return start(argument); }
+
+void UiTest::dropWindow()
+{
+    window_.reset();
+    wb_.reset();
+}
+
+std::string UiTest::writeDoc(const std::string& name, const std::string& marker, int parmx, int parmt)
+{
+    const std::string path = home.file(name);
+    writeDocument(path, marker, parmx, parmt);
+    return path;
+}
+
+void UiTest::press(const QKeySequence& keys)
+{
+    // Without a window manager nothing gives the window back its activation after a
+    // modal dialog; short cuts need an active window.
+    if (window_ && QApplication::activeWindow() != window_.get()) {
+        QApplication::setActiveWindow(window_.get());
+        if (!QTest::qWaitForWindowActive(window_.get())) ADD_FAILURE() << "the main window cannot be activated";
+    }
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_.get();
+    QTest::keySequence(target, keys);
+    processEvents();
+}
+
+void UiTest::typeInto(ui::ScriptEdit* memo, const QString& text)
+{
+    memo->setFocus();
+    for (const QChar c : text) {
+        if (c == u'\n') QTest::keyClick(memo, Qt::Key_Return);
+        else if (c == u'\t') QTest::keyClick(memo, Qt::Key_Tab);
+        else if (c.unicode() < 0x80 && c.isLetterOrNumber()) QTest::keyClick(memo, c.toLatin1());
+        else QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    processEvents();
+}
+
+QString UiTest::shown(const ui::ScriptEdit* memo) { return memo->toPlainText(); }
+
+}  // namespace quav::testing
