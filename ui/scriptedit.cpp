@@ -1,5 +1,6 @@
 #include "ui/scriptedit.h"
 
+#include "common/messagesink.h"
 #include "workbench/scriptediting.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
 
 namespace quav::ui {
 
@@ -79,8 +81,13 @@ ScriptEdit::ScriptEdit(Workbench& wb, int page, QWidget* parent) : QPlainTextEdi
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(13);
     setFont(font);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        try {
+            contentsChanged(position, removed, added);
+        } catch (const std::exception& e) {  // nothing may leave a slot
+            messageSink().message(e.what());
+        }
+    });
 }
 
 QString ScriptEdit::rawText() const

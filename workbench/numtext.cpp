@@ -20,21 +20,30 @@ std::string floatToStr(double value)
     const int exponent = std::atoi(sci.c_str() + e + 1);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-    std::string out = value < 0 ? "-" : "";
+    std::string out;
+    if (value < 0) out.push_back('-');
     if (std::fabs(value) >= 0.00001 && exponent < 15) {
         if (exponent >= 0) {
-            std::string whole = digits.substr(0, std::min(digits.size(), size_t(exponent) + 1));
-            whole.append(size_t(exponent) + 1 - whole.size(), '0');
-            out += whole;
-            if (digits.size() > size_t(exponent) + 1) out += "." + digits.substr(size_t(exponent) + 1);
+            const size_t whole = size_t(exponent) + 1;  // digits before the point
+            for (size_t i = 0; i < whole; ++i) out.push_back(i < digits.size() ? digits[i] : '0');
+            if (digits.size() > whole) {
+                out.push_back('.');
+                out.append(digits, whole, std::string::npos);
+            }
         } else {
-            out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+            out.append("0.");
+            out.append(size_t(-exponent - 1), '0');
+            out.append(digits);
         }
         return out;
     }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+        out.push_back('.');
+        out.append(digits, 1, std::string::npos);
+    }
+    out.push_back('E');
+    out.append(std::to_string(exponent));
     return out;
 }
 
