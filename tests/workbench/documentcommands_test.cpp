@@ -304,9 +304,15 @@ TEST_F(Commands, ADropOfAnotherFileOrOnACancelledSaveChangesNothing)
 
     sink.answers = {Answer::No};
     commands.dropDocuments({home.file("picture.png")});
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"This is not a QUAV document file."});
+    const std::string broken = home.file("broken.QVS");
+    writeBytes(broken, "$QUAV 2040200\n$PARMX nonsense\n");
+    sink.answers = {Answer::No};
+    commands.dropDocuments({broken});
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"This is not a QUAV document file.", "can't read"}));
     EXPECT_EQ(windowTitle(wb.doc), "Untitled");
+    EXPECT_TRUE(wb.doc.g.changed);
     EXPECT_TRUE(lockFree(other));
+    EXPECT_TRUE(lockFree(broken));
 }
 
 // ---------------------------------------------------------------------------
