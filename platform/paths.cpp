@@ -54,7 +54,7 @@ std::string canonicalPath(std::string_view path)
         out += '/';
         out += p;
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.push_back('/');
     // Resolve links of the folder part when it exists, so two spellings of one file agree.
     const std::string folder = out.substr(0, out.rfind('/'));
     if (!folder.empty()) {

@@ -15,7 +15,7 @@ namespace quav::run {
 class SolverBinding {
 public:
     // A binding to a function of this process (tests, stand-ins); nothing is loaded.
-    explicit SolverBinding(QVSolverFunction function) : function_(function) {}
+    explicit SolverBinding(QVSolverFunction solver) : function_(solver) {}
 
     // Loads `libraryPath` and binds "QVSolver". Returns an empty binding (bound() false)
     // and sets *why when the library or the name cannot be found.

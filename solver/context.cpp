@@ -24,18 +24,18 @@ void RunContext::log(std::string_view line)
     if (p.IPRN != 0 && files[fLog].writer) WriteLine(files[fLog], line);
 }
 
-void RunContext::endWith(int code)
+void RunContext::endWith(int returnCode)
 {
-    setCell(call.isolve, code);
+    setCell(call.isolve, returnCode);
     bumpCell(call.nerr);
     closeAll();
 }
 
-void RunContext::failWith(int code)
+void RunContext::failWith(int returnCode)
 {
-    log(errorMarker(code));
+    log(errorMarker(returnCode));
     if (!failureDetail.empty()) log("  " + failureDetail);
-    endWith(code);
+    endWith(returnCode);
 }
 
 void RunContext::closeAll()

@@ -100,9 +100,9 @@ struct RunContext {
     // A line to the log when the log level asks for it (IPRN nonzero) and the log is open.
     void log(std::string_view line);
     // Ends the run with `code`: isolve = code, one more error, every file closed.
-    void endWith(int code);
+    void endWith(int returnCode);
     // Logs the marker of `code` (and failureDetail, when set) and ends the run with it.
-    void failWith(int code);
+    void failWith(int returnCode);
     // Closes every file of the table, in table order with the log last. A written file
     // whose text did not all reach it is one more error (E0008, and the run's code when it
     // had none).

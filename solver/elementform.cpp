@@ -231,7 +231,7 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
 }
 
 ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
-    : c_(c), lv_(lv), node_(node), nvar_(c.p.nvar), kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()),
+    : c_(c), lv_(lv), nvar_(c.p.nvar), kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()),
       st_(c.stencils()),
       values_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy),  c.real(c.work.ippht),
               c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},

@@ -133,7 +133,7 @@ private:
 
     RunContext& c_;
     const NewtonLevel& lv_;
-    int node_ = 0, nvar_ = 0;
+    int nvar_ = 0;
     ElementKind kind_;
     NodeMesh mesh_;
     StencilTable st_;

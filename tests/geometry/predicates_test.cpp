@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrossCase{"OneSide", 0, 0, 2, 0, 0, 1, 2, 2, false},
         CrossCase{"LinesCrossBeyondEnds", 0, 0, 1, 0, 2, -1, 2, 1, false},
         CrossCase{"Parallel", 0, 0, 2, 0, 0, 1, 2, 1, false}),
-    [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CrossCase>& row) { return std::string(row.param.name); });
 
 TEST(IsCrossingSegment, SharedEndPointsByIndex)
 {

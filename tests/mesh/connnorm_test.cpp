@@ -173,21 +173,22 @@ TEST(SetInteg2Grid, InnermostOutlineBySizeWhicheverWayItWasDrawn)
     doc.g.MESHTYPE = 1;
     ASSERT_EQ(meshFigure(doc, nullptr).status, MeshStatus::Done);
 
-    auto tableOf = [&](const Document& d, double x, double y) -> std::string {
-        for (const RIntegral& t : d.Integ2)
+    auto tableOf = [&](const Document& meshed, double x, double y) -> std::string {
+        for (const RIntegral& t : meshed.Integ2)
             for (std::size_t k = 0; k + 2 < t.items.size(); k += 3) {
                 double cx = 0, cy = 0;
-                for (int j = 0; j < 3; ++j) cx += d.GP[t.items[k + j]].x / 3, cy += d.GP[t.items[k + j]].y / 3;
+                for (int j = 0; j < 3; ++j)
+                    cx += meshed.GP[t.items[k + j]].x / 3, cy += meshed.GP[t.items[k + j]].y / 3;
                 if (std::fabs(cx - x) < 1e-12 && std::fabs(cy - y) < 1e-12) return t.name;
             }
         return "";
     };
-    auto expectTables = [&](const Document& d) {
-        for (const RCellTriangle& t : d.CT) {
+    auto expectTables = [&](const Document& meshed) {
+        for (const RCellTriangle& t : meshed.CT) {
             double cx = 0, cy = 0;
-            for (int k = 0; k < 3; ++k) cx += d.GP[t.v[k]].x / 3, cy += d.GP[t.v[k]].y / 3;
+            for (int k = 0; k < 3; ++k) cx += meshed.GP[t.v[k]].x / 3, cy += meshed.GP[t.v[k]].y / 3;
             const bool inIsland = cx > 1 && cx < 2 && cy > 1 && cy < 2;
-            EXPECT_EQ(tableOf(d, cx, cy), inIsland ? "island" : "outer") << cx << ", " << cy;
+            EXPECT_EQ(tableOf(meshed, cx, cy), inIsland ? "island" : "outer") << cx << ", " << cy;
         }
     };
     expectTables(doc);

@@ -238,7 +238,7 @@ TEST(EnclosePath, CountsThePathsAroundAPosition)
         {"under the arc's top division point", 5.5, 1.45, 1},
         {"inside the circle, outside its chords", 5.07, 1.22, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(enclosePath(doc, c.x, c.y), c.count) << c.name;
+    for (const auto& row : cases) EXPECT_EQ(enclosePath(doc, row.x, row.y), row.count) << row.name;
 }
 
 }  // namespace

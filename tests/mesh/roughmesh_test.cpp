@@ -53,7 +53,7 @@ TEST(RoughMesh, RectangleOfFourSides)
     EXPECT_DOUBLE_EQ(mc.divmin, 2.0);
     EXPECT_EQ(progress.captions, std::vector<std::string>{"rough mesh"});
     EXPECT_EQ(progress.positions, (std::vector<int>{0, 1, 2, 3, 4}));
-    for (auto& f : checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+    for (auto& fault : checkMesh(doc, &mc, {})) ADD_FAILURE() << fault;
 }
 
 TEST(RoughMesh, GradedPointsAlongAStraightSegment)
@@ -77,7 +77,7 @@ TEST(RoughMesh, GradedPointsAlongAStraightSegment)
     EXPECT_GE(gridPointAt(doc, 0.75, 2.25), 0);
     EXPECT_NEAR(mc.divmax, 0.75 * std::hypot(3.0, 3.0), 1e-12);
     EXPECT_DOUBLE_EQ(mc.divmin, 1.0);
-    for (auto& f : checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+    for (auto& fault : checkMesh(doc, &mc, {})) ADD_FAILURE() << fault;
 }
 
 TEST(RoughMesh, ArcPointsLieOnTheirCircleOnTheSideTheRadiusSays)
@@ -103,7 +103,7 @@ TEST(RoughMesh, ArcPointsLieOnTheirCircleOnTheSideTheRadiusSays)
         }
         EXPECT_EQ(onArc, 5);
         EXPECT_EQ(doc.CT.size(), 5u);
-        for (auto& f : checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+        for (auto& fault : checkMesh(doc, &mc, {})) ADD_FAILURE() << fault;
     }
 }
 
@@ -155,7 +155,7 @@ TEST(RoughMesh, IsolatedInnerPointsBecomeFixedPoints)
     EXPECT_EQ(doc.GP[g].kind, 3);
     EXPECT_EQ(doc.GP[g].source, p);
     EXPECT_EQ(doc.GP[g].attribute, 42);
-    for (auto& f : checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+    for (auto& fault : checkMesh(doc, &mc, {})) ADD_FAILURE() << fault;
 }
 
 TEST(RoughMesh, ABoundaryPointTheKernelRefusesIsLeftOut)

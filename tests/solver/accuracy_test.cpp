@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Meshes, PoissonAccuracy,
                          // 0.0174, 0.00445, 0.00101 on the jittered ones (order 2.0 to 2.1).
                          ::testing::Values(PoissonCase{"Regular", 0.0, false, 3.8, 4.2, 0.85e-3},
                                            PoissonCase{"Jittered", 0.2, true, 3.0, 5.0, 1.5e-3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quav::solver::testing

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .push(bc::Constant, 1)
                     .op(bc::Print),
                 "byte 7: stack depth differs where paths meet"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodeVerification, AcceptsWhatTheFormatDefines)
 {

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](double x, double y) { return 1.5 * x * x + 0.5 * y * y - 2.0 * x * y + x; }, zero,
                      [](double A, const double*, const double*) { return (3.0 + 10.0 * 1.0 - 100.0 * 2.0) * A / 3.0; },
                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The normal the equations see: the node's own, but the edge normal on the first and the
 // last triangle of a boundary node's open fan; one triangle takes its first edge's.
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const double d = i + 1 < n ? (2 * s(i, h) + h) : (2 * s(i, h) - h);
                      return d * share(i, n, h);
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The rows of node i as the element form defines them, one full evaluation of the
 // element residual per perturbed unknown: the node, then every node of its neighbours'
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.push(bc::StateX2).push(bc::StateY2).op(bc::Add).u().u().op(bc::Multiply).op(bc::Add);
                  },
                  nullptr, false, 101}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct PoissonCase {
     const char* name;
@@ -508,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PoissonCase{"Collapsed", 0.0, 1000, 3.8, 4.2, 2.1e-3},
                       PoissonCase{"CollapsedJittered", 0.2, 1000, 3.5, 5.5, 2.1e-3},
                       PoissonCase{"MeanOverTheFan", 0.0, 1, 1.9, 2.1, 0.026}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Every METHOD but 1 runs the element form; without the work arrays that the layout
 // gives METHOD 2 alone, it needs none of them.

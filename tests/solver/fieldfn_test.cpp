@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // rule skips the empty interval.
         LineIntegralCase{"CoincidentAbscissae", {0.0, 0.5, 0.5, 0.8, 1.0}, line, 0.0, 1.0, std::nullopt,
                          lineFrom(0, 1)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LineIntegrals, AVariableOrANodeCountOutOfRangeIsAnError)
 {
@@ -115,8 +115,8 @@ TEST(AreaIntegral, IsAreaTimesTheMeanOfTheVertexValues)
 {
     std::vector<double> f;  // linear: the mean of the vertices is the exact mean
     for (size_t i = 0; i < kX.size(); ++i) f.push_back(1 + kX[i] - 3 * kY[i]);
-    const std::vector<int> square{1, 2, 3, 1, 3, 4};
-    EXPECT_DOUBLE_EQ(*integral2(f, 1, 1, kX, kY, square), 1 + 0.5 - 1.5);
+    const std::vector<int> unitSquare{1, 2, 3, 1, 3, 4};
+    EXPECT_DOUBLE_EQ(*integral2(f, 1, 1, kX, kY, unitSquare), 1 + 0.5 - 1.5);
     const std::vector<int> clockwise{3, 2, 1};
     EXPECT_DOUBLE_EQ(*integral2(f, 1, 1, kX, kY, clockwise), 0.5 * (-1 + 2 + 1) / 3.0);
     EXPECT_DOUBLE_EQ(*integral2(f, 1, 1, kX, kY, std::vector<int>{}), 0.0);

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FileWithoutParameters", {1.0}, fn1(bc::FILE), 0.0, "FILE"},
         ValueCase{"RestartWithoutFile", {1.0, 7.5}, fn2(bc::RESTART), 7.5, ""},
         ValueCase{"RestartOfUnknownVariable", {4.0, 7.5}, fn2(bc::RESTART), 7.5, "RESTART"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Interpreter, PushesEveryOperandClassFromItsArray)
 {

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                "code byte -101 out of range in the code group Initial at byte 4"},
         BadJob{"Truncated", "steady0d.DAT", "  014 -002  032  121  019 -002", "  014",
                "unreadable item in the code group Initial"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JobReader, StoresCodeBytesAsSignedBytes)
 {

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "class with 1 elements"},
         Broken{"NeighbourOutside", "heat1d.DAT", "     5     4\r\n", "     5     9\r\n",
                "node list of node 5 names node 9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Solver, CutTriangleTableEndsTheRunAfterTheLayout)
 {

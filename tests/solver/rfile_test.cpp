@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"OnlyBlanks", "   ", {}}, SplitCase{"Quoted", "\"a, b\" c", {"a, b", "c"}},
                       SplitCase{"DoubledQuote", "\"a\"\"b\"", {"a\"b"}}, SplitCase{"EmptyQuoted", "\"\",1", {"", "1"}},
                       SplitCase{"Utf8StaysInItem", "x\xC3\xA9y 2", {"x\xC3\xA9y", "2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ItemCase {
     const char* name;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Items,
                                            ItemCase{"QuotedBlank", "\" 5\"", 1, 0, 1, 0},
                                            ItemCase{"CommentOnly", "/ nothing here", 2, 0, 2, 0},
                                            ItemCase{"EmptyFile", "", 2, 0, 2, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 std::vector<int> readAll(RFile& f)
 {

@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"Wide", 40, 3, 0.0, 1, true},
                       SelectionCase{"Tiny", 2, 1, 0.0, 1, false},
                       SelectionCase{"Small", 3, 2, 0.2, 9, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quav::solver::testing
