@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libsuitesparse-dev libuchardet-dev
+  # UMFPACK's dense kernels through OpenBLAS (one thread) instead of the reference BLAS:
+  # a 400k-node factorisation takes a fifth less time (bench/README.md)
+  libopenblas0-serial
   clang libclang-rt-14-dev
   locales
 )
