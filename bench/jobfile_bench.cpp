@@ -137,7 +137,7 @@ void BM_JobText(benchmark::State& state)
     quav::Document doc = benchDocument(400, int(state.range(0)));
     std::string text;
     for (auto _ : state) {
-        if (quav::jobFileText(doc, text) != quav::kJobOk) {
+        if (quav::jobFileText(doc, text) != quav::JobOk) {
             state.SkipWithError("no job text");
             break;
         }

@@ -25,18 +25,18 @@ namespace {
 
 constexpr int kFirstUnconvertible = 20000;
 
-// Opens the source and checks its first record; kImportOk with the "$QUAV" version.
+// Opens the source and checks its first record; ImportOk with the "$QUAV" version.
 int openSource(DocReader& reader, const std::string& path, int& version)
 {
-    if (!reader.open(path)) return kImportReadError;
+    if (!reader.open(path)) return ImportReadError;
     std::string keyword;
     BlockBody body;
-    if (read1block(reader, keyword, body) < 0) return kImportEmpty;
+    if (read1block(reader, keyword, body) < 0) return ImportEmpty;
     if (keyword == "$VERSION")
-        return parseIntField(body.text()) < kFirstUnconvertible ? kImportOlderFormat : kImportOlderTooNew;
-    if (keyword != "$QUAV") return kImportNotADocument;
+        return parseIntField(body.text()) < kFirstUnconvertible ? ImportOlderFormat : ImportOlderTooNew;
+    if (keyword != "$QUAV") return ImportNotADocument;
     version = parseIntField(body.text());
-    return version >= kLaterVersion ? kImportLaterVersion : kImportOk;
+    return version >= kLaterVersion ? ImportLaterVersion : ImportOk;
 }
 
 std::vector<std::string> scriptLines(const BlockBody& body, int version)
@@ -61,7 +61,7 @@ int readEquations(Document& doc, const std::string& path)
 {
     DocReader reader;
     int version = 0;
-    if (const int r = openSource(reader, path, version); r != kImportOk) return r;
+    if (const int r = openSource(reader, path, version); r != ImportOk) return r;
     std::array<std::vector<std::string>, 4> pages;
     std::string keyword;
     BlockBody body;
@@ -70,7 +70,7 @@ int readEquations(Document& doc, const std::string& path)
         if (page >= 0) pages[size_t(page)] = scriptLines(body, version);
     }
     doc.pages = std::move(pages);
-    return kImportOk;
+    return ImportOk;
 }
 
 // The coordinate flags that the source states, compared with the open document's.
@@ -94,13 +94,13 @@ int readMesh(Document& doc, const std::string& path)
     {
         DocReader reader;
         int version = 0;
-        if (const int r = openSource(reader, path, version); r != kImportOk) return r;
-        if (!sameCoordinates(doc, reader)) return kImportCoordinatesDiffer;
+        if (const int r = openSource(reader, path, version); r != ImportOk) return r;
+        if (!sameCoordinates(doc, reader)) return ImportCoordinatesDiffer;
     }
     // The folder is already part of the path: the loader then neither creates nor
     // enters a folder.
     Document source;
-    if (loadfile(source, std::string(), path) != kLoadOk) return kImportReadError;
+    if (loadfile(source, std::string(), path) != LoadOk) return ImportReadError;
 
     doc.P = std::move(source.P);
     doc.S = std::move(source.S);
@@ -114,7 +114,7 @@ int readMesh(Document& doc, const std::string& path)
     doc.mesh_phase = source.mesh_phase;
     for (auto* list : {&doc.selP, &doc.selS, &doc.selO, &doc.selG, &doc.RegSegR, &doc.RegSegL}) list->clear();
     doc.CanRedo = 0;
-    return kImportOk;
+    return ImportOk;
 }
 
 template <typename Body>
@@ -124,11 +124,11 @@ int guarded(Body body)
     try {
         return body();
     } catch (const DocumentFormatError&) {
-        return kImportReadError;
+        return ImportReadError;
     } catch (const std::bad_alloc&) {
-        return kImportReadError;
+        return ImportReadError;
     } catch (const std::length_error&) {
-        return kImportReadError;
+        return ImportReadError;
     }
 }
 

@@ -16,15 +16,15 @@ namespace quav {
 
 // Result codes of importEquation and importMesh.
 enum ImportResult : int {
-    kImportOk = 0,
-    kImportNoReader = 1,            // not produced here: a file that cannot be opened is 99
-    kImportEmpty = 2,               // the end of the file comes before the first record
-    kImportNotADocument = 3,        // the first record is neither "$QUAV" nor "$VERSION"
-    kImportOlderFormat = 4,         // "$VERSION" below 20000: an older-format document
-    kImportOlderTooNew = 5,         // "$VERSION" of 20000 or more
-    kImportLaterVersion = 6,        // "$QUAV" of 2050000 or more
-    kImportCoordinatesDiffer = 7,   // importMesh: the source's "$PARMX" or "$PARMY" differs
-    kImportReadError = 99,          // missing or unreadable file, malformed record or row
+    ImportOk = 0,
+    ImportNoReader = 1,            // not produced here: a file that cannot be opened is 99
+    ImportEmpty = 2,               // the end of the file comes before the first record
+    ImportNotADocument = 3,        // the first record is neither "$QUAV" nor "$VERSION"
+    ImportOlderFormat = 4,         // "$VERSION" below 20000: an older-format document
+    ImportOlderTooNew = 5,         // "$VERSION" of 20000 or more
+    ImportLaterVersion = 6,        // "$QUAV" of 2050000 or more
+    ImportCoordinatesDiffer = 7,   // importMesh: the source's "$PARMX" or "$PARMY" differs
+    ImportReadError = 99,          // missing or unreadable file, malformed record or row
 };
 
 // Replaces the four script pages of `doc` by the "$ASSUME", "$SUBVAR", "$INITIAL" and

@@ -218,19 +218,19 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
     JobGrid grid;
     std::vector<double> times;
     if (!makeGrid(doc, grid, why) || !checkReferences(doc, grid, why) || !outputTimes(g, times, why))
-        return kJobWriteFailed;
+        return JobWriteFailed;
 
     const InputData& ncv = doc.ncv;
     std::span<const double> inputs;
     if (ncv.inputs > 0) {
         if (ncv.selectedSet < 0 || size_t(ncv.selectedSet) >= ncv.rows.size()) {
             fail(why, platform::format("the selected input data set %d does not exist", ncv.selectedSet + 1));
-            return kJobWriteFailed;
+            return JobWriteFailed;
         }
         const std::vector<double>& row = ncv.rows[size_t(ncv.selectedSet)];
         if (row.size() < size_t(ncv.inputs)) {
             fail(why, "the selected input data set holds fewer values than there are inputs");
-            return kJobWriteFailed;
+            return JobWriteFailed;
         }
         inputs = std::span<const double>(row).first(size_t(ncv.inputs));
     }
@@ -310,7 +310,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
             w.endLine();
         }
     }
-    return kJobOk;
+    return JobOk;
 }
 
 int TempFileOut(const Document& doc, const std::string& path, std::string* why)
@@ -319,20 +319,20 @@ int TempFileOut(const Document& doc, const std::string& path, std::string* why)
     platform::removeFile(path);
     std::string text;
     try {
-        if (const int r = jobFileText(doc, text, why); r != kJobOk) return r;
+        if (const int r = jobFileText(doc, text, why); r != JobOk) return r;
     } catch (const std::bad_alloc&) {
         fail(why, "not enough memory for the job text");
-        return kJobWriteFailed;
+        return JobWriteFailed;
     }
     switch (platform::writeFileAtomicStatus(path, text)) {
-    case platform::WriteStatus::ok: return kJobOk;
-    case platform::WriteStatus::cannotCreate:
+    case platform::WriteStatus::Ok: return JobOk;
+    case platform::WriteStatus::CannotCreate:
         fail(why, "cannot create a file in the folder of " + path);
-        return kJobCannotCreate;
-    case platform::WriteStatus::writeFailed: break;
+        return JobCannotCreate;
+    case platform::WriteStatus::WriteFailed: break;
     }
     fail(why, "writing " + path + " failed");
-    return kJobWriteFailed;
+    return JobWriteFailed;
 }
 
 }  // namespace quav

@@ -33,9 +33,9 @@ namespace quav {
 
 // Results of TempFileOut.
 enum JobResult : int {
-    kJobOk = 0,
-    kJobCannotCreate = 1,  // the file cannot be created (folder missing, no right to write)
-    kJobWriteFailed = 2,   // the document cannot make a correct job, or writing failed
+    JobOk = 0,
+    JobCannotCreate = 1,  // the file cannot be created (folder missing, no right to write)
+    JobWriteFailed = 2,   // the document cannot make a correct job, or writing failed
 };
 
 // The most output times one job may hold.
@@ -46,7 +46,7 @@ inline constexpr int kMaxOutputTimes = 1000000;
 // Shows no message: the caller reports the failure.
 int TempFileOut(const Document& doc, const std::string& path, std::string* why = nullptr);
 
-// The job text of `doc` (lines ended by CR LF) into `out`: kJobOk, or kJobWriteFailed
+// The job text of `doc` (lines ended by CR LF) into `out`: JobOk, or JobWriteFailed
 // with `out` holding nothing useful and `why` set when the document cannot make a correct
 // job.
 int jobFileText(const Document& doc, std::string& out, std::string* why = nullptr);

@@ -524,7 +524,7 @@ void enterFolder(const std::string& dir)
 // document, so that nothing meshes, draws or edits it.
 int checkedFigure(const Document& fresh, int result)
 {
-    if (result == kLoadOk && !figureFault(fresh).empty()) fail("the figure breaks an invariant of the editor");
+    if (result == LoadOk && !figureFault(fresh).empty()) fail("the figure breaks an invariant of the editor");
     return result;
 }
 
@@ -532,20 +532,20 @@ int readDocument(Document& fresh, DocReader& reader)
 {
     std::string keyword;
     BlockBody body;
-    if (read1block(reader, keyword, body) < 0) return kLoadEmpty;
+    if (read1block(reader, keyword, body) < 0) return LoadEmpty;
     if (keyword == "$VERSION") return checkedFigure(fresh, convertOlderDocument(fresh, reader, parseIntField(body.text())));
-    if (keyword != "$QUAV") return kLoadNotADocument;
+    if (keyword != "$QUAV") return LoadNotADocument;
     const int version = parseIntField(body.text());
     if (version >= kLaterVersion) {
         messageSink().message("Later version required");
-        return kLoadLaterVersion;
+        return LoadLaterVersion;
     }
     gReset(fresh);
     Loader loader(fresh, version);
     while (read1block(reader, keyword, body) == 0) loader.apply(keyword, body);
     fitInputRows(fresh);
     checkIndices(fresh, loader);
-    return checkedFigure(fresh, kLoadOk);
+    return checkedFigure(fresh, LoadOk);
 }
 
 }  // namespace
@@ -564,19 +564,19 @@ int loadfile(Document& doc, const std::string& dir, const std::string& name)
         if (name == "$") {
             gReset(fresh);
             doc = std::move(fresh);
-            return kLoadOk;
+            return LoadOk;
         }
         DocReader reader;
-        if (!reader.open(platform::joinPath(dir, name))) return kLoadCannotOpen;
+        if (!reader.open(platform::joinPath(dir, name))) return LoadCannotOpen;
         const int result = readDocument(fresh, reader);
-        if (result == kLoadOk) doc = std::move(fresh);
+        if (result == LoadOk) doc = std::move(fresh);
         return result;
     } catch (const DocumentFormatError&) {
-        return kLoadReadError;
+        return LoadReadError;
     } catch (const std::bad_alloc&) {
-        return kLoadReadError;
+        return LoadReadError;
     } catch (const std::length_error&) {
-        return kLoadReadError;
+        return LoadReadError;
     }
 }
 

@@ -19,15 +19,15 @@ namespace quav {
 
 // Result codes of loadfile.
 enum LoadResult : int {
-    kLoadOk = 0,
-    kLoadCannotOpen = 1,      // the file cannot be opened
-    kLoadEmpty = 2,           // the end of the file comes before the first record
-    kLoadNotADocument = 3,    // the first record is neither "$QUAV" nor "$VERSION"
-    kLoadOlderTooOld = 4,     // "$VERSION" below 10600
-    kLoadOlderTooNew = 5,     // "$VERSION" of 20000 or more
-    kLoadOlderBadKeyword = 7, // older format with a keyword it does not know
-    kLoadLaterVersion = 8,    // "$QUAV" of 2050000 or more ("Later version required")
-    kLoadReadError = 99,      // a malformed record or row, or an index out of range
+    LoadOk = 0,
+    LoadCannotOpen = 1,      // the file cannot be opened
+    LoadEmpty = 2,           // the end of the file comes before the first record
+    LoadNotADocument = 3,    // the first record is neither "$QUAV" nor "$VERSION"
+    LoadOlderTooOld = 4,     // "$VERSION" below 10600
+    LoadOlderTooNew = 5,     // "$VERSION" of 20000 or more
+    LoadOlderBadKeyword = 7, // older format with a keyword it does not know
+    LoadLaterVersion = 8,    // "$QUAV" of 2050000 or more ("Later version required")
+    LoadReadError = 99,      // a malformed record or row, or an index out of range
 };
 
 // The first version number that this program refuses to load (documents of 2.5 on).

@@ -160,7 +160,7 @@ ResultTextStatus resultText(const Document& doc, const std::vector<std::string>&
         const int xSwitch = intItem(head, 0), ySwitch = intItem(head, 1);
         if (intItem(head, 2) != doc.nv[0] || intItem(head, 3) != doc.nv[1]) {
             out.clear();
-            return ResultTextStatus::wrongDocument;
+            return ResultTextStatus::WrongDocument;
         }
         const int n = intItem(head, 4);
         if (n < 0) throw InvalidFile{};
@@ -192,7 +192,7 @@ ResultTextStatus resultText(const Document& doc, const std::vector<std::string>&
 
             if (!t && !x && !y) {
                 if (n > 0) w.selected(lines.next());
-                return ResultTextStatus::ok;  // the text ends without a line end
+                return ResultTextStatus::Ok;  // the text ends without a line end
             }
             if (t && !x && !y) {
                 if (first) {
@@ -226,9 +226,9 @@ ResultTextStatus resultText(const Document& doc, const std::vector<std::string>&
         }
     } catch (const InvalidFile&) {
         out.clear();
-        return ResultTextStatus::invalidFile;
+        return ResultTextStatus::InvalidFile;
     }
-    return ResultTextStatus::ok;
+    return ResultTextStatus::Ok;
 }
 
 ResultTextStatus ResultTextOut(const Document& doc, const std::vector<std::string>& SelVars,
@@ -236,19 +236,19 @@ ResultTextStatus ResultTextOut(const Document& doc, const std::vector<std::strin
 {
     const std::string outPath = doc.g.dir + platform::changeExtension(doc.g.name, ".Q$TXT");
     std::string text;
-    ResultTextStatus status = ResultTextStatus::invalidFile;
+    ResultTextStatus status = ResultTextStatus::InvalidFile;
     if (const std::optional<std::string> bytes = platform::readFile(path))
         status = resultText(doc, SelVars, platform::ansiToUtf8(*bytes), digits, text);
     // The old listing is replaced in every case: by the new one, or by an empty file when
     // the result file proved wrong.
-    const bool written = platform::writeFileAtomic(outPath, status == ResultTextStatus::ok ? text : std::string());
-    if (status == ResultTextStatus::wrongDocument) {
+    const bool written = platform::writeFileAtomic(outPath, status == ResultTextStatus::Ok ? text : std::string());
+    if (status == ResultTextStatus::WrongDocument) {
         messageSink().message("Result file is wrong with this document.");
         return status;
     }
-    if (status != ResultTextStatus::ok || !written) {
+    if (status != ResultTextStatus::Ok || !written) {
         messageSink().message("invalid file :" + path);
-        return ResultTextStatus::invalidFile;
+        return ResultTextStatus::InvalidFile;
     }
     const int started = viewer ? viewer(outPath) : platform::openTextViewer(outPath);
     if (started != 0) messageSink().message("can not use 'notepad'");

@@ -28,9 +28,9 @@
 namespace quav {
 
 enum class ResultTextStatus {
-    ok,
-    wrongDocument,  // the numbers of variables or sub variables differ from the document's
-    invalidFile,    // a missing line, a missing item or an unreadable number
+    Ok,
+    WrongDocument,  // the numbers of variables or sub variables differ from the document's
+    InvalidFile,    // a missing line, a missing item or an unreadable number
 };
 
 // The significant digits a result text can show; others are clamped into this range.

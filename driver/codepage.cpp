@@ -215,12 +215,12 @@ TextFile readTextFile(const std::string& path)
     const auto bytes = platform::fileExists(path) ? platform::readFile(path) : std::nullopt;
     if (!bytes) return f;
     if (bytes->empty()) {
-        f.status = TextFile::empty;
+        f.status = TextFile::Empty;
         return f;
     }
     CDetectCodepage detector;
     const TextEncoding encoding = detector.encodingOf(*bytes);
-    f.status = TextFile::ok;
+    f.status = TextFile::Ok;
     f.codePage = encoding.codePage;
     f.text = encoding.decode(*bytes);
     return f;

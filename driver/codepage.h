@@ -74,7 +74,7 @@ private:
 
 // A text file read whole through the detector.
 struct TextFile {
-    enum Status { ok, missing, empty } status = missing;
+    enum Status { Ok, Missing, Empty } status = Missing;
     std::string text;  // UTF-8
     int codePage = kCpUtf8;
 };

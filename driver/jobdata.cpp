@@ -173,8 +173,8 @@ int LoadTempFile(const std::string& path, DriverJob& job)
     job = DriverJob{};
     try {
         const TextFile file = readTextFile(path);
-        if (file.status == TextFile::missing) return 9;
-        if (file.status == TextFile::empty) return 99;
+        if (file.status == TextFile::Missing) return 9;
+        if (file.status == TextFile::Empty) return 99;
         RFile f;
         f.name = path;
         solver::StartText(f, file.text);

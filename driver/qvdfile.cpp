@@ -202,7 +202,7 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
 int CheckQVDFileType(const std::string& path)
 {
     const TextFile file = readTextFile(path);
-    if (file.status != TextFile::ok) return -1;
+    if (file.status != TextFile::Ok) return -1;
     const auto lines = platform::splitLines(file.text);
     if (lines.empty()) return -1;
     return platform::asciiUpper(trim(lines.front())) == "$QVDRIVER" ? 1 : 0;
@@ -214,7 +214,7 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     d.destination.clear();
     d.manualClose = 0;
     const TextFile file = readTextFile(path);
-    if (file.status != TextFile::ok) return 6;
+    if (file.status != TextFile::Ok) return 6;
     Lines lines(platform::splitLines(file.text));
 
     int code = 0;

@@ -70,11 +70,11 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     }
 
     switch (controller_.open(job)) {
-    case run::RunController::Open::ready: break;
-    case run::RunController::Open::alreadyRunning: return refuse(kAlreadyRunning, "Already in execution ?");
-    case run::RunController::Open::lockFailed:
+    case run::RunController::Open::Ready: break;
+    case run::RunController::Open::AlreadyRunning: return refuse(kAlreadyRunning, "Already in execution ?");
+    case run::RunController::Open::LockFailed:
         return refuse(kLockFailed, "Run lock failed: " + controller_.lockFailure());
-    case run::RunController::Open::noMemory: return refuse(99, "unexpected error");
+    case run::RunController::Open::NoMemory: return refuse(99, "unexpected error");
     }
     if (writeJob && SaveTempFile(job, description_.job)) {
         controller_.close();

@@ -173,7 +173,7 @@ CompileRunResult CompileRun::Execute()
             ec.log("> Creating data for Solver...");
             doc_.nv[3] = int(doc_.vt.size());
             std::string why;
-            if (TempFileOut(doc_, jobPath, &why) != kJobOk) {
+            if (TempFileOut(doc_, jobPath, &why) != JobOk) {
                 ec.log("File I/O error");
                 runError("(E) File I/O error : " + why);
             } else {

@@ -42,13 +42,13 @@ void deselect(Document& doc, bool meshView, int mask)
 
 void findObject(const Document& doc, const RCoord& view, bool meshView, int X, int Y, int& kind, int& index)
 {
-    kind = kNothing;
+    kind = NoObject;
     if (meshView) {
         for (std::size_t i = 0; i < doc.GP.size(); ++i) {
             const RGridPoint& g = doc.GP[i];
             if (g.kind == 1 && near(view, g.x, g.y, X, Y)) {
                 index = int(i);
-                kind = kGridObject;
+                kind = GridObject;
             }
         }
         return;
@@ -56,19 +56,19 @@ void findObject(const Document& doc, const RCoord& view, bool meshView, int X, i
     for (std::size_t i = 0; i < doc.O.size(); ++i) {
         if (near(view, doc.O[i].x, doc.O[i].y, X, Y)) {
             index = int(i);
-            kind = kOutlineObject;
+            kind = OutlineObject;
         }
     }
     for (std::size_t i = 0; i < doc.S.size(); ++i) {
         if (near(view, doc.S[i].hx, doc.S[i].hy, X, Y)) {
             index = int(i);
-            kind = kSegmentObject;
+            kind = SegmentObject;
         }
     }
     for (std::size_t i = 0; i < doc.P.size(); ++i) {
         if (near(view, doc.P[i].x, doc.P[i].y, X, Y)) {
             index = int(i);
-            kind = kPointObject;
+            kind = PointObject;
         }
     }
 }

@@ -16,7 +16,7 @@
 namespace quav {
 
 // What findObject hit.
-enum ObjectKind : int { kNothing = 0, kPointObject = 1, kSegmentObject = 2, kOutlineObject = 3, kGridObject = 4 };
+enum ObjectKind : int { NoObject = 0, PointObject = 1, SegmentObject = 2, OutlineObject = 3, GridObject = 4 };
 
 // Mesh view: clears the selected flag of every grid point and ignores `mask`. Figure view:
 // bit 1 clears all points, bit 2 all segments, bit 4 all outlines (7 clears the figure).

@@ -50,7 +50,7 @@ std::optional<std::string> readFile(const std::string& path)
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes)
 {
-    return writeFileAtomicStatus(path, bytes) == WriteStatus::ok;
+    return writeFileAtomicStatus(path, bytes) == WriteStatus::Ok;
 }
 
 std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
@@ -82,10 +82,10 @@ int removeStaleTemporaries(const std::string& path)
 
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
 {
-    if (sync == DiskSync::wait) removeStaleTemporaries(path);
+    if (sync == DiskSync::Wait) removeStaleTemporaries(path);
     std::string tmp = temporaryPrefix(path) + "XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return WriteStatus::cannotCreate;
+    if (fd < 0) return WriteStatus::CannotCreate;
     // Held while the file is written: an unlocked temporary may be a leftover.
     ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = true;
@@ -107,13 +107,13 @@ WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view byte
     struct stat st;
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
     if (ok) ok = ::fchmod(fd, mode) == 0;
-    if (ok && sync == DiskSync::wait) ok = ::fsync(fd) == 0;
+    if (ok && sync == DiskSync::Wait) ok = ::fsync(fd) == 0;
     // Closed (and so unlocked) before the rename, since a close can still report a lost
     // write; the minute of grace keeps the file from a cleaner until the rename.
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
-    return ok ? WriteStatus::ok : WriteStatus::writeFailed;
+    return ok ? WriteStatus::Ok : WriteStatus::WriteFailed;
 }
 
 std::vector<std::string> splitLines(std::string_view text)

@@ -30,15 +30,15 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes);
 // How far an atomic write got: the temporary file could not be created (nothing was
 // written anywhere), or it was created but writing, flushing or renaming it failed (the
 // temporary file is removed again and any old file at `path` is left intact).
-enum class WriteStatus { ok, cannotCreate, writeFailed };
+enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // Whether an atomic write waits until the new file is on the disk before the rename.
-// `skip` is for a file rewritten again and again during a run, where an interrupted
+// `Skip` is for a file rewritten again and again during a run, where an interrupted
 // write must leave the previous file whole but a power loss may cost the last few; it
 // also leaves the search for leftovers to the caller (removeStaleTemporaries, once per
 // run), since that reads the folder.
-enum class DiskSync { wait, skip };
+enum class DiskSync { Wait, Skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
-                                  DiskSync sync = DiskSync::wait);
+                                  DiskSync sync = DiskSync::Wait);
 
 // The pattern of the temporary files of `path` without its six random characters:
 // `path` followed by ".quav-tmp-".

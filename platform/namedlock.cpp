@@ -100,7 +100,7 @@ std::string NamedLock::lockFileName(std::string_view name)
 NamedLock NamedLock::failedWith(std::string why)
 {
     NamedLock lock;
-    lock.state_ = State::failed;
+    lock.state_ = State::Failed;
     lock.failure_ = std::move(why);
     return lock;
 }
@@ -130,7 +130,7 @@ NamedLock NamedLock::acquire(std::string_view name)
             const int e = errno;
             if (e == EWOULDBLOCK) {
                 NamedLock busy;
-                busy.state_ = State::busy;
+                busy.state_ = State::Busy;
                 return busy;
             }
             return failedWith("the lock file " + path + " cannot be locked (" + std::strerror(e) + ")");
@@ -143,7 +143,7 @@ NamedLock NamedLock::acquire(std::string_view name)
             NamedLock lock;
             lock.fd_ = fd.take();
             lock.path_ = path;
-            lock.state_ = State::held;
+            lock.state_ = State::Held;
             return lock;
         }
     }
@@ -159,7 +159,7 @@ void NamedLock::release()
         ::close(fd_);
         fd_ = -1;
         path_.clear();
-        state_ = State::none;
+        state_ = State::None;
     }
 }
 
@@ -169,7 +169,7 @@ NamedLock::NamedLock(NamedLock&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), state_(other.state_), failure_(std::move(other.failure_))
 {
     other.fd_ = -1;
-    other.state_ = State::none;
+    other.state_ = State::None;
 }
 
 NamedLock& NamedLock::operator=(NamedLock&& other) noexcept
@@ -181,7 +181,7 @@ NamedLock& NamedLock::operator=(NamedLock&& other) noexcept
         state_ = other.state_;
         failure_ = std::move(other.failure_);
         other.fd_ = -1;
-        other.state_ = State::none;
+        other.state_ = State::None;
     }
     return *this;
 }

@@ -27,7 +27,7 @@ namespace quav::platform {
 class NamedLock {
 public:
     // How the last acquire went: `none` for a lock never taken or released since.
-    enum class State { none, held, busy, failed };
+    enum class State { None, Held, Busy, Failed };
 
     NamedLock() = default;
     ~NamedLock();
@@ -58,7 +58,7 @@ private:
 
     int fd_ = -1;
     std::string path_;  // the lock file, while held
-    State state_ = State::none;
+    State state_ = State::None;
     std::string failure_;
 };
 

@@ -42,11 +42,11 @@ RunController::Open RunController::open(const std::string& jobPath)
     close();
     lockFailure_.clear();
     auto event = platform::RunEvent::create(runEventName(jobPath), &lockFailure_);
-    if (!event) return lockFailure_.empty() ? Open::alreadyRunning : Open::lockFailed;
+    if (!event) return lockFailure_.empty() ? Open::AlreadyRunning : Open::LockFailed;
     // calloc hands out zero pages for a block this size: the area costs nothing until the
     // solver touches it, and every run starts from zeros.
     double* area = static_cast<double*>(std::calloc(size_t(capacity_), sizeof(double)));
-    if (!area) return Open::noMemory;
+    if (!area) return Open::NoMemory;
 
     cells_ = RunCells{};
     cells_.kpmem = capacity_;
@@ -58,7 +58,7 @@ RunController::Open RunController::open(const std::string& jobPath)
     jobPath_ = jobPath;
     ended_ = false;
     running_ = false;
-    return Open::ready;
+    return Open::Ready;
 }
 
 bool RunController::start(RunObserver* observer)

@@ -102,7 +102,7 @@ public:
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    enum class Open { ready, alreadyRunning, lockFailed, noMemory };
+    enum class Open { Ready, AlreadyRunning, LockFailed, NoMemory };
     // Prepares a run of `jobPath` (the path handed to the solver): fresh zeroed work area,
     // zeroed blocks, input 1, no stop request, and the run event. alreadyRunning: another
     // run holds the event; lockFailed: the event's lock cannot be tried (lockFailure()

@@ -63,9 +63,9 @@ struct Instr {
         Shift,        // pop into the restart shift
     };
     // Push sources.
-    enum Source : std::uint8_t { U, UT, UX, UY, UXX, UYY, UXY, SUB, INP, TMP, CONS, LOC, SCALAR, kSources };
+    enum Source : std::uint8_t { U, UT, UX, UY, UXX, UYY, UXY, SUB, INP, TMP, CONS, LOC, SCALAR, SourceCount };
     // Store targets.
-    enum Target : std::uint8_t { TU, TSUB, TINP, TTMP, TLOC, TRES, kTargets };
+    enum Target : std::uint8_t { TU, TSUB, TINP, TTMP, TLOC, TRES, TargetCount };
 
     Kind kind;
     std::uint8_t sel;

@@ -21,7 +21,7 @@ RunContext::RunContext(const RunCall& c) : call(c) {}
 
 void RunContext::log(std::string_view line)
 {
-    if (p.IPRN != 0 && files[fLog].writer) WriteLine(files[fLog], line);
+    if (p.IPRN != 0 && files[SlotLog].writer) WriteLine(files[SlotLog], line);
 }
 
 void RunContext::endWith(int returnCode)
@@ -43,14 +43,14 @@ void RunContext::closeAll()
     quav2io.reset();
     // The log last, so that it can still tell which file lost its end.
     std::string lost;
-    for (int s = 0; s < kFileSlots; ++s)
-        if (s != fLog && !EndFile(files[size_t(s)])) lost = files[size_t(s)].name;
+    for (int s = 0; s < FileSlotCount; ++s)
+        if (s != SlotLog && !EndFile(files[size_t(s)])) lost = files[size_t(s)].name;
     if (!lost.empty()) {
         log(errorMarker(kFileNotWritten));
         log("  " + platform::fileNameOf(lost) + " could not be written completely");
     }
     eval.log = nullptr;
-    const bool logLost = !EndFile(files[fLog]);
+    const bool logLost = !EndFile(files[SlotLog]);
     if (lost.empty() && !logLost) return;
     // Reported whatever the run's outcome: a stopped or failed run counts it too, and a
     // run that ended well takes its code.

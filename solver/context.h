@@ -25,10 +25,12 @@
 namespace quav::solver {
 
 // Entries of the file table, named from the job path by replacing its extension.
-enum FileSlot : int { fJob = 0, fRst, fQRst, fOut, fQOut, fLog, fPrm, fQvo, fQAsc, kFileSlots };
+enum FileSlot : int {
+    SlotJob = 0, SlotRst, SlotQRst, SlotOut, SlotQOut, SlotLog, SlotPrm, SlotQvo, SlotQAsc, FileSlotCount
+};
 
 // The extension of each entry (the job keeps its own name).
-inline constexpr std::array<const char*, kFileSlots> kFileExtensions{
+inline constexpr std::array<const char*, FileSlotCount> kFileExtensions{
     "", ".RST", ".Q$RST", ".OUT", ".Q$OUT", ".LOG", ".PRM", ".QVO", ".Q$ASC"};
 
 // The caller's cells as QVSolver received them. Any pointer may be null; a null cell
@@ -71,7 +73,7 @@ struct RunContext {
     explicit RunContext(const RunCall& c);
 
     RunCall call;
-    std::array<RFile, kFileSlots> files;
+    std::array<RFile, FileSlotCount> files;
 
     ParamBlocks blocks;         // private copies of the caller's blocks
     RunParameters p;            // their named values

@@ -37,7 +37,7 @@ bool callsFieldBuiltin(std::span<const Instr> group)
 // computed for the result files alone do not.
 bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup)
 {
-    bool stored[Instr::kTargets] = {};
+    bool stored[Instr::TargetCount] = {};
     for (const Instr& in : code.group(subGroup))
         if (in.kind == Instr::Store) stored[in.sel] = true;
     if (stored[Instr::TRES]) return true;

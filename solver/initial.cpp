@@ -96,7 +96,7 @@ int PrepareInitial(RunContext& c)
 
     if (p.RESTART != 0) {
         const size_t field = size_t(p.nn) * size_t(p.nvar);
-        const int r = rstin(c.files[fRst].name, c.eval.restart.shift, {c.real(c.work.ipphi1), field}, p.nvar, p.nn,
+        const int r = rstin(c.files[SlotRst].name, c.eval.restart.shift, {c.real(c.work.ipphi1), field}, p.nvar, p.nn,
                             {c.real(c.work.iptemp), size_t(p.ntemp)}, {c.real(c.work.ipprm), size_t(c.nfilprm)}, c.t);
         if (r != 0) {
             c.failureDetail = "the restart file does not match this job or cannot be read";
@@ -120,8 +120,8 @@ int PrepareInitial(RunContext& c)
     level.residualGroup = kGroupInitial;
     try {
         switch (solver(c, level)) {
-        case kNewtonFailed: return kInitialFailed;
-        case kNewtonFloating: return kInitialFloating;
+        case NewtonFailed: return kInitialFailed;
+        case NewtonFloating: return kInitialFloating;
         default: return 0;
         }
     } catch (...) {

@@ -229,10 +229,10 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
     st.upwind.stale = true;
 
     const double scalars[3] = {pt.t, pt.xp, pt.yp};
-    const double* const src[Instr::kSources] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
+    const double* const src[Instr::SourceCount] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
                                                 pt.sub, pt.inp, pt.tmp, pt.cons, pt.loc, scalars};
-    double* const dst[Instr::kTargets] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
-    const int size[Instr::kTargets] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
+    double* const dst[Instr::TargetCount] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
+    const int size[Instr::TargetCount] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
 
     double stack[bc::kStackSize];
     int sp = 0;

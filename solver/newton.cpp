@@ -139,12 +139,12 @@ std::optional<int> refuseAssembled(RunContext& c, const NewtonSystem& s, int n)
         if (c.p.IPRN > 0)
             c.log(platform::format("*** insufficient matrix element buffer:nz=%8d, kmatrx=%8d", clampInt(s.m.nz),
                                    clampInt(c.kmatrx)));
-        return kNewtonFailed;
+        return NewtonFailed;
     }
     if (!allFinite(s.F, n) || !allFinite(s.m.values, s.m.nz)) {
         ++c.eval.evalErrors;
         c.failureDetail = "a residual or a Jacobian entry is not a finite number";
-        return kNewtonFloating;
+        return NewtonFloating;
     }
     return std::nullopt;
 }
@@ -165,11 +165,11 @@ std::optional<int> solveCorrection(RunContext& c, NewtonSystem& s, int n)
     if (ierr == QF_NOT_FINITE) {
         ++c.eval.evalErrors;
         c.failureDetail = "the Newton correction is not a finite number";
-        return kNewtonFloating;
+        return NewtonFloating;
     }
     if (ierr != 0) {
         c.failureDetail = sparseFailure(ierr);
-        return kNewtonFailed;
+        return NewtonFailed;
     }
     return std::nullopt;
 }
@@ -230,10 +230,10 @@ int solver(RunContext& c, const NewtonLevel& lv)
     int iterations = 0;
     ++c.stats.newtonSolves;
     for (int L = 1; L <= p.LMAX; ++L) {
-        if (!assemble(c, lv, s.m)) return kNewtonFailed;
+        if (!assemble(c, lv, s.m)) return NewtonFailed;
         if (printLevel >= 3) {
             dumpMatrixAndStop(c, s.m);
-            return kNewtonConverged;
+            return NewtonConverged;
         }
         if (const auto refused = refuseAssembled(c, s, n)) return *refused;
         if (n == 0) {
@@ -243,8 +243,8 @@ int solver(RunContext& c, const NewtonLevel& lv)
             break;
         }
         if (const auto failed = solveCorrection(c, s, n)) return *failed;
-        if (c.stopRequested()) return kNewtonConverged;
-        if (!applyCorrection(c, lv, omega, s)) return kNewtonFloating;
+        if (c.stopRequested()) return NewtonConverged;
+        if (!applyCorrection(c, lv, omega, s)) return NewtonFloating;
 
         if (printLevel >= 2 && p.IPRN > 0)
             logValues(c, platform::format("L=%6d (%6.4f): ", L, omega), s.err, nvar, "%12.5E", 5, 19);
@@ -265,10 +265,10 @@ int solver(RunContext& c, const NewtonLevel& lv)
         bumpCell(c.call.nwrn);
     } else if (c.floating_error == 0 && c.eval.evalErrors > 0) {
         c.failureDetail = "evaluation errors in the last Newton iteration";
-        return kNewtonFloating;
+        return NewtonFloating;
     }
     if (printLevel >= 1 && p.IPRN > 0) logLevel(c, lv, s.err, iterations);
-    return converged ? kNewtonConverged : kNewtonNotConverged;
+    return converged ? NewtonConverged : NewtonNotConverged;
 }
 
 }  // namespace quav::solver

@@ -15,7 +15,7 @@
 // iteration.
 //
 // Outcomes are results, never exceptions: a solve that runs out of iterations is
-// accepted with the warning W0011 but says so (kNewtonNotConverged), though the time
+// accepted with the warning W0011 but says so (NewtonNotConverged), though the time
 // loop takes it like a converged one; a residual, a Jacobian entry or a correction that is not a
 // finite number is an evaluation error of the step whatever FloatingError says.
 #pragma once
@@ -25,10 +25,10 @@
 namespace quav::solver {
 
 enum NewtonResult : int {
-    kNewtonConverged = 0,     // converged, stopped, or the matrix was dumped
-    kNewtonFailed = 1,        // matrix buffer too small, element residual missing, or the sparse solver failed
-    kNewtonFloating = 2,      // evaluation errors in the converged iteration (FloatingError 0) or non-finite values
-    kNewtonNotConverged = 3,  // LMAX iterations without convergence; W0011 logged, the iterate kept
+    NewtonConverged = 0,     // converged, stopped, or the matrix was dumped
+    NewtonFailed = 1,        // matrix buffer too small, element residual missing, or the sparse solver failed
+    NewtonFloating = 2,      // evaluation errors in the converged iteration (FloatingError 0) or non-finite values
+    NewtonNotConverged = 3,  // LMAX iterations without convergence; W0011 logged, the iterate kept
 };
 
 // Solves the level lv with the run's Newton settings. Sets istep to 0 and tstep to

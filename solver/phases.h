@@ -38,7 +38,7 @@ bool filout(RunContext& c, double t);
 // warning) when there is no further line or an item is missing or not a number.
 bool readParameterLine(RunContext& c);
 
-enum class LoopEnd { normal, stopped, failed };
+enum class LoopEnd { Normal, Stopped, Failed };
 // The time loop from c.t to TEND. On `failed` it has already ended the run (code,
 // log line, error count, files closed).
 LoopEnd timeLoop(RunContext& c);

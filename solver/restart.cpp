@@ -70,7 +70,7 @@ int rstin(const std::string& path, int shift, std::span<double> solution, int nv
     RFile f;
     f.name = path;
     try {
-        StartFile(f, Encoding::ansi, Eio::read, false);
+        StartFile(f, Encoding::Ansi, Eio::Read, false);
     } catch (const FileOpenError&) {
         return 1;
     }

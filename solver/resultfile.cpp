@@ -139,7 +139,7 @@ void RQuav2io::QVOPEN()
 {
     if (mode_ == 0) {
         try {
-            StartFile(*owner_, Encoding::ansi, Eio::read, false);
+            StartFile(*owner_, Encoding::Ansi, Eio::Read, false);
         } catch (const FileOpenError&) {
             good_ = false;
         }

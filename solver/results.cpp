@@ -19,7 +19,7 @@ constexpr double kTiny = 1e-97;
 
 double shown(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
 
-bool asciiOpen(const RunContext& c) { return c.p.ascii == 1 && c.files[fQAsc].writer; }
+bool asciiOpen(const RunContext& c) { return c.p.ascii == 1 && c.files[SlotQAsc].writer; }
 
 // Writes digits when every item encoded; false (nothing written) otherwise.
 bool putAll(RunContext& c, const std::vector<int>& digits, bool ok)
@@ -52,7 +52,7 @@ bool writeResultHeaders(RunContext& c)
     if (asciiOpen(c)) {
         std::string text = platform::format("%d,%d,%d,%d,%d\r\n", p.PARMX, p.PARMY, p.nvar, p.nsub, p.nn);
         for (int i = 0; i < p.nn; ++i) text += platform::format("%22.14E,%22.14E,%d\r\n", x[i], y[i], attribute[i]);
-        WriteText(c.files[fQAsc], text);
+        WriteText(c.files[SlotQAsc], text);
     }
     return true;
 }
@@ -72,7 +72,7 @@ bool writeTriangleTable(RunContext& c, std::span<const int> triangles)
         for (size_t k = 0; k + 5 < triangles.size(); k += 6)
             text += platform::format("%4d,%4d,%4d,%4d,%4d,%4d\r\n", triangles[k], triangles[k + 1], triangles[k + 2],
                                      triangles[k + 3], triangles[k + 4], triangles[k + 5]);
-        WriteText(c.files[fQAsc], text);
+        WriteText(c.files[SlotQAsc], text);
     }
     return true;
 }
@@ -92,8 +92,8 @@ void rstout(RunContext& c, double t)
                     std::span<const double>(c.real(c.work.ipprm), size_t(c.nfilprm)));
     // A temporary file renamed over the old one: a run that dies while writing leaves the
     // previous step's file whole. No flush to the disk: the file is rewritten every step.
-    const std::string& name = c.files[fQRst].name;
-    if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::skip) != platform::WriteStatus::ok)
+    const std::string& name = c.files[SlotQRst].name;
+    if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::Skip) != platform::WriteStatus::Ok)
         throw FileOpenError("cannot write " + name);
 }
 
@@ -144,7 +144,7 @@ bool filout(RunContext& c, double t)
             for (int k = 0; k < nvar + nsub; ++k) appendE22(text, shown(value(i, k)));
             text += "\r\n";
         }
-        if (!WriteText(c.files[fQAsc], text)) {
+        if (!WriteText(c.files[SlotQAsc], text)) {
             c.failureDetail = "the plain-text result file could not be written";
             return false;
         }

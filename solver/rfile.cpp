@@ -98,12 +98,12 @@ RFile& RFile::operator=(RFile&& o) noexcept
 void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
 {
     EndFile(f);
-    if (mode == Eio::write) {
+    if (mode == Eio::Write) {
         std::FILE* out = std::fopen(f.name.c_str(), append ? "ab" : "wb");
         if (!out) throw FileOpenError("cannot create " + f.name);
         // A continued file keeps its mark; only a file that starts empty gets one.
         std::fseek(out, 0, SEEK_END);
-        if (encoding == Encoding::utf8 && std::ftell(out) == 0) std::fputs("\xEF\xBB\xBF", out);
+        if (encoding == Encoding::Utf8 && std::ftell(out) == 0) std::fputs("\xEF\xBB\xBF", out);
         f.writer = out;
     } else {
         std::FILE* in = std::fopen(f.name.c_str(), "rb");
@@ -121,7 +121,7 @@ void StartText(RFile& f, std::string text)
     f.reader = std::make_unique<LineReader>(std::move(text));
     f.items.clear();
     f.pos = 0;
-    f.mode = Eio::read;
+    f.mode = Eio::Read;
 }
 
 bool EndFile(RFile& f)
@@ -175,7 +175,7 @@ bool hasBlank(std::string_view item)
            std::any_of(item.begin(), item.end(), [](char c) { return (unsigned char)c <= ' '; });
 }
 
-enum class ItemKind { integer, real };
+enum class ItemKind { Integer, Real };
 
 // Steps 2 to 5 of a read: fetches lines until one has items. False at the end of the file.
 bool fetchLine(RFile& f, ItemKind kind)
@@ -186,7 +186,7 @@ bool fetchLine(RFile& f, ItemKind kind)
         if (!f.reader->nextLine(line)) return false;
         const size_t slash = line.find('/');
         if (slash != std::string::npos) line.resize(slash);
-        if (kind == ItemKind::real) {
+        if (kind == ItemKind::Real) {
             for (char& c : line) {
                 if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
                 if (c == 'D') c = 'E';
@@ -220,13 +220,13 @@ bool parseRealItem(std::string_view item, double& value)
 
 int ReadOneInteger(RFile& f, int& value)
 {
-    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::integer)) return 2;
+    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::Integer)) return 2;
     return parseIntegerItem(f.items[f.pos++], value) ? 0 : 1;
 }
 
 int ReadOneFloat(RFile& f, double& value)
 {
-    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::real)) return 2;
+    if (f.pos >= f.items.size() && !fetchLine(f, ItemKind::Real)) return 2;
     return parseRealItem(f.items[f.pos++], value) ? 0 : 1;
 }
 

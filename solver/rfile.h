@@ -30,11 +30,11 @@
 
 namespace quav::solver {
 
-enum class Eio { read = 0, write = 1 };
+enum class Eio { Read = 0, Write = 1 };
 
 // How a file's text is encoded. The ANSI code page is UTF-8 on this platform; the two
 // differ only in the byte-order mark a new file starts with (none for ANSI).
-enum class Encoding { ansi, utf8 };
+enum class Encoding { Ansi, Utf8 };
 
 class LineReader;  // the reading half of an open record (rfile.cpp)
 
@@ -53,7 +53,7 @@ struct RFile {
     std::FILE* writer = nullptr;         // set while open for writing (owned)
     std::vector<std::string> items;      // items of the current line
     size_t pos = 0;                      // index of the next item in items
-    Eio mode = Eio::read;
+    Eio mode = Eio::Read;
 };
 
 // Thrown by StartFile when the file cannot be opened or created.

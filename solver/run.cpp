@@ -26,11 +26,11 @@ void removeQuietly(const std::string& path) { platform::removeFile(path); }
 // missing gives 0; one whose first item is not a count of zero or more is invalid.
 void readParameterCount(RunContext& c)
 {
-    RFile& prm = c.files[fPrm];
+    RFile& prm = c.files[SlotPrm];
     c.nfilprm = 0;
     if (!platform::fileExists(prm.name)) return;
     try {
-        StartFile(prm, Encoding::ansi, Eio::read, false);
+        StartFile(prm, Encoding::Ansi, Eio::Read, false);
         int n = 0;
         if (ReadOneInteger(prm, n) == 0 && n >= 0) {
             c.nfilprm = n;
@@ -45,19 +45,19 @@ void readParameterCount(RunContext& c)
 void writeBanner(RunContext& c)
 {
     if (c.p.IPRN == 0) return;
-    StartFile(c.files[fLog], Encoding::utf8, Eio::write, false);
+    StartFile(c.files[SlotLog], Encoding::Utf8, Eio::Write, false);
     c.log("SOLVER for QUAV 2");
     c.log(versionLine(c.version));
     c.log("");
-    c.eval.log = &c.files[fLog];
+    c.eval.log = &c.files[SlotLog];
 }
 
 // Reads the job, verifies what the run will index with, and checks the layout.
 // False when the run has ended.
 bool setUp(RunContext& c)
 {
-    RFile& job = c.files[fJob];
-    StartFile(job, Encoding::ansi, Eio::read, false);
+    RFile& job = c.files[SlotJob];
+    StartFile(job, Encoding::Ansi, Eio::Read, false);
     std::string why;
     const auto readStart = std::chrono::steady_clock::now();
     const int read = datain(job, c.area, c.groups, c.blocks, c.firstFree, c.job, &why);
@@ -128,7 +128,7 @@ bool setUp(RunContext& c)
         c.endWith(3);
         return false;
     }
-    c.eval.restart.rstPath = c.files[fRst].name;
+    c.eval.restart.rstPath = c.files[SlotRst].name;
     return true;
 }
 
@@ -151,24 +151,24 @@ bool openResultFiles(RunContext& c)
                                   platform::fileNameOf(c.files[scratch].name) + " (" + ec.message() + ")";
                 return false;
             }
-            StartFile(c.files[scratch], Encoding::ansi, Eio::write, true);
+            StartFile(c.files[scratch], Encoding::Ansi, Eio::Write, true);
             return true;
         };
-        if (!carryOver(fOut, fQOut) || (ascii && !carryOver(fQvo, fQAsc))) {
+        if (!carryOver(SlotOut, SlotQOut) || (ascii && !carryOver(SlotQvo, SlotQAsc))) {
             c.failWith(kFileNotWritten);
             return false;
         }
-        c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
+        c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
     } else {
-        StartFile(c.files[fQOut], Encoding::ansi, Eio::write, false);
-        if (ascii) StartFile(c.files[fQAsc], Encoding::ansi, Eio::write, false);
-        c.quav2io = std::make_unique<RQuav2io>(c.files[fQOut], int(c.files[fQOut].mode));
+        StartFile(c.files[SlotQOut], Encoding::Ansi, Eio::Write, false);
+        if (ascii) StartFile(c.files[SlotQAsc], Encoding::Ansi, Eio::Write, false);
+        c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
         if (!writeResultHeaders(c)) {
             c.failWith(kFileNotWritten);
             return false;
         }
         if (c.p.PARMX > 0 && c.p.PARMY > 0) {
-            RFile& job = c.files[fJob];
+            RFile& job = c.files[SlotJob];
             std::vector<int> triangles;
             int count = 0;
             bool ok = ReadOneInteger(job, count) == 0 && count >= 0;
@@ -202,8 +202,8 @@ void finishNormally(RunContext& c)
     const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
     const bool ascii = c.p.ascii == 1;
     c.quav2io.reset();
-    for (const FileSlot scratch : {fQOut, fQAsc}) {
-        if ((scratch == fQAsc && !ascii) || EndFile(c.files[scratch])) continue;
+    for (const FileSlot scratch : {SlotQOut, SlotQAsc}) {
+        if ((scratch == SlotQAsc && !ascii) || EndFile(c.files[scratch])) continue;
         c.failureDetail = platform::fileNameOf(name(scratch)) + " could not be written completely";
         return c.failWith(kFileNotWritten);
     }
@@ -216,9 +216,9 @@ void finishNormally(RunContext& c)
                            platform::fileNameOf(name(final)) + " (" + why + "): this run's results stay in " +
                            platform::fileNameOf(name(scratch)));
     };
-    putInPlace(fQRst, fRst);
-    putInPlace(fQOut, fOut);
-    if (ascii) putInPlace(fQAsc, fQvo);
+    putInPlace(SlotQRst, SlotRst);
+    putInPlace(SlotQOut, SlotOut);
+    if (ascii) putInPlace(SlotQAsc, SlotQvo);
 
     if (c.eval.restart.status == 2) c.log("[Infomation]RESTART function returned RESTART FILE values.");
     else if (c.eval.restart.status == 1) c.log("[Infomation]RESTART function returned ALTERNATE values.");
@@ -246,9 +246,9 @@ void runJob(RunContext& c)
     c.floating_error = readSetting();
 
     const std::string jobPath = c.call.jobPath ? c.call.jobPath : "";
-    for (int s = 0; s < kFileSlots; ++s)
+    for (int s = 0; s < FileSlotCount; ++s)
         c.files[size_t(s)].name =
-            s == fJob ? jobPath : platform::changeExtension(jobPath, kFileExtensions[size_t(s)]);
+            s == SlotJob ? jobPath : platform::changeExtension(jobPath, kFileExtensions[size_t(s)]);
 
     if (c.call.iparm0)
         for (size_t k = 0; k < 100; ++k) c.blocks.i[k] = c.call.iparm0[k];
@@ -268,9 +268,9 @@ void runJob(RunContext& c)
     if (!setUp(c)) return;
 
     if (!openResultFiles(c)) return;
-    EndFile(c.files[fJob]);
+    EndFile(c.files[SlotJob]);
     // Temporaries of a restart file whose run was killed while writing it.
-    platform::removeStaleTemporaries(c.files[fQRst].name);
+    platform::removeStaleTemporaries(c.files[SlotQRst].name);
     if (c.stopRequested()) return c.closeAll();
 
     const int r = PrepareInitial(c);
@@ -283,9 +283,9 @@ void runJob(RunContext& c)
     }
     if (c.t < c.p.TEND && c.p.nout > 0) {
         switch (timeLoop(c)) {
-        case LoopEnd::normal: break;
-        case LoopEnd::stopped: return c.closeAll();
-        case LoopEnd::failed: return;
+        case LoopEnd::Normal: break;
+        case LoopEnd::Stopped: return c.closeAll();
+        case LoopEnd::Failed: return;
         }
     }
     finishNormally(c);

@@ -83,7 +83,7 @@ bool readParameterLine(RunContext& c)
 {
     double* prm = c.real(c.work.ipprm);
     std::string line;
-    bool ok = ReadLine(c.files[fPrm], line);
+    bool ok = ReadLine(c.files[SlotPrm], line);
     if (ok) {
         const std::vector<std::string> items = splitCommaText(line);
         for (int k = 0; ok && k < c.nfilprm; ++k) {
@@ -122,7 +122,7 @@ LoopEnd timeLoop(RunContext& c)
     const auto fail = [&c](int code, const char* detail) {
         if (detail) c.failureDetail = detail;
         c.failWith(code);
-        return LoopEnd::failed;
+        return LoopEnd::Failed;
     };
     double t = c.t;
     double base = p.DELT, current = p.DELT;
@@ -146,16 +146,16 @@ LoopEnd timeLoop(RunContext& c)
         level.t0 = t;
         level.dt = current;
         level.alpha = p.ALPHA;
-        int r = kNewtonConverged;
+        int r = NewtonConverged;
         try {
             r = solver(c, level);
         } catch (...) {
             c.failureDetail.clear();
             return fail(99, nullptr);
         }
-        if (c.stopRequested()) return LoopEnd::stopped;
-        if (r == kNewtonFloating) return fail(22, nullptr);
-        if (r == kNewtonFailed) return fail(9, nullptr);
+        if (c.stopRequested()) return LoopEnd::Stopped;
+        if (r == NewtonFloating) return fail(22, nullptr);
+        if (r == NewtonFailed) return fail(9, nullptr);
 
         if (mode == kStepTrial) {
             std::copy(phi1, phi1 + field, phi2);
@@ -165,11 +165,11 @@ LoopEnd timeLoop(RunContext& c)
             trial.dt = 2.0 * current;
             try {
                 const int tr = solver(c, trial);
-                trialUsable = tr == kNewtonConverged || tr == kNewtonNotConverged;
+                trialUsable = tr == NewtonConverged || tr == NewtonNotConverged;
             } catch (...) {
                 trialUsable = false;
             }
-            if (c.stopRequested()) return LoopEnd::stopped;
+            if (c.stopRequested()) return LoopEnd::Stopped;
             t += current;
         } else {
             t = lands ? times[size_t(k - 2)] : t + current;
@@ -187,7 +187,7 @@ LoopEnd timeLoop(RunContext& c)
         rstout(c, t);
         if (outputCounter == 0 && !filout(c, t)) return fail(kFileNotWritten, nullptr);
     } while (t < p.TEND && k <= p.nout);
-    return LoopEnd::normal;
+    return LoopEnd::Normal;
 }
 
 }  // namespace quav::solver

@@ -35,7 +35,7 @@ bool loadDocument(const std::string& path, Document& doc)
 {
     const std::string dir = platform::folderOf(path), name = platform::fileNameOf(path);
     const int loaded = loadfile(doc, dir, name);
-    if (loaded != kLoadOk) {
+    if (loaded != LoadOk) {
         std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", path.c_str(), loaded);
         return false;
     }

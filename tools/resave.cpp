@@ -14,7 +14,7 @@ int resave(const std::vector<std::string>& args)
     const std::string out = platform::canonicalPath(args[1]);
     Document doc;
     const int loaded = loadfile(doc, platform::folderOf(in), platform::fileNameOf(in));
-    if (loaded != kLoadOk) {
+    if (loaded != LoadOk) {
         std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", in.c_str(), loaded);
         return 1;
     }

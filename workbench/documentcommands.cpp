@@ -71,7 +71,7 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
     }
 
     const int result = loadfile(doc, doc.g.dir, doc.g.name);
-    if (result != kLoadOk) {
+    if (result != LoadOk) {
         wb.docLock.ReleaseDocumentFile();
         show("Error occurred during load : " + std::to_string(result));
         return false;
@@ -102,7 +102,7 @@ void DocumentCommands::newDocument()
     const auto [dir, name] = templateDocument();
     // loadfile keeps the open document's folder and name fields, so the work files of the
     // document being replaced can still be found after the load.
-    if (loadfile(doc, dir, name) != kLoadOk) {
+    if (loadfile(doc, dir, name) != LoadOk) {
         show("file read error");
         return;
     }
@@ -120,7 +120,7 @@ bool DocumentCommands::loadNamed(const std::string& path, RMutex::Handle lock, b
     Document& doc = wb_.doc;
     const std::string canonical = platform::canonicalPath(path);
     const bool oldNamed = doc.g.named;
-    if (loadfile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != kLoadOk) {
+    if (loadfile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != LoadOk) {
         show("can't read");
         return false;  // `lock` goes with this frame; the open document keeps its own
     }
@@ -214,7 +214,7 @@ void DocumentCommands::importEquations()
 {
     const std::optional<std::string> path = dialogs_.openDocument();
     if (!path) return;
-    if (importEquation(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != kImportOk) {
+    if (importEquation(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != ImportOk) {
         show("can't read");
         return;
     }
@@ -228,7 +228,7 @@ void DocumentCommands::importMeshFrom()
 {
     const std::optional<std::string> path = dialogs_.openDocument();
     if (!path) return;
-    if (importMesh(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != kImportOk) {
+    if (importMesh(wb_.doc, platform::folderOf(*path), platform::fileNameOf(*path)) != ImportOk) {
         show("can't import MESH");
         return;
     }
@@ -247,7 +247,7 @@ void DocumentCommands::exportJobFile()
                     : std::nullopt;
     const std::optional<std::string> path = dialogs_.saveJobFile(proposal);
     if (!path) return;
-    show(TempFileOut(doc, *path) == kJobOk ? "Completed" : "can't export");
+    show(TempFileOut(doc, *path) == JobOk ? "Completed" : "can't export");
 }
 
 bool DocumentCommands::closeQuery() { return saveQuestion(); }

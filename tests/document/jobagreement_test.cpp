@@ -207,7 +207,7 @@ TEST(JobAgreement, FieldsThatFillTheirWidthReadBack)
     d.ncv.constants = {-9.87654321e-200, 1e300, -1e-300};
     d.equcode[Equation] = {-100, 123, 0, -1};
     std::string text, why;
-    ASSERT_EQ(jobFileText(d, text, &why), kJobOk) << why;
+    ASSERT_EQ(jobFileText(d, text, &why), JobOk) << why;
     expectReadBackEquals(d, text);
 }
 

@@ -20,7 +20,7 @@ namespace {
 std::string jobOf(const Document& doc)
 {
     std::string text, why;
-    EXPECT_EQ(jobFileText(doc, text, &why), kJobOk) << why;
+    EXPECT_EQ(jobFileText(doc, text, &why), JobOk) << why;
     return text;
 }
 
@@ -333,13 +333,13 @@ TEST(JobFile, DocumentsThatCannotMakeACorrectJob)
         Document d = squareDocument();
         c.edit(d);
         std::string text, why;
-        EXPECT_EQ(jobFileText(d, text, &why), kJobWriteFailed);
+        EXPECT_EQ(jobFileText(d, text, &why), JobWriteFailed);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
 
         TempFolder tmp;
         writeBytes(tmp.file("job.DAT"), "an old job\r\n");
         why.clear();
-        EXPECT_EQ(TempFileOut(d, tmp.file("job.DAT"), &why), kJobWriteFailed);
+        EXPECT_EQ(TempFileOut(d, tmp.file("job.DAT"), &why), JobWriteFailed);
         EXPECT_FALSE(why.empty());
         EXPECT_FALSE(std::filesystem::exists(tmp.file("job.DAT"))) << "an old job must not outlive a failed write";
         EXPECT_TRUE(std::filesystem::is_empty(tmp.dir())) << "no partial or temporary file";
@@ -352,22 +352,22 @@ TEST(JobFile, WritesAtomicallyAndReportsAFileThatCannotBeCreated)
     const Document d = squareDocument();
     writeBytes(tmp.file("job.DAT"), "an old job\r\n");
     std::string why;
-    ASSERT_EQ(TempFileOut(d, tmp.file("job.DAT"), &why), kJobOk) << why;
+    ASSERT_EQ(TempFileOut(d, tmp.file("job.DAT"), &why), JobOk) << why;
     EXPECT_EQ(readBytes(tmp.file("job.DAT")), jobOf(d));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 1);
 
-    EXPECT_EQ(TempFileOut(d, tmp.file("missing/job.DAT"), &why), kJobCannotCreate);
+    EXPECT_EQ(TempFileOut(d, tmp.file("missing/job.DAT"), &why), JobCannotCreate);
     EXPECT_NE(why.find("cannot create"), std::string::npos);
 
     // A folder where the job should be: created, but the rename over it fails.
     std::filesystem::create_directory(tmp.file("dir.DAT"));
-    EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), kJobWriteFailed);
+    EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), JobWriteFailed);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 2) << "the temporary file is gone";
 
     if (::geteuid() != 0) {
         std::filesystem::create_directory(tmp.file("ro"));
         ::chmod(tmp.file("ro").c_str(), 0555);
-        EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), kJobCannotCreate);
+        EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), JobCannotCreate);
         ::chmod(tmp.file("ro").c_str(), 0755);
     }
 }

@@ -38,7 +38,7 @@ protected:
     Document loaded(const std::string& text)
     {
         Document doc;
-        EXPECT_EQ(load(doc, text), kLoadOk);
+        EXPECT_EQ(load(doc, text), LoadOk);
         return doc;
     }
 
@@ -55,22 +55,22 @@ TEST_F(LoadSave, ResultCodesAndADocumentUntouchedByAFailedLoad)
         std::string text;
         int result;
     } cases[] = {
-        {"empty file", "", kLoadEmpty},
-        {"blank first line", "\r\n$QUAV 2040200\r\n", kLoadReadError},
-        {"not a document", "$DOC 1\r\n", kLoadNotADocument},
-        {"later version", "$QUAV 2050000\r\n$LMAX 1\r\n", kLoadLaterVersion},
-        {"version not a number", "$QUAV 2.4\r\n", kLoadReadError},
-        {"value not a number", docText({"$LMAX 5", "$DELT x"}), kLoadReadError},
-        {"blank line between records", docText({"$LMAX 5", "", "$IPRT 1"}), kLoadReadError},
-        {"coordinate without its name", docText({"$PARMX 1"}), kLoadReadError},
-        {"short point row", docText({"$SEG_POINT", "0.0 0.0 1 0 2 0", "$END"}), kLoadReadError},
-        {"negative count", docText({"$SEG_POINT", "0.0 0.0 1 0 -1", "$END"}), kLoadReadError},
+        {"empty file", "", LoadEmpty},
+        {"blank first line", "\r\n$QUAV 2040200\r\n", LoadReadError},
+        {"not a document", "$DOC 1\r\n", LoadNotADocument},
+        {"later version", "$QUAV 2050000\r\n$LMAX 1\r\n", LoadLaterVersion},
+        {"version not a number", "$QUAV 2.4\r\n", LoadReadError},
+        {"value not a number", docText({"$LMAX 5", "$DELT x"}), LoadReadError},
+        {"blank line between records", docText({"$LMAX 5", "", "$IPRT 1"}), LoadReadError},
+        {"coordinate without its name", docText({"$PARMX 1"}), LoadReadError},
+        {"short point row", docText({"$SEG_POINT", "0.0 0.0 1 0 2 0", "$END"}), LoadReadError},
+        {"negative count", docText({"$SEG_POINT", "0.0 0.0 1 0 -1", "$END"}), LoadReadError},
         {"short triangle row", docText({"$CELL_TRIANGLE", "3 4 5 -1 -1 -1 -1 -1 -1 -1 -1 -1 1 0 1.0", "$END"}),
-         kLoadReadError},
-        {"oversized table count", docText({"$INTEGRAL1", "1", "wall", "2000000000", "3", "$END"}), kLoadReadError},
-        {"graph cut short", docText({"$GRAPH", "g", "1", "$END"}), kLoadReadError},
-        {"older format too old", "$VERSION 10599\r\n", kLoadOlderTooOld},
-        {"older format too new", "$VERSION 20000\r\n", kLoadOlderTooNew},
+         LoadReadError},
+        {"oversized table count", docText({"$INTEGRAL1", "1", "wall", "2000000000", "3", "$END"}), LoadReadError},
+        {"graph cut short", docText({"$GRAPH", "g", "1", "$END"}), LoadReadError},
+        {"older format too old", "$VERSION 10599\r\n", LoadOlderTooOld},
+        {"older format too new", "$VERSION 20000\r\n", LoadOlderTooNew},
     };
     const Document original = sampleDocument();
     for (const auto& c : cases) {
@@ -79,12 +79,12 @@ TEST_F(LoadSave, ResultCodesAndADocumentUntouchedByAFailedLoad)
         EXPECT_EQ(load(doc, c.text), c.result) << c.name;
         expectSameStored(doc, original);
         const std::vector<std::string> shown =
-            c.result == kLoadLaterVersion ? std::vector<std::string>{"Later version required"} : std::vector<std::string>{};
+            c.result == LoadLaterVersion ? std::vector<std::string>{"Later version required"} : std::vector<std::string>{};
         EXPECT_EQ(sink.messages, shown) << c.name;
     }
 
     Document doc = sampleDocument();
-    EXPECT_EQ(loadfile(doc, tmp.dir(), "missing.QVS"), kLoadCannotOpen);
+    EXPECT_EQ(loadfile(doc, tmp.dir(), "missing.QVS"), LoadCannotOpen);
     expectSameStored(doc, original);
 
     // The highest version this program loads.
@@ -97,7 +97,7 @@ TEST_F(LoadSave, BlankDocumentCreatesAndEntersTheFolder)
     doc.g.changeLevel = 2;
     doc.g.named = true;
     const std::string dir = tmp.dir() + "work/";
-    ASSERT_EQ(loadfile(doc, dir, "$"), kLoadOk);
+    ASSERT_EQ(loadfile(doc, dir, "$"), LoadOk);
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir));
     for (const auto& page : doc.pages) EXPECT_TRUE(page.empty());
@@ -120,7 +120,7 @@ TEST_F(LoadSave, SampleFileLoadsWithTheValuesItSpells)
     doc.g.changeLevel = 1;
     doc.g.dir = "/somewhere/";
     doc.g.name = "kept.QVS";
-    ASSERT_EQ(loadfile(doc, kData, "sample.QVS"), kLoadOk);
+    ASSERT_EQ(loadfile(doc, kData, "sample.QVS"), LoadOk);
     EXPECT_EQ(doc.g.changeLevel, 1);
     EXPECT_EQ(doc.g.dir, "/somewhere/");
     EXPECT_EQ(doc.g.name, "kept.QVS");
@@ -163,7 +163,7 @@ TEST_F(LoadSave, WriterFormatResavesByteForByte)
     for (const std::string& path : {kData + "sample.QVS", std::string(QUAV_SOURCE_DIR) + "/examples/heat1d.QVS",
                                    std::string(QUAV_SOURCE_DIR) + "/examples/poisson2d.QVS"}) {
         Document doc;
-        ASSERT_EQ(loadfile(doc, platform::folderOf(path), platform::fileNameOf(path)), kLoadOk) << path;
+        ASSERT_EQ(loadfile(doc, platform::folderOf(path), platform::fileNameOf(path)), LoadOk) << path;
         ASSERT_EQ(savefile(doc, tmp.dir(), "again.QVS"), 0);
         EXPECT_EQ(readBytes(tmp.file("again.QVS")), readBytes(path)) << path;
     }
@@ -175,7 +175,7 @@ TEST_F(LoadSave, SaveThenLoadGivesTheSameDocument)
     ASSERT_EQ(savefile(original, tmp.dir(), "rt.QVS"), 0);
     EXPECT_EQ(readBytes(tmp.file("rt.QVS")).rfind("$QUAV 2040200\r\n", 0), 0u);
     Document doc;
-    ASSERT_EQ(loadfile(doc, tmp.dir(), "rt.QVS"), kLoadOk);
+    ASSERT_EQ(loadfile(doc, tmp.dir(), "rt.QVS"), LoadOk);
     expectSameStored(doc, original);
     EXPECT_LT(platform::ownVersionNumber(), kLaterVersion);
 }
@@ -242,7 +242,7 @@ TEST_F(LoadSave, ValuesThatFillTheirWidthStayApart)
     d.mesh_phase = 2;
     ASSERT_EQ(savefile(d, tmp.dir(), "big.QVS"), 0);
     Document back;
-    ASSERT_EQ(loadfile(back, tmp.dir(), "big.QVS"), kLoadOk);
+    ASSERT_EQ(loadfile(back, tmp.dir(), "big.QVS"), LoadOk);
     ASSERT_EQ(back.GP.size(), size_t(n));
     EXPECT_EQ(back.GP[n - 1].x, -1e-200);
     EXPECT_EQ(back.GP[n - 1].nbrs, (std::vector<int>{n - 2, 0}));
@@ -302,7 +302,7 @@ TEST_F(LoadSave, DerivedValuesAndOptionalRecords)
     EXPECT_EQ(doc.g.AUTODELT, 4);
     ASSERT_EQ(savefile(doc, tmp.dir(), "mises.QVS"), 0);
     Document again;
-    ASSERT_EQ(loadfile(again, tmp.dir(), "mises.QVS"), kLoadOk);
+    ASSERT_EQ(loadfile(again, tmp.dir(), "mises.QVS"), LoadOk);
     EXPECT_EQ(again.g.MISES, 1);
 
     // Coordinates, rows without their optional last field, unknown records, repeated records
@@ -328,7 +328,7 @@ TEST_F(LoadSave, InputDataSizedByTheInputs)
     EXPECT_EQ(doc.ncv.selectedSet, 1);
     // More values than data sets is malformed.
     EXPECT_EQ(load(doc, docText({"$INPATTR", "a", "$END", "$INPDATA", "1,0", "one", "1 2", "$END"})),
-              kLoadReadError);
+              LoadReadError);
     // Names declared after the data: every set still holds one value per input.
     doc = loaded(docText({"$INPDATA", "1,0", "one", "$END", "$INPATTR", "a", "b", "$END"}));
     EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{0.0, 0.0}}));
@@ -371,7 +371,7 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
     };
     for (const auto& c : bad) {
         Document doc;
-        EXPECT_EQ(load(doc, c.text), kLoadReadError) << c.name;
+        EXPECT_EQ(load(doc, c.text), LoadReadError) << c.name;
     }
     // The same mesh with sound links loads.
     Document doc = loaded(with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END", "$INTEGRAL1",
@@ -381,7 +381,7 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
     doc = sampleDocument();
     doc.Integ1 = {{"stale", {3, 500}}};
     doc.Integ2 = {{"stale", {3, 4, 5}}};
-    ASSERT_EQ(load(doc, with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END"})), kLoadOk);
+    ASSERT_EQ(load(doc, with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END"})), LoadOk);
     EXPECT_TRUE(doc.Integ1.empty());
     EXPECT_TRUE(doc.Integ2.empty());
     // A one-dimensional grid may carry the tables of an earlier mesh.
@@ -411,10 +411,10 @@ TEST_F(LoadSave, FiguresThatBreakTheEditorsInvariantsFailTheLoad)
     };
     for (const auto& c : bad) {
         Document doc;
-        EXPECT_EQ(load(doc, c.text), kLoadReadError) << c.name;
+        EXPECT_EQ(load(doc, c.text), LoadReadError) << c.name;
     }
     Document doc;
-    EXPECT_EQ(load(doc, figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 0.5,")), kLoadOk);
+    EXPECT_EQ(load(doc, figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 0.5,")), LoadOk);
 }
 
 TEST_F(LoadSave, SaveFailureKeepsTheOldFile)
@@ -446,7 +446,7 @@ TEST_F(LoadSave, NumbersIgnoreTheUsersLocale)
     }
     EXPECT_STREQ(probe, "1,5");
     ASSERT_EQ(saved, 0);
-    ASSERT_EQ(result, kLoadOk);
+    ASSERT_EQ(result, LoadOk);
     expectSameStored(doc, original);
     EXPECT_EQ(readBytes(tmp.file("loc.QVS")), readBytes(kData + "sample.QVS"));
 }

@@ -55,7 +55,7 @@ TEST(OlderFormat, HandWrittenRodDocumentConvertsAndCompiles)
     TempFolder tmp;
     RecordingSink sink;
     Document doc;
-    ASSERT_EQ(loadfile(doc, kData, "heat1d.qvs"), kLoadOk);
+    ASSERT_EQ(loadfile(doc, kData, "heat1d.qvs"), LoadOk);
     EXPECT_EQ(sink.messages, Lines{"V1.6 file conversion completed."});
 
     const RControlData& g = doc.g;
@@ -375,7 +375,7 @@ TEST(OlderFormat, MalformedFilesFailAsReadErrors)
         Document doc;
         doc.g.LMAX = 42;
         RecordingSink sink;
-        EXPECT_EQ(loadfile(doc, tmp.dir(), "old.qvs"), kLoadReadError) << c.name;
+        EXPECT_EQ(loadfile(doc, tmp.dir(), "old.qvs"), LoadReadError) << c.name;
         EXPECT_EQ(doc.g.LMAX, 42) << c.name;
         EXPECT_TRUE(sink.messages.empty()) << c.name;
     }

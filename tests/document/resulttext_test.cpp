@@ -49,7 +49,7 @@ std::string resultFile(int xs, int ys, const std::vector<std::pair<double, doubl
 }
 
 std::string build(const Document& d, const Names& sel, const std::string& file, int digits = 6,
-                  ResultTextStatus want = ResultTextStatus::ok)
+                  ResultTextStatus want = ResultTextStatus::Ok)
 {
     std::string out;
     EXPECT_EQ(resultText(d, sel, file, digits, out), want);
@@ -174,22 +174,22 @@ TEST(ResultText, FileShapes)
         std::string file;
         ResultTextStatus status;
     } bad[] = {
-        {"other document", "1,0,3,1,1\r\n", ResultTextStatus::wrongDocument},
-        {"other sub variables", "1,0,2,0,1\r\n", ResultTextStatus::wrongDocument},
-        {"empty file", "", ResultTextStatus::invalidFile},
-        {"short header", "1,0,2\r\n", ResultTextStatus::invalidFile},
-        {"header not a number", "1,0,2,1,x\r\n", ResultTextStatus::invalidFile},
-        {"grid line missing", "1,0,2,1,2\r\n" + e22(0) + "," + e22(0) + ",0\r\n", ResultTextStatus::invalidFile},
-        {"grid line short", "1,0,2,1,1\r\n" + e22(0) + "\r\n", ResultTextStatus::invalidFile},
+        {"other document", "1,0,3,1,1\r\n", ResultTextStatus::WrongDocument},
+        {"other sub variables", "1,0,2,0,1\r\n", ResultTextStatus::WrongDocument},
+        {"empty file", "", ResultTextStatus::InvalidFile},
+        {"short header", "1,0,2\r\n", ResultTextStatus::InvalidFile},
+        {"header not a number", "1,0,2,1,x\r\n", ResultTextStatus::InvalidFile},
+        {"grid line missing", "1,0,2,1,2\r\n" + e22(0) + "," + e22(0) + ",0\r\n", ResultTextStatus::InvalidFile},
+        {"grid line short", "1,0,2,1,1\r\n" + e22(0) + "\r\n", ResultTextStatus::InvalidFile},
         {"triangle lines missing", "1,1,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\n3\r\n1\r\n",
-         ResultTextStatus::invalidFile},
-        {"step cut short", twoSteps.substr(0, twoSteps.rfind(e22(2))), ResultTextStatus::invalidFile},
+         ResultTextStatus::InvalidFile},
+        {"step cut short", twoSteps.substr(0, twoSteps.rfind(e22(2))), ResultTextStatus::InvalidFile},
         {"blank line inside a step", twoSteps.substr(0, twoSteps.rfind(e22(2))) + "\r\n" + e22(2) + e22(3) + e22(4) + "\r\n",
-         ResultTextStatus::invalidFile},
-        {"value line short", twoSteps.substr(0, twoSteps.rfind(e22(2))) + e22(2) + "\r\n", ResultTextStatus::invalidFile},
+         ResultTextStatus::InvalidFile},
+        {"value line short", twoSteps.substr(0, twoSteps.rfind(e22(2))) + e22(2) + "\r\n", ResultTextStatus::InvalidFile},
         {"value not a number", twoSteps.substr(0, twoSteps.rfind(e22(2))) + "  nan  1.0  2.0\r\n",
-         ResultTextStatus::invalidFile},
-        {"time not a number", "1,0,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\nlater\r\n", ResultTextStatus::invalidFile},
+         ResultTextStatus::InvalidFile},
+        {"time not a number", "1,0,2,1,1\r\n" + e22(0) + "," + e22(0) + ",0\r\nlater\r\n", ResultTextStatus::InvalidFile},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);
@@ -211,27 +211,27 @@ TEST(ResultText, WritesTheListingAndStartsTheViewer)
         opened.push_back(path);
         return 0;
     };
-    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6, viewer), ResultTextStatus::ok);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6, viewer), ResultTextStatus::Ok);
     EXPECT_EQ(opened, std::vector<std::string>{listing});
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(readBytes(listing), build(d, {"u"}, readBytes(tmp.file("heat.QVO"))));
 
     // A result file of another document empties the listing; no viewer.
     writeBytes(tmp.file("other.QVO"), "0,0,5,0,1\r\n");
-    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("other.QVO"), 6, viewer), ResultTextStatus::wrongDocument);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("other.QVO"), 6, viewer), ResultTextStatus::WrongDocument);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Result file is wrong with this document."});
     EXPECT_EQ(readBytes(listing), "");
     EXPECT_EQ(opened.size(), 1u);
 
     sink.messages.clear();
-    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("missing.Q$ASC"), 6, viewer), ResultTextStatus::invalidFile);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("missing.Q$ASC"), 6, viewer), ResultTextStatus::InvalidFile);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"invalid file :" + tmp.file("missing.Q$ASC")});
     EXPECT_EQ(opened.size(), 1u);
 
     // A viewer that cannot be started: the listing is complete all the same.
     sink.messages.clear();
     EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6, [](const std::string&) { return 2; }),
-              ResultTextStatus::ok);
+              ResultTextStatus::Ok);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
     EXPECT_EQ(readBytes(listing), build(d, {"u"}, readBytes(tmp.file("heat.QVO"))));
 
@@ -239,6 +239,6 @@ TEST(ResultText, WritesTheListingAndStartsTheViewer)
     // message, not a crash, and a path with shell characters stays one argument.
     sink.messages.clear();
     const EnvironmentGuard missingViewer("VISUAL", "/nonexistent/viewer");
-    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6), ResultTextStatus::ok);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("heat.QVO"), 6), ResultTextStatus::Ok);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
 }

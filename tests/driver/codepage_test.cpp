@@ -104,14 +104,14 @@ TEST(DetectEncoding, EmptyFileIsARangeErrorAndReadTextFileSaysWhy)
     std::ofstream(empty).close();
     CDetectCodepage detector;
     EXPECT_THROW(detector.DetectEncoding(empty), std::range_error);
-    EXPECT_EQ(readTextFile(empty).status, TextFile::empty);
-    EXPECT_EQ(readTextFile((dir / "missing.QVD").string()).status, TextFile::missing);
-    EXPECT_EQ(readTextFile(dir.string()).status, TextFile::missing);  // a folder is no file
+    EXPECT_EQ(readTextFile(empty).status, TextFile::Empty);
+    EXPECT_EQ(readTextFile((dir / "missing.QVD").string()).status, TextFile::Missing);
+    EXPECT_EQ(readTextFile(dir.string()).status, TextFile::Missing);  // a folder is no file
 
     const std::string sjis = (dir / "sjis.QVD").string();
     std::ofstream(sjis, std::ios::binary) << convert(kJapanese, "CP932");
     const TextFile f = readTextFile(sjis);
-    EXPECT_EQ(f.status, TextFile::ok);
+    EXPECT_EQ(f.status, TextFile::Ok);
     EXPECT_EQ(f.codePage, kCpShiftJis);
     EXPECT_EQ(f.text, kJapanese);
     EXPECT_EQ(detector.DetectEncoding(sjis).codePage, kCpShiftJis);

@@ -96,7 +96,7 @@ TEST(CompileRun, CleanRunWritesTheListingsAndTheJob)
     EXPECT_FALSE(exists(tmp.file("heat.Q$ERR")));
 
     std::string job;
-    ASSERT_EQ(jobFileText(d, job), kJobOk);
+    ASSERT_EQ(jobFileText(d, job), JobOk);
     EXPECT_EQ(readBytes(tmp.file("heat.Q$DAT")), job);
     EXPECT_EQ(r.log, (Lines{"> Compiling ASSUME...", "> Completed", "> Compiling Sub Variable...", "> Completed",
                             "> Compiling Initial...", "> Completed", "> Compiling Equation...", "> Completed",

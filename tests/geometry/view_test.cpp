@@ -173,7 +173,7 @@ TEST_F(HitTest, PickSquareIsElevenPixelsWide)
     for (const Case& c : cases) {
         int kind = -1, index = -7;
         findObject(doc, view, false, c.X, c.Y, kind, index);
-        EXPECT_EQ(kind, c.hit ? kPointObject : kNothing) << c.X << "," << c.Y;
+        EXPECT_EQ(kind, c.hit ? PointObject : NoObject) << c.X << "," << c.Y;
         EXPECT_EQ(index, c.hit ? 0 : -7);
     }
 }
@@ -189,18 +189,18 @@ TEST_F(HitTest, PointsWinOverSegmentsOverOutlinesAndLaterIndicesWin)
     doc.O.push_back(o);
     int kind = 0, index = -1;
     findObject(doc, view, false, 10, 0, kind, index);
-    EXPECT_EQ(kind, kSegmentObject);
+    EXPECT_EQ(kind, SegmentObject);
     addPoint(doc, 10, 0);  // a point on the handle
     findObject(doc, view, false, 10, 0, kind, index);
-    EXPECT_EQ(kind, kPointObject);
+    EXPECT_EQ(kind, PointObject);
     EXPECT_EQ(index, 2);
     addPoint(doc, 12, -3);  // a second point in reach: the higher index wins
     doc.P[3].excluded = 1;  // hidden objects are found all the same
     findObject(doc, view, false, 10, 0, kind, index);
-    EXPECT_EQ(kind, kPointObject);
+    EXPECT_EQ(kind, PointObject);
     EXPECT_EQ(index, 3);
     findObject(doc, view, false, 10, 14, kind, index);
-    EXPECT_EQ(kind, kOutlineObject);
+    EXPECT_EQ(kind, OutlineObject);
     EXPECT_EQ(index, 0);
 }
 
@@ -218,7 +218,7 @@ TEST_F(HitTest, MeshViewPicksOnlyInteriorGridPoints)
     doc.P[0].selected = 1;
     int kind = 0, index = -1;
     findObject(doc, view, true, 50, 50, kind, index);
-    EXPECT_EQ(kind, kGridObject);
+    EXPECT_EQ(kind, GridObject);
     EXPECT_EQ(index, 3);
     doc.GP[3].kind = 2;
     findObject(doc, view, true, 50, 50, kind, index);

@@ -129,7 +129,7 @@ TEST(MeshJobOnTheExample, BoundaryAndInteriorAttributes)
     // The example's equations tell boundary points by attribute 1: the figure's points and
     // segments carry region 1, its outline region 0.
     Document doc;
-    ASSERT_EQ(loadfile(doc, kExamples, "poisson2d.QVS"), kLoadOk);
+    ASSERT_EQ(loadfile(doc, kExamples, "poisson2d.QVS"), LoadOk);
     ASSERT_EQ(meshFigure(doc, nullptr).status, MeshStatus::Done);
     int boundary = 0, interior = 0;
     for (std::size_t i = 3; i < doc.GP.size(); ++i) {

@@ -38,8 +38,8 @@ TEST(AtomicWrite, LeavesNoTemporaryAndNamesItsTemporariesAfterTheFile)
     const quav::testing::TempFolder tmp;
     const std::string path = tmp.file("JOB.Q$RST");
     EXPECT_EQ(temporaryPrefix(path), path + ".quav-tmp-");
-    ASSERT_EQ(writeFileAtomicStatus(path, "one"), WriteStatus::ok);
-    ASSERT_EQ(writeFileAtomicStatus(path, "two", DiskSync::skip), WriteStatus::ok);
+    ASSERT_EQ(writeFileAtomicStatus(path, "one"), WriteStatus::Ok);
+    ASSERT_EQ(writeFileAtomicStatus(path, "two", DiskSync::Skip), WriteStatus::Ok);
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"JOB.Q$RST"});
     EXPECT_EQ(readFile(path), "two");
 }
@@ -70,7 +70,7 @@ TEST(AtomicWrite, RemovesOnlyTheLeftoversOfItsOwnFile)
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     // A write rewritten all the time leaves the search to its caller.
-    ASSERT_EQ(writeFileAtomicStatus(path, "often", DiskSync::skip), WriteStatus::ok);
+    ASSERT_EQ(writeFileAtomicStatus(path, "often", DiskSync::Skip), WriteStatus::Ok);
     EXPECT_TRUE(fs::exists(dir / "doc.QVS.quav-tmp-Killed"));
     ASSERT_TRUE(writeFileAtomic(path, "saved"));
     ::close(held);

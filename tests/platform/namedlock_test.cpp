@@ -52,7 +52,7 @@ TEST_F(LockFolder, IsMadePrivateAndLockFilesGoWithTheirLock)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(fs::exists(lockFile("JOB-A")));
 
-    EXPECT_EQ(NamedLock::acquire("JOB-A").state(), NamedLock::State::busy);
+    EXPECT_EQ(NamedLock::acquire("JOB-A").state(), NamedLock::State::Busy);
     EXPECT_TRUE(fs::exists(lockFile("JOB-A")));  // a refused taker leaves the holder's file alone
     lock.release();
     EXPECT_FALSE(fs::exists(lockFile("JOB-A")));
@@ -138,7 +138,7 @@ TEST_F(LockFolder, UntrustedFoldersAndFilesAreFailuresWithTheirReason)
         };
         fresh("JOB");
         const NamedLock lock = NamedLock::acquire("JOB");
-        EXPECT_EQ(lock.state(), NamedLock::State::failed) << c.name;
+        EXPECT_EQ(lock.state(), NamedLock::State::Failed) << c.name;
         EXPECT_NE(lock.failure().find(c.reason), std::string::npos) << c.name << ": " << lock.failure();
         EXPECT_FALSE(fs::exists(root_ / "planted-target")) << c.name;
         // The run event of a job says why as well, rather than that the job is running.
@@ -154,7 +154,7 @@ TEST_F(LockFolder, UntrustedFoldersAndFilesAreFailuresWithTheirReason)
     touch(root_ / "file");
     env_.set("XDG_RUNTIME_DIR", (root_ / "file").string());
     const NamedLock lock = NamedLock::acquire("JOB");
-    EXPECT_EQ(lock.state(), NamedLock::State::failed);
+    EXPECT_EQ(lock.state(), NamedLock::State::Failed);
     EXPECT_NE(lock.failure().find("cannot be created"), std::string::npos) << lock.failure();
 }
 
@@ -171,7 +171,7 @@ TEST_F(LockFolder, RemovalOnReleaseNeverLetsTwoHoldersIn)
         threads.emplace_back([&] {
             for (int i = 0; i < 3000; ++i) {
                 NamedLock lock = NamedLock::acquire("CONTENDED");
-                if (lock.state() == NamedLock::State::failed) ++failures;
+                if (lock.state() == NamedLock::State::Failed) ++failures;
                 if (!lock.held()) continue;
                 if (holders.fetch_add(1) != 0) ++overlaps;
                 ++taken;

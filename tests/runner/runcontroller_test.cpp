@@ -121,7 +121,7 @@ TEST_F(RunControllerTest, RunsTheProtocolInOrderAndReportsTheFigures)
     script.signals = 5;
     Recorder rec;
     RunController rc(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     rc.wait();
 
@@ -152,7 +152,7 @@ TEST_F(RunControllerTest, ErrorNeverBelowZeroAndReadsStayInsideTheArea)
     script.errors[1] = -1.0;
     Recorder rec;
     RunController rc(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     rc.wait();
     EXPECT_EQ(rec.last.maxError, 0.0);
@@ -170,7 +170,7 @@ TEST_F(RunControllerTest, NoErrorOrValueIsShownBeforeTheSolverPlacesItsArrays)
     script.placeArrays = false;
     Recorder rec;
     RunController rc(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     rc.wait();
     ASSERT_FALSE(rec.updates.empty());
@@ -185,7 +185,7 @@ TEST_F(RunControllerTest, ExceptionBecomesCode99WithOneMoreError)
     script.throwAtEnd = true;
     Recorder rec;
     RunController rc(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     rc.wait();
     EXPECT_EQ(rec.last.isolve, 99);
@@ -199,7 +199,7 @@ TEST_F(RunControllerTest, StopRequestEndsTheRun)
     script.waitForStop = true;
     Recorder rec;
     RunController rc(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+    ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(rc.running());
@@ -215,22 +215,22 @@ TEST_F(RunControllerTest, SecondRunOfTheSameJobIsRefusedUntilTheFirstHasEnded)
     script.waitForStop = true;
     Recorder rec;
     RunController first(SolverBinding(&standIn), kSmallArea);
-    ASSERT_EQ(first.open(job_), RunController::Open::ready);
+    ASSERT_EQ(first.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(first.start(&rec));
 
     RunController second(SolverBinding(&standIn), kSmallArea);
-    EXPECT_EQ(second.open(job_), RunController::Open::alreadyRunning);
+    EXPECT_EQ(second.open(job_), RunController::Open::AlreadyRunning);
     // Another spelling of the same path names the same event.
     std::string upper = job_;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(second.open(upper), RunController::Open::alreadyRunning);
+    EXPECT_EQ(second.open(upper), RunController::Open::AlreadyRunning);
     EXPECT_FALSE(second.start(&rec));
 
     first.requestStop();
     first.wait();
     // The event closes when the worker ends, before the first controller is closed.
     script.waitForStop = false;
-    EXPECT_EQ(second.open(job_), RunController::Open::ready);
+    EXPECT_EQ(second.open(job_), RunController::Open::Ready);
     ASSERT_TRUE(second.start(nullptr));
     second.wait();
     EXPECT_TRUE(script.sawZeroArea);
@@ -240,7 +240,7 @@ TEST_F(RunControllerTest, EveryOpenStartsFromAZeroedArea)
 {
     RunController rc(SolverBinding(&standIn), kSmallArea);
     for (int run = 0; run < 2; ++run) {
-        ASSERT_EQ(rc.open(job_), RunController::Open::ready);
+        ASSERT_EQ(rc.open(job_), RunController::Open::Ready);
         ASSERT_TRUE(rc.start(nullptr));
         rc.wait();
         EXPECT_TRUE(script.sawZeroArea) << "run " << run;
@@ -283,7 +283,7 @@ TEST(SolverBinding, RealSolverRunsAJobThroughTheController)
 
     Recorder rec;
     RunController rc(std::move(solver));
-    ASSERT_EQ(rc.open((dir / "heat1d.DAT").string()), RunController::Open::ready);
+    ASSERT_EQ(rc.open((dir / "heat1d.DAT").string()), RunController::Open::Ready);
     ASSERT_TRUE(rc.start(&rec));
     rc.wait();
     EXPECT_EQ(rc.cells().isolve, 0);

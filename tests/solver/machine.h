@@ -39,7 +39,7 @@ struct Machine {
             if (ch == '/') ch = '_';
         logPath = ::testing::TempDir() + "interpreter_" + name + ".log";
         log.name = logPath;
-        StartFile(log, Encoding::utf8, Eio::write, false);
+        StartFile(log, Encoding::Utf8, Eio::Write, false);
         st.log = &log;
         st.logOn = true;
         st.warnings = &warnings;

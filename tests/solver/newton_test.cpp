@@ -165,9 +165,9 @@ TEST(Newton, MatrixBufferHoldsExactlyItsCapacity)
     level.t0 = 0.1;
     level.dt = 0.05;
     c.kmatrx = nz;
-    EXPECT_EQ(solver(c, level), kNewtonConverged);
+    EXPECT_EQ(solver(c, level), NewtonConverged);
     c.kmatrx = nz - 1;
-    EXPECT_EQ(solver(c, level), kNewtonFailed);
+    EXPECT_EQ(solver(c, level), NewtonFailed);
 }
 
 TEST(Newton, FailuresEndTheRunWithTheirCodes)

@@ -81,7 +81,7 @@ protected:
         path_ = ::testing::TempDir() + "resultfile_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".OUT";
         file_.name = path_;
-        StartFile(file_, Encoding::ansi, Eio::write, false);
+        StartFile(file_, Encoding::Ansi, Eio::Write, false);
     }
     std::string written()
     {

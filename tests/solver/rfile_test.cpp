@@ -158,7 +158,7 @@ TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
     // as a full disk does.
     RFile full;
     full.name = "/dev/full";
-    StartFile(full, Encoding::ansi, Eio::write, false);
+    StartFile(full, Encoding::Ansi, Eio::Write, false);
     EXPECT_TRUE(WriteLine(full, "the last record"));
     EXPECT_FALSE(EndFile(full));
     EXPECT_FALSE(full.isOpen());
@@ -166,7 +166,7 @@ TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
 
     RFile fine;
     fine.name = ::testing::TempDir() + "rfile_close.txt";
-    StartFile(fine, Encoding::ansi, Eio::write, false);
+    StartFile(fine, Encoding::Ansi, Eio::Write, false);
     EXPECT_TRUE(WriteLine(fine, "x"));
     EXPECT_TRUE(EndFile(fine));
     RFile reader;
@@ -179,7 +179,7 @@ TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
     const std::string path = ::testing::TempDir() + "rfile_roundtrip.txt";
     RFile w;
     w.name = path;
-    StartFile(w, Encoding::utf8, Eio::write, false);
+    StartFile(w, Encoding::Utf8, Eio::Write, false);
     std::string expected = "\xEF\xBB\xBF";
     for (int k = 0; k < 20000; ++k) {
         ASSERT_TRUE(WriteLine(w, std::to_string(k) + ",  " + std::to_string(-k)));
@@ -189,7 +189,7 @@ TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
     EXPECT_EQ(fileText(path), expected);
 
     // Appending continues the file without a second byte-order mark.
-    StartFile(w, Encoding::utf8, Eio::write, true);
+    StartFile(w, Encoding::Utf8, Eio::Write, true);
     WriteText(w, "tail");
     EndFile(w);
     EXPECT_EQ(fileText(path), expected + "tail");
@@ -197,7 +197,7 @@ TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
     // The mark is part of the first item: the reader never skips it.
     RFile r;
     r.name = path;
-    StartFile(r, Encoding::ansi, Eio::read, false);
+    StartFile(r, Encoding::Ansi, Eio::Read, false);
     int v = 0;
     EXPECT_EQ(ReadOneInteger(r, v), 1);
     long long sum = 0, count = 0;
@@ -213,8 +213,8 @@ TEST(RFile, OpeningAMissingFileThrows)
 {
     RFile f;
     f.name = ::testing::TempDir() + "no/such/file";
-    EXPECT_THROW(StartFile(f, Encoding::ansi, Eio::read, false), FileOpenError);
-    EXPECT_THROW(StartFile(f, Encoding::ansi, Eio::write, false), FileOpenError);
+    EXPECT_THROW(StartFile(f, Encoding::Ansi, Eio::Read, false), FileOpenError);
+    EXPECT_THROW(StartFile(f, Encoding::Ansi, Eio::Write, false), FileOpenError);
     EXPECT_FALSE(f.isOpen());
 }
 
