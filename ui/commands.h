@@ -11,5 +11,6 @@ class MainWindow;
 void registerFileCommands(MainWindow& window);    // filecommands.cpp: New .. Export, Exit
 void registerEditCommands(MainWindow& window);    // editcommands.cpp: the script pages' Edit menu
 void registerSearchCommands(MainWindow& window);  // searchcommands.cpp: the script pages' Search menu
+void registerProblemCommands(MainWindow& window);  // problemcommands.cpp: symbols, control data, input data
 
 }  // namespace quav::ui

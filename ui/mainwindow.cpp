@@ -80,6 +80,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     registerFileCommands(*this);
     registerEditCommands(*this);
     registerSearchCommands(*this);
+    registerProblemCommands(*this);
 
     resize(kDesignWidth, kDesignHeight);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

@@ -1,0 +1,145 @@
+// The copy/move and find region dialogs on their own: what they show for the problem's
+// coordinates, the mirror line kept upright while typed, OK performing on the figure or
+// staying open, the find fields kept between openings.
+#include "tests/ui/uitestkit.h"
+
+#include "tests/support/figure.h"
+#include "ui/dialogs/findregiondialog.h"
+#include "ui/dialogs/transformdialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace quav::testing {
+namespace {
+
+class FigureDialogs : public ::testing::Test {
+protected:
+    FigureDialogs() { ensureApplication(); }
+
+    // A workbench holding the segment (0, 0)-(0.5, 0) of a two-dimensional problem, selected.
+    void segmentSelected()
+    {
+        FigureBuilder b;
+        const int a = b.point(0, 0);
+        const int e = b.point(0.5, 0);
+        b.segment(a, e);
+        wb.doc = b.finish();
+        wb.doc.S[0].selected = 1;
+        wb.doc.selS = {0};
+        wb.state.co1 = RCoord(400, 300);
+    }
+
+    ScriptedSink sink;
+    Workbench wb;
+};
+
+TEST_F(FigureDialogs, TheTransformDialogShowsThePagesAndKeepsTheMirrorLineOfALineProblemUpright)
+{
+    ui::TransformDialog d;
+    RControlData line;
+    line.PARMX = 1;
+    d.prepare(line, TransformOperation::Copy);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Copy"));
+    ASSERT_EQ(d.pages()->count(), 3);
+    EXPECT_EQ(d.pages()->tabText(0), QStringLiteral("Pararell"));
+    EXPECT_EQ(d.pages()->tabText(2), QStringLiteral("Rotate"));
+    EXPECT_EQ(d.edit(kShiftX)->accessibleName(), QStringLiteral("x-direction :"));
+    EXPECT_FALSE(d.edit(kShiftY)->isEnabled());
+    grab(&d, "transformdialog-copy");
+    d.pages()->setCurrentIndex(1);
+    d.edit(kMirrorXStart)->setFocus();
+    d.edit(kMirrorXStart)->selectAll();
+    QTest::keyClicks(d.edit(kMirrorXStart), QStringLiteral("2.5"));
+    EXPECT_EQ(d.edit(kMirrorXEnd)->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(d.edit(kMirrorYEnd)->text(), QStringLiteral("1"));
+    grab(&d, "transformdialog-mirror-line");
+    d.pages()->setCurrentIndex(2);
+    EXPECT_EQ(d.edit(kRotateAngle)->text(), QStringLiteral("Not Available"));
+    EXPECT_FALSE(d.edit(kRotateAngle)->isEnabled());
+    grab(&d, "transformdialog-rotate-line");
+
+    RControlData plane;
+    plane.PARMX = plane.PARMY = 1;
+    d.prepare(plane, TransformOperation::Move);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Move"));
+    EXPECT_EQ(d.pages()->currentIndex(), 0);
+    EXPECT_TRUE(d.edit(kShiftY)->isEnabled());
+    EXPECT_FALSE(d.edit(kShiftRepeat)->isVisible());
+    EXPECT_EQ(d.edit(kMirrorXStart)->text(), QStringLiteral("0"));  // reset at every opening
+    grab(&d, "transformdialog-move");
+    d.hide();
+}
+
+TEST_F(FigureDialogs, CopyOkPerformsOnTheFigureAndAnInvalidValueKeepsTheDialogOpen)
+{
+    segmentSelected();
+    ui::TransformDialog d;
+    TransformOutcome outcome = TransformOutcome::Stay;
+    whenModal([this](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        t->edit(kShiftX)->setText(QStringLiteral("one"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        EXPECT_TRUE(t->isVisible());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{kInvalidValueMessage});
+        t->edit(kShiftX)->setText(QStringLiteral("1"));
+        t->edit(kShiftRepeat)->setText(QStringLiteral("2"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        EXPECT_FALSE(t->isVisible());
+    });
+    outcome = d.ask(wb, TransformOperation::Copy);
+    EXPECT_EQ(outcome, TransformOutcome::Done);
+    EXPECT_EQ(wb.doc.S.size(), 3u);
+    EXPECT_EQ(wb.doc.P.back().x, 2.5);
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_TRUE(wb.state.figureUndo.canUndo());
+}
+
+TEST_F(FigureDialogs, FindRegionKeepsItsFieldsAndStaysOpenOnAnUnreadableBound)
+{
+    Document& doc = wb.doc;
+    for (const int r : {1, 2, 3}) addPoint(doc, r, 0, r);
+    doc.P[2].selected = 1;
+    ui::FindRegionDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Find region"));
+    EXPECT_TRUE(d.resetButton()->isChecked());
+    whenModal([](QWidget* modal) {
+        auto* f = qobject_cast<ui::FindRegionDialog*>(modal);
+        ASSERT_NE(f, nullptr);
+        f->orButton()->setChecked(true);
+        f->lowerBox()->setText(QStringLiteral("x"));
+        f->upperBox()->setText(QStringLiteral("1"));
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        EXPECT_TRUE(f->isVisible());
+        f->lowerBox()->setText(QStringLiteral(" 1 "));
+        grab(f, "findregiondialog");
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(d.ask(doc, false));
+    EXPECT_EQ(doc.P[0].selected, 1);
+    EXPECT_EQ(doc.P[1].selected, 0);
+    EXPECT_EQ(doc.P[2].selected, 1);
+    EXPECT_TRUE(sink.messages.empty());
+
+    whenModal([](QWidget* modal) {
+        auto* f = qobject_cast<ui::FindRegionDialog*>(modal);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->orButton()->isChecked());
+        EXPECT_EQ(f->lowerBox()->text(), QStringLiteral(" 1 "));
+        EXPECT_TRUE(f->lowerBox()->hasFocus());
+        f->andButton()->setChecked(true);
+        QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(d.ask(doc, false));
+    EXPECT_EQ(doc.P[2].selected, 1);  // Cancel changes no selection
+    EXPECT_EQ(d.fields().combine, RegionCombine::And);
+}
+
+}  // namespace
+}  // namespace quav::testing

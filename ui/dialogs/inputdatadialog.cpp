@@ -1,0 +1,203 @@
+#include "ui/dialogs/inputdatadialog.h"
+
+#include "common/messagesink.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quav::ui {
+
+namespace {
+
+QFont fixedFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    return font;
+}
+
+constexpr int kWidth = 440;
+
+}  // namespace
+
+InputDataDialog::InputDataDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Form7"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 0);
+
+    auto* top = new QHBoxLayout;
+    Label1 = new QLabel(this);
+    Label1->setMinimumWidth(60);
+    Label1->setAccessibleName(QStringLiteral("data set number"));
+    SpeedButton1 = new QPushButton(QStringLiteral("New"), this);
+    SpeedButton2 = new QPushButton(QStringLiteral("Delete"), this);
+    SpeedButton3 = new QPushButton(QStringLiteral("<"), this);
+    SpeedButton4 = new QPushButton(QStringLiteral(">"), this);
+    SpeedButton3->setAccessibleName(QStringLiteral("previous data set"));
+    SpeedButton4->setAccessibleName(QStringLiteral("next data set"));
+    top->addWidget(Label1);
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setFixedWidth(b == SpeedButton3 || b == SpeedButton4 ? 32 : 64);
+        top->addWidget(b);
+    }
+    top->addStretch(1);
+    outer->addLayout(top);
+    Edit1 = new QLineEdit(this);
+    Edit1->setAccessibleName(QStringLiteral("data set name"));
+    outer->addWidget(Edit1);
+
+    ValueListEditor1 = new QTableWidget(0, 2, this);
+    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Input Name"), QStringLiteral("Value")});
+    ValueListEditor1->verticalHeader()->setVisible(false);
+    ValueListEditor1->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixedFont()).height() + 6);
+    ValueListEditor1->setColumnWidth(0, 217);
+    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    ValueListEditor1->setSelectionMode(QAbstractItemView::NoSelection);
+    ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ValueListEditor1->setFont(fixedFont());
+    ValueListEditor1->setAccessibleName(QStringLiteral("Input data"));
+    outer->addWidget(ValueListEditor1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button1->setDefault(true);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    outer->addLayout(buttons);
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    outer->addWidget(status);
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &InputDataDialog::newSet);
+    connect(SpeedButton2, &QPushButton::clicked, this, &InputDataDialog::deleteSet);
+    connect(SpeedButton3, &QPushButton::clicked, this, &InputDataDialog::goBack);
+    connect(SpeedButton4, &QPushButton::clicked, this, &InputDataDialog::goForward);
+    connect(Button1, &QPushButton::clicked, this, &InputDataDialog::ok);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedWidth(kWidth);
+    setMinimumHeight(350);
+    resize(kWidth, 400);
+}
+
+QLineEdit* InputDataDialog::valueBox(int row) const
+{
+    return qobject_cast<QLineEdit*>(ValueListEditor1->cellWidget(row, 1));
+}
+
+void InputDataDialog::prepare(const Document& doc)
+{
+    editor_.emplace(doc);
+    setWindowTitle(QString::fromStdString(inputDataCaption(doc)));
+    ValueListEditor1->clearContents();
+    ValueListEditor1->setRowCount(0);
+    const std::vector<std::string>& names = editor_->inputNames();
+    ValueListEditor1->setRowCount(int(names.size()));
+    for (int row = 0; row < int(names.size()); ++row) {
+        auto* key = new QTableWidgetItem(QString::fromStdString(names[size_t(row)]));
+        key->setFlags(Qt::ItemIsEnabled);
+        ValueListEditor1->setItem(row, 0, key);
+        auto* value = new QLineEdit(ValueListEditor1);
+        value->setFont(fixedFont());
+        value->setFrame(false);
+        value->setAccessibleName(key->text());
+        // Enter or leaving the cell takes the value over (and refuses one that is no number).
+        connect(value, &QLineEdit::editingFinished, this, [this, row] { validateRow(row); });
+        ValueListEditor1->setCellWidget(row, 1, value);
+    }
+    displayDataset();
+    if (ValueListEditor1->rowCount() > 0) valueBox(0)->setFocus();
+    else ValueListEditor1->setFocus();
+}
+
+void InputDataDialog::displayDataset()
+{
+    Label1->setText(QString::fromStdString(editor_->label()));
+    Edit1->setText(QString::fromStdString(editor_->name()));
+    for (int row = 0; row < ValueListEditor1->rowCount(); ++row)
+        valueBox(row)->setText(QString::fromStdString(editor_->valueText(row)));
+    SpeedButton2->setEnabled(editor_->canDelete());
+    SpeedButton3->setEnabled(editor_->canGoBack());
+    SpeedButton4->setEnabled(editor_->canGoForward());
+}
+
+bool InputDataDialog::validateRow(int row)
+{
+    QLineEdit* box = valueBox(row);
+    if (!editor_ || box == nullptr || !box->isModified()) return true;
+    const QString typed = box->text();
+    const bool stored = editor_->setValue(row, typed.toStdString());
+    // The cell shows the value it holds now: the new one, or the old one after a refusal.
+    box->setText(QString::fromStdString(editor_->valueText(row)));
+    if (!stored) messageSink().message(invalidValueMessage(typed.toStdString()));
+    return stored;
+}
+
+bool InputDataDialog::validateCurrent()
+{
+    for (int row = 0; row < ValueListEditor1->rowCount(); ++row)
+        if (valueBox(row)->hasFocus()) return validateRow(row);
+    return true;
+}
+
+void InputDataDialog::newSet()
+{
+    if (!validateCurrent()) return;
+    editor_->newSet(Edit1->text().toStdString());
+    displayDataset();
+}
+
+void InputDataDialog::deleteSet()
+{
+    if (!editor_->canDelete()) return;
+    editor_->deleteSet();
+    displayDataset();
+}
+
+void InputDataDialog::goBack()
+{
+    if (!validateCurrent()) return;
+    editor_->goBack(Edit1->text().toStdString());
+    displayDataset();
+}
+
+void InputDataDialog::goForward()
+{
+    if (!validateCurrent()) return;
+    editor_->goForward(Edit1->text().toStdString());
+    displayDataset();
+}
+
+void InputDataDialog::ok()
+{
+    if (doc_ == nullptr) return;
+    for (int row = 0; row < ValueListEditor1->rowCount(); ++row)
+        if (!validateRow(row)) return;
+    editor_->apply(*doc_, Edit1->text().toStdString());
+    accept();
+}
+
+bool InputDataDialog::ask(Document& doc)
+{
+    prepare(doc);
+    doc_ = &doc;
+    const bool stored = exec() == QDialog::Accepted;
+    doc_ = nullptr;
+    editor_.reset();
+    return stored;
+}
+
+}  // namespace quav::ui
