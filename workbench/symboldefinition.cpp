@@ -185,7 +185,7 @@ int symbolDropGap(int topIndex, int y, int rowHeight, int count)
 SymbolDefinition::SymbolDefinition(const Document& doc)
 {
     for (int c = 0; c < kSymbolCategories; ++c) lists_[size_t(c)] = doc.vnam[size_t(c)];
-    inputKeys_ = keysOf(lists_[kInputNames]);
+    inputKeys_ = keysOf(lists_[InputNames]);
     const int on[kCoordinates] = {doc.g.PARMT, doc.g.PARMX, doc.g.PARMY};
     for (int c = 0; c < kCoordinates; ++c) {
         switches_[size_t(c)] = on[c] != 0;
@@ -298,21 +298,21 @@ SymbolOkResult SymbolDefinition::apply(Document& doc, FigureUndo& figureUndo)
         }
     }
 
-    doc.vnam[kVariableNames] = lists_[kVariableNames];
-    doc.nv[0] = count(kVariableNames);
-    doc.vnam[kSubVariableNames] = lists_[kSubVariableNames];
-    doc.nv[1] = count(kSubVariableNames);
-    rearrangeInputRows(doc.ncv, inputKeys_, lists_[kInputNames]);
-    doc.vnam[kInputNames] = lists_[kInputNames];
-    doc.ncv.inputs = count(kInputNames);
-    doc.vnam[kTemporaryNames] = lists_[kTemporaryNames];
-    doc.nv[2] = count(kTemporaryNames);
+    doc.vnam[VariableNames] = lists_[VariableNames];
+    doc.nv[0] = count(VariableNames);
+    doc.vnam[SubVariableNames] = lists_[SubVariableNames];
+    doc.nv[1] = count(SubVariableNames);
+    rearrangeInputRows(doc.ncv, inputKeys_, lists_[InputNames]);
+    doc.vnam[InputNames] = lists_[InputNames];
+    doc.ncv.inputs = count(InputNames);
+    doc.vnam[TemporaryNames] = lists_[TemporaryNames];
+    doc.nv[2] = count(TemporaryNames);
 
     if (!doc.ga.empty()) {
         const bool switchesDiffer = switches_[0] != (doc.g.PARMT != 0) || switches_[1] != (doc.g.PARMX != 0) ||
                                     switches_[2] != (doc.g.PARMY != 0);
-        std::vector<std::string> plotKeys = keysOf(lists_[kVariableNames]);
-        for (const std::string& n : lists_[kSubVariableNames]) plotKeys.push_back(symbolKey(n));
+        std::vector<std::string> plotKeys = keysOf(lists_[VariableNames]);
+        for (const std::string& n : lists_[SubVariableNames]) plotKeys.push_back(symbolKey(n));
         std::vector<RGraphAttr> graphs = doc.ga;
         if (switchesDiffer || !graphsFit(graphs, doc, plotKeys, names)) doc.ga.clear();
         else doc.ga = std::move(graphs);

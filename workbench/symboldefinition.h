@@ -23,7 +23,7 @@
 namespace quav {
 
 // The categories, the dialog's tags 0-3, in the order of vnam.
-enum SymbolCategory : int { kVariableNames = 0, kSubVariableNames = 1, kInputNames = 2, kTemporaryNames = 3 };
+enum SymbolCategory : int { VariableNames = 0, SubVariableNames = 1, InputNames = 2, TemporaryNames = 3 };
 inline constexpr int kSymbolCategories = 4;
 // The coordinates in the order of their switches: t, x, y.
 inline constexpr int kCoordinates = 3;

@@ -165,14 +165,14 @@ TransformForm openTransform(const RControlData& g, TransformOperation op)
     f.enabled.fill(true);
     f.visible.fill(true);
     const bool copy = op == TransformOperation::Copy;
-    f.visible[kShiftRepeat] = f.visible[kRotateRepeat] = copy;
-    f.text[kShiftRepeat] = f.text[kRotateRepeat] = "1";
+    f.visible[ShiftRepeat] = f.visible[RotateRepeat] = copy;
+    f.text[ShiftRepeat] = f.text[RotateRepeat] = "1";
     const auto noRotation = [&f] {
-        for (const int e : {kRotateXCenter, kRotateYCenter, kRotateAngle}) {
+        for (const int e : {RotateXCenter, RotateYCenter, RotateAngle}) {
             f.text[size_t(e)] = kNotAvailable;
             f.enabled[size_t(e)] = false;
         }
-        f.enabled[kRotateRepeat] = false;
+        f.enabled[RotateRepeat] = false;
     };
     const auto fixed = [&f](int shift, int start, int end) {
         f.text[size_t(shift)] = "0";
@@ -181,11 +181,11 @@ TransformForm openTransform(const RControlData& g, TransformOperation op)
         f.enabled[size_t(shift)] = f.enabled[size_t(start)] = f.enabled[size_t(end)] = false;
     };
     if (g.PARMX == 0) {
-        fixed(kShiftX, kMirrorXStart, kMirrorXEnd);
+        fixed(ShiftX, MirrorXStart, MirrorXEnd);
         noRotation();
     }
     if (g.PARMY == 0) {
-        fixed(kShiftY, kMirrorYStart, kMirrorYEnd);
+        fixed(ShiftY, MirrorYStart, MirrorYEnd);
         noRotation();
     }
     return f;
@@ -194,12 +194,12 @@ TransformForm openTransform(const RControlData& g, TransformOperation op)
 int mirrorPartner(const RControlData& g, int edit)
 {
     if (g.PARMY == 0) {
-        if (edit == kMirrorXStart) return kMirrorXEnd;
-        if (edit == kMirrorXEnd) return kMirrorXStart;
+        if (edit == MirrorXStart) return MirrorXEnd;
+        if (edit == MirrorXEnd) return MirrorXStart;
     }
     if (g.PARMX == 0) {
-        if (edit == kMirrorYStart) return kMirrorYEnd;
-        if (edit == kMirrorYEnd) return kMirrorYStart;
+        if (edit == MirrorYStart) return MirrorYEnd;
+        if (edit == MirrorYEnd) return MirrorYStart;
     }
     return -1;
 }
@@ -235,9 +235,9 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
     t.page = page;
     switch (page) {
     case TransformPage::Shift: {
-        const auto dx = number(text[kShiftX]);
-        const auto dy = number(text[kShiftY]);
-        const auto n = repeatCount(text[kShiftRepeat]);
+        const auto dx = number(text[ShiftX]);
+        const auto dy = number(text[ShiftY]);
+        const auto n = repeatCount(text[ShiftRepeat]);
         if (!dx || !dy || !n) return std::nullopt;
         t.dx = *dx;
         t.dy = *dy;
@@ -245,10 +245,10 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
         return t;
     }
     case TransformPage::Mirror: {
-        const auto xs = number(text[kMirrorXStart]);
-        const auto ys = number(text[kMirrorYStart]);
-        const auto xe = number(text[kMirrorXEnd]);
-        const auto ye = number(text[kMirrorYEnd]);
+        const auto xs = number(text[MirrorXStart]);
+        const auto ys = number(text[MirrorYStart]);
+        const auto xe = number(text[MirrorXEnd]);
+        const auto ye = number(text[MirrorYEnd]);
         if (!xs || !ys || !xe || !ye) return std::nullopt;
         const double length = std::sqrt((*xe - *xs) * (*xe - *xs) + (*ye - *ys) * (*ye - *ys));
         if (!(length > 0) || !std::isfinite(length)) return std::nullopt;
@@ -259,10 +259,10 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
         return t;
     }
     case TransformPage::Rotate: {
-        const auto xc = number(text[kRotateXCenter]);
-        const auto yc = number(text[kRotateYCenter]);
-        const auto degrees = number(text[kRotateAngle]);
-        const auto n = repeatCount(text[kRotateRepeat]);
+        const auto xc = number(text[RotateXCenter]);
+        const auto yc = number(text[RotateYCenter]);
+        const auto degrees = number(text[RotateAngle]);
+        const auto n = repeatCount(text[RotateRepeat]);
         if (!xc || !yc || !degrees || !n) return std::nullopt;
         t.xc = *xc;
         t.yc = *yc;

@@ -32,9 +32,9 @@ enum class TransformPage : int { Shift = 0, Mirror = 1, Rotate = 2 };
 // The eleven labelled edits LabeledEdit1 .. LabeledEdit11 (index 0 .. 10).
 inline constexpr int kTransformEdits = 11;
 enum TransformEdit : int {
-    kShiftX = 0, kShiftY = 1, kShiftRepeat = 2,
-    kMirrorXStart = 3, kMirrorYStart = 4, kMirrorXEnd = 5, kMirrorYEnd = 6,
-    kRotateXCenter = 7, kRotateYCenter = 8, kRotateAngle = 9, kRotateRepeat = 10,
+    ShiftX = 0, ShiftY = 1, ShiftRepeat = 2,
+    MirrorXStart = 3, MirrorYStart = 4, MirrorXEnd = 5, MirrorYEnd = 6,
+    RotateXCenter = 7, RotateYCenter = 8, RotateAngle = 9, RotateRepeat = 10,
 };
 
 // The label of edit `edit` ("x-direction :", ...) and the caption of page `page`

@@ -49,19 +49,19 @@ TEST_F(FigureDialogs, TheTransformDialogShowsThePagesAndKeepsTheMirrorLineOfALin
     ASSERT_EQ(d.pages()->count(), 3);
     EXPECT_EQ(d.pages()->tabText(0), QStringLiteral("Pararell"));
     EXPECT_EQ(d.pages()->tabText(2), QStringLiteral("Rotate"));
-    EXPECT_EQ(d.edit(kShiftX)->accessibleName(), QStringLiteral("x-direction :"));
-    EXPECT_FALSE(d.edit(kShiftY)->isEnabled());
+    EXPECT_EQ(d.edit(ShiftX)->accessibleName(), QStringLiteral("x-direction :"));
+    EXPECT_FALSE(d.edit(ShiftY)->isEnabled());
     grab(&d, "transformdialog-copy");
     d.pages()->setCurrentIndex(1);
-    d.edit(kMirrorXStart)->setFocus();
-    d.edit(kMirrorXStart)->selectAll();
-    QTest::keyClicks(d.edit(kMirrorXStart), QStringLiteral("2.5"));
-    EXPECT_EQ(d.edit(kMirrorXEnd)->text(), QStringLiteral("2.5"));
-    EXPECT_EQ(d.edit(kMirrorYEnd)->text(), QStringLiteral("1"));
+    d.edit(MirrorXStart)->setFocus();
+    d.edit(MirrorXStart)->selectAll();
+    QTest::keyClicks(d.edit(MirrorXStart), QStringLiteral("2.5"));
+    EXPECT_EQ(d.edit(MirrorXEnd)->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(d.edit(MirrorYEnd)->text(), QStringLiteral("1"));
     grab(&d, "transformdialog-mirror-line");
     d.pages()->setCurrentIndex(2);
-    EXPECT_EQ(d.edit(kRotateAngle)->text(), QStringLiteral("Not Available"));
-    EXPECT_FALSE(d.edit(kRotateAngle)->isEnabled());
+    EXPECT_EQ(d.edit(RotateAngle)->text(), QStringLiteral("Not Available"));
+    EXPECT_FALSE(d.edit(RotateAngle)->isEnabled());
     grab(&d, "transformdialog-rotate-line");
 
     RControlData plane;
@@ -69,9 +69,9 @@ TEST_F(FigureDialogs, TheTransformDialogShowsThePagesAndKeepsTheMirrorLineOfALin
     d.prepare(plane, TransformOperation::Move);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Move"));
     EXPECT_EQ(d.pages()->currentIndex(), 0);
-    EXPECT_TRUE(d.edit(kShiftY)->isEnabled());
-    EXPECT_FALSE(d.edit(kShiftRepeat)->isVisible());
-    EXPECT_EQ(d.edit(kMirrorXStart)->text(), QStringLiteral("0"));  // reset at every opening
+    EXPECT_TRUE(d.edit(ShiftY)->isEnabled());
+    EXPECT_FALSE(d.edit(ShiftRepeat)->isVisible());
+    EXPECT_EQ(d.edit(MirrorXStart)->text(), QStringLiteral("0"));  // reset at every opening
     grab(&d, "transformdialog-move");
     d.hide();
 }
@@ -84,12 +84,12 @@ TEST_F(FigureDialogs, CopyOkPerformsOnTheFigureAndAnInvalidValueKeepsTheDialogOp
     whenModal([this](QWidget* modal) {
         auto* t = qobject_cast<ui::TransformDialog*>(modal);
         ASSERT_NE(t, nullptr);
-        t->edit(kShiftX)->setText(QStringLiteral("one"));
+        t->edit(ShiftX)->setText(QStringLiteral("one"));
         QTest::mouseClick(t->okButton(), Qt::LeftButton);
         EXPECT_TRUE(t->isVisible());
         EXPECT_EQ(sink.messages, std::vector<std::string>{kInvalidValueMessage});
-        t->edit(kShiftX)->setText(QStringLiteral("1"));
-        t->edit(kShiftRepeat)->setText(QStringLiteral("2"));
+        t->edit(ShiftX)->setText(QStringLiteral("1"));
+        t->edit(ShiftRepeat)->setText(QStringLiteral("2"));
         QTest::mouseClick(t->okButton(), Qt::LeftButton);
         EXPECT_FALSE(t->isVisible());
     });

@@ -19,30 +19,30 @@ Texts shift(const std::string& dx, const std::string& dy, const std::string& n =
 {
     Texts t;
     t.fill("0");
-    t[kShiftX] = dx;
-    t[kShiftY] = dy;
-    t[kShiftRepeat] = n;
-    t[kRotateRepeat] = "1";
+    t[ShiftX] = dx;
+    t[ShiftY] = dy;
+    t[ShiftRepeat] = n;
+    t[RotateRepeat] = "1";
     return t;
 }
 
 Texts mirror(const std::string& xs, const std::string& ys, const std::string& xe, const std::string& ye)
 {
     Texts t = shift("0", "0");
-    t[kMirrorXStart] = xs;
-    t[kMirrorYStart] = ys;
-    t[kMirrorXEnd] = xe;
-    t[kMirrorYEnd] = ye;
+    t[MirrorXStart] = xs;
+    t[MirrorYStart] = ys;
+    t[MirrorXEnd] = xe;
+    t[MirrorYEnd] = ye;
     return t;
 }
 
 Texts rotate(const std::string& xc, const std::string& yc, const std::string& angle, const std::string& n = "1")
 {
     Texts t = shift("0", "0");
-    t[kRotateXCenter] = xc;
-    t[kRotateYCenter] = yc;
-    t[kRotateAngle] = angle;
-    t[kRotateRepeat] = n;
+    t[RotateXCenter] = xc;
+    t[RotateYCenter] = yc;
+    t[RotateAngle] = angle;
+    t[RotateRepeat] = n;
     return t;
 }
 
@@ -91,31 +91,31 @@ TEST(TransformForm, OpensWithZerosRepeatCountsForCopyAndFixedEditsForMissingCoor
     RControlData both;
     both.PARMX = both.PARMY = 1;
     const TransformForm copy = openTransform(both, TransformOperation::Copy);
-    EXPECT_EQ(copy.text[kShiftX], "0");
-    EXPECT_EQ(copy.text[kShiftRepeat], "1");
-    EXPECT_TRUE(copy.visible[kShiftRepeat] && copy.visible[kRotateRepeat]);
+    EXPECT_EQ(copy.text[ShiftX], "0");
+    EXPECT_EQ(copy.text[ShiftRepeat], "1");
+    EXPECT_TRUE(copy.visible[ShiftRepeat] && copy.visible[RotateRepeat]);
     EXPECT_TRUE(std::all_of(copy.enabled.begin(), copy.enabled.end(), [](bool e) { return e; }));
     const TransformForm move = openTransform(both, TransformOperation::Move);
-    EXPECT_FALSE(move.visible[kShiftRepeat] || move.visible[kRotateRepeat]);
-    EXPECT_EQ(move.text[kRotateRepeat], "1");
+    EXPECT_FALSE(move.visible[ShiftRepeat] || move.visible[RotateRepeat]);
+    EXPECT_EQ(move.text[RotateRepeat], "1");
 
     RControlData line;
     line.PARMX = 1;
     const TransformForm f = openTransform(line, TransformOperation::Copy);
-    EXPECT_TRUE(f.enabled[kShiftX] && f.enabled[kMirrorXStart] && f.enabled[kMirrorXEnd]);
-    EXPECT_FALSE(f.enabled[kShiftY] || f.enabled[kMirrorYStart] || f.enabled[kMirrorYEnd]);
-    EXPECT_EQ(f.text[kMirrorYStart], "0");
-    EXPECT_EQ(f.text[kMirrorYEnd], "1");
-    for (const int e : {kRotateXCenter, kRotateYCenter, kRotateAngle}) {
+    EXPECT_TRUE(f.enabled[ShiftX] && f.enabled[MirrorXStart] && f.enabled[MirrorXEnd]);
+    EXPECT_FALSE(f.enabled[ShiftY] || f.enabled[MirrorYStart] || f.enabled[MirrorYEnd]);
+    EXPECT_EQ(f.text[MirrorYStart], "0");
+    EXPECT_EQ(f.text[MirrorYEnd], "1");
+    for (const int e : {RotateXCenter, RotateYCenter, RotateAngle}) {
         EXPECT_EQ(f.text[size_t(e)], "Not Available");
         EXPECT_FALSE(f.enabled[size_t(e)]);
     }
-    EXPECT_FALSE(f.enabled[kRotateRepeat]);
+    EXPECT_FALSE(f.enabled[RotateRepeat]);
 
-    EXPECT_EQ(mirrorPartner(line, kMirrorXStart), kMirrorXEnd);
-    EXPECT_EQ(mirrorPartner(line, kMirrorXEnd), kMirrorXStart);
-    EXPECT_EQ(mirrorPartner(line, kMirrorYStart), -1);
-    EXPECT_EQ(mirrorPartner(both, kMirrorXStart), -1);
+    EXPECT_EQ(mirrorPartner(line, MirrorXStart), MirrorXEnd);
+    EXPECT_EQ(mirrorPartner(line, MirrorXEnd), MirrorXStart);
+    EXPECT_EQ(mirrorPartner(line, MirrorYStart), -1);
+    EXPECT_EQ(mirrorPartner(both, MirrorXStart), -1);
     EXPECT_STREQ(transformPageCaption(TransformPage::Shift), "Pararell");
 }
 
@@ -141,7 +141,7 @@ TEST(TransformRead, RefusesTextsThatAreNoNumbersRepeatCountsBelowOneAndAMirrorLi
         {"the other page's bad edits do not matter", TransformPage::Shift,
          [] {
              Texts t = shift("1", "1");
-             t[kRotateAngle] = "x";
+             t[RotateAngle] = "x";
              return t;
          }(),
          true},

@@ -17,7 +17,7 @@ TransformDialog::TransformDialog(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setDocumentMode(true);
-    const int firstEdit[] = {kShiftX, kMirrorXStart, kRotateXCenter, kTransformEdits};
+    const int firstEdit[] = {ShiftX, MirrorXStart, RotateXCenter, kTransformEdits};
     for (int page = 0; page < 3; ++page) {
         auto* sheet = new QWidget(PageControl1);
         auto* form = new QFormLayout(sheet);
@@ -37,7 +37,7 @@ TransformDialog::TransformDialog(QWidget* parent)
     outer->addWidget(PageControl1, 1);
 
     // In a problem without x or y the mirror line keeps its direction while one end is typed.
-    for (const int e : {kMirrorXStart, kMirrorYStart, kMirrorXEnd, kMirrorYEnd}) {
+    for (const int e : {MirrorXStart, MirrorYStart, MirrorXEnd, MirrorYEnd}) {
         connect(edits_[size_t(e)], &QLineEdit::textEdited, this, [this, e](const QString& text) {
             const int partner = mirrorPartner(shownFor_, e);
             if (partner >= 0) edits_[size_t(partner)]->setText(text);
