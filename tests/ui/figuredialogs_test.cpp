@@ -7,6 +7,7 @@
 #include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/transformdialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,8 @@ TEST_F(FigureDialogs, FindRegionKeepsItsFieldsAndStaysOpenOnAnUnreadableBound)
     whenModal([](QWidget* modal) {
         auto* f = qobject_cast<ui::FindRegionDialog*>(modal);
         ASSERT_NE(f, nullptr);
+        QApplication::setActiveWindow(f);  // no window manager activates it
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         EXPECT_TRUE(f->orButton()->isChecked());
         EXPECT_EQ(f->lowerBox()->text(), QStringLiteral(" 1 "));
         EXPECT_TRUE(f->lowerBox()->hasFocus());

@@ -6,6 +6,7 @@
 #include "ui/dialogs/inputdatadialog.h"
 #include "ui/dialogs/symboldialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,10 @@ void runWithDialog(ui::MainWindow& w, const char* name, std::function<void(D&)> 
             return;
         }
         seen = true;
+        // Without a window manager a modal dialog is not made active by itself; focus
+        // (and what the dialog does on focus) needs an active window.
+        QApplication::setActiveWindow(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         action(*dialog);
         if (dialog->isVisible()) dialog->reject();
     });
