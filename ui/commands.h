@@ -12,5 +12,6 @@ void registerFileCommands(MainWindow& window);    // filecommands.cpp: New .. Ex
 void registerEditCommands(MainWindow& window);    // editcommands.cpp: the script pages' Edit menu
 void registerSearchCommands(MainWindow& window);  // searchcommands.cpp: the script pages' Search menu
 void registerProblemCommands(MainWindow& window);  // problemcommands.cpp: symbols, control data, input data
+void registerFigureDialogCommands(MainWindow& window);  // figurecommands.cpp: MESH page Copy, Move, Find
 
 }  // namespace quav::ui

@@ -81,6 +81,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     registerEditCommands(*this);
     registerSearchCommands(*this);
     registerProblemCommands(*this);
+    registerFigureDialogCommands(*this);
 
     resize(kDesignWidth, kDesignHeight);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

@@ -7,6 +7,7 @@
 #include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/transformdialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,51 @@ TEST_F(FigureDialogs, FindRegionKeepsItsFieldsAndStaysOpenOnAnUnreadableBound)
     EXPECT_FALSE(d.ask(doc, false));
     EXPECT_EQ(doc.P[2].selected, 1);  // Cancel changes no selection
     EXPECT_EQ(d.fields().combine, RegionCombine::And);
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+using FigureCommands = UiTest;
+
+TEST_F(FigureCommands, TheMeshPageOpensCopyMoveAndFindRegionFromItsMenus)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    doc.g.PARMX = doc.g.PARMY = 1;
+    addPoint(doc, 0, 0);
+    addPoint(doc, 1, 0, 3);
+    window().selectPage(Page::Mesh);
+    doc.P[1].selected = 1;
+    doc.selP = {1};
+    std::vector<QString> captions;
+    const auto captionThenCancel = [&captions](QWidget* modal) {
+        captions.push_back(modal->windowTitle());
+        static_cast<QDialog*>(modal)->reject();
+    };
+    for (const char* menu : {"Edit1", "Search1"}) window().updateMenu(menu);
+    EXPECT_EQ(window().action("Copy1")->text(), QStringLiteral("Copy ..."));
+    EXPECT_TRUE(window().action("Move1")->isEnabled());
+    EXPECT_TRUE(window().action("Find1")->isEnabled());
+    for (const char* command : {"Copy1", "Move1", "Find1"}) {
+        whenModal(captionThenCancel);
+        EXPECT_TRUE(window().commands().run(command)) << command;
+    }
+    EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Copy"), QStringLiteral("Move"),
+                                              QStringLiteral("Find region")}));
+
+    whenModal([](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        t->edit(ShiftY)->setText(QStringLiteral("2"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(window().commands().run("Move1"));
+    EXPECT_EQ(doc.P[1].y, 2);
+    EXPECT_EQ(window().statusPanel(0)->text(), QStringLiteral("Changed"));
 }
 
 }  // namespace
