@@ -3,6 +3,7 @@
 // Start-up loads the document (or the template, or an empty document) before the main
 // window is made; when it must end (not a document, open elsewhere, a failed load) the
 // message has been shown and the window never appears.
+#include "ui/domaineditor.h"
 #include "ui/mainwindow.h"
 #include "ui/qtfiledialogs.h"
 #include "ui/qtmessagesink.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
             return 1;
         }
         quav::ui::QtFileDialogs dialogs;
-        quav::ui::MainWindow window(wb, {&dialogs, nullptr, {}});
+        quav::ui::MainWindow window(wb, {&dialogs, nullptr, quav::ui::buildDomainEditor});
         dialogs.setParent(&window);
         sink.setParent(&window);
         window.show();

@@ -1,5 +1,7 @@
 #include "tests/ui/uitestkit.h"
 
+#include "ui/domaineditor.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,7 +82,7 @@ bool UiTest::start(const std::optional<std::string>& argument)
     dropWindow();
     wb_ = std::make_unique<Workbench>();
     if (!startDocument(*wb_, argument)) return false;
-    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, {}});
+    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor});
     window_->show();
     QApplication::setActiveWindow(window_.get());
     return QTest::qWaitForWindowActive(window_.get());

@@ -1,0 +1,159 @@
+#include "geometry/drawing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/predicates.h"
+#include "platform/numfmt.h"
+
+namespace quav {
+
+namespace {
+
+// A filled disc of the given pixel radius: a pie whose two rays coincide.
+void disc(Canvas& canvas, int x, int y, int radius)
+{
+    canvas.pie(x - radius, y - radius, x + radius, y + radius, x + radius, y, x + radius, y);
+}
+
+void divisionMark(const RCoord& view, Canvas& canvas, double x, double y)
+{
+    disc(canvas, view.calcPX(x), view.calcPY(y), 2);
+}
+
+}  // namespace
+
+void drawSegment(const Document& doc, const RCoord& view, int seg, int width, CanvasColor colour, Canvas& canvas,
+                 bool marks)
+{
+    const RSegment& s = doc.S[size_t(seg)];
+    const RPoint& a = doc.P[size_t(s.start)];
+    const RPoint& b = doc.P[size_t(s.end)];
+    const double r = s.radius;
+    canvas.setPen(colour, width);
+    if (!isArc(a.x, a.y, b.x, b.y, r)) {
+        canvas.moveTo(view.calcPX(a.x), view.calcPY(a.y));
+        canvas.lineTo(view.calcPX(b.x), view.calcPY(b.y));
+        if (marks) {
+            canvas.setPen(kBlack, 1);
+            canvas.setSolidBrush(kBlack);
+            for (int k = 1; k < s.division; ++k) {
+                const double t = calcGridPoint(double(k) / s.division, s.bias);
+                divisionMark(view, canvas, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            }
+        }
+    } else {
+        double kx = 0.0, ky = 0.0;
+        segmentCenter(a.x, a.y, b.x, b.y, r, kx, ky);
+        const double ar = std::fabs(r);
+        const int ax = view.calcPX(a.x), ay = view.calcPY(a.y);
+        const int bx = view.calcPX(b.x), by = view.calcPY(b.y);
+        const int x1 = view.calcPX(kx - ar), y1 = view.calcPY(ky - ar);
+        const int x2 = view.calcPX(kx + ar), y2 = view.calcPY(ky + ar);
+        // The arc runs counter-clockwise from its first ray to its second: from B to A
+        // around a centre on the right of A->B, from A to B around one on the left.
+        if (r > 0) canvas.arc(x1, y1, x2, y2, bx, by, ax, ay);
+        else canvas.arc(x1, y1, x2, y2, ax, ay, bx, by);
+        if (marks) {
+            canvas.setPen(kBlack, 1);
+            canvas.setSolidBrush(kBlack);
+            const double ux = a.x - kx, uy = a.y - ky;
+            const double theta = arccos((ux * (b.x - kx) + uy * (b.y - ky)) / (r * r));
+            for (int k = 1; k < s.division; ++k) {
+                // Clockwise from A for a centre on the right, anticlockwise otherwise.
+                const double phi = calcGridPoint(double(k) / s.division, s.bias) * theta * (r > 0 ? -1.0 : 1.0);
+                const double c = std::cos(phi), sn = std::sin(phi);
+                divisionMark(view, canvas, kx + ux * c - uy * sn, ky + ux * sn + uy * c);
+            }
+        }
+    }
+    canvas.setPen(kBlack, 1);
+    canvas.setClearBrush();
+    const int px = view.calcPX(s.hx), py = view.calcPY(s.hy);
+    canvas.arc(px - 6, py - 3, px, py + 3, px, py, px, py);
+    canvas.arc(px, py - 3, px + 6, py + 3, px + 6, py, px + 6, py);
+}
+
+void drawDomain(const Document& doc, const RCoord& view, Canvas& canvas)
+{
+    for (const ROutline& o : doc.O) {
+        if (o.excluded != 0) continue;
+        const int width = o.selected != 0 ? 3 : 1;
+        canvas.setClearBrush();
+        for (const int seg : o.segs) drawSegment(doc, view, seg, width, kBlue, canvas, false);
+        canvas.setPen(kBlack, 1);
+        canvas.setClearBrush();
+        const int px = view.calcPX(o.x), py = view.calcPY(o.y);
+        canvas.rectangle(px - 3, py - 3, px + 3, py + 3);
+    }
+    for (size_t i = 0; i < doc.S.size(); ++i) {
+        const RSegment& s = doc.S[i];
+        if (s.excluded != 0) continue;
+        if (s.selected != 0) drawSegment(doc, view, int(i), 2, kRed, canvas, true);
+        else drawSegment(doc, view, int(i), 1, s.type != 0 ? kBlack : kSilver, canvas, false);
+    }
+    for (const RPoint& p : doc.P) {
+        if (p.excluded != 0) continue;
+        const CanvasColor c = p.selected != 0 ? kRed : kBlack;
+        canvas.setPen(c, 1);
+        canvas.setSolidBrush(c);
+        disc(canvas, view.calcPX(p.x), view.calcPY(p.y), 3);
+    }
+    canvas.setClearBrush();
+}
+
+void drawMesh(const Document& doc, const RCoord& view, Canvas& canvas)
+{
+    canvas.setPen(kFuchsia, 1);
+    const size_t n = doc.GP.size();
+    if (doc.g.PARMX > 0 && doc.g.PARMY > 0) {
+        std::vector<int> px(n), py(n);
+        for (size_t i = 0; i < n; ++i) {
+            px[i] = view.calcPX(doc.GP[i].x);
+            py[i] = view.calcPY(doc.GP[i].y);
+        }
+        const auto valid = [n](int v) { return v >= 0 && size_t(v) < n; };
+        for (const RCellTriangle& t : doc.CT) {
+            if (!valid(t.v[0]) || !valid(t.v[1]) || !valid(t.v[2])) continue;
+            const size_t u = size_t(t.v[0]), v = size_t(t.v[1]), w = size_t(t.v[2]);
+            canvas.moveTo(px[w], py[w]);
+            canvas.lineTo(px[u], py[u]);
+            canvas.lineTo(px[v], py[v]);
+            canvas.lineTo(px[w], py[w]);
+        }
+        return;
+    }
+    if (n <= 3) return;
+    canvas.moveTo(view.calcPX(doc.GP[3].x), view.calcPY(doc.GP[3].y));
+    for (size_t i = 4; i < n; ++i) canvas.lineTo(view.calcPX(doc.GP[i].x), view.calcPY(doc.GP[i].y));
+    canvas.setPen(kBlue, 1);
+    for (size_t i = 3; i < n; ++i) {
+        const int x = view.calcPX(doc.GP[i].x), y = view.calcPY(doc.GP[i].y);
+        canvas.moveTo(x, y);
+        if (doc.g.PARMX != 0) canvas.lineTo(x, y - 3);
+        else canvas.lineTo(x + 3, y);
+    }
+}
+
+void rebuildSelectionLists(Document& doc)
+{
+    doc.selP.clear();
+    doc.selS.clear();
+    doc.selO.clear();
+    doc.selG.clear();
+    for (size_t i = 0; i < doc.P.size(); ++i)
+        if (doc.P[i].selected != 0 && doc.P[i].excluded == 0) doc.selP.push_back(int(i));
+    for (size_t i = 0; i < doc.S.size(); ++i)
+        if (doc.S[i].selected != 0 && doc.S[i].excluded == 0) doc.selS.push_back(int(i));
+    for (size_t i = 0; i < doc.O.size(); ++i)
+        if (doc.O[i].selected != 0 && doc.O[i].excluded == 0) doc.selO.push_back(int(i));
+}
+
+std::string meshCountText(const Document& doc)
+{
+    if (doc.g.PARMX > 0 && doc.g.PARMY > 0)
+        return platform::format("%d Grids, %d Triangles", int(doc.GP.size()), int(doc.CT.size()));
+    return platform::format("%d Grids", int(doc.GP.size()));
+}
+
+}  // namespace quav

@@ -1,0 +1,143 @@
+#include "ui/propertygrid.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QStyledItemDelegate>
+
+namespace quav::ui {
+
+namespace {
+
+constexpr int kPickListRole = Qt::UserRole;
+
+// Editors of the value column: a list for pick-list rows, a line that refuses the
+// characters the grid does not take for the others.
+class ValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != 1) return nullptr;
+        if (!index.data(kPickListRole).toBool()) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* list = new QComboBox(parent);
+        list->setAccessibleName(index.siblingAtColumn(0).data().toString());
+        const std::string key = index.siblingAtColumn(0).data().toString().toStdString();
+        for (const std::string& item : pickListFor(key)) list->addItem(QString::fromStdString(item));
+        // A choice from the list is the edit: it is committed at once.
+        connect(list, &QComboBox::activated, this, [this, list] {
+            auto* self = const_cast<ValueDelegate*>(this);
+            emit self->commitData(list);
+            emit self->closeEditor(list);
+        });
+        return list;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* list = qobject_cast<QComboBox*>(editor)) {
+            list->setCurrentIndex(list->findText(index.data().toString()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* list = qobject_cast<QComboBox*>(editor)) {
+            if (list->currentIndex() >= 0) model->setData(index, list->currentText());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(editor) != nullptr) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            for (const QChar c : text)
+                if (!gridKeyAccepted(char32_t(c.unicode()))) return true;  // swallowed
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+};
+
+}  // namespace
+
+PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
+{
+    setObjectName(QStringLiteral("ValueListEditor1"));
+    setAccessibleName(QStringLiteral("Properties"));
+    setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    setColumnWidth(0, 57);
+    setColumnWidth(1, 81);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    setFont(font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    setItemDelegate(new ValueDelegate(this));
+
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (filling_ || item->column() != 1) return;
+        reportRow(item->row());
+    });
+}
+
+void PropertyGrid::showRows(const std::vector<PropertyRow>& rows, bool enabled)
+{
+    filling_ = true;
+    setRowCount(0);
+    setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const PropertyRow& r = rows[size_t(i)];
+        auto* key = new QTableWidgetItem(QString::fromStdString(r.key));
+        key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(i, 0, key);
+        auto* value = new QTableWidgetItem(QString::fromStdString(r.value));
+        const bool editable = !r.readOnly || r.pickList;
+        value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+        if (!editable) value->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        value->setData(kPickListRole, r.pickList);
+        setItem(i, 1, value);
+    }
+    setEnabled(enabled);
+    filling_ = false;
+}
+
+int PropertyGrid::rowOf(const QString& key) const
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (item(i, 0) != nullptr && item(i, 0)->text() == key) return i;
+    return -1;
+}
+
+void PropertyGrid::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+        reportRow(currentRow());
+        return;
+    }
+    QTableWidget::keyPressEvent(e);
+}
+
+void PropertyGrid::reportRow(int row)
+{
+    if (row < 0 || row >= rowCount() || item(row, 0) == nullptr || item(row, 1) == nullptr) return;
+    const QString key = item(row, 0)->text();
+    const QString value = item(row, 1)->text();
+    QMetaObject::invokeMethod(this, [this, key, value] { emit edited(key, value); }, Qt::QueuedConnection);
+}
+
+}  // namespace quav::ui
