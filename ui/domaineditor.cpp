@@ -15,9 +15,11 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -121,6 +123,9 @@ void DomainEditor::buildControls(QWidget& panel2)
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
     toolBar_->setAccessibleName(QStringLiteral("Tools"));
     toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setContentsMargins(0, 0, 0, 0);
+    toolBar_->layout()->setSpacing(0);
+    toolBar_->layout()->setContentsMargins(1, 1, 1, 1);
     const auto addButton = [this](int number, const char* hint, bool checkable) {
         QAction* a = toolBar_->addAction(toolIcon(number), QString::fromLatin1(hint));
         a->setObjectName(QStringLiteral("ToolButton%1").arg(number));
@@ -129,21 +134,24 @@ void DomainEditor::buildControls(QWidget& panel2)
         if (QWidget* w = toolBar_->widgetForAction(a)) {
             w->setObjectName(a->objectName());
             w->setAccessibleName(QString::fromLatin1(hint));
+            w->setFixedSize(23, 22);  // six buttons and their separators fit the left panel
         }
         buttons_[size_t(number - 1)] = a;
         return a;
     };
     QAction* viewButton = addButton(1, "switch grid/segment", true);
-    toolBar_->addSeparator();
+    buttons_[1] = toolBar_->addSeparator();
     auto* tools = new QActionGroup(this);
     tools->setExclusive(true);
     tools->addAction(addButton(3, "select", true))->setChecked(true);
     tools->addAction(addButton(4, "create new point", true));
-    toolBar_->addSeparator();
+    buttons_[4] = toolBar_->addSeparator();
     tools->addAction(addButton(6, "connect points", true));
-    toolBar_->addSeparator();
+    buttons_[8] = toolBar_->addSeparator();
     QAction* zoomButton = addButton(7, "selection view", false);
     QAction* resetButton = addButton(8, "reset view", false);
+    // Separators have names of their own, but no entry in the button list.
+    for (const int n : {2, 5, 9}) buttons_[size_t(n - 1)]->setObjectName(QStringLiteral("ToolButton%1").arg(n));
     column->addWidget(toolBar_);
 
     grid_ = new PropertyGrid(panel3);
@@ -180,17 +188,29 @@ void DomainEditor::registerCommands()
 
 QAction* DomainEditor::toolButton(int number) const
 {
-    if (number < 1 || number > int(buttons_.size())) return nullptr;
+    if (number < 1 || number > int(buttons_.size()) || number == 2 || number == 5 || number == 9) return nullptr;
     return buttons_[size_t(number - 1)];
 }
 
 void DomainEditor::updateView()
 {
     if (meshing_) return;  // the document belongs to the mesh job's worker
+    if (!countsWidened_) {
+        // The last panel of the status bar, the mesh counts, takes the rest of the bar's
+        // width ("12345 Grids, 23456 Triangles" does not fit its design width of 50
+        // pixels). The window makes its status bar after the MESH page.
+        QLabel* counts = window_.statusPanel(2);
+        counts->setMinimumWidth(50);
+        counts->setMaximumWidth(QWIDGETSIZE_MAX);
+        window_.statusBar()->removeWidget(counts);
+        window_.statusBar()->addWidget(counts, 1);
+        counts->show();
+        countsWidened_ = true;
+    }
     Workbench& wb = window_.workbench();
     const bool meshView = wb.state.meshView;
     buttons_[0]->setChecked(meshView);
-    for (const int n : {3, 4, 6, 7, 8}) buttons_[size_t(n - 1)]->setVisible(!meshView);
+    for (const int n : {2, 3, 4, 5, 6, 7, 8, 9}) buttons_[size_t(n - 1)]->setVisible(!meshView);
     switch (editing_.MeshMode) {
     case kNewPointMode: buttons_[3]->setChecked(true); break;
     case kConnectFirstMode:

@@ -84,11 +84,12 @@ private:
     DomainCanvas* canvas_ = nullptr;
     PropertyGrid* grid_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    std::array<QAction*, 9> buttons_{};  // index: button number - 1
+    std::array<QAction*, 9> buttons_{};  // index: button number - 1 (2, 5 and 9 the separators)
     PointDialog* pointDialog_ = nullptr;
     SegmentDialog* segmentDialog_ = nullptr;
     MeshDialog* meshDialog_ = nullptr;
     bool meshing_ = false;  // the mesh job runs: the document belongs to its worker
+    bool countsWidened_ = false;
 };
 
 // The MESH page factory of the program: makes the window's DomainEditor (owned by it).

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace quav::ui {
 
 namespace {
@@ -76,8 +78,6 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
     setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
-    setColumnWidth(0, 57);
-    setColumnWidth(1, 81);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -86,6 +86,8 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(12);
     setFont(font);
+    // The key column fits its longest key, "division"; the values take the rest.
+    setColumnWidth(0, std::max(57, QFontMetrics(font).horizontalAdvance(QStringLiteral("division")) + 8));
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
     setItemDelegate(new ValueDelegate(this));
 

@@ -1,0 +1,325 @@
+// The property grid: its rows for a selection, its key filter, and the application of an
+// edited row with its checks, undo step and mesh invalidation.
+#include "workbench/propertygrid.h"
+
+#include "geometry/drawing.h"
+#include "geometry/viewmapping.h"
+#include "tests/support/figure.h"
+#include "tests/workbench/workbenchkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quav {
+namespace {
+
+using testing::FigureBuilder;
+using testing::ScriptedSink;
+
+std::string rowsText(const std::vector<PropertyRow>& rows)
+{
+    std::string s;
+    for (const PropertyRow& r : rows)
+        s += r.key + "=" + r.value + (r.readOnly ? (r.pickList ? "[list]" : "[ro]") : "") + ";";
+    return s;
+}
+
+// The square (0,0) (1,0) (1,1) (0,1) with its outline, and two free points inside.
+struct Square {
+    Square()
+    {
+        const int p0 = b.point(0, 0), p1 = b.point(1, 0), p2 = b.point(1, 1), p3 = b.point(0, 1);
+        b.segment(p0, p1, 2);
+        b.segment(p1, p2, 2);
+        b.segment(p2, p3, 2);
+        b.segment(p3, p0, 2);
+        b.point(0.3, 0.5, 4);
+        b.point(0.7, 0.5, 4);
+        Document& d = b.finish();
+        ROutline o;
+        o.segs = {0, 1, 2, 3};
+        o.x = o.y = 0.5;
+        o.region = 1;
+        d.O.push_back(o);
+        for (RPoint& p : d.P) p.group = 0;
+        d.nGroup = 1;
+        state.co1 = RCoord(400, 400);
+        updateScaleData(d, state.co1);
+    }
+    Document& doc() { return b.doc(); }
+    void select(std::vector<int> points, std::vector<int> segments = {}, std::vector<int> outlines = {})
+    {
+        for (RPoint& p : doc().P) p.selected = 0;
+        for (RSegment& s : doc().S) s.selected = 0;
+        for (ROutline& o : doc().O) o.selected = 0;
+        for (const int p : points) doc().P[size_t(p)].selected = 1;
+        for (const int s : segments) doc().S[size_t(s)].selected = 1;
+        for (const int o : outlines) doc().O[size_t(o)].selected = 1;
+        rebuildSelectionLists(doc());
+    }
+
+    FigureBuilder b;
+    WindowState state;
+};
+
+TEST(PropertyRows, ShowTheCommonValuesOfTheSelection)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Square&)> setUp;
+        std::string rows;
+    };
+    const Row rows[] = {
+        {"nothing selected", [](Square& s) { s.select({}); }, ""},
+        {"two free points, same y",
+         [](Square& s) { s.select({4, 5}); },
+         "x=;y=0.5;region=4;"},
+        {"a corner is fixed", [](Square& s) { s.select({0}); }, "x=0[ro];y=0[ro];region=0;"},
+        {"no x coordinate",
+         [](Square& s) {
+             s.doc().g.PARMX = 0;
+             s.select({4});
+         },
+         "x=0.3[ro];y=0.5;region=4;"},
+        {"segments, radius read-only along a line",
+         [](Square& s) {
+             s.doc().g.PARMY = 0;
+             s.doc().S[1].bias = 0.25;
+             s.select({}, {0, 1});
+         },
+         "radius=0[ro];bias=;division=2;type=Outline[list];region=0;label=;"},
+        {"tags that differ only in case",
+         [](Square& s) {
+             s.doc().S[0].tag = "Wall";
+             s.doc().S[1].tag = "WALL";
+             s.select({}, {0, 1});
+         },
+         "radius=0;bias=0;division=2;type=Outline[list];region=0;label=Wall;"},
+        {"an outline whose label differs in case blanks it",
+         [](Square& s) {
+             s.doc().S[0].tag = "Wall";
+             s.doc().O[0].label = "wall";
+             s.doc().O[0].region = 0;
+             s.select({}, {0}, {0});
+         },
+         "radius=0;bias=0;division=2;type=Outline[list];region=0;label=;"},
+        {"only an outline",
+         [](Square& s) {
+             s.doc().O[0].label = "Area";
+             s.select({}, {}, {0});
+         },
+         "region=1;label=Area;"},
+        {"inner border and outline types differ",
+         [](Square& s) {
+             s.doc().S[2].type = 0;
+             s.select({}, {1, 2});
+         },
+         "radius=0;bias=0;division=2;type=[list];region=0;label=;"},
+        {"a negative point region is a region like any other",
+         [](Square& s) {
+             s.doc().P[4].region = -5;
+             s.doc().S[0].region = 3;
+             s.select({4}, {0});
+         },
+         "x=0.3;y=0.5;radius=0;bias=0;division=2;type=Outline[list];region=;label=;"},
+        {"points and outlines: the labels compare with nothing",
+         [](Square& s) {
+             s.doc().O[0].label = "Area";
+             s.doc().O[0].region = 4;
+             s.select({4}, {}, {0});
+         },
+         "x=0.3;y=0.5;region=4;label=;"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Square s;
+        r.setUp(s);
+        EXPECT_EQ(rowsText(propertyRows(s.doc())), r.rows);
+    }
+    EXPECT_EQ(pickListFor("type"), (std::vector<std::string>{"InnerBorder", "Outline"}));
+    EXPECT_TRUE(pickListFor("region").empty());
+}
+
+TEST(PropertyGridKeys, SwallowPunctuationAndLetNumbersAndNamesThrough)
+{
+    for (const char c : std::string(" !\"#$%&'(),/:;<=>?@[\\]^`{|}~")) EXPECT_FALSE(gridKeyAccepted(char32_t(c))) << c;
+    for (const char c : std::string("azAZ09*+-._\b\t\r\x7f")) EXPECT_TRUE(gridKeyAccepted(char32_t(c))) << int(c);
+    EXPECT_TRUE(gridKeyAccepted(U'\u00e9'));
+}
+
+// What an edit is checked against: the figure, the mesh state, the change level, the undo
+// history and the questions and messages shown.
+struct Outcome {
+    GridEdit result;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+};
+
+TEST(GridEdit, AppliesTheValueToTheSelection)
+{
+    struct Row {
+        const char* name;
+        std::vector<int> points, segments, outlines;
+        std::string key, value;
+        GridEdit result;
+        std::function<void(const Document&)> check;
+        std::vector<std::string> messages = {};
+    };
+    const Row rows[] = {
+        {"bias 1.5 becomes 0.999", {}, {0, 1}, {}, "bias", "1.5", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[1].bias, 0.999); }},
+        {"bias -7 becomes -0.999", {}, {0}, {}, "bias", " -7 ", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, -0.999); }},
+        {"division 2.7 becomes 2", {}, {0}, {}, "division", "2.7", GridEdit::Unchanged,
+         [](const Document& d) { EXPECT_EQ(d.S[0].division, 2); }},
+        {"division 0 becomes 1", {}, {0}, {}, "division", "0", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].division, 1); }},
+        {"division -3 becomes 1", {}, {0}, {}, "division", "-3", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].division, 1); }},
+        {"an empty label clears tags and labels", {}, {0}, {0}, "label", "", GridEdit::Applied,
+         [](const Document& d) {
+             EXPECT_EQ(d.S[0].tag, "");
+             EXPECT_EQ(d.O[0].label, "");
+         }},
+        {"a label as typed", {}, {1}, {}, "label", " Top ", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[1].tag, " Top "); }},
+        {"region for points, segments and outlines", {4}, {2}, {0}, "region", "-5", GridEdit::Applied,
+         [](const Document& d) {
+             EXPECT_EQ(d.P[4].region, -5);
+             EXPECT_EQ(d.S[2].region, -5);
+             EXPECT_EQ(d.O[0].region, -5);
+         }},
+        {"moving two joined points together", {4, 5}, {}, {}, "y", "0.8", GridEdit::Applied,
+         [](const Document& d) {
+             EXPECT_EQ(d.P[4].y, 0.8);
+             EXPECT_EQ(d.P[5].y, 0.8);
+             EXPECT_EQ(d.S[4].hy, 0.8) << "the handle follows";
+         }},
+        {"an arc that would cross a side keeps its radius, the others take it", {}, {1, 5}, {}, "radius", "0.3",
+         GridEdit::Applied,
+         [](const Document& d) {
+             EXPECT_EQ(d.S[5].radius, 0.0) << "the spoke bulging across the left side";
+             EXPECT_EQ(d.S[1].radius, 0.3) << "shorter than half its chord: still straight, no conflict";
+         },
+         {"Crossing!"}},
+        {"a point onto a side", {4}, {}, {}, "x", "0", GridEdit::Refused,
+         [](const Document& d) { EXPECT_EQ(d.P[4].x, 0.3); }, {"The Point is on the Segment."}},
+        {"a point onto another", {4, 5}, {}, {}, "x", "0.7", GridEdit::Refused,
+         [](const Document& d) {
+             EXPECT_EQ(d.P[4].x, 0.3);
+             EXPECT_EQ(d.P[5].x, 0.7);
+         },
+         {"There is a POINT at the coordinates."}},
+        {"an outline side to inner border and back", {}, {0}, {}, "type", "InnerBorder", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].type, 0); }},
+        {"a third outline side at a corner stays an inner border", {}, {5}, {}, "type", "Outline",
+         GridEdit::Unchanged, [](const Document& d) { EXPECT_EQ(d.S[5].type, 0); }},
+        {"not a number", {4}, {}, {}, "x", "1e", GridEdit::Ignored, [](const Document&) {}},
+        {"no number at all", {}, {0}, {}, "division", "nan", GridEdit::Ignored, [](const Document&) {}},
+        {"an empty region", {4}, {}, {}, "region", "  ", GridEdit::Ignored, [](const Document&) {}},
+        {"a region that is no integer", {4}, {}, {}, "region", "1.5", GridEdit::Ignored, [](const Document&) {}},
+        {"a fixed corner cannot be typed into", {0}, {}, {}, "x", "0.1", GridEdit::Ignored,
+         [](const Document& d) { EXPECT_EQ(d.P[0].x, 0.0); }},
+        {"a key that is not shown", {4}, {}, {}, "radius", "1", GridEdit::Ignored, [](const Document&) {}},
+        {"the value it has", {4}, {}, {}, "x", "0.3", GridEdit::Unchanged, [](const Document&) {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Square s;
+        Document& d = s.doc();
+        // Inner borders join the two free points (4) and corner 0 to the first of them (5).
+        RSegment inner;
+        inner.start = 4;
+        inner.end = 5;
+        inner.type = 0;
+        inner.division = 2;
+        testing::addSegment(d, inner);
+        RSegment spoke = inner;
+        spoke.start = 0;
+        spoke.end = 4;
+        testing::addSegment(d, spoke);
+        d.S[0].tag = "Wall";
+        d.O[0].label = "Area";
+        d.g.changeLevel = 0;
+        s.select(r.points, r.segments, r.outlines);
+        const Document before = d;
+        ScriptedSink sink;
+        const GridEdit result = validateGridEdit(d, s.state, r.key, r.value);
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(sink.messages, r.messages);
+        EXPECT_TRUE(sink.questions.empty()) << "no mesh, no question";
+        r.check(d);
+        const bool applied = result == GridEdit::Applied;
+        EXPECT_EQ(d.g.changed, applied);
+        EXPECT_EQ(d.g.changeLevel, applied ? 1 : 0);
+        EXPECT_EQ(s.state.figureUndo.figundodataend, applied ? 1 : 0) << "one undo step for a change, none otherwise";
+        if (!applied) {
+            for (size_t i = 0; i < d.P.size(); ++i) {
+                EXPECT_EQ(d.P[i].x, before.P[i].x);
+                EXPECT_EQ(d.P[i].y, before.P[i].y);
+                EXPECT_EQ(d.P[i].mark, before.P[i].mark);
+            }
+            for (size_t i = 0; i < d.S.size(); ++i) {
+                EXPECT_EQ(d.S[i].radius, before.S[i].radius);
+                EXPECT_EQ(d.S[i].type, before.S[i].type);
+            }
+        } else {
+            // The undo step restores the figure as it was.
+            ASSERT_TRUE(s.state.figureUndo.UndoFU(d));
+            for (size_t i = 0; i < d.P.size(); ++i) EXPECT_EQ(d.P[i].y, before.P[i].y);
+            for (size_t i = 0; i < d.S.size(); ++i) {
+                EXPECT_EQ(d.S[i].bias, before.S[i].bias);
+                EXPECT_EQ(d.S[i].tag, before.S[i].tag);
+            }
+        }
+    }
+}
+
+TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
+{
+    struct Row {
+        const char* name;
+        std::string key, value;
+        Answer answer;
+        GridEdit result;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"accepted and changed", "y", "0.6", Answer::Yes, GridEdit::Applied, true},
+        {"the user keeps the mesh", "y", "0.6", Answer::No, GridEdit::Declined, true},
+        {"refused by its check", "x", "0.7", Answer::Yes, GridEdit::Refused, true},
+        {"the value it had", "y", "0.5", Answer::Yes, GridEdit::Unchanged, true},
+        {"not a number: no question", "y", "abc", Answer::Yes, GridEdit::Ignored, false},
+        {"empty: no question", "region", "", Answer::Yes, GridEdit::Ignored, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Square s;
+        Document& d = s.doc();
+        d.mesh_phase = 2;
+        d.GP.resize(10);
+        d.CT.resize(4);
+        d.g.changeLevel = 0;
+        d.CanRedo = 0;
+        s.select({4});
+        ScriptedSink sink;
+        sink.answers = {r.answer};
+        EXPECT_EQ(validateGridEdit(d, s.state, r.key, r.value), r.result);
+        if (r.asked) {
+            EXPECT_EQ(sink.questions, std::vector<std::string>{"You should remesh again, OK?"});
+            EXPECT_EQ(sink.questionCaptions, std::vector<std::string>{"Warning"});
+        } else {
+            EXPECT_TRUE(sink.questions.empty());
+        }
+        const bool applied = r.result == GridEdit::Applied;
+        EXPECT_EQ(d.mesh_phase, applied ? 1 : 2);
+        EXPECT_EQ(d.g.changeLevel, applied ? 1 : 0);
+        EXPECT_EQ(d.g.changed, applied);
+        EXPECT_EQ(d.GP.size(), 10u) << "the mesh records stay until a new mesh replaces them";
+        EXPECT_EQ(s.state.figureUndo.canUndo(), applied);
+    }
+}
+
+}  // namespace
+}  // namespace quav
