@@ -212,9 +212,9 @@ void DomainEditor::updateView()
     buttons_[0]->setChecked(meshView);
     for (const int n : {2, 3, 4, 5, 6, 7, 8, 9}) buttons_[size_t(n - 1)]->setVisible(!meshView);
     switch (editing_.MeshMode) {
-    case kNewPointMode: buttons_[3]->setChecked(true); break;
-    case kConnectFirstMode:
-    case kConnectSecondMode: buttons_[5]->setChecked(true); break;
+    case NewPointMode: buttons_[3]->setChecked(true); break;
+    case ConnectFirstMode:
+    case ConnectSecondMode: buttons_[5]->setChecked(true); break;
     default: buttons_[2]->setChecked(true); break;
     }
     const DomainPanels panels = updateDomainView(wb.doc, wb.state);

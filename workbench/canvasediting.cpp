@@ -12,14 +12,14 @@ namespace quav {
 void CanvasEditing::checkMeshMode(Document& doc, EditTool tool)
 {
     switch (tool) {
-    case EditTool::Select: MeshMode = kSelectMode; break;
+    case EditTool::Select: MeshMode = SelectMode; break;
     case EditTool::NewPoint:
-        if (MeshMode == kConnectFirstMode || MeshMode == kConnectSecondMode) deselect(doc, false, 7);
-        MeshMode = kNewPointMode;
+        if (MeshMode == ConnectFirstMode || MeshMode == ConnectSecondMode) deselect(doc, false, 7);
+        MeshMode = NewPointMode;
         break;
     case EditTool::Connect:
-        if (MeshMode == kNewPointMode) deselect(doc, false, 7);
-        MeshMode = kConnectFirstMode;
+        if (MeshMode == NewPointMode) deselect(doc, false, 7);
+        MeshMode = ConnectFirstMode;
         break;
     }
 }
@@ -28,9 +28,9 @@ int CanvasEditing::cursor(bool meshView) const
 {
     if (meshView) return kArrowCursor;
     switch (MeshMode) {
-    case kNewPointMode: return kNewPointCursor;
-    case kConnectFirstMode:
-    case kConnectSecondMode: return kNewLineCursor;
+    case NewPointMode: return kNewPointCursor;
+    case ConnectFirstMode:
+    case ConnectSecondMode: return kNewLineCursor;
     default: return kArrowCursor;
     }
 }
@@ -55,7 +55,7 @@ bool CanvasEditing::firstEndValid(const Document& doc) const
 
 void CanvasEditing::press(WindowState& state, int x, int y)
 {
-    if (!state.meshView && MeshMode != kSelectMode) return;
+    if (!state.meshView && MeshMode != SelectMode) return;
     anchorAt(x, y);
     state.dragging = true;
 }
@@ -64,22 +64,22 @@ void CanvasEditing::move(const Document& doc, const WindowState& state, int x, i
 {
     if (state.dragging) {
         if (SelectPoint[2] != PixelPoint{x, y}) followTo(x, y);
-    } else if (!state.meshView && MeshMode == kConnectSecondMode && firstEndValid(doc)) {
+    } else if (!state.meshView && MeshMode == ConnectSecondMode && firstEndValid(doc)) {
         followTo(x, y);
     }
 }
 
 void CanvasEditing::selectAt(Document& doc, const WindowState& state, int x, int y, bool shift)
 {
-    int kind = kNothing, index = -1;
+    int kind = NoObject, index = -1;
     findObject(doc, state.co1, state.meshView, x, y, kind, index);
     if (!shift) deselect(doc, state.meshView, 7);
     const auto mark = [shift](uint8_t& selected) { selected = shift ? uint8_t(selected == 0 ? 1 : 0) : uint8_t(1); };
     switch (kind) {
-    case kPointObject: mark(doc.P[size_t(index)].selected); break;
-    case kSegmentObject: mark(doc.S[size_t(index)].selected); break;
-    case kOutlineObject: mark(doc.O[size_t(index)].selected); break;
-    case kGridObject: mark(doc.GP[size_t(index)].selected); break;
+    case PointObject: mark(doc.P[size_t(index)].selected); break;
+    case SegmentObject: mark(doc.S[size_t(index)].selected); break;
+    case OutlineObject: mark(doc.O[size_t(index)].selected); break;
+    case GridObject: mark(doc.GP[size_t(index)].selected); break;
     default: break;
     }
 }
@@ -90,7 +90,7 @@ CanvasRequest CanvasEditing::release(Document& doc, WindowState& state, int x, i
     const bool wasDragging = state.dragging;
     state.dragging = false;
 
-    if (state.meshView || MeshMode == kSelectMode) {
+    if (state.meshView || MeshMode == SelectMode) {
         const PixelPoint anchor = SelectPoint[0];
         if (wasDragging && std::abs(x - anchor.x) >= kDragMinimum && std::abs(y - anchor.y) >= kDragMinimum) {
             if (!shift) deselect(doc, state.meshView, 7);
@@ -101,37 +101,37 @@ CanvasRequest CanvasEditing::release(Document& doc, WindowState& state, int x, i
         return request;
     }
 
-    if (MeshMode == kConnectSecondMode && !firstEndValid(doc)) MeshMode = kConnectFirstMode;
+    if (MeshMode == ConnectSecondMode && !firstEndValid(doc)) MeshMode = ConnectFirstMode;
 
     switch (MeshMode) {
-    case kNewPointMode:
+    case NewPointMode:
         deselect(doc, false, 7);
         request = {CanvasRequest::PointDialog, x, y};
         break;
-    case kConnectFirstMode: {
+    case ConnectFirstMode: {
         deselect(doc, false, 7);
-        int kind = kNothing, index = -1;
+        int kind = NoObject, index = -1;
         findObject(doc, state.co1, false, x, y, kind, index);
-        if (kind == kPointObject) {
+        if (kind == PointObject) {
             segStartP = index;
             startX_ = doc.P[size_t(index)].x;
             startY_ = doc.P[size_t(index)].y;
-            MeshMode = kConnectSecondMode;
+            MeshMode = ConnectSecondMode;
             anchorAt(x, y);
         }
         break;
     }
-    case kConnectSecondMode: {
+    case ConnectSecondMode: {
         if (button == MouseButton::Right) {
-            MeshMode = kConnectFirstMode;
+            MeshMode = ConnectFirstMode;
             break;
         }
-        int kind = kNothing, index = -1;
+        int kind = NoObject, index = -1;
         findObject(doc, state.co1, false, x, y, kind, index);
-        if (kind != kPointObject) break;
+        if (kind != PointObject) break;
         if (index != segStartP && isConnect(doc, segStartP, index) < 0) {
             segEndP = index;
-            MeshMode = kConnectFirstMode;
+            MeshMode = ConnectFirstMode;
             request.kind = CanvasRequest::SegmentDialog;
         } else {
             messageSink().message("wrong point!");
@@ -146,7 +146,7 @@ CanvasRequest CanvasEditing::release(Document& doc, WindowState& state, int x, i
 CanvasOverlay CanvasEditing::overlay(const Document& doc, const WindowState& state) const
 {
     if (state.dragging) return {CanvasOverlay::RubberBand, SelectPoint[0], SelectPoint[2]};
-    if (!state.meshView && MeshMode == kConnectSecondMode && firstEndValid(doc)) {
+    if (!state.meshView && MeshMode == ConnectSecondMode && firstEndValid(doc)) {
         const RPoint& p = doc.P[size_t(segStartP)];
         return {CanvasOverlay::RubberLine, {state.co1.calcPX(p.x), state.co1.calcPY(p.y)}, SelectPoint[2]};
     }

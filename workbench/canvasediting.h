@@ -40,7 +40,7 @@ namespace quav {
 inline constexpr int kPickReach = 5;    // pixels around an anchor that pick it
 inline constexpr int kDragMinimum = 7;  // a release this far from the anchor in x and y ends a rubber band
 
-enum MeshModeState : int { kSelectMode = 0, kNewPointMode = 1, kConnectFirstMode = 2, kConnectSecondMode = 3 };
+enum MeshModeState : int { SelectMode = 0, NewPointMode = 1, ConnectFirstMode = 2, ConnectSecondMode = 3 };
 
 // The three grouped tool buttons: "select", "create new point", "connect points".
 enum class EditTool { Select, NewPoint, Connect };
@@ -75,7 +75,7 @@ inline constexpr int kNewLineCursor = 2;
 
 class CanvasEditing {
 public:
-    int MeshMode = kSelectMode;
+    int MeshMode = SelectMode;
     // The rubber band: [0] and [4] the anchor, [2] the cursor, [1] and [3] the other two
     // corners; in state 3, [2] is the free end of the rubber line.
     std::array<PixelPoint, 5> SelectPoint{};

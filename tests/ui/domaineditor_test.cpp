@@ -353,34 +353,34 @@ TEST_F(DomainEditorTest, ConnectingWrongPointsAndTheRightButton)
     clickTool(6);
     EXPECT_EQ(canvas()->cursor().shape(), Qt::BitmapCursor) << "NEW_LINE";
     click(pixelOfPoint(0));
-    EXPECT_EQ(editor().editing().MeshMode, kConnectSecondMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectSecondMode);
     QTest::mouseMove(canvas(), pixelOf(0.5, 0.6));
     EXPECT_EQ(editor().overlay().kind, CanvasOverlay::RubberLine);
     grab(canvas(), "domain-rubberline");
     click(pixelOfPoint(0));  // the first point itself
     click(pixelOfPoint(1));  // already joined to it
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"wrong point!", "wrong point!"}));
-    EXPECT_EQ(editor().editing().MeshMode, kConnectSecondMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectSecondMode);
     click(pixelOf(0.5, 0.6), Qt::RightButton);
-    EXPECT_EQ(editor().editing().MeshMode, kConnectFirstMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectFirstMode);
     EXPECT_EQ(editor().overlay().kind, CanvasOverlay::None);
 
     // An inner border from the free point to (0, 1); then the diagonal from (0, 0) to
     // (1, 1) would cross it: "Crossing!", nothing added, the inner border selected.
     click(pixelOfPoint(4));
     click(pixelOf(0.5, 0.6));  // nothing there: still waiting for the second point
-    EXPECT_EQ(editor().editing().MeshMode, kConnectSecondMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectSecondMode);
     click(pixelOf(0.5, 0.6), Qt::RightButton);
     connectPoints(4, 3, "0", "1", {}, 0);
     ASSERT_EQ(doc().S.size(), 5u);
     EXPECT_EQ(doc().S[4].type, 0);
-    EXPECT_EQ(editor().editing().MeshMode, kConnectFirstMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectFirstMode);
     sink.messages.clear();
     connectPoints(0, 2, "0", "1", {}, 0);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Crossing!"});
     EXPECT_EQ(doc().S.size(), 5u);
     EXPECT_EQ(doc().selS, std::vector<int>{4});
-    EXPECT_EQ(editor().editing().MeshMode, kConnectFirstMode);
+    EXPECT_EQ(editor().editing().MeshMode, ConnectFirstMode);
 }
 
 TEST_F(DomainEditorTest, SelectionViewZoomsAndResetViewRestores)

@@ -218,9 +218,9 @@ TEST(Connecting, FirstPointThenAnotherOpensTheSegmentDialog)
     c.editing.checkMeshMode(doc, EditTool::Connect);
 
     c.clickAt(doc, c.px(0.5), c.py(0.5));  // nothing: still waiting for the first point
-    EXPECT_EQ(c.editing.MeshMode, kConnectFirstMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectFirstMode);
     c.clickAt(doc, c.px(0), c.py(0), MouseButton::Right);  // the right button starts too
-    EXPECT_EQ(c.editing.MeshMode, kConnectSecondMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectSecondMode);
     EXPECT_EQ(c.editing.segStartP, 0);
     EXPECT_FALSE(c.state.dragging) << "no rubber band while connecting";
 
@@ -233,18 +233,18 @@ TEST(Connecting, FirstPointThenAnotherOpensTheSegmentDialog)
     c.clickAt(doc, c.px(0), c.py(0));  // itself
     c.clickAt(doc, c.px(1), c.py(0));  // joined already
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"wrong point!", "wrong point!"}));
-    EXPECT_EQ(c.editing.MeshMode, kConnectSecondMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectSecondMode);
     c.clickAt(doc, c.px(0.5), c.py(0.5));  // nothing: still waiting
-    EXPECT_EQ(c.editing.MeshMode, kConnectSecondMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectSecondMode);
 
     const CanvasRequest req = c.clickAt(doc, c.px(0), c.py(1));
     EXPECT_EQ(req.kind, CanvasRequest::SegmentDialog);
     EXPECT_EQ(c.editing.segEndP, 2);
-    EXPECT_EQ(c.editing.MeshMode, kConnectFirstMode) << "whatever the dialog does";
+    EXPECT_EQ(c.editing.MeshMode, ConnectFirstMode) << "whatever the dialog does";
 
     c.clickAt(doc, c.px(0), c.py(0));
     c.clickAt(doc, c.px(3), c.py(3), MouseButton::Right);  // the right button cancels
-    EXPECT_EQ(c.editing.MeshMode, kConnectFirstMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectFirstMode);
     EXPECT_EQ(c.editing.overlay(doc, c.state).kind, CanvasOverlay::None);
 }
 
@@ -264,7 +264,7 @@ TEST(Connecting, AFirstPointThatMovedOrWentIsDropped)
     EXPECT_EQ(c.editing.overlay(doc, c.state).kind, CanvasOverlay::None);
     // The next click acts as a first click: it picks the first end anew.
     EXPECT_EQ(c.clickAt(doc, c.px(1), c.py(0)).kind, CanvasRequest::None);
-    EXPECT_EQ(c.editing.MeshMode, kConnectSecondMode);
+    EXPECT_EQ(c.editing.MeshMode, ConnectSecondMode);
     EXPECT_EQ(c.editing.segStartP, 1);
     EXPECT_TRUE(sink.messages.empty());
 }
@@ -297,13 +297,13 @@ TEST(MeshViewCanvas, SelectsInteriorGridPointsWhateverTheHiddenState)
     doc.GP[4].x = 2.0;
     Canvas c;
     c.state.meshView = true;
-    c.editing.MeshMode = kNewPointMode;
+    c.editing.MeshMode = NewPointMode;
     EXPECT_EQ(c.clickAt(doc, c.px(1), c.py(0)).kind, CanvasRequest::None);
     EXPECT_EQ(doc.GP[3].selected, 1);
     c.clickAt(doc, c.px(2), c.py(0));
     EXPECT_EQ(doc.GP[3].selected, 0);
     EXPECT_EQ(doc.GP[4].selected, 0);
-    EXPECT_EQ(c.editing.MeshMode, kNewPointMode) << "the state waits for the figure view";
+    EXPECT_EQ(c.editing.MeshMode, NewPointMode) << "the state waits for the figure view";
 }
 
 }  // namespace
