@@ -11,6 +11,8 @@ class MainWindow;
 void registerFileCommands(MainWindow& window);    // filecommands.cpp: New .. Export, Exit
 void registerEditCommands(MainWindow& window);    // editcommands.cpp: the script pages' Edit menu
 void registerSearchCommands(MainWindow& window);  // searchcommands.cpp: the script pages' Search menu
+void registerRunCommands(MainWindow& window);     // runcommands.cpp: Compile, Execute
+void registerResultCommands(MainWindow& window);  // resultcommands.cpp: the Result menu's viewers, Help
 void registerProblemCommands(MainWindow& window);  // problemcommands.cpp: symbols, control data, input data
 void registerFigureDialogCommands(MainWindow& window);  // figurecommands.cpp: MESH page Copy, Move, Find
 

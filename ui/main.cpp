@@ -1,8 +1,10 @@
 // quav, the interactive program: one optional argument, the path of a document.
 //
-// Start-up loads the document (or the template, or an empty document) before the main
+// Start-up binds the solver library (without it the program ends with a message) and
+// loads the document (or the template, or an empty document) before the main
 // window is made; when it must end (not a document, open elsewhere, a failed load) the
 // message has been shown and the window never appears.
+#include "runner/solverbinding.h"
 #include "ui/domaineditor.h"
 #include "ui/mainwindow.h"
 #include "ui/qtfiledialogs.h"
@@ -26,6 +28,15 @@ int main(int argc, char** argv)
     quav::setMessageSink(&sink);
     int status = 0;
     try {
+        // The program runs jobs through the solver library and does not start without it.
+        std::string why;
+        quav::run::SolverBinding solver =
+            quav::run::SolverBinding::load(quav::run::SolverBinding::defaultLibraryPath(), &why);
+        if (!solver.bound()) {
+            sink.message("QVSolver can not be loaded: " + why);
+            quav::setMessageSink(nullptr);
+            return 1;
+        }
         quav::Workbench wb;
         const std::optional<std::string> argument = argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt;
         if (!quav::startDocument(wb, argument)) {
@@ -33,7 +44,7 @@ int main(int argc, char** argv)
             return 1;
         }
         quav::ui::QtFileDialogs dialogs;
-        quav::ui::MainWindow window(wb, {&dialogs, nullptr, quav::ui::buildDomainEditor});
+        quav::ui::MainWindow window(wb, {&dialogs, nullptr, quav::ui::buildDomainEditor, solver});
         dialogs.setParent(&window);
         sink.setParent(&window);
         window.show();

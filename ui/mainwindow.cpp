@@ -71,6 +71,8 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts()); }),
       documentCommands_(wb, *parts.fileDialogs)
 {
+    if (parts.solver) solver_ = *parts.solver;
+    else solver_ = run::SolverBinding::load(run::SolverBinding::defaultLibraryPath(), &solverFailure_);
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(350, 200);
     setAcceptDrops(true);
@@ -80,6 +82,8 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     registerFileCommands(*this);
     registerEditCommands(*this);
     registerSearchCommands(*this);
+    registerRunCommands(*this);
+    registerResultCommands(*this);
     registerProblemCommands(*this);
     registerFigureDialogCommands(*this);
 

@@ -16,6 +16,7 @@
 // the constructor, so tests replace them.
 #pragma once
 
+#include "runner/solverbinding.h"
 #include "ui/meshpage.h"
 #include "workbench/commanddispatcher.h"
 #include "workbench/documentcommands.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,9 @@ struct MainWindowParts {
     FileDialogs* fileDialogs = nullptr;  // required; not owned; must outlive the window
     TextClipboard* clipboard = nullptr;  // not owned; nullptr: the system clipboard
     MeshPageFactory meshPage;            // empty: the placeholder page
+    // The solver Execute runs; empty: libqvsolver.so beside the program, bound when the
+    // window is made (the program binds it before, and does not start without it).
+    std::optional<run::SolverBinding> solver;
 };
 
 class MainWindow : public QMainWindow {
@@ -64,6 +69,10 @@ public:
     DocumentCommands& documentCommands() { return documentCommands_; }
     FileDialogs& fileDialogs() { return *fileDialogs_; }
     TextClipboard& clipboard() { return *clipboard_; }
+    // The solver Execute runs: the one given in the parts, else the library beside the
+    // program; unbound (with solverFailure() saying why) when that cannot be loaded.
+    const run::SolverBinding& solver() const { return solver_; }
+    const std::string& solverFailure() const { return solverFailure_; }
 
     // The action of a command, submenu or separator entry of the main menu by its name;
     // nullptr for an unknown name.
@@ -118,6 +127,8 @@ private:
     TextClipboard* clipboard_;
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;
+    run::SolverBinding solver_{nullptr};
+    std::string solverFailure_;
 
     std::map<std::string, QAction*, std::less<>> actions_;
     std::map<std::string, QMenu*, std::less<>> menus_;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <thread>
 
 // fontconfig keeps its configuration cache to the end of the process.
@@ -26,11 +27,23 @@ public:
 };
 Application* const application = static_cast<Application*>(::testing::AddGlobalTestEnvironment(new Application));
 
+// The offscreen platform cannot pass a window's size limits on and says so each time a
+// fixed-size window changes its size (the execution monitor's watch toggle); every other
+// message goes where it went.
+QtMessageHandler previousHandler = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text == QStringLiteral("This plugin does not support propagateSizeHints()")) return;
+    if (previousHandler != nullptr) previousHandler(type, context, text);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 }  // namespace
 
 void ensureApplication()
 {
     if (QApplication::instance() != nullptr) return;
+    previousHandler = qInstallMessageHandler(quietHandler);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "ui_tests";
@@ -82,7 +95,7 @@ bool UiTest::start(const std::optional<std::string>& argument)
     dropWindow();
     wb_ = std::make_unique<Workbench>();
     if (!startDocument(*wb_, argument)) return false;
-    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor});
+    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor, {}});
     window_->show();
     QApplication::setActiveWindow(window_.get());
     return QTest::qWaitForWindowActive(window_.get());

@@ -1,0 +1,395 @@
+// The Run and Result menus in the window: the heat example compiled in the compile log
+// window, executed in the execution monitor through the real solver library and read
+// back against its exact solution; Stop in the middle of a longer run and the incomplete
+// results it leaves; a run refused while its job runs elsewhere; the Select Variables
+// dialog; viewers, the manual and the web page that cannot be opened.
+#include "tests/ui/uitestkit.h"
+
+#include "platform/files.h"
+#include "platform/namedevent.h"
+#include "runner/runcontroller.h"
+#include "tests/support/process.h"
+#include "ui/dialogs/compilelogdialog.h"
+#include "ui/dialogs/executionmonitor.h"
+#include "ui/dialogs/selectvariablesdialog.h"
+#include "workbench/menutable.h"
+#include "workbench/runcommands.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace quav::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// .QVO: "PARMX,PARMY,nvar,nsub,nn", nn lines "x,y,attribute", then per output time the
+// time and one line per node whose first 22 characters hold the first state variable.
+struct LastRecord {
+    double t = NAN;
+    std::vector<double> x, u;
+};
+
+LastRecord readLastRecord(const std::string& path)
+{
+    LastRecord r;
+    std::istringstream in(platform::readFile(path).value_or(""));
+    std::string line;
+    int parmx, parmy, nvar, nsub, nn;
+    if (!std::getline(in, line) ||
+        std::sscanf(line.c_str(), "%d,%d,%d,%d,%d", &parmx, &parmy, &nvar, &nsub, &nn) != 5 || nn < 1)
+        return r;
+    for (int k = 0; k < nn && std::getline(in, line); ++k) r.x.push_back(std::strtod(line.c_str(), nullptr));
+    while (std::getline(in, line)) {
+        r.t = std::strtod(line.c_str(), nullptr);
+        r.u.clear();
+        for (int k = 0; k < nn && std::getline(in, line); ++k)
+            r.u.push_back(std::strtod(line.substr(0, 22).c_str(), nullptr));
+    }
+    return r;
+}
+
+template <class T>
+T* modal(QWidget* w)
+{
+    T* d = qobject_cast<T*>(w);
+    EXPECT_NE(d, nullptr) << (w ? w->metaObject()->className() : "no dialog");
+    return d;
+}
+
+class RunMenu : public UiTest {
+protected:
+    RunMenu()
+    {
+        // The user's text viewer records the file it is given.
+        writeBytes(viewer, recorderScript());
+        fs::permissions(viewer, fs::perms::owner_all);
+        env.set("VISUAL", viewer);
+    }
+
+    // A program that writes its arguments into viewed.txt, one a line; the file appears
+    // whole (renamed into place), so a reader never sees it half written.
+    std::string recorderScript() const
+    {
+        const std::string part = viewed + ".part";
+        return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + part + "' && /bin/mv '" + part + "' '" + viewed + "'\n";
+    }
+
+    // The heat example in the home folder, with `edits` (old text, new text) made to it.
+    using Edits = std::vector<std::pair<std::string, std::string>>;
+    std::string heatDocument(const std::string& name, const Edits& edits = {})
+    {
+        std::string text = readBytes(fs::path(QUAV_SOURCE_DIR) / "examples/heat1d.QVS");
+        for (const auto& [from, to] : edits) {
+            const auto at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        }
+        writeBytes(home.file(name), text);
+        return home.file(name);
+    }
+
+    bool enabled(const char* item)
+    {
+        window().updateMenu(topMenuOf(item));
+        return window().action(item)->isVisible() && window().action(item)->isEnabled();
+    }
+
+    // Compile from the Run menu in the compile log window, left with OK once it works.
+    void compileInWindow(QString* log = nullptr)
+    {
+        bool shown = false;
+        whenModal([&](QWidget* w) {
+            auto* d = modal<ui::CompileLogDialog>(w);
+            if (d == nullptr) return;
+            shown = true;
+            EXPECT_TRUE(processUntil([d] { return d->okButton()->isEnabled(); }, 60000));
+            EXPECT_EQ(d->progressBar()->value(), 100);
+            grab(d, "compile-log");
+            if (log) *log = d->log()->toPlainText();
+            d->okButton()->click();
+        });
+        EXPECT_TRUE(window().commands().run("Compile1"));
+        EXPECT_TRUE(shown);
+    }
+
+    // Execute from the Run menu; `during` acts on the monitor while it is shown, then the
+    // monitor is left with Close once that works.
+    void executeInMonitor(const std::function<void(ui::ExecutionMonitor*)>& during)
+    {
+        bool shown = false;
+        whenModal([&](QWidget* w) {
+            auto* m = modal<ui::ExecutionMonitor>(w);
+            if (m == nullptr) return;
+            shown = true;
+            during(m);
+            EXPECT_TRUE(processUntil([m] { return m->closeButton()->isEnabled(); }, 120000));
+            m->closeButton()->click();
+        });
+        EXPECT_TRUE(window().commands().run("Execute1"));
+        EXPECT_TRUE(shown);
+    }
+
+    std::vector<std::string> viewedFiles()
+    {
+        processUntil([this] { return fs::exists(viewed); }, 5000);
+        std::vector<std::string> files;
+        std::istringstream in(platform::readFile(viewed).value_or(""));
+        for (std::string line; std::getline(in, line);) files.push_back(line);
+        return files;
+    }
+
+    const std::string viewer = home.file("viewer.sh");
+    const std::string viewed = home.file("viewed.txt");
+    EnvironmentGuard env;
+};
+
+TEST_F(RunMenu, HeatExampleCompilesExecutesAndMatchesItsExactSolution)
+{
+    const std::string doc = heatDocument("heat1d.QVS");
+    ASSERT_TRUE(start(doc));
+    fs::copy_file(fs::path(QUAV_SOURCE_DIR) / "examples/heat1d.DAT", home.file("heat1d.Q$DAT"));  // an old job
+    // Loaded: level 2, so Compile but not Execute, whatever job file lies there.
+    EXPECT_TRUE(enabled("Compile1"));
+    EXPECT_FALSE(enabled("Execute1"));
+
+    QString log;
+    compileInWindow(&log);
+    EXPECT_TRUE(log.contains(QStringLiteral("0 error(s), 0 warning(s)"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Completed"))) << log.toStdString();
+    EXPECT_TRUE(fs::exists(home.file("heat1d.Q$SYM")));
+    EXPECT_TRUE(fs::exists(home.file("heat1d.Q$DAT")));
+    EXPECT_EQ(workbench().doc.g.changeLevel, 0);
+    EXPECT_FALSE(enabled("Compile1"));
+    EXPECT_TRUE(enabled("Execute1"));
+    EXPECT_TRUE(enabled("ShowCompileList1"));
+    EXPECT_FALSE(enabled("ShowResultText1"));
+
+    executeInMonitor([](ui::ExecutionMonitor* m) {
+        EXPECT_EQ(m->windowTitle(), QStringLiteral("Execution : heat1d.QVS"));
+        EXPECT_EQ(m->watchList()->horizontalHeaderItem(1)->text(), QStringLiteral("x= 0.000E+00"));
+        EXPECT_EQ(m->watchList()->horizontalHeaderItem(3)->text(), QStringLiteral("x= 1.000E+00"));
+        EXPECT_TRUE(processUntil([m] { return m->stateLabel()->text() == QStringLiteral("Finished"); }, 120000));
+        EXPECT_EQ(m->statusLine()->text(), QStringLiteral("0 error(s), 0 warning(s) [0]"));
+        EXPECT_EQ(m->timeEdit()->text(), QStringLiteral(" 1.0000000e-01"));
+        EXPECT_FALSE(m->stopButton()->isEnabled());
+        grab(m, "monitor-finished");
+    });
+    EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
+
+    // The finished results against u = exp(-pi^2 t) sin(pi x). Second order in h = 0.05
+    // (the discrete decay rate is pi^2 (1 - pi^2 h^2 / 12)) and first order in the step
+    // 1e-3 of the fully implicit scheme (t pi^4 dt / 2 relative): about 0.7 % of the
+    // amplitude exp(-pi^2 t) = 0.3727 together, 2.6e-3 at x = 0.5.
+    const LastRecord r = readLastRecord(home.file("heat1d.QVO"));
+    ASSERT_EQ(r.x.size(), 21u);
+    ASSERT_EQ(r.u.size(), 21u);
+    EXPECT_NEAR(r.t, 0.1, 1e-12);
+    const double pi = std::acos(-1.0);
+    for (size_t k = 0; k < r.x.size(); ++k)
+        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 4e-3) << "x = " << r.x[k];
+
+    // The Result menu shows what the run left: the results and the log, no incomplete results.
+    EXPECT_TRUE(enabled("ShowResultText1"));
+    EXPECT_TRUE(enabled("ShowLogList1"));
+    window().updateMenu("Result1");
+    EXPECT_FALSE(window().action("IncompleteResult1")->isVisible());
+    EXPECT_FALSE(window().action(kIncompleteResultLine)->isVisible());
+
+    // Show Result Text: u chosen, the result text written and shown.
+    whenModal([](QWidget* w) {
+        auto* d = modal<ui::SelectVariablesDialog>(w);
+        if (d == nullptr) return;
+        EXPECT_EQ(d->list()->count(), 1);
+        d->list()->item(0)->setSelected(true);
+        d->okButton()->click();
+    });
+    EXPECT_TRUE(window().commands().run("ShowResultText1"));
+    EXPECT_EQ(viewedFiles(), std::vector<std::string>{home.file("heat1d.Q$TXT")});
+    EXPECT_NE(readBytes(home.file("heat1d.Q$TXT")).find("u"), std::string::npos);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
+{
+    // The heat example run to t = 1000 (10^6 steps), with an output time at every 1.0.
+    const Edits longer = {{"$TEND   1.00000000000000E-01", "$TEND   1.00000000000000E+03"},
+                          {"$TGRID_A   1.00000000000000E-02", "$TGRID_A   1.00000000000000E+00"}};
+    ASSERT_TRUE(start(heatDocument("long.QVS", longer)));
+    compileInWindow();
+    ASSERT_TRUE(enabled("Execute1"));
+
+    // The other heat job, to be run by the batch driver beside this one.
+    const std::string other = home.file("other.DAT");
+    fs::copy_file(fs::path(QUAV_SOURCE_DIR) / "examples/heat1d.DAT", other);
+    ProcessOptions console = withoutDisplay(home.folder().dir(), home.file("config"));
+    console.stderrFile = home.file("driver.stderr");
+    console.stdoutFile = "/dev/null";
+
+    executeInMonitor([&](ui::ExecutionMonitor* m) {
+        EXPECT_TRUE(m->stopButton()->isEnabled());
+        EXPECT_FALSE(m->closeButton()->isEnabled());
+        // The watch list fills at the next refresh once it shows.
+        EXPECT_EQ(m->watchList()->item(0, 2)->text(), QStringLiteral("-"));
+        m->watchToggle()->click();
+        EXPECT_EQ(m->watchToggle()->text(), QStringLiteral("-"));
+        EXPECT_TRUE(m->watchPanel()->isVisible());
+        EXPECT_TRUE(processUntil([m] { return m->watchList()->item(0, 2)->text() != QStringLiteral("-"); }, 60000));
+        EXPECT_TRUE(m->showCompileListButton()->isEnabled());
+        EXPECT_FALSE(m->showControlDataButton()->isEnabled());  // no control data dialog yet
+        EXPECT_EQ(m->stateLabel()->text(), QStringLiteral("Executing ..."));
+        EXPECT_TRUE(processUntil([m] { return m->timeEdit()->text().toDouble() >= 0.02; }, 60000));
+        grab(m, "monitor-running");
+
+        // The same job from the batch driver is refused; another job runs beside this one.
+        EXPECT_EQ(runProgram(QUAV_BIN_DIR "/qvdriver", {"long.Q$DAT"}, console), 1);
+        EXPECT_EQ(readBytes(home.file("driver.stderr")), "Already in execution ?\n");
+        EXPECT_EQ(runProgram(QUAV_BIN_DIR "/qvdriver", {other}, console), 0);
+        EXPECT_TRUE(fs::exists(home.file("other.QVO")));
+
+        m->stopButton()->click();
+        EXPECT_TRUE(processUntil([m] { return m->closeButton()->isEnabled(); }, 60000));
+        EXPECT_EQ(m->statusLine()->text(), QStringLiteral("Execution stopped by user action"));
+        EXPECT_EQ(m->stateLabel()->text(), QStringLiteral("Finished"));
+        EXPECT_FALSE(m->stopButton()->isEnabled());
+        m->watchToggle()->click();  // hidden again for the next run
+    });
+
+    EXPECT_TRUE(fs::exists(home.file("long.Q$ASC")));
+    EXPECT_FALSE(fs::exists(home.file("long.QVO")));
+    EXPECT_FALSE(enabled("ShowResultText1"));
+    window().updateMenu("Result1");
+    EXPECT_TRUE(window().action("IncompleteResult1")->isVisible());
+    EXPECT_TRUE(window().action(kIncompleteResultLine)->isVisible());
+    EXPECT_TRUE(enabled("ShowResultText2"));
+
+    // The Select Variables dialog cancelled: no result text, no viewer.
+    whenModal([](QWidget* w) {
+        auto* d = modal<ui::SelectVariablesDialog>(w);
+        if (d == nullptr) return;
+        d->list()->selectAll();
+        d->cancelButton()->click();
+    });
+    EXPECT_TRUE(window().commands().run("ShowResultText2"));
+    EXPECT_FALSE(fs::exists(home.file("long.Q$TXT")));
+    EXPECT_FALSE(fs::exists(viewed));
+}
+
+TEST_F(RunMenu, ARunWhoseJobRunsElsewhereIsRefusedUntilThatRunHasEnded)
+{
+    ASSERT_TRUE(start(heatDocument("heat1d.QVS")));
+    compileInWindow();
+    const std::string job = home.file("heat1d.Q$DAT");
+    {
+        auto elsewhere = platform::RunEvent::create(run::runEventName(job));
+        ASSERT_NE(elsewhere, nullptr);
+        executeInMonitor([](ui::ExecutionMonitor* m) {
+            EXPECT_EQ(m->statusLine()->text(), QStringLiteral("Already in execution ?"));
+            EXPECT_FALSE(m->stopButton()->isEnabled());
+            EXPECT_TRUE(m->closeButton()->isEnabled());
+            grab(m, "monitor-refused");
+        });
+        EXPECT_FALSE(fs::exists(home.file("heat1d.LOG")));
+    }
+    executeInMonitor([](ui::ExecutionMonitor* m) {
+        EXPECT_TRUE(processUntil([m] { return m->stateLabel()->text() == QStringLiteral("Finished"); }, 120000));
+    });
+    EXPECT_TRUE(fs::exists(home.file("heat1d.QVO")));
+
+    // The job file deleted behind the program's back at level 0: Compile writes it again
+    // without the compile log window, and Execute works again.
+    fs::remove(job);
+    EXPECT_TRUE(enabled("Compile1"));
+    EXPECT_FALSE(enabled("Execute1"));
+    EXPECT_TRUE(window().commands().run("Compile1"));
+    EXPECT_TRUE(fs::exists(job));
+    EXPECT_TRUE(enabled("Execute1"));
+    EXPECT_FALSE(enabled("Compile1"));
+}
+
+TEST_F(RunMenu, SelectVariablesKeepsTheChoiceInListOrderOrNothing)
+{
+    ui::SelectVariablesDialog dialog;
+    const std::vector<std::string> names = {"u", "v", "s"};  // two variables, one sub variable
+    dialog.prepare(names);
+    EXPECT_EQ(dialog.list()->count(), 3);
+    EXPECT_TRUE(dialog.list()->selectedItems().isEmpty());
+    EXPECT_TRUE(dialog.selection().empty());  // OK with nothing chosen
+    dialog.list()->item(2)->setSelected(true);
+    dialog.list()->item(0)->setSelected(true);
+    EXPECT_EQ(dialog.selection(), (std::vector<std::string>{"u", "s"}));
+    dialog.selectAllButton()->click();
+    EXPECT_EQ(dialog.selection(), names);
+    dialog.clearButton()->click();
+    EXPECT_TRUE(dialog.selection().empty());
+
+    whenModal([](QWidget* w) {
+        auto* d = modal<ui::SelectVariablesDialog>(w);
+        if (d == nullptr) return;
+        d->list()->item(1)->setSelected(true);
+        grab(d, "select-variables");
+        d->okButton()->click();
+    });
+    EXPECT_EQ(dialog.ask(names), std::vector<std::string>{"v"});
+    whenModal([](QWidget* w) {
+        auto* d = modal<ui::SelectVariablesDialog>(w);
+        if (d == nullptr) return;
+        d->list()->item(1)->setSelected(true);
+        d->cancelButton()->click();
+    });
+    EXPECT_TRUE(dialog.ask(names).empty());
+    for (QPushButton* b : {dialog.selectAllButton(), dialog.clearButton(), dialog.okButton(), dialog.cancelButton()})
+        EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty());
+    EXPECT_FALSE(dialog.list()->accessibleName().isEmpty());
+}
+
+TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
+{
+    const std::string path = writeDoc("doc.QVS", "1", 0, 1);
+    ASSERT_TRUE(start(path));
+    writeBytes(home.file("doc.Q$ERR"), "(E) Syntax error\r\n");
+    ASSERT_TRUE(enabled("ShowErrorList1"));
+    EXPECT_TRUE(window().commands().run("ShowErrorList1"));
+    EXPECT_EQ(viewedFiles(), std::vector<std::string>{home.file("doc.Q$ERR")});
+    EXPECT_TRUE(sink.messages.empty());
+
+    const int level = workbench().doc.g.changeLevel;
+    env.set("VISUAL", home.file("no-such-viewer"));
+    EXPECT_TRUE(window().commands().run("ShowErrorList1"));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
+    EXPECT_EQ(workbench().doc.g.changeLevel, level);
+    EXPECT_FALSE(workbench().doc.g.changed);
+    EXPECT_EQ(readBytes(home.file("doc.Q$ERR")), "(E) Syntax error\r\n");
+
+    // No manual beside the program; no desktop opener on the search path.
+    env.set("PATH", home.file("empty-bin"));
+    EXPECT_TRUE(window().commands().run("Help2"));
+    EXPECT_TRUE(window().commands().run("VisitWebsite1"));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"can not use 'notepad'", "Manual.PDF open error",
+                                                       "Web Browser open error"}));
+
+    // An opener on the search path gets the product page.
+    fs::create_directories(home.file("bin"));
+    writeBytes(home.file("bin/xdg-open"), recorderScript());
+    fs::permissions(home.file("bin/xdg-open"), fs::perms::owner_all);
+    fs::remove(viewed);
+    env.set("PATH", home.file("bin"));
+    EXPECT_TRUE(window().commands().run("VisitWebsite1"));
+    EXPECT_EQ(viewedFiles(), std::vector<std::string>{std::string(kProductPageUrl)});
+    EXPECT_EQ(sink.messages.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quav::testing

@@ -1,0 +1,217 @@
+#include "ui/dialogs/executionmonitor.h"
+
+#include "document/workfiles.h"
+#include "platform/files.h"
+#include "platform/launch.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace quav::ui {
+
+namespace {
+
+constexpr int kWidth = 505;
+constexpr int kHeight = 184;
+constexpr int kWatchGrowth = 300;
+constexpr int kNameColumn = 90;
+constexpr int kLocationColumn = 130;
+
+QLineEdit* labelledEdit(QWidget* parent, const char* caption, int x, int width)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setGeometry(x, 10, width, 16);
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(caption));
+    edit->setAccessibleName(QString::fromLatin1(caption));
+    edit->setReadOnly(true);
+    edit->setGeometry(x, 28, width, 24);
+    label->setBuddy(edit);
+    return edit;
+}
+
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, int kpmem)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      viewer_([](const std::string& path) { return platform::openTextViewer(path); }),
+      run_(
+          std::move(solver),
+          [this](std::function<void()> task) {
+              QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+          },
+          kpmem)
+{
+    setObjectName(QStringLiteral("Form25"));
+    setWindowTitle(QStringLiteral("Execution"));
+
+    Time = labelledEdit(this, "Time", 12, 150);
+    Iteration = labelledEdit(this, "Iteration", 172, 80);
+    Error = labelledEdit(this, "Error", 262, 130);
+
+    Stop = new QPushButton(QStringLiteral("Stop"), this);
+    Stop->setObjectName(QStringLiteral("SpeedButton1"));
+    Stop->setGeometry(410, 26, 84, 28);
+    Stop->setAutoDefault(false);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("Button1"));
+    CloseButton->setGeometry(410, 62, 84, 28);
+    CloseButton->setDefault(true);
+
+    StateLabel = new QLabel(this);
+    StateLabel->setObjectName(QStringLiteral("Label1"));
+    StateLabel->setAccessibleName(QStringLiteral("State"));
+    StateLabel->setGeometry(12, 66, 300, 20);
+    QPalette red = StateLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    StateLabel->setPalette(red);
+
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StaticText1"));
+    StatusLine->setAccessibleName(QStringLiteral("Status"));
+    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusLine->setGeometry(12, 104, 482, 24);
+
+    auto* watch = new QLabel(QStringLiteral("watch"), this);
+    watch->setGeometry(12, 150, 44, 20);
+    WatchToggle = new QToolButton(this);
+    WatchToggle->setObjectName(QStringLiteral("SpeedButton2"));
+    WatchToggle->setText(QStringLiteral("+"));
+    WatchToggle->setAccessibleName(QStringLiteral("watch"));
+    WatchToggle->setAutoRaise(true);
+    WatchToggle->setGeometry(56, 148, 24, 24);
+    watch->setBuddy(WatchToggle);
+
+    WatchPanel = new QWidget(this);
+    WatchPanel->setObjectName(QStringLiteral("Panel1"));
+    WatchPanel->setGeometry(0, kHeight, kWidth, kWatchGrowth);
+    WatchPanel->hide();
+    ShowControlData = new QPushButton(QStringLiteral("Show Control data"), WatchPanel);
+    ShowControlData->setObjectName(QStringLiteral("SpeedButton3"));
+    ShowControlData->setGeometry(12, 4, 150, 28);
+    ShowControlData->setAutoDefault(false);
+    ShowControlData->setEnabled(false);
+    ShowCompileList = new QPushButton(QStringLiteral("Show Compile List"), WatchPanel);
+    ShowCompileList->setObjectName(QStringLiteral("SpeedButton4"));
+    ShowCompileList->setGeometry(170, 4, 150, 28);
+    ShowCompileList->setAutoDefault(false);
+
+    WatchList = new QTableWidget(0, 4, WatchPanel);
+    WatchList->setObjectName(QStringLiteral("ListView1"));
+    WatchList->setAccessibleName(QStringLiteral("watch list"));
+    WatchList->setGeometry(6, 38, kWidth - 12, kWatchGrowth - 44);
+    WatchList->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Location1"),
+                                          QStringLiteral("Location2"), QStringLiteral("Location3")});
+    WatchList->verticalHeader()->hide();
+    WatchList->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    WatchList->horizontalHeader()->setSectionsClickable(false);
+    WatchList->horizontalHeader()->setHighlightSections(false);
+    WatchList->setColumnWidth(0, kNameColumn);
+    for (int c = 1; c <= 3; ++c) WatchList->setColumnWidth(c, kLocationColumn);
+    WatchList->setShowGrid(true);
+    WatchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    WatchList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    WatchList->setSelectionMode(QAbstractItemView::SingleSelection);
+    WatchList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    connect(Stop, &QPushButton::clicked, this, [this] { run_.stop(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { closeRun(); });
+    connect(WatchToggle, &QToolButton::clicked, this, [this] { toggleWatch(); });
+    connect(ShowControlData, &QPushButton::clicked, this, [this] {
+        if (showControlData_) showControlData_();
+    });
+    connect(ShowCompileList, &QPushButton::clicked, this, [this] { showInViewer(compileListPath_, viewer_); });
+    run_.changed = [this] { refresh(); };
+    setFixedSize(kWidth, kHeight);
+}
+
+ExecutionMonitor::~ExecutionMonitor() { run_.close(); }
+
+void ExecutionMonitor::setShowControlData(std::function<void()> show)
+{
+    showControlData_ = std::move(show);
+    ShowControlData->setEnabled(static_cast<bool>(showControlData_));
+}
+
+MonitorRun::Start ExecutionMonitor::prepare(const Document& doc, const std::string& jobPath)
+{
+    const MonitorRun::Start start = run_.show(doc, jobPath);
+    const MonitorLayout& layout = run_.layout();
+    setWindowTitle(qstr(layout.caption));
+    WatchList->setRowCount(0);
+    WatchList->setRowCount(int(layout.rows.size()));
+    for (int r = 0; r < int(layout.rows.size()); ++r) {
+        WatchList->setItem(r, 0, new QTableWidgetItem(qstr(layout.rows[size_t(r)])));
+        for (int c = 1; c <= 3; ++c) WatchList->setItem(r, c, new QTableWidgetItem(QStringLiteral("-")));
+    }
+    for (int c = 1; c <= 3; ++c) WatchList->horizontalHeaderItem(c)->setText(qstr(layout.columns[size_t(c - 1)]));
+    compileListPath_ = workFilePath(doc, ".Q$SYM");
+    ShowCompileList->setEnabled(platform::fileExists(compileListPath_));
+    refresh();
+    (Stop->isEnabled() ? Stop : CloseButton)->setFocus();
+    return start;
+}
+
+MonitorRun::Start ExecutionMonitor::begin(const Document& doc, const std::string& jobPath)
+{
+    const MonitorRun::Start start = prepare(doc, jobPath);
+    show();
+    return start;
+}
+
+void ExecutionMonitor::execute(const Document& doc, const std::string& jobPath)
+{
+    prepare(doc, jobPath);
+    exec();
+}
+
+void ExecutionMonitor::refresh()
+{
+    const MonitorScreen& s = run_.screen();
+    Time->setText(qstr(s.time));
+    Iteration->setText(qstr(s.iteration));
+    Error->setText(qstr(s.error));
+    StatusLine->setText(qstr(s.status));
+    StateLabel->setText(qstr(s.state));
+    Stop->setEnabled(s.stopEnabled);
+    CloseButton->setEnabled(s.closeEnabled);
+    if (run_.watching()) {
+        for (int r = 0; r < WatchList->rowCount() && r < int(s.cells.size()); ++r)
+            for (int c = 1; c <= 3; ++c) WatchList->item(r, c)->setText(qstr(s.cells[size_t(r)][size_t(c - 1)]));
+    }
+}
+
+void ExecutionMonitor::toggleWatch()
+{
+    const bool show = WatchToggle->text() == QStringLiteral("+");
+    setFixedSize(kWidth, kHeight + (show ? kWatchGrowth : 0));
+    WatchPanel->setVisible(show);
+    WatchToggle->setText(show ? QStringLiteral("-") : QStringLiteral("+"));
+    run_.setWatching(show);
+}
+
+void ExecutionMonitor::closeRun()
+{
+    if (!run_.canClose()) return;
+    run_.close();
+    accept();
+}
+
+void ExecutionMonitor::reject() { closeRun(); }
+
+void ExecutionMonitor::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    closeRun();
+}
+
+}  // namespace quav::ui

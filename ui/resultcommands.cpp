@@ -1,0 +1,45 @@
+// The Result menu's viewers and result texts, with the Select Variables dialog (TForm11)
+// made once with the main window, and the Help menu's Help and Visit Website. Version
+// and Check Update are registered by the about box and the update window.
+#include "ui/commands.h"
+#include "ui/dialogs/selectvariablesdialog.h"
+#include "ui/mainwindow.h"
+#include "platform/launch.h"
+#include "platform/paths.h"
+#include "platform/version.h"
+#include "workbench/runcommands.h"
+
+#include <array>
+#include <utility>
+
+namespace quav::ui {
+
+void registerResultCommands(MainWindow& window)
+{
+    CommandDispatcher& commands = window.commands();
+    Workbench& wb = window.workbench();
+    const LaunchFunction viewer = [](const std::string& path) { return platform::openTextViewer(path); };
+    const LaunchFunction opener = [](const std::string& target) { return platform::openWithDesktop(target); };
+
+    static constexpr std::array<std::pair<const char*, const char*>, 3> lists = {{
+        {"ShowErrorList1", ".Q$ERR"},
+        {"ShowCompileList1", ".Q$SYM"},
+        {"ShowLogList1", ".LOG"},
+    }};
+    for (const auto& [name, ext] : lists)
+        commands.add(name, PageScope::Any, [&wb, viewer, ext] { showWorkFile(wb.doc, ext, viewer); });
+
+    auto* select = new SelectVariablesDialog(&window);  // made once, owned by the window
+    const auto resultText = [&wb, select, viewer](const char* ext) {
+        const std::vector<std::string> SelVars = select->ask(selectableVariables(wb.doc));
+        showResultText(wb.doc, ext, SelVars, wb.settings.significantdigit, viewer);
+    };
+    commands.add("ShowResultText1", PageScope::Any, [resultText] { resultText(".QVO"); });
+    commands.add("ShowResultText2", PageScope::Any, [resultText] { resultText(".Q$ASC"); });
+
+    commands.add("Help2", PageScope::Any,
+                 [opener] { openManual(platform::folderOf(platform::programPath()), opener); });
+    commands.add("VisitWebsite1", PageScope::Any, [opener] { visitWebsite(opener); });
+}
+
+}  // namespace quav::ui

@@ -1,0 +1,186 @@
+#include "workbench/monitorrun.h"
+
+#include "common/messagesink.h"
+#include "platform/numfmt.h"
+
+#include <cmath>
+
+namespace quav {
+
+MonitorLayout monitorLayout(const Document& doc)
+{
+    MonitorLayout layout;
+    layout.caption = "Execution : " + (doc.g.named ? doc.g.name : std::string("Untitled"));
+    layout.rows = doc.vnam[0];
+    layout.nvar = int(layout.rows.size());
+
+    const int parmx = doc.g.PARMX;
+    const int parmy = doc.g.PARMY;
+    if (parmx == 0 && parmy == 0) {
+        layout.nodes = {0, 0, 0};  // the one point of a problem without space
+        return layout;
+    }
+    const int n = int(doc.GP.size()) - 3;
+    if (n < 1) return layout;
+    layout.nodes = {0, n / 2, n - 1};
+    for (size_t c = 0; c < 3; ++c) {
+        const RGridPoint& p = doc.GP[size_t(layout.nodes[c]) + 3];
+        if (parmx == 1 && parmy == 1) layout.columns[c] = platform::format("%9.2E,%9.2E", p.x, p.y);
+        else if (parmx == 1) layout.columns[c] = platform::format("%s=%10.3E", doc.coordName[1].c_str(), p.x);
+        else layout.columns[c] = platform::format("%s=%10.3E", doc.coordName[2].c_str(), p.y);
+    }
+    return layout;
+}
+
+MonitorTexts monitorTexts(const run::RunFigures& f)
+{
+    MonitorTexts t;
+    t.time = platform::format("%14.7e", f.tstep);
+    t.iteration = std::to_string(f.istep);
+    t.error = platform::format("%12.5e", f.maxError);
+    t.status = f.istop != 0 ? std::string("Execution stopped by user action")
+                            : platform::format("%d error(s), %d warning(s) [%d]", f.nerr, f.nwrn, f.isolve);
+    return t;
+}
+
+std::string watchCell(double value) { return std::isnan(value) ? std::string("-") : platform::format("%12.5E", value); }
+
+MonitorRun::MonitorRun(run::SolverBinding solver, Post post, int kpmem)
+    : post_(std::move(post)), controller_(std::move(solver), kpmem)
+{
+}
+
+MonitorRun::~MonitorRun() { controller_.close(); }
+
+MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPath)
+{
+    ++generation_;
+    ended_ = false;
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.reset();
+    }
+    layout_ = monitorLayout(doc);
+    screen_.caption = layout_.caption;
+    screen_.time.clear();
+    screen_.iteration.clear();
+    screen_.error.clear();
+    screen_.status.clear();
+    screen_.cells.assign(layout_.rows.size(), {"-", "-", "-"});
+
+    const auto refuse = [this](std::string status) {
+        screen_.stopEnabled = false;
+        screen_.closeEnabled = true;
+        screen_.status = std::move(status);
+    };
+    switch (controller_.open(jobPath)) {
+    case run::RunController::Open::ready:
+        break;
+    case run::RunController::Open::alreadyRunning:
+        refuse(std::string(kAlreadyRunning));
+        return Start::alreadyRunning;
+    case run::RunController::Open::lockFailed:
+        refuse(std::string(kRunLockFailed) + controller_.lockFailure());
+        return Start::lockFailed;
+    case run::RunController::Open::noMemory:
+        refuse(std::string(kNoWorkArea));
+        messageSink().message(kNoWorkArea);
+        return Start::noMemory;
+    }
+
+    screen_.stopEnabled = true;
+    screen_.closeEnabled = false;
+    screen_.state = std::string(kExecuting);
+    if (!controller_.start(this)) {
+        // The run has been closed with return code 99; nothing will report.
+        apply(read(controller_.figures()));
+        screen_.state = std::string(kFinished);
+        screen_.stopEnabled = false;
+        screen_.closeEnabled = true;
+        ended_ = true;
+        messageSink().message(kUnexpectedError, "QUAV");
+        return Start::notStarted;
+    }
+    return Start::running;
+}
+
+MonitorRun::Refresh MonitorRun::read(const run::RunFigures& figures) const
+{
+    Refresh r;
+    r.figures = figures;
+    if (!watching_.load()) return r;
+    r.watched = true;
+    r.values.resize(size_t(layout_.nvar));
+    for (int v = 0; v < layout_.nvar; ++v)
+        for (size_t c = 0; c < 3; ++c)
+            r.values[size_t(v)][c] = layout_.nodes[c] < 0 ? std::nan("")
+                                                           : controller_.value(layout_.nodes[c], v, layout_.nvar);
+    return r;
+}
+
+void MonitorRun::apply(const Refresh& r)
+{
+    const MonitorTexts t = monitorTexts(r.figures);
+    screen_.time = t.time;
+    screen_.iteration = t.iteration;
+    screen_.error = t.error;
+    screen_.status = t.status;
+    if (!r.watched) return;
+    for (size_t v = 0; v < r.values.size() && v < screen_.cells.size(); ++v)
+        for (size_t c = 0; c < 3; ++c) screen_.cells[v][c] = watchCell(r.values[v][c]);
+}
+
+void MonitorRun::update(const run::RunFigures& figures)
+{
+    Refresh r = read(figures);
+    const unsigned generation = generation_.load();
+    bool postNow = false;
+    {
+        std::lock_guard lock(pendingMutex_);
+        postNow = !pending_.has_value();
+        pending_ = std::move(r);
+    }
+    if (postNow) post_([this, generation] { applyPending(generation); });
+}
+
+void MonitorRun::applyPending(unsigned generation)
+{
+    std::optional<Refresh> r;
+    {
+        std::lock_guard lock(pendingMutex_);
+        r.swap(pending_);
+    }
+    if (generation != generation_.load() || ended_ || !r) return;
+    apply(*r);
+    screen_.state = std::string(kExecuting);
+    if (changed) changed();
+}
+
+void MonitorRun::unexpectedError()
+{
+    post_([] { messageSink().message(kUnexpectedError, "QUAV"); });
+}
+
+void MonitorRun::finished(const run::RunFigures& figures)
+{
+    const unsigned generation = generation_.load();
+    post_([this, generation, r = read(figures)] { applyEnd(generation, r); });
+}
+
+void MonitorRun::applyEnd(unsigned generation, const Refresh& r)
+{
+    if (generation != generation_.load()) return;
+    {
+        // A refresh still waiting is older than the end: drop it.
+        std::lock_guard lock(pendingMutex_);
+        pending_.reset();
+    }
+    ended_ = true;
+    apply(r);
+    screen_.state = std::string(kFinished);
+    screen_.stopEnabled = false;
+    screen_.closeEnabled = true;
+    if (changed) changed();
+}
+
+}  // namespace quav

@@ -1,0 +1,80 @@
+#include "workbench/runcommands.h"
+
+#include "common/messagesink.h"
+#include "document/jobfile.h"
+#include "document/resulttext.h"
+#include "document/workfiles.h"
+#include "platform/files.h"
+
+namespace quav {
+
+CompileStep compileStep(int changeLevel, bool jobExists)
+{
+    if (changeLevel >= 2) return CompileStep::compileWindow;
+    if (changeLevel == 1 || !jobExists) return CompileStep::writeJob;
+    return CompileStep::nothing;
+}
+
+std::string jobFilePath(const Document& doc) { return workFilePath(doc, ".Q$DAT"); }
+
+bool writeJobFile(Document& doc)
+{
+    if (TempFileOut(doc, jobFilePath(doc)) != kJobOk) {
+        messageSink().message("File I/O error");
+        return false;
+    }
+    doc.g.changeLevel = 0;
+    return true;
+}
+
+std::string compileLogCaption(const Document& doc)
+{
+    return "Compile Log : " + (doc.g.named ? doc.g.name : std::string("Untitled"));
+}
+
+void showInViewer(const std::string& path, const LaunchFunction& viewer)
+{
+    if (viewer(path) != 0) messageSink().message("can not use 'notepad'");
+}
+
+void showWorkFile(const Document& doc, std::string_view ext, const LaunchFunction& viewer)
+{
+    showInViewer(workFilePath(doc, ext), viewer);
+}
+
+std::vector<std::string> selectableVariables(const Document& doc)
+{
+    std::vector<std::string> names = doc.vnam[0];
+    names.insert(names.end(), doc.vnam[1].begin(), doc.vnam[1].end());
+    return names;
+}
+
+std::vector<std::string> chosenVariables(const std::vector<std::string>& names, const std::vector<bool>& selected)
+{
+    std::vector<std::string> chosen;
+    for (size_t i = 0; i < names.size() && i < selected.size(); ++i)
+        if (selected[i]) chosen.push_back(names[i]);
+    return chosen;
+}
+
+void showResultText(const Document& doc, std::string_view ext, const std::vector<std::string>& SelVars, int digits,
+                    const LaunchFunction& viewer)
+{
+    if (SelVars.empty()) return;
+    ResultTextOut(doc, SelVars, workFilePath(doc, ext), digits, viewer);
+}
+
+void openManual(const std::string& programFolder, const LaunchFunction& opener)
+{
+    // The desktop opener reports a missing file only after it has started, where nobody
+    // hears it; so the file is looked for first.
+    const std::string manual = programFolder + std::string(kManualFileName);
+    if (!platform::fileExists(manual) || opener(manual) != 0) messageSink().message("Manual.PDF open error");
+}
+
+void visitWebsite(const LaunchFunction& opener)
+{
+    if (opener(std::string(kProductPageUrl)) != 0) messageSink().message("Web Browser open error");
+}
+
+}  // namespace quav
