@@ -20,9 +20,9 @@ void registerRunCommands(MainWindow& window)
     commands.add("Compile1", PageScope::Any, [&window, compileLog] {
         Document& doc = window.document();
         switch (compileStep(doc.g.changeLevel, platform::fileExists(jobFilePath(doc)))) {
-        case CompileStep::compileWindow: compileLog->compile(doc); break;
-        case CompileStep::writeJob: writeJobFile(doc); break;
-        case CompileStep::nothing: break;
+        case CompileStep::CompileWindow: compileLog->compile(doc); break;
+        case CompileStep::WriteJob: writeJobFile(doc); break;
+        case CompileStep::Nothing: break;
         }
     });
     commands.add("Execute1", PageScope::Any, [&window, monitor] {

@@ -74,18 +74,18 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
         screen_.status = std::move(status);
     };
     switch (controller_.open(jobPath)) {
-    case run::RunController::Open::ready:
+    case run::RunController::Open::Ready:
         break;
-    case run::RunController::Open::alreadyRunning:
+    case run::RunController::Open::AlreadyRunning:
         refuse(std::string(kAlreadyRunning));
-        return Start::alreadyRunning;
-    case run::RunController::Open::lockFailed:
+        return Start::AlreadyRunning;
+    case run::RunController::Open::LockFailed:
         refuse(std::string(kRunLockFailed) + controller_.lockFailure());
-        return Start::lockFailed;
-    case run::RunController::Open::noMemory:
+        return Start::LockFailed;
+    case run::RunController::Open::NoMemory:
         refuse(std::string(kNoWorkArea));
         messageSink().message(kNoWorkArea);
-        return Start::noMemory;
+        return Start::NoMemory;
     }
 
     screen_.stopEnabled = true;
@@ -99,9 +99,9 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
         screen_.closeEnabled = true;
         ended_ = true;
         messageSink().message(kUnexpectedError, "QUAV");
-        return Start::notStarted;
+        return Start::NotStarted;
     }
-    return Start::running;
+    return Start::Running;
 }
 
 MonitorRun::Refresh MonitorRun::read(const run::RunFigures& figures) const

@@ -94,7 +94,7 @@ public:
     MonitorRun(const MonitorRun&) = delete;
     MonitorRun& operator=(const MonitorRun&) = delete;
 
-    enum class Start { running, alreadyRunning, lockFailed, noMemory, notStarted };
+    enum class Start { Running, AlreadyRunning, LockFailed, NoMemory, NotStarted };
 
     // The show steps for the job `jobPath` of `doc`: lays out the screen, opens the run
     // and starts it. A refusal (the job runs elsewhere, its lock cannot be tried, no work

@@ -10,16 +10,16 @@ namespace quav {
 
 CompileStep compileStep(int changeLevel, bool jobExists)
 {
-    if (changeLevel >= 2) return CompileStep::compileWindow;
-    if (changeLevel == 1 || !jobExists) return CompileStep::writeJob;
-    return CompileStep::nothing;
+    if (changeLevel >= 2) return CompileStep::CompileWindow;
+    if (changeLevel == 1 || !jobExists) return CompileStep::WriteJob;
+    return CompileStep::Nothing;
 }
 
 std::string jobFilePath(const Document& doc) { return workFilePath(doc, ".Q$DAT"); }
 
 bool writeJobFile(Document& doc)
 {
-    if (TempFileOut(doc, jobFilePath(doc)) != kJobOk) {
+    if (TempFileOut(doc, jobFilePath(doc)) != JobOk) {
         messageSink().message("File I/O error");
         return false;
     }

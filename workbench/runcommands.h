@@ -31,9 +31,9 @@ inline constexpr std::string_view kManualFileName = "QUAV_Manual.PDF";
 
 // What Compile does for a document at its change level, given whether its job file exists.
 enum class CompileStep {
-    nothing,        // level 0 and the job file is there
-    writeJob,       // level 1, or level 0 without its job file
-    compileWindow,  // level 2 or more: the compile log window compiles the scripts
+    Nothing,        // level 0 and the job file is there
+    WriteJob,       // level 1, or level 0 without its job file
+    CompileWindow,  // level 2 or more: the compile log window compiles the scripts
 };
 CompileStep compileStep(int changeLevel, bool jobExists);
 

@@ -172,7 +172,7 @@ TEST_F(MonitorRunTest, RunShowsItsFiguresAndEndsFinishedWithCloseEnabled)
 {
     int changes = 0;
     run.changed = [&changes] { ++changes; };
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     EXPECT_EQ(run.screen().caption, "Execution : line.QVS");
     EXPECT_TRUE(run.screen().stopEnabled);
     EXPECT_FALSE(run.screen().closeEnabled);
@@ -195,7 +195,7 @@ TEST_F(MonitorRunTest, RunShowsItsFiguresAndEndsFinishedWithCloseEnabled)
 TEST_F(MonitorRunTest, TheEndWinsOverARefreshThatArrivesAfterIt)
 {
     script.signals = 1;
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     run.close();
     ASSERT_GE(posted(), 2u);
     deliver(/*reversed=*/true);  // the end first, the refresh of the run after it
@@ -207,7 +207,7 @@ TEST_F(MonitorRunTest, TheEndWinsOverARefreshThatArrivesAfterIt)
 TEST_F(MonitorRunTest, WatchCellsAreReadOnlyWhileTheWatchListShows)
 {
     run.setWatching(true);
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     finish();
     // Along x: nodes 0, 2 and 4 of five.
     EXPECT_EQ(run.screen().cells[0], (std::array<std::string, 3>{" 0.00000E+00", " 2.00000E+01", " 4.00000E+01"}));
@@ -215,7 +215,7 @@ TEST_F(MonitorRunTest, WatchCellsAreReadOnlyWhileTheWatchListShows)
 
     // Without a space coordinate all three columns show node 0.
     doc = lineDocument(5, 0, 0);
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     EXPECT_EQ(run.screen().cells[1], (std::array<std::string, 3>{"-", "-", "-"}));  // fresh rows at the show
     finish();
     EXPECT_EQ(run.screen().cells[1], (std::array<std::string, 3>{" 1.00000E+00", " 1.00000E+00", " 1.00000E+00"}));
@@ -224,7 +224,7 @@ TEST_F(MonitorRunTest, WatchCellsAreReadOnlyWhileTheWatchListShows)
 TEST_F(MonitorRunTest, StopEndsTheRunWithTheStopNotice)
 {
     script.waitForStop = true;
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     for (int i = 0; i < 500 && posted() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     deliver();
     EXPECT_EQ(run.screen().state, kExecuting);
@@ -238,7 +238,7 @@ TEST_F(MonitorRunTest, StopEndsTheRunWithTheStopNotice)
 
 TEST_F(MonitorRunTest, ASecondRunOfTheJobIsRefusedUntilTheFirstHasEnded)
 {
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     finish();
     {
         // The job runs elsewhere (another monitor or the batch driver) under another spelling.
@@ -246,7 +246,7 @@ TEST_F(MonitorRunTest, ASecondRunOfTheJobIsRefusedUntilTheFirstHasEnded)
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
         auto elsewhere = platform::RunEvent::create(run::runEventName(upper));
         ASSERT_NE(elsewhere, nullptr);
-        EXPECT_EQ(run.show(doc, job), MonitorRun::Start::alreadyRunning);
+        EXPECT_EQ(run.show(doc, job), MonitorRun::Start::AlreadyRunning);
         EXPECT_EQ(run.screen().status, kAlreadyRunning);
         EXPECT_FALSE(run.screen().stopEnabled);
         EXPECT_TRUE(run.screen().closeEnabled);
@@ -254,7 +254,7 @@ TEST_F(MonitorRunTest, ASecondRunOfTheJobIsRefusedUntilTheFirstHasEnded)
         EXPECT_EQ(run.screen().time, "");
         EXPECT_EQ(posted(), 0u);  // no thread started
     }
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     finish();
     EXPECT_EQ(run.screen().state, kFinished);
 }
@@ -263,7 +263,7 @@ TEST_F(MonitorRunTest, ALockThatCannotBeTriedIsItsOwnRefusal)
 {
     // The lock folder's place is taken by a plain file.
     testing::writeBytes(home.file("run/quav"), "");
-    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::lockFailed);
+    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::LockFailed);
     EXPECT_EQ(run.screen().status.rfind(std::string(kRunLockFailed), 0), 0u) << run.screen().status;
     EXPECT_GT(run.screen().status.size(), kRunLockFailed.size());
     EXPECT_TRUE(run.screen().closeEnabled);
@@ -273,7 +273,7 @@ TEST_F(MonitorRunTest, ALockThatCannotBeTriedIsItsOwnRefusal)
 TEST_F(MonitorRunTest, AnExceptionInTheSolverIsReportedAndTheRunEnds)
 {
     script.throwAtEnd = true;
-    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     finish();
     EXPECT_EQ(run.screen().status, "1 error(s), 1 warning(s) [99]");
     EXPECT_EQ(run.screen().state, kFinished);
@@ -287,12 +287,12 @@ TEST_F(MonitorRunTest, AWorkAreaThatCannotBeHadRefusesTheRun)
     GTEST_SKIP() << "only the address sanitizer's allocator can be made to refuse an allocation";
 #endif
     MonitorRun big(run::SolverBinding(&standIn), [](std::function<void()>) {}, 400'000'000);  // 3.2 GB
-    EXPECT_EQ(big.show(doc, job), MonitorRun::Start::noMemory);
+    EXPECT_EQ(big.show(doc, job), MonitorRun::Start::NoMemory);
     EXPECT_EQ(big.screen().status, kNoWorkArea);
     EXPECT_TRUE(big.screen().closeEnabled);
     EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kNoWorkArea)});
     // The refusal kept nothing: the job can run at once.
-    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::running);
+    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::Running);
     finish();
 }
 

@@ -31,13 +31,13 @@ TEST(CompileStep, FollowsTheChangeLevelAndAMissingJobFile)
         bool jobExists;
         CompileStep step;
     } cases[] = {
-        {"scripts changed", 2, true, CompileStep::compileWindow},
-        {"scripts changed, no job", 2, false, CompileStep::compileWindow},
-        {"data changed", 1, true, CompileStep::writeJob},
-        {"data changed, no job", 1, false, CompileStep::writeJob},
-        {"compiled", 0, true, CompileStep::nothing},
+        {"scripts changed", 2, true, CompileStep::CompileWindow},
+        {"scripts changed, no job", 2, false, CompileStep::CompileWindow},
+        {"data changed", 1, true, CompileStep::WriteJob},
+        {"data changed, no job", 1, false, CompileStep::WriteJob},
+        {"compiled", 0, true, CompileStep::Nothing},
         // The job file was deleted behind the program's back: written again.
-        {"compiled, job deleted", 0, false, CompileStep::writeJob},
+        {"compiled, job deleted", 0, false, CompileStep::WriteJob},
     };
     for (const auto& c : cases) EXPECT_EQ(compileStep(c.level, c.jobExists), c.step) << c.name;
 }
