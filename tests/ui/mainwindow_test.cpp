@@ -86,7 +86,8 @@ TEST_F(MainWindowTest, OpeningAMenuShowsItsRulesAndItemsWithoutACommandStayDisab
     EXPECT_FALSE(window().action("Delete1")->isVisible());
     EXPECT_FALSE(window().action("Move1")->isVisible());
     window().updateMenu("Run1");
-    EXPECT_FALSE(window().action("SetControldata1")->isEnabled());  // always by its rule; no command yet
+    EXPECT_TRUE(window().action("Compile1")->isEnabled());  // level 2, no space coordinate
+    EXPECT_FALSE(window().action("Execute1")->isEnabled());
     window().updateMenu("Result1");
     EXPECT_FALSE(window().action("IncompleteResult1")->isVisible());
     EXPECT_FALSE(window().action(kIncompleteResultLine)->isVisible());
