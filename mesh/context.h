@@ -90,6 +90,15 @@ private:
     std::size_t count_ = 0;
 };
 
+// How far inside a triangle's circumcircle the vertex across an edge must lie before the
+// edge is flipped. OfTheCircle: by 1e-5 of the squared radius, the kernel's rule, which
+// keeps cocircular points from flipping back and forth. OfTheEdge: by 1e-5 of the smaller
+// of the squared radius and the squared edge (and 1e-12 of the squared radius for
+// rounding): the same for a well-shaped triangle, but a sliver, whose circle is far larger
+// than the triangle, loses its edge to a point that lies inside that circle by a distance
+// of the triangle's own size. The quality pass flips so.
+enum class FlipMargin { OfTheCircle, OfTheEdge };
+
 struct MeshContext {
     // --- the mesher's working globals ---
     OrderedTriangleList DisCTidx;
@@ -111,6 +120,9 @@ struct MeshContext {
     // The last position reported (what the dialog's bar shows); the job sets it to 0 at
     // its start.
     int shownPosition = 0;
+
+    // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
+    FlipMargin flipMargin = FlipMargin::OfTheCircle;
 
     // The neighbourhood lists of one smoothing step (correctInnerPoint), kept here so that
     // the millions of steps of a large mesh reuse their storage. Nothing else uses them.

@@ -252,7 +252,8 @@ void linkNextTriangle(Document& doc, MeshContext& mc, int tri)
 namespace {
 
 // The flip test of edge k of triangle t (see searchPoint): the vertex across, or -1.
-int flipApex(const Document& doc, const RCellTriangle& t, int k)
+// `margin` chooses how far inside the circumcircle the far vertex must lie.
+int flipApex(const Document& doc, const RCellTriangle& t, int k, FlipMargin margin = FlipMargin::OfTheCircle)
 {
     const int apex = t.apex[k];
     if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
@@ -269,7 +270,11 @@ int flipApex(const Document& doc, const RCellTriangle& t, int k)
         const double uy = (e2 * bx - b2 * ex) * 0.5 / det;
         const double r2 = ux * ux + uy * uy;
         const double dx = d.x - (a.x + ux), dy = d.y - (a.y + uy);
-        if (dx * dx + dy * dy > 0.99999 * r2) return -1;
+        if (margin == FlipMargin::OfTheCircle) {
+            if (dx * dx + dy * dy > 0.99999 * r2) return -1;
+        } else if (dx * dx + dy * dy > r2 - 1e-5 * std::min(r2, b2) - 1e-12 * r2) {
+            return -1;
+        }
     }
     // The new diagonal e-d must separate a and b strictly, or the flip would make a
     // triangle of zero or negative area. For a degenerate triangle this leaves only the
@@ -348,7 +353,7 @@ void swapTriangle(Document& doc, MeshContext& mc)
         if (t < 0 || t >= static_cast<int>(doc.CT.size())) fail("flip stack holds a triangle that does not exist");
         bool flipped = false;
         for (int j = 0; j < 3 && !flipped; ++j) {
-            if (flipApex(doc, doc.CT[t], j) >= 0) {
+            if (flipApex(doc, doc.CT[t], j, mc.flipMargin) >= 0) {
                 flip(doc, mc, t, j);
                 flipped = true;
             }
@@ -415,7 +420,9 @@ void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
 }
 
 // Two triangles into four: n on the edge of t opposite its vertex o, u across that edge.
-void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, int n)
+// The two halves of the split edge carry `halfSeg` (-1 for an inner edge, the segment when
+// a boundary edge between two triangles is split).
+void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, int n, int halfSeg = -1)
 {
     const RCellTriangle t = doc.CT[tIndex];
     const RCellTriangle u = triangle(doc, uIndex);
@@ -430,16 +437,40 @@ void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, in
     relink(doc, u.nbr[k2], u.apex[k2], n, m + 1);
     relink(doc, u.nbr[k1], u.apex[k1], n, uIndex);
 
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(t, e2, o, n, {tIndex, uIndex, t.nbr[i1]},
-                                                               {e1, q, t.apex[i1]}, t.seg[i1])));
-    finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(u, e1, q, n, {uIndex, tIndex, u.nbr[k2]},
-                                                               {e2, o, u.apex[k2]}, u.seg[k2])));
+    RCellTriangle m0 = splitChild(t, e2, o, n, {tIndex, uIndex, t.nbr[i1]}, {e1, q, t.apex[i1]}, t.seg[i1]);
+    RCellTriangle m1 = splitChild(u, e1, q, n, {uIndex, tIndex, u.nbr[k2]}, {e2, o, u.apex[k2]}, u.seg[k2]);
+    RCellTriangle tt = splitChild(t, o, e1, n, {m + 1, m, t.nbr[i2]}, {q, e2, t.apex[i2]}, t.seg[i2]);
+    RCellTriangle uu = splitChild(u, q, e2, n, {m, m + 1, u.nbr[k1]}, {o, e1, u.apex[k1]}, u.seg[k1]);
+    m0.seg[1] = m1.seg[1] = tt.seg[0] = uu.seg[0] = halfSeg;  // the halves of the edge e1-e2
+    finishTriangle(doc, mc, appendTriangle(doc, mc, m0));
+    finishTriangle(doc, mc, appendTriangle(doc, mc, m1));
     unlistTriangle(doc, mc, tIndex);
-    setTriangle(doc, mc, tIndex, splitChild(t, o, e1, n, {m + 1, m, t.nbr[i2]}, {q, e2, t.apex[i2]}, t.seg[i2]));
+    setTriangle(doc, mc, tIndex, tt);
     finishTriangle(doc, mc, tIndex);
     unlistTriangle(doc, mc, uIndex);
-    setTriangle(doc, mc, uIndex, splitChild(u, q, e2, n, {m, m + 1, u.nbr[k1]}, {o, e1, u.apex[k1]}, u.seg[k1]));
+    setTriangle(doc, mc, uIndex, uu);
     finishTriangle(doc, mc, uIndex);
+}
+
+// One triangle into two: n on the edge of t opposite its vertex o, an edge of the mesh's
+// border that lies on segment `seg`; both halves keep it.
+void splitBorderEdge(Document& doc, MeshContext& mc, int tIndex, int o, int n, int seg)
+{
+    const RCellTriangle t = doc.CT[tIndex];
+    const int i = positionOrFail(t, o), i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const int e1 = t.v[i1], e2 = t.v[i2];
+    const int m = static_cast<int>(doc.CT.size());
+
+    relink(doc, t.nbr[i1], t.apex[i1], n, m);
+    relink(doc, t.nbr[i2], t.apex[i2], n, tIndex);
+
+    RCellTriangle m0 = splitChild(t, e2, o, n, {tIndex, -1, t.nbr[i1]}, {e1, -1, t.apex[i1]}, t.seg[i1]);
+    RCellTriangle tt = splitChild(t, o, e1, n, {-1, m, t.nbr[i2]}, {-1, e2, t.apex[i2]}, t.seg[i2]);
+    m0.seg[1] = tt.seg[0] = seg;
+    finishTriangle(doc, mc, appendTriangle(doc, mc, m0));
+    unlistTriangle(doc, mc, tIndex);
+    setTriangle(doc, mc, tIndex, tt);
+    finishTriangle(doc, mc, tIndex);
 }
 
 int innermostRegion(const Document& doc, double x, double y, int fallback)
@@ -496,6 +527,40 @@ int MeshInsertPoint(Document& doc, MeshContext& mc, double x, double y, int sour
                     int attribute)
 {
     return insertGridPoint(doc, mc, x, y, source, kind, attribute).code;
+}
+
+int splitBoundaryEdge(Document& doc, MeshContext& mc, int tri, int edge, double x, double y)
+{
+    const RCellTriangle t = triangle(doc, tri);
+    const int seg = t.seg[edge];
+    if (seg < 0 || seg >= static_cast<int>(doc.S.size())) fail("split of an edge that lies on no segment");
+    const int o = t.v[edge], e1 = t.v[(edge + 1) % 3], e2 = t.v[(edge + 2) % 3];
+    mc.Tstack.clear();
+    if (WhereIsThisPt(doc, mc, x, y).code == kLocCoincident) return -1;
+    // Every piece must turn the way the triangle it is cut from turns.
+    if (!keepsTurn(doc, e2, o, x, y, turnOf(doc, t)) || !keepsTurn(doc, o, e1, x, y, turnOf(doc, t))) return -1;
+    const int u = t.nbr[edge];
+    if (u >= 0) {
+        const RCellTriangle& r = triangle(doc, u);
+        const int q = r.v[3 - positionOrFail(r, e1) - positionOrFail(r, e2)];
+        if (!keepsTurn(doc, e1, q, x, y, turnOf(doc, r)) || !keepsTurn(doc, q, e2, x, y, turnOf(doc, r))) return -1;
+    }
+    RGridPoint p;
+    p.x = x;
+    p.y = y;
+    p.source = -1;
+    p.kind = 2;
+    p.selected = 1;
+    p.attribute = doc.S[seg].region;
+    const int n = appendGridPoint(doc, mc, p);
+    if (u >= 0)
+        splitEdge(doc, mc, tri, o, u, n, seg);
+    else
+        splitBorderEdge(doc, mc, tri, o, n, seg);
+    mc.border.invalidate();
+    mc.hintTriangle = static_cast<int>(doc.CT.size()) - 1;
+    swapTriangle(doc, mc);
+    return n;
 }
 
 }  // namespace quav

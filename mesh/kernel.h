@@ -81,6 +81,14 @@ InsertResult insertGridPoint(Document& doc, MeshContext& mc, double x, double y,
 int MeshInsertPoint(Document& doc, MeshContext& mc, double x, double y, int source, int kind,
                     int attribute);
 
+// Splits the boundary edge `edge` of triangle `tri` (its slot names a segment) at (x, y),
+// which the caller has placed on the edge: a new boundary point (kind 2, source -1, the
+// segment's region as attribute) becomes the last grid point, the one or two triangles at
+// the edge are cut in two, both halves of the edge keep the segment, and flips restore
+// the empty-circle property. Returns the new point, or -1 with nothing changed when
+// (x, y) coincides with a grid point or a piece would not turn the way its triangle turns.
+int splitBoundaryEdge(Document& doc, MeshContext& mc, int tri, int edge, double x, double y);
+
 // --- flips -----------------------------------------------------------------------------
 
 // Flips edges of the triangles on Tstack until none qualifies; leaves Tstack empty.

@@ -11,8 +11,10 @@
 #include "mesh/grid1d.h"
 #include "mesh/kernel.h"
 #include "mesh/paths.h"
+#include "mesh/quality.h"
 #include "mesh/refine.h"
 #include "mesh/smallmesh.h"
+#include "mesh/soundness.h"
 
 namespace quav {
 
@@ -61,14 +63,22 @@ MeshOutcome meshPipeline(Document& doc, MeshContext& mc)
     MeshOutcome out = roughMesh(doc, mc);
     if (out.status != MeshStatus::Done) return out;
     if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
-    switch (chooseRefinement(doc.g.MESHTYPE, mc.divmin, mc.divmax)) {
+    const Refinement refinement = chooseRefinement(doc.g.MESHTYPE, mc.divmin, mc.divmax);
+    switch (refinement) {
     case Refinement::None: break;
     case Refinement::Type1: out = smallMesh_type1(doc, mc); break;
     case Refinement::Type2: out = smallMesh_type2(doc, mc); break;
     }
     if (out.status == MeshStatus::Failed) return out;
     if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
+    if (refinement != Refinement::None) {
+        out = improveMesh(doc, mc);
+        if (out.status == MeshStatus::Failed) return out;
+        if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
+    }
     return runMeshPhase(doc, mc, [&] {
+        const std::string fault = meshSoundnessFault(doc);
+        if (!fault.empty()) throw MeshRefusal(fault);
         SetConnNorm(doc, mc);
         SetInteg2Grid(doc);
         return MeshStatus::Done;

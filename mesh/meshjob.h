@@ -3,9 +3,11 @@
 //
 // Pipeline (TDelaunayMesh::Execute): rough mesh; the refinement that MESHTYPE chooses
 // (3 none, 2 type 2, 1 type 1, anything else type 1 when divmin / divmax > 0.5 and type 2
-// otherwise, a ratio that is not a number included); neighbour lists and normals; area
-// integration tables. The phases read the cancel flag (Progress::cancel, the dialog's
-// delaun_cancel) between their steps; the last two steps are not interrupted.
+// otherwise, a ratio that is not a number included) followed, after either refinement,
+// by the quality pass (quality.h); the soundness check (soundness.h), which refuses a mesh
+// the solver could not use; neighbour lists and normals; area integration tables. The
+// phases read the cancel flag (Progress::cancel, the dialog's delaun_cancel) between their
+// steps; the last three steps are not interrupted.
 //
 // Ending (DelaunayMeshDone, on the thread that owns the document once the worker has
 // ended): a job that was cancelled, at any moment before this runs, or that failed leaves

@@ -122,9 +122,13 @@ void checkSegmentNumbers(const Document& doc, bool twoDimensional, Faults& fault
             continue;
         }
         pts.back() = {end.x, end.y};
+        // The mesh grades its triangles down to the finest spacing, and places points at a
+        // fraction of it; below kFinestSpacing tolerances that fraction would reach the
+        // coincidence tolerance itself.
+        const double finest = kFinestSpacing * doc.GridEpsilon;
         for (std::size_t j = 1; j < pts.size(); ++j)
-            if (isSamePt(doc, pts[j - 1].x, pts[j - 1].y, pts[j].x, pts[j].y)) {
-                faults.segment(i, "has division points that coincide");
+            if (std::hypot(pts[j].x - pts[j - 1].x, pts[j].y - pts[j - 1].y) < finest) {
+                faults.segment(i, "has division points too close together (lower its bias or its division)");
                 break;
             }
     }

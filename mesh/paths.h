@@ -37,7 +37,7 @@ namespace quav {
 // first fault found (empty when there is none).
 //
 // Every problem first: a segment whose bias lies outside (-1, 1), whose division is
-// negative, whose division points coincide, or (two-dimensional problems) an arc whose
+// negative, whose division points lie closer than kFinestSpacing tolerances, or (two-dimensional problems) an arc whose
 // points do not reach its end point (a radius far too large for its chord), and a figure
 // that asks for more than kMaxGridPoints boundary points. Such a figure is not checked
 // further. Two-dimensional problems (PARMX and PARMY both set) then have their crossing
@@ -45,6 +45,10 @@ namespace quav {
 // otherwise every point outside the first point's group is a fault and path and FixP are
 // left alone.
 int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault = nullptr);
+
+// Consecutive division points of a segment must lie at least this many coincidence
+// tolerances (GridEpsilon) apart.
+inline constexpr double kFinestSpacing = 100.0;
 
 // One closed path as the inside test walks it.
 struct PathPolygon {

@@ -19,9 +19,16 @@
 //    Position trunc(41 k / n + 4) after segment k of n.
 // 2. Long-edge splitting, caption "insert grid point": an interior or fixed point whose
 //    farthest neighbour is more than twice as far as its nearest, and more than 2 divmin
-//    away, qualifies (but see the guards below); the lowest-numbered qualifying point gets a new interior point
-//    halfway to its farthest neighbour (the first in ring order on a tie), the last grid
-//    point takes one smoothing step, and the search starts again.
+//    away, qualifies (but see the guards below); the lowest-numbered qualifying point gets
+//    a new interior point halfway to its farthest neighbour (the first in ring order on a
+//    tie), the last grid point takes one smoothing step, and the search starts again.
+//    A point whose halfway point would encroach on a boundary sub-edge (lie strictly
+//    inside the circle whose diameter is the sub-edge, encroach.h) does not qualify. Left
+//    to themselves, splits halve again and again towards the end point of a long undivided
+//    side, each new point nearer the side than the last, until the points lie within the
+//    coincidence tolerance of the side and the triangles against it have no area; a point
+//    kept out of those circles stays about as far from the side as from its nearest
+//    boundary point. The quality pass (quality.h) then finishes the mesh near such sides.
 //    Restarting a sweep over all points after every split costs O(N) per split. Instead
 //    the qualifying points are kept in an ordered set: a point's qualification depends
 //    only on its neighbour ring and the positions on it, so after a split only the points

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "geometry/predicates.h"
+#include "mesh/encroach.h"
 #include "mesh/kernel.h"
 #include "mesh/refine.h"
 #include "mesh/smallmesh.h"
@@ -58,8 +59,16 @@ using SplitEdges = std::set<std::pair<int, int>>;
 
 std::pair<int, int> edgeKey(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
 
+// The point halfway from grid point i towards q at distance `longest`.
+Point2 halfway(const Document& doc, int i, int q, double longest)
+{
+    const RGridPoint& p = doc.GP[i];
+    const RGridPoint& f = doc.GP[q];
+    return {p.x + ((f.x - p.x) / longest) * 0.5 * longest, p.y + ((f.y - p.y) / longest) * 0.5 * longest};
+}
+
 Spread examine(const Document& doc, MeshContext& mc, int i, std::vector<int>& points, std::vector<int>& ring,
-               const SplitEdges& split)
+               const SplitEdges& split, const SubEdgeIndex& subEdges)
 {
     Spread s;
     const RGridPoint& p = doc.GP[i];
@@ -74,6 +83,10 @@ Spread examine(const Document& doc, MeshContext& mc, int i, std::vector<int>& po
     }
     s.qualifies = s.longest > 2.0 * shortest && 0.5 * s.longest > mc.divmin &&
                   split.count(edgeKey(i, s.farthest)) == 0;
+    if (s.qualifies) {
+        const Point2 h = halfway(doc, i, s.farthest, s.longest);
+        s.qualifies = !subEdges.encroached(doc, h.x, h.y);
+    }
     return s;
 }
 
@@ -93,8 +106,10 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
     std::set<int> qualifying;
     std::vector<char> refused(doc.GP.size(), 0);
     SplitEdges split;
+    SubEdgeIndex subEdges;  // no boundary edge is split in this phase
+    subEdges.build(doc);
     for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i) {
-        if (examine(doc, mc, i, points, ring, split).qualifies) qualifying.insert(i);
+        if (examine(doc, mc, i, points, ring, split, subEdges).qualifies) qualifying.insert(i);
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }
     auto report = [&](double v) {
@@ -105,15 +120,13 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
     std::vector<int> changed, dirty;
     for (std::size_t splits = 0; !qualifying.empty() && splits < limit; ++splits) {
         const int i = *qualifying.begin();
-        const Spread s = examine(doc, mc, i, points, ring, split);
+        const Spread s = examine(doc, mc, i, points, ring, split, subEdges);
         if (!s.qualifies) {  // kept in step below; never expected
             qualifying.erase(i);
             continue;
         }
-        const RGridPoint& p = doc.GP[i];
-        const RGridPoint& q = doc.GP[s.farthest];
-        const double x = p.x + ((q.x - p.x) / s.longest) * 0.5 * s.longest;
-        const double y = p.y + ((q.y - p.y) / s.longest) * 0.5 * s.longest;
+        const Point2 h = halfway(doc, i, s.farthest, s.longest);
+        const double x = h.x, y = h.y;
 
         split.insert(edgeKey(i, s.farthest));
         changed.clear();
@@ -140,7 +153,7 @@ MeshStatus splitLongEdges(Document& doc, MeshContext& mc, const ExtentBox& box)
         dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
         for (int v : dirty) {
             if (v < 0 || v >= static_cast<int>(doc.GP.size())) continue;
-            if (!refused[v] && examine(doc, mc, v, points, ring, split).qualifies)
+            if (!refused[v] && examine(doc, mc, v, points, ring, split, subEdges).qualifies)
                 qualifying.insert(v);
             else
                 qualifying.erase(v);

@@ -251,6 +251,77 @@ TEST(SwapTriangle, FlipsADegenerateTriangleOnlyAcrossTheEdgeThatHoldsItsMiddleCo
     EXPECT_TRUE(mc.Tstack.empty());
 }
 
+// A sliver (2000, 0.8), (0, 0), (0.2, 0) whose circle reaches some 2.5e6 above it, and
+// across its long edge a point 0.3 above the short one: inside that circle by far less
+// than 1e-5 of its squared radius, by far more than 1e-5 of the squared edge.
+TEST(SwapTriangle, TheEdgeMarginLetsAPointBesideASliverTakeItsEdge)
+{
+    for (const FlipMargin margin : {FlipMargin::OfTheCircle, FlipMargin::OfTheEdge}) {
+        Document doc = handMesh({{2000, 0.8}, {0, 0}, {0.2, 0}, {0.1, 0.3}}, {{0, 1, 2}, {0, 3, 1}});
+        MeshContext mc;
+        mc.reset(doc);
+        mc.flipMargin = margin;
+        mc.Tstack = {0};
+        swapTriangle(doc, mc);
+        bool longEdge = false;
+        for (const RCellTriangle& t : doc.CT) longEdge = longEdge || (vertexPosition(t, 0) >= 0 && vertexPosition(t, 1) >= 0);
+        EXPECT_EQ(longEdge, margin == FlipMargin::OfTheCircle);
+        testing::CheckOptions o = unclipped();
+        o.delaunay = false;
+        for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
+    }
+}
+
+// Splitting a boundary edge: at the mesh's border one triangle becomes two, on an inner
+// border both triangles become four; both halves keep the segment.
+TEST(SplitBoundaryEdge, CutsTheTrianglesAtTheEdgeAndKeepsTheSegmentOnBothHalves)
+{
+    struct Case {
+        const char* name;
+        bool innerBorder;
+        std::size_t triangles;
+    } cases[] = {{"at the border", false, 3}, {"on an inner border", true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc = cutSquare();
+        doc.S.resize(8);
+        doc.S[7].region = 5;
+        // The edge (1,0)-(1,1) of triangle 0, or the diagonal between the two triangles.
+        const int edge = c.innerBorder ? 1 : 0;
+        doc.CT[0].seg[edge] = 7;
+        if (c.innerBorder) doc.CT[1].seg[2] = 7;
+        MeshContext mc;
+        mc.reset(doc);
+        const double x = c.innerBorder ? 0.5 : 1.0;
+        const int n = splitBoundaryEdge(doc, mc, 0, edge, x, 0.5);
+        ASSERT_EQ(n, 7);
+        EXPECT_EQ(doc.GP[n].kind, 2);
+        EXPECT_EQ(doc.GP[n].source, -1);
+        EXPECT_EQ(doc.GP[n].attribute, 5);
+        EXPECT_EQ(doc.CT.size(), c.triangles);
+        const int ends[2] = {c.innerBorder ? 3 : 4, 5};
+        for (int e : ends) {
+            int carried = 0;
+            for (const RCellTriangle& t : doc.CT) {
+                const int pn = vertexPosition(t, n), pe = vertexPosition(t, e);
+                if (pn >= 0 && pe >= 0 && t.seg[3 - pn - pe] == 7) ++carried;
+            }
+            EXPECT_EQ(carried, c.innerBorder ? 2 : 1) << "half towards grid point " << e;
+        }
+        testing::CheckOptions o = unclipped();
+        o.delaunay = false;
+        o.everyPointUsed = false;
+        for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
+        // A point on top of a grid point is refused and changes nothing.
+        for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t)
+            for (int k = 0; k < 3; ++k) {
+                if (doc.CT[t].seg[k] != 7) continue;
+                EXPECT_EQ(splitBoundaryEdge(doc, mc, t, k, doc.GP[n].x, doc.GP[n].y), -1);
+            }
+        EXPECT_EQ(doc.CT.size(), c.triangles);
+    }
+}
+
 TEST(GetMaxAngle, KeysTheWorstInnerEdge)
 {
     // Right triangle (4,0), (0,3), (0,0): edge 0 has length 3, edge 1 length 4, edge 2

@@ -134,6 +134,17 @@ std::vector<std::string> checkMesh(const Document& doc, const MeshContext* mc, c
     }
 
     if (options.boundaryEdges) {
+        // Every sub-edge between two division points is a chain of mesh edges carrying the
+        // segment, running along its chord (a straight run of edges when the quality pass
+        // split it).
+        std::map<int, std::map<int, std::vector<int>>> along;  // segment -> point -> neighbours
+        for (const RCellTriangle& r : doc.CT)
+            for (int k = 0; k < 3; ++k)
+                if (r.seg[k] >= 0) {
+                    const int e1 = r.v[(k + 1) % 3], e2 = r.v[(k + 2) % 3];
+                    along[r.seg[k]][e1].push_back(e2);
+                    along[r.seg[k]][e2].push_back(e1);
+                }
         std::vector<Point2> pts;
         for (int s = 0; s < static_cast<int>(doc.S.size()); ++s) {
             segmentDivisionPoints(doc, doc.S[s], true, pts);
@@ -141,18 +152,22 @@ std::vector<std::string> checkMesh(const Document& doc, const MeshContext* mc, c
             pts.back() = {doc.P[doc.S[s].end].x, doc.P[doc.S[s].end].y};
             for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
                 const int a = gridPointAt(doc, pts[j].x, pts[j].y), b = gridPointAt(doc, pts[j + 1].x, pts[j + 1].y);
-                bool found = false;
-                for (const RCellTriangle& r : doc.CT) {
-                    int pa = -1, pb = -1;
-                    for (int k = 0; k < 3; ++k) {
-                        if (r.v[k] == a) pa = k;
-                        if (r.v[k] == b) pb = k;
+                int cur = a;
+                auto left = [&](int v) {
+                    return std::hypot(doc.GP[v].x - doc.GP[b].x, doc.GP[v].y - doc.GP[b].y);
+                };
+                for (std::size_t step = 0; cur >= 0 && cur != b && step <= doc.GP.size(); ++step) {
+                    int next = -1;
+                    for (int w : along[s][cur]) {
+                        const bool onChord = w == b || isOnSimpleLine(doc, doc.GP[w].x, doc.GP[w].y, pts[j].x,
+                                                                      pts[j].y, pts[j + 1].x, pts[j + 1].y);
+                        if (onChord && left(w) < left(cur)) next = w;
                     }
-                    if (pa >= 0 && pb >= 0 && r.seg[3 - pa - pb] == s) found = true;
+                    cur = next;
                 }
-                if (!found)
+                if (a < 0 || cur != b)
                     faults.push_back("segment " + std::to_string(s) + ": sub-edge " + std::to_string(j) +
-                                     " is not a boundary edge of the mesh");
+                                     " is not a chain of boundary edges of the mesh");
             }
         }
     }

@@ -221,6 +221,30 @@ TEST(MeshJob, CancelAtAnyPointLeavesNoMesh)
     }
 }
 
+// The quality pass reports positions above the 95 that refinement type 1 ends with, and a
+// cancel there leaves no mesh either.
+TEST(MeshJob, CancelDuringTheQualityPassLeavesNoMesh)
+{
+    class CancelAbove95 : public RecordingProgress {
+    public:
+        void position(int percent) override
+        {
+            RecordingProgress::position(percent);
+            if (percent > 95) cancel = true;
+        }
+    };
+    Document doc = testing::unitSquare(1);
+    doc.S[0].division = 400;
+    doc.g.MESHTYPE = 1;
+    CancelAbove95 progress;
+    EXPECT_EQ(runJob(doc, progress).status, MeshStatus::Cancelled);
+    expectNoMesh(doc);
+    EXPECT_EQ(doc.mesh_phase, 1);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_GT(progress.positions.back(), 95);
+    EXPECT_LT(progress.positions.back(), 100);
+}
+
 TEST(MeshJob, CancelAfterTheLastPhaseStillDiscardsTheMesh)
 {
     Document doc = testing::unitSquare(4);

@@ -152,7 +152,14 @@ TEST(CheckPath, RefusesFiguresTheMesherCannotMesh)
              f.doc().S[0].division = 10;
              f.doc().S[0].bias = 1.0 - 1e-10;
          },
-         1, "segment 0 has division points that coincide", {0}},
+         1, "segment 0 has division points too close together (lower its bias or its division)", {0}},
+        {"division points at a few tolerances (bias 0.999999)",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().S[2].division = 10;
+             f.doc().S[2].bias = 0.999999;
+         },
+         1, "segment 2 has division points too close together (lower its bias or its division)", {2}},
         {"too many boundary points", [](FigureBuilder& f) { square(f, 0, 0, 1, 1); f.doc().S[0].division = 3000000; },
          1, "the figure asks for more than 2000000 boundary points", {}},
         {"a self-crossing outline",

@@ -56,6 +56,19 @@ void deleteGridPoint(Document& doc, int index)
     doc.GP.pop_back();
 }
 
+// (x, y) lies strictly inside the circle whose diameter is a boundary edge (an edge whose
+// slot names a segment): the angle at (x, y) over that edge is obtuse.
+bool encroachesOnABoundaryEdge(const Document& doc, double x, double y)
+{
+    for (const RCellTriangle& t : doc.CT)
+        for (int k = 0; k < 3; ++k) {
+            if (t.seg[k] < 0) continue;
+            const RGridPoint &a = doc.GP[t.v[(k + 1) % 3]], &b = doc.GP[t.v[(k + 2) % 3]];
+            if ((a.x - x) * (b.x - x) + (a.y - y) * (b.y - y) < 0.0) return true;
+        }
+    return false;
+}
+
 void smoothing(Document& doc, State& st, const Box& b)
 {
     const double tol = 1e-5 * std::max(b.xmax - b.xmin, b.ymax - b.ymin);
@@ -225,10 +238,12 @@ void smallMesh_type2(Document& doc, State& st)
             for (int n : q)
                 if (dist(doc.GP[n], p) > mx) mx = dist(doc.GP[n], p), far = n;
             if (!(mx > 2.0 * mn && 0.5 * mx > st.divmin)) continue;
-            if (!splitEdges.insert({std::min(i, far), std::max(i, far)}).second) continue;
+            if (splitEdges.count({std::min(i, far), std::max(i, far)})) continue;
             const RGridPoint f = doc.GP[far];
-            const int code = MeshInsertPoint(doc, st, p.x + ((f.x - p.x) / mx) * 0.5 * mx, p.y + ((f.y - p.y) / mx) * 0.5 * mx,
-                                             -1, 1, 0);
+            const double hx = p.x + ((f.x - p.x) / mx) * 0.5 * mx, hy = p.y + ((f.y - p.y) / mx) * 0.5 * mx;
+            if (encroachesOnABoundaryEdge(doc, hx, hy)) continue;
+            splitEdges.insert({std::min(i, far), std::max(i, far)});
+            const int code = MeshInsertPoint(doc, st, hx, hy, -1, 1, 0);
             correctInnerPoint(doc, st, static_cast<int>(doc.GP.size()) - 1);
             if (code != 0) {
                 getNeighborhood(doc, i, q, ring);

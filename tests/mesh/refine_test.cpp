@@ -451,6 +451,24 @@ TEST(SmallMeshType2, WhichPointsAreSplit)
     }
 }
 
+// The halfway point towards (0, 2.000001) that qualifies in the table above, (0, 1), lies
+// inside the circle whose diameter is the ring's edge (0, 2.000001)-(-1, 0): made a
+// boundary edge, that edge keeps the point from being split.
+TEST(SmallMeshType2, NoSplitPointEncroachesOnABoundaryEdge)
+{
+    MeshContext mc;
+    Document doc = fan({{1, 0}, {0, 2.000001}, {-1, 0}, {0, -1}}, mc, 0.1);
+    for (RCellTriangle& t : doc.CT) {
+        const int p2 = vertexPosition(t, 2), p3 = vertexPosition(t, 3);
+        if (p2 >= 0 && p3 >= 0) t.seg[3 - p2 - p3] = 0;
+    }
+    StopAtFirstPosition progress("insert grid point");
+    mc.progress = &progress;
+    EXPECT_EQ(smallMesh_type2(doc, mc).status, MeshStatus::Cancelled);
+    EXPECT_EQ(doc.GP.size(), 5u);
+    EXPECT_EQ(progress.positions, std::vector<int>{90});
+}
+
 TEST(SmallMeshType2, ARefusedSplitDoesNotHoldThePhase)
 {
     // The centre's farthest neighbour (4, 0) qualifies, but the halfway point (2, 0) lies

@@ -1,0 +1,110 @@
+#include "mesh/encroach.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quav {
+
+uint64_t SubEdgeIndex::key(int a, int b)
+{
+    const auto lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
+    return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+int64_t SubEdgeIndex::cellX(double x) const
+{
+    const double c = std::floor((x - x0_) / cell_);
+    if (!(c > 0.0)) return 0;  // NaN too
+    return c >= static_cast<double>(nx_ - 1) ? nx_ - 1 : static_cast<int64_t>(c);
+}
+
+int64_t SubEdgeIndex::cellY(double y) const
+{
+    const double c = std::floor((y - y0_) / cell_);
+    if (!(c > 0.0)) return 0;
+    return c >= static_cast<double>(ny_ - 1) ? ny_ - 1 : static_cast<int64_t>(c);
+}
+
+void SubEdgeIndex::place(const Document& doc, int id)
+{
+    const RGridPoint& a = doc.GP[edges_[id].a];
+    const RGridPoint& b = doc.GP[edges_[id].b];
+    // The circle's box: centre at the midpoint, half-side half the length.
+    const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
+    const double r = 0.5 * std::hypot(b.x - a.x, b.y - a.y);
+    for (int64_t cy = cellY(my - r); cy <= cellY(my + r); ++cy)
+        for (int64_t cx = cellX(mx - r); cx <= cellX(mx + r); ++cx)
+            cells_[static_cast<std::size_t>(cy * nx_ + cx)].push_back(id);
+}
+
+void SubEdgeIndex::build(const Document& doc)
+{
+    edges_.clear();
+    alive_.clear();
+    byEnds_.clear();
+    live_ = 0;
+    for (const RCellTriangle& t : doc.CT)
+        for (int k = 0; k < 3; ++k) {
+            if (t.seg[k] < 0) continue;
+            const int a = t.v[(k + 1) % 3], b = t.v[(k + 2) % 3];
+            if (!byEnds_.emplace(key(a, b), static_cast<int>(edges_.size())).second) continue;
+            edges_.push_back({a, b, t.seg[k]});
+            alive_.push_back(1);
+            ++live_;
+        }
+    double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+    bool first = true;
+    for (const Edge& e : edges_)
+        for (int v : {e.a, e.b}) {
+            const RGridPoint& p = doc.GP[v];
+            if (first) xmin = xmax = p.x, ymin = ymax = p.y, first = false;
+            xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+        }
+    const double extent = std::max(xmax - xmin, ymax - ymin);
+    const double n = std::clamp(std::ceil(std::sqrt(static_cast<double>(edges_.size()))), 1.0, 2048.0);
+    cell_ = extent > 0.0 ? extent / n : 1.0;
+    x0_ = xmin;
+    y0_ = ymin;
+    nx_ = static_cast<int64_t>(std::floor((xmax - xmin) / cell_)) + 1;
+    ny_ = static_cast<int64_t>(std::floor((ymax - ymin) / cell_)) + 1;
+    cells_.assign(static_cast<std::size_t>(nx_ * ny_), {});
+    for (int id = 0; id < static_cast<int>(edges_.size()); ++id) place(doc, id);
+}
+
+void SubEdgeIndex::add(const Document& doc, int a, int b, int seg)
+{
+    const int id = static_cast<int>(edges_.size());
+    const auto [it, fresh] = byEnds_.emplace(key(a, b), id);
+    if (!fresh) {
+        if (!alive_[it->second]) {
+            alive_[it->second] = 1;
+            ++live_;
+        }
+        return;
+    }
+    edges_.push_back({a, b, seg});
+    alive_.push_back(1);
+    ++live_;
+    if (cells_.empty()) cells_.assign(1, {});
+    place(doc, id);
+}
+
+void SubEdgeIndex::remove(int a, int b)
+{
+    const auto it = byEnds_.find(key(a, b));
+    if (it == byEnds_.end() || !alive_[it->second]) return;
+    alive_[it->second] = 0;
+    --live_;
+}
+
+bool SubEdgeIndex::encroached(const Document& doc, double x, double y) const
+{
+    bool found = false;
+    forEdgesNear(x, y, 0.0, [&](const Edge& e) {
+        if (!found && encroaches(doc.GP[e.a], doc.GP[e.b], x, y)) found = true;
+    });
+    return found;
+}
+
+}  // namespace quav
