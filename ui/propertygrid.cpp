@@ -100,6 +100,10 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
 void PropertyGrid::showRows(const std::vector<PropertyRow>& rows, bool enabled)
 {
     filling_ = true;
+    // The cell the user is on stays current when its row is shown again (the rows are
+    // replaced after every edit, often while the user moves on to the next row).
+    const QString currentKey = currentRow() >= 0 && item(currentRow(), 0) != nullptr ? item(currentRow(), 0)->text() : QString();
+    const int currentColumnWas = currentColumn();
     setRowCount(0);
     setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -114,6 +118,7 @@ void PropertyGrid::showRows(const std::vector<PropertyRow>& rows, bool enabled)
         value->setData(kPickListRole, r.pickList);
         setItem(i, 1, value);
     }
+    if (const int row = currentKey.isEmpty() ? -1 : rowOf(currentKey); row >= 0) setCurrentCell(row, currentColumnWas);
     setEnabled(enabled);
     filling_ = false;
 }

@@ -14,11 +14,52 @@ constexpr size_t kBatch = 8192;       // lines handed to the painter at once
 constexpr int kWidestPen = 8;         // the surface is widened by this for the trivial rejection
 constexpr double kPainterArcLimit = 4096.0;  // larger boxes are drawn as polylines
 constexpr double kArcTolerance = 0.25;       // pixels between a polyline and its arc
+constexpr int kLargestSprite = 24;           // circles up to this box size are copied from a sprite
 
 QColor toQColor(CanvasColor c) { return QColor(c.r, c.g, c.b); }
 
 // The angle in degrees, counter-clockwise on the screen, of the ray from (cx, cy) to (x, y).
 double rayAngle(double cx, double cy, int x, int y) { return std::atan2(-(y - cy), x - cx) * 180.0 / std::numbers::pi; }
+
+// The image `painter` draws into when its pixels may be set directly: a 32-bit image,
+// painted without transformation, clipping or a mode other than plain covering.
+QImage* directImage(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (!image->isDetached()) return nullptr;  // setting pixels would copy it away from the painter
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (!painter.deviceTransform().isIdentity() || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return image;
+}
+
+// Sets the pixels of the line from a to b, b itself left out. Both ends lie on the image.
+void plotLine(QImage& image, QPoint a, QPoint b, QRgb colour)
+{
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), sx = x < b.x() ? 1 : -1;
+    const int dy = -std::abs(b.y() - y), sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (x != b.x() || y != b.y()) {
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
 
 }  // namespace
 
@@ -28,17 +69,43 @@ QtCanvas::QtCanvas(QPainter& painter, const QRect& surface)
       brush_(Qt::NoBrush)
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
-    painter_.setPen(pen_);
-    painter_.setBrush(brush_);
+    pixels_ = directImage(painter_);
     lines_.reserve(kBatch);
 }
 
 QtCanvas::~QtCanvas() { flush(); }
 
+void QtCanvas::applyPen()
+{
+    if (penApplied_) return;
+    painter_.setPen(pen_);
+    penApplied_ = true;
+}
+
+void QtCanvas::applyBrush()
+{
+    if (brushApplied_) return;
+    painter_.setBrush(brush_);
+    brushApplied_ = true;
+}
+
 void QtCanvas::flush()
 {
     if (lines_.empty()) return;
-    painter_.drawLines(lines_.data(), int(lines_.size()));
+    if (pixels_ != nullptr && pen_.width() == 0) {
+        const QRect onImage = pixels_->rect();
+        const QRgb colour = pen_.color().rgb() | 0xff000000u;
+        size_t kept = 0;
+        for (const QLine& line : lines_) {
+            if (onImage.contains(line.p1()) && onImage.contains(line.p2())) plotLine(*pixels_, line.p1(), line.p2(), colour);
+            else lines_[kept++] = line;  // partly beside the image: the painter clips it
+        }
+        lines_.resize(kept);
+    }
+    if (!lines_.empty()) {
+        applyPen();
+        painter_.drawLines(lines_.data(), int(lines_.size()));
+    }
     lines_.clear();
 }
 
@@ -49,19 +116,20 @@ void QtCanvas::setPen(CanvasColor colour, int width)
     if (pen_.color() == c && pen_.width() == w) return;
     flush();
     pen_ = QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter_.setPen(pen_);
+    penApplied_ = false;
 }
 
 void QtCanvas::setSolidBrush(CanvasColor colour)
 {
     brush_ = QBrush(toQColor(colour));
-    painter_.setBrush(brush_);
+    brushApplied_ = false;
 }
 
 void QtCanvas::setClearBrush()
 {
+    if (brush_.style() == Qt::NoBrush) return;
     brush_ = QBrush(Qt::NoBrush);
-    painter_.setBrush(brush_);
+    brushApplied_ = false;
 }
 
 void QtCanvas::moveTo(int x, int y) { position_ = QPoint(x, y); }
@@ -85,6 +153,8 @@ void QtCanvas::rectangle(int x1, int y1, int x2, int y2)
     const int left = std::min(x1, x2), right = std::max(x1, x2);
     const int top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (right - left < 1 || bottom - top < 1) return;
+    applyPen();
+    applyBrush();
     painter_.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
@@ -135,18 +205,51 @@ void QtCanvas::shape(bool pieShape, int x1, int y1, int x2, int y2, int x3, int 
         flush();
         return;
     }
+    applyPen();
     if (span == 360.0) {
-        if (pieShape) painter_.drawEllipse(box);
-        else {
-            painter_.setBrush(Qt::NoBrush);
+        if (drawSmallEllipse(pieShape, QRect(int(left), int(top), int(right - left), int(bottom - top)))) return;
+        if (pieShape) {
+            applyBrush();
             painter_.drawEllipse(box);
-            painter_.setBrush(brush_);
+        } else {
+            painter_.setBrush(Qt::NoBrush);
+            brushApplied_ = false;
+            painter_.drawEllipse(box);
         }
         return;
     }
+    applyBrush();
     const int a = int(std::lround(start * 16.0)), s = int(std::lround(span * 16.0));
     if (pieShape) painter_.drawPie(box, a, s);
     else painter_.drawArc(box, a, s);
+}
+
+bool QtCanvas::drawSmallEllipse(bool pieShape, const QRect& box)
+{
+    if (pixels_ == nullptr || box.width() > kLargestSprite || box.height() > kLargestSprite) return false;
+    const bool filled = pieShape && brush_.style() == Qt::SolidPattern;
+    const QRgb pen = pen_.color().rgba(), fill = filled ? brush_.color().rgba() : 0;
+    const auto same = [&](const Sprite& s) {
+        return s.size == box.size() && s.pen == pen && s.penWidth == pen_.width() && s.pie == pieShape &&
+               s.filled == filled && s.fill == fill;
+    };
+    auto it = std::find_if(sprites_.begin(), sprites_.end(), same);
+    if (it == sprites_.end()) {
+        // Drawn with a margin wide enough for the widest pen, at a whole-pixel offset, so
+        // the copy is the very pixels the painter would have set.
+        Sprite s{box.size(), pen, pen_.width(), pieShape, filled, fill, {}};
+        s.image = QImage(box.size() + QSize(2 * kWidestPen, 2 * kWidestPen), QImage::Format_ARGB32_Premultiplied);
+        s.image.fill(Qt::transparent);
+        QPainter p(&s.image);
+        p.setPen(pen_);
+        p.setBrush(filled ? brush_ : QBrush(Qt::NoBrush));
+        p.drawEllipse(QRectF(kWidestPen, kWidestPen, box.width() - 1.0, box.height() - 1.0));
+        p.end();
+        sprites_.push_back(std::move(s));
+        it = sprites_.end() - 1;
+    }
+    painter_.drawImage(box.topLeft() - QPoint(kWidestPen, kWidestPen), it->image);
+    return true;
 }
 
 }  // namespace quav::ui
