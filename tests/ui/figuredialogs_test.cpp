@@ -4,6 +4,7 @@
 #include "tests/ui/uitestkit.h"
 
 #include "tests/support/figure.h"
+#include "tests/ui/domaindrawing.h"
 #include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/transformdialog.h"
 
@@ -188,6 +189,75 @@ TEST_F(FigureCommands, TheMeshPageOpensCopyMoveAndFindRegionFromItsMenus)
     EXPECT_TRUE(window().commands().run("Move1"));
     EXPECT_EQ(doc.P[1].y, 2);
     EXPECT_EQ(window().statusPanel(0)->text(), QStringLiteral("Changed"));
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+TEST_F(FigureCommands, ASegmentDrawnOnTheCanvasIsCopiedMovedAndFoundByRegion)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    window().resize(760, 520);
+    workbench().doc.g.PARMX = workbench().doc.g.PARMY = 1;
+    window().selectPage(Page::Mesh);
+    processEvents();
+    DomainDrawing draw(window());
+    ASSERT_TRUE(draw.ready());
+    Document& doc = draw.doc();
+    draw.clickTool(4);
+    draw.addPoint("0", "0");
+    draw.addPoint("0.5", "0", "2");
+    draw.clickTool(6);
+    draw.connectPoints(0, 1, "1");
+    draw.clickTool(3);
+    ASSERT_EQ(doc.S.size(), 1u);
+
+    draw.click(draw.pixelOf(0.25, 0));  // the segment's handle
+    ASSERT_EQ(doc.selS, std::vector<int>{0});
+    whenModal([](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->windowTitle(), QStringLiteral("Copy"));
+        t->edit(ShiftX)->setText(QStringLiteral("1"));
+        t->edit(ShiftRepeat)->setText(QStringLiteral("3"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+    });
+    press(QKeySequence("Ctrl+C"));
+    ASSERT_EQ(doc.S.size(), 4u);
+    EXPECT_EQ(doc.P[7].x, 3.5);
+    EXPECT_EQ(doc.P[7].region, 2);
+    grab(&window(), "figure-copied");
+
+    draw.click(draw.pixelOfPoint(0));
+    window().updateMenu("Edit1");
+    ASSERT_TRUE(window().action("Move1")->isEnabled());
+    whenModal([](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->windowTitle(), QStringLiteral("Move"));
+        t->edit(ShiftY)->setText(QStringLiteral("0.5"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+    });
+    window().action("Move1")->trigger();
+    processEvents();
+    EXPECT_EQ(doc.P[0].y, 0.5);
+    EXPECT_DOUBLE_EQ(doc.S[0].hy, 0.25);
+
+    whenModal([](QWidget* modal) {
+        auto* f = qobject_cast<ui::FindRegionDialog*>(modal);
+        ASSERT_NE(f, nullptr);
+        f->lowerBox()->setText(QStringLiteral("2"));
+        f->upperBox()->setText(QStringLiteral("2"));
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+    });
+    press(QKeySequence("Ctrl+F"));
+    EXPECT_EQ(doc.selP, (std::vector<int>{1, 3, 5, 7}));  // the points of region 2, drawn selected
+    EXPECT_TRUE(doc.selS.empty());
+    grab(&window(), "figure-found");
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 }  // namespace
