@@ -21,6 +21,10 @@ namespace quav {
 namespace {
 
 constexpr int kEnclosing = 3;  // GP entries that never reach the job
+// GP index i is grid point number i - kNumberShift of the job, which numbers from 1.
+constexpr int kNumberShift = kEnclosing - 1;
+// The third item of header line 5 is always 3; its readers carry it without effect.
+constexpr int kHeaderItem3 = 3;
 
 // Appends `v` right-aligned in `width` characters, exactly as "%<width>d" writes it.
 void appendExact(std::string& out, long long v, int width)
@@ -122,7 +126,7 @@ bool makeGrid(const Document& doc, JobGrid& grid, std::string* why)
 }
 
 // True when internal index `index` is a grid point of the job.
-bool namesPoint(long long index, int n) { return index >= kEnclosing && index - 2 <= n; }
+bool namesPoint(long long index, int n) { return index >= kEnclosing && index - kNumberShift <= n; }
 
 bool checkReferences(const Document& doc, const JobGrid& grid, std::string* why)
 {
@@ -251,7 +255,8 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
     realsLine({g.TSTART, g.DELT, g.DELP});
     realsLine({g.OMEGA, g.ALPHA, g.EPS, g.EPSDIF});
     w.line(platform::format("%d, %d, %d, %d", doc.nv[0], doc.nv[1], doc.nv[2], doc.nv[3]));
-    w.line(platform::format("%d, %d, %d, %d, %d", g.MISES, g.autoStep ? g.AUTODELT : 0, 3, g.METHOD, g.IFIL));
+    w.line(platform::format("%d, %d, %d, %d, %d", g.MISES, g.autoStep ? g.AUTODELT : 0, kHeaderItem3, g.METHOD,
+                            g.IFIL));
     w.line(platform::format("%d, %d", g.PARMX, g.PARMY));
 
     w.countLine((long long)times.size(), "/timegrid");
@@ -274,7 +279,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
     w.block(grid.points, 30, [&](const RGridPoint& p) { appendIntField(out, (long long)p.nbrs.size() + 1, 6); });
     for (int i = 0; i < n; ++i) {
         appendIntField(out, i + 1, 6);
-        for (int k : grid.points[size_t(i)].nbrs) appendIntField(out, k - 2, 6);
+        for (int k : grid.points[size_t(i)].nbrs) appendIntField(out, k - kNumberShift, 6);
         w.endLine();
     }
 
@@ -285,7 +290,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
             w.endLine();
             w.block(std::span<const int>(t.items), 30, [&](int item) {
                 out += ' ';
-                appendExact(out, item > 0 ? item - 2 : item + 2, 5);
+                appendExact(out, item > 0 ? item - kNumberShift : item + kNumberShift, 5);
             });
         }
     };
@@ -305,7 +310,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
     if (grid.points.data() != &grid.standAlone && !doc.CT.empty()) {
         w.countLine((long long)doc.CT.size(), "/Triangle information");
         for (const RCellTriangle& c : doc.CT) {
-            for (int k = 0; k < 3; ++k) appendIntField(out, c.v[k] - 2, 6);
+            for (int k = 0; k < 3; ++k) appendIntField(out, c.v[k] - kNumberShift, 6);
             for (int k = 0; k < 3; ++k) appendIntField(out, c.nbr[k] + 1, 6);
             w.endLine();
         }

@@ -41,8 +41,14 @@ inline constexpr int kFirstVersionWithPlainScripts = 2000202;
 // required" through the message sink for result 8. `doc` changes only on result 0.
 int loadfile(Document& doc, const std::string& dir, const std::string& name);
 
+// Result codes of savefile.
+enum SaveResult : int {
+    SaveOk = 0,
+    SaveFailed = 1,  // the file cannot be written (the old one is kept)
+};
+
 // Writes `doc` to the file `name` in folder `dir` with the running program's version
-// number. 0 when written, 1 when the file cannot be written (the old one is kept).
+// number; a SaveResult.
 int savefile(const Document& doc, const std::string& dir, const std::string& name);
 
 // The whole document file that savefile writes for `doc`, with `version` on its

@@ -18,6 +18,7 @@
 
 #include "common/messagesink.h"
 #include "document/commatext.h"
+#include "document/loadsave.h"
 
 #include <vector>
 
@@ -140,10 +141,10 @@ int Converter::readRecords(Lines& lines)
         const std::string keyword(f_[0]);
         if (!record(keyword, lines)) {
             messageSink().message("File format ERROR");
-            return 7;
+            return LoadOlderBadKeyword;
         }
     }
-    return 0;
+    return LoadOk;
 }
 
 bool Converter::record(std::string_view keyword, Lines& lines)
@@ -472,15 +473,15 @@ void ConvertEquation(const Document& doc, std::string_view line, std::string& ou
 
 int convertOlderDocument(Document& doc, DocReader& reader, int version)
 {
-    if (version < kOldestConvertible) return 4;
-    if (version >= kFirstUnconvertible) return 5;
+    if (version < kOldestConvertible) return LoadOlderTooOld;
+    if (version >= kFirstUnconvertible) return LoadOlderTooNew;
     gReset(doc);
     for (auto& page : doc.pages) page.clear();
     Lines lines(reader);
     Converter converter(doc, version);
     const int result = converter.readRecords(lines);
     converter.finish();
-    if (result == 0) messageSink().message("V1.6 file conversion completed.");
+    if (result == LoadOk) messageSink().message("V1.6 file conversion completed.");
     return result;
 }
 

@@ -314,7 +314,7 @@ std::string documentText(const Document& doc, int version)
 int savefile(const Document& doc, const std::string& dir, const std::string& name)
 {
     const std::string text = documentText(doc, platform::ownVersionNumber());
-    return platform::writeFileAtomic(platform::joinPath(dir, name), text) ? 0 : 1;
+    return platform::writeFileAtomic(platform::joinPath(dir, name), text) ? SaveOk : SaveFailed;
 }
 
 }  // namespace quav

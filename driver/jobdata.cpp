@@ -13,6 +13,10 @@ namespace {
 
 using solver::RFile;
 
+// The third item of header line 5, written as 3 whatever the template held, as the
+// document's job writer writes it.
+constexpr int kHeaderItem3 = 3;
+
 // Ends the load with its result code.
 struct LoadFailure {
     int code;
@@ -25,13 +29,13 @@ public:
     int integer()
     {
         int v = 0;
-        if (solver::ReadOneInteger(f_, v) != 0) throw LoadFailure{2};
+        if (solver::ReadOneInteger(f_, v) != 0) throw LoadFailure{JobLoadBadItem};
         return v;
     }
     double real()
     {
         double v = 0;
-        if (solver::ReadOneFloat(f_, v) != 0) throw LoadFailure{2};
+        if (solver::ReadOneFloat(f_, v) != 0) throw LoadFailure{JobLoadBadItem};
         return v;
     }
     // A count of a section: never below zero. The items that follow are read one by
@@ -39,7 +43,7 @@ public:
     int count()
     {
         const int n = integer();
-        if (n < 0) throw LoadFailure{2};
+        if (n < 0) throw LoadFailure{JobLoadBadItem};
         return n;
     }
     void lineFeed() { solver::DoLineFeed(f_); }
@@ -81,7 +85,7 @@ void readJob(ItemReader& r, DriverJob& j)
     j.nvar = r.integer(), j.nsub = r.integer(), j.ntemp = r.integer(), j.nsym = r.integer();
     r.lineFeed();
     j.MISES = r.integer(), j.AUTODELT = r.integer();
-    r.integer();  // always written as 3
+    r.integer();  // kHeaderItem3, whatever the file holds
     j.METHOD = r.integer(), j.IFIL = r.integer();
     r.lineFeed();
     j.PARMX = r.integer(), j.PARMY = r.integer();
@@ -109,7 +113,7 @@ void readJob(ItemReader& r, DriverJob& j)
     j.listLengths = r.integers(n);
     long long total = 0;
     for (const int len : j.listLengths) {
-        if (len < 0) throw LoadFailure{2};
+        if (len < 0) throw LoadFailure{JobLoadBadItem};
         total += len;
     }
     j.lists = r.integers(total);
@@ -173,18 +177,18 @@ int LoadTempFile(const std::string& path, DriverJob& job)
     job = DriverJob{};
     try {
         const TextFile file = readTextFile(path);
-        if (file.status == TextFile::Missing) return 9;
-        if (file.status == TextFile::Empty) return 99;
+        if (file.status == TextFile::Missing) return JobLoadMissing;
+        if (file.status == TextFile::Empty) return JobLoadFailed;
         RFile f;
         f.name = path;
         solver::StartText(f, file.text);
         ItemReader reader(f);
         readJob(reader, job);
-        return 0;
+        return JobLoadOk;
     } catch (const LoadFailure& failure) {
         return failure.code;
     } catch (...) {
-        return 99;
+        return JobLoadFailed;
     }
 }
 
@@ -196,7 +200,7 @@ std::string formatJob(const DriverJob& j)
     appendLine(out, format("%22.14E, %22.14E, %22.14E", j.TSTART, j.DELT, j.DELP));
     appendLine(out, format("%22.14E, %22.14E, %22.14E, %22.14E", j.OMEGA, j.ALPHA, j.EPS, j.EPSDIF));
     appendLine(out, format("%d, %d, %d, %d", j.nvar, j.nsub, j.ntemp, j.nsym));
-    appendLine(out, format("%d, %d, %d, %d, %d", j.MISES, j.AUTODELT, 3, j.METHOD, j.IFIL));
+    appendLine(out, format("%d, %d, %d, %d, %d", j.MISES, j.AUTODELT, kHeaderItem3, j.METHOD, j.IFIL));
     appendLine(out, format("%d, %d", j.PARMX, j.PARMY));
 
     appendLine(out, format("%d /timegrid", int(j.times.size())));

@@ -45,9 +45,15 @@ struct DriverJob {
     int gridCount() const { return int(x.size()); }
 };
 
-// Reads the job file at `path` into `job` (replacing what it held). Returns 0 when read;
-// 2 when an item is missing (the file ends early), does not convert, or is a count below
-// zero; 9 when the file does not exist; 99 on any other failure (an empty file included).
+// Result codes of LoadTempFile.
+enum JobLoadResult : int {
+    JobLoadOk = 0,
+    JobLoadBadItem = 2,   // an item is missing (the file ends early), does not convert, or is a count below zero
+    JobLoadMissing = 9,   // the file does not exist
+    JobLoadFailed = 99,   // any other failure (an empty file included)
+};
+
+// Reads the job file at `path` into `job` (replacing what it held); a JobLoadResult.
 // The text may be in any encoding the detector recognises. Triangles are read only when
 // PARMX and PARMY are both non-zero.
 int LoadTempFile(const std::string& path, DriverJob& job);

@@ -75,14 +75,14 @@ private:
 double toReal(std::string_view text)
 {
     const auto v = platform::parseDouble(text);
-    if (!v) throw Stop{1};
+    if (!v) throw Stop{DescriptionBadLine};
     return *v;
 }
 
 int toInt(std::string_view text)
 {
     const auto v = platform::parseInt(text);
-    if (!v) throw Stop{1};
+    if (!v) throw Stop{DescriptionBadLine};
     return *v;
 }
 
@@ -91,7 +91,7 @@ template <typename T>
 std::vector<T> gridItems(const std::string& line, size_t n)
 {
     const auto items = solver::splitCommaText(line);
-    if (items.size() < n) throw Stop{1};
+    if (items.size() < n) throw Stop{DescriptionBadLine};
     std::vector<T> out;
     for (size_t k = 0; k < n; ++k) {
         if constexpr (std::is_same_v<T, int>) out.push_back(toInt(items[k]));
@@ -102,14 +102,14 @@ std::vector<T> gridItems(const std::string& line, size_t n)
 
 void readTimeBlock(Lines& lines, DriverJob& job)
 {
-    if (!job.timeDependent) throw Stop{5};
+    if (!job.timeDependent) throw Stop{DescriptionTimeOnSteady};
     std::vector<double> values;
     for (;;) {
-        const std::string& line = lines.take(1);
+        const std::string& line = lines.take(DescriptionBadLine);
         if (isEnd(line)) break;
         values.push_back(toReal(line));
     }
-    if (values.size() < 2) throw Stop{2};
+    if (values.size() < 2) throw Stop{DescriptionShortTimes};
     job.TSTART = values.front();
     job.times.assign(values.begin() + 1, values.end());
 }
@@ -117,36 +117,36 @@ void readTimeBlock(Lines& lines, DriverJob& job)
 void readInputBlock(Lines& lines, DriverJob& job)
 {
     for (;;) {
-        const std::string& line = lines.take(1);
+        const std::string& line = lines.take(DescriptionBadLine);
         if (isEnd(line)) break;
         const auto items = solver::splitCommaText(line);
-        if (items.size() < 2) throw Stop{1};
+        if (items.size() < 2) throw Stop{DescriptionBadLine};
         const int k = toInt(items[0]);
         const double value = toReal(items[1]);
-        if (k < 1 || size_t(k) > job.inputs.size()) throw Stop{1};
+        if (k < 1 || size_t(k) > job.inputs.size()) throw Stop{DescriptionBadLine};
         job.inputs[size_t(k) - 1] = value;
     }
 }
 
 void readGridBlock(Lines& lines, DriverJob& job)
 {
-    if ((job.PARMX != 0) == (job.PARMY != 0)) throw Stop{4};
-    const std::string& first = lines.take(1);
+    if ((job.PARMX != 0) == (job.PARMY != 0)) throw Stop{DescriptionGridNotOneD};
+    const std::string& first = lines.take(DescriptionBadLine);
     const size_t n = solver::splitCommaText(first).size();
     const auto coordinates = gridItems<double>(first, n);
     const size_t intervals = n > 0 ? n - 1 : 0;
-    const auto pointAttributes = gridItems<int>(lines.take(1), n);
-    const auto intervalAttributes = gridItems<int>(lines.take(1), intervals);
-    const auto divisions = gridItems<int>(lines.take(1), intervals);
-    const auto biases = gridItems<double>(lines.take(1), intervals);
-    if (!isEnd(lines.take(3))) throw Stop{3};
-    if (CreateGridData(job, int(n), coordinates, pointAttributes, intervalAttributes, divisions, biases) != 0)
-        throw Stop{1};
+    const auto pointAttributes = gridItems<int>(lines.take(DescriptionBadLine), n);
+    const auto intervalAttributes = gridItems<int>(lines.take(DescriptionBadLine), intervals);
+    const auto divisions = gridItems<int>(lines.take(DescriptionBadLine), intervals);
+    const auto biases = gridItems<double>(lines.take(DescriptionBadLine), intervals);
+    if (!isEnd(lines.take(DescriptionGridNotClosed))) throw Stop{DescriptionGridNotClosed};
+    if (CreateGridData(job, int(n), coordinates, pointAttributes, intervalAttributes, divisions, biases) != DescriptionOk)
+        throw Stop{DescriptionBadLine};
 }
 
 void skipBlock(Lines& lines)
 {
-    while (!isEnd(lines.take(1))) {
+    while (!isEnd(lines.take(DescriptionBadLine))) {
     }
 }
 
@@ -174,8 +174,8 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
                              {"$ALPHA", &j.ALPHA, false}, {"$EPS", &j.EPS, false}, {"$EPSDIF", &j.EPSDIF, false}};
 
     const auto value = [&](bool timeOnly) -> const std::string& {
-        if (timeOnly && !j.timeDependent) throw Stop{5};
-        if (items.size() < 2) throw Stop{1};
+        if (timeOnly && !j.timeDependent) throw Stop{DescriptionTimeOnSteady};
+        if (items.size() < 2) throw Stop{DescriptionBadLine};
         return items[1];
     };
     for (const auto& k : ints)
@@ -190,7 +190,7 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
         }
     if (key == "$DESTINATION") {
         const std::string& path = value(false);
-        if (path.empty()) throw Stop{1};
+        if (path.empty()) throw Stop{DescriptionBadLine};
         d.destination = resolve(qvdPath, path);
         return true;
     }
@@ -202,10 +202,10 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
 int CheckQVDFileType(const std::string& path)
 {
     const TextFile file = readTextFile(path);
-    if (file.status != TextFile::Ok) return -1;
+    if (file.status != TextFile::Ok) return FileUnreadable;
     const auto lines = platform::splitLines(file.text);
-    if (lines.empty()) return -1;
-    return platform::asciiUpper(trim(lines.front())) == "$QVDRIVER" ? 1 : 0;
+    if (lines.empty()) return FileUnreadable;
+    return platform::asciiUpper(trim(lines.front())) == "$QVDRIVER" ? FileDescription : FileJob;
 }
 
 int LoadQVDFile(const std::string& path, JobDescription& d)
@@ -214,20 +214,20 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     d.destination.clear();
     d.manualClose = 0;
     const TextFile file = readTextFile(path);
-    if (file.status != TextFile::Ok) return 6;
+    if (file.status != TextFile::Ok) return DescriptionNoTemplate;
     Lines lines(platform::splitLines(file.text));
 
-    int code = 0;
+    int code = DescriptionOk;
     try {
-        lines.take(6);  // the header line, classified already
-        const auto head = solver::splitCommaText(lines.take(6));
-        if (head.size() < 2 || platform::asciiUpper(head[0]) != "$TEMPLATE") return 6;
+        lines.take(DescriptionNoTemplate);  // the header line, classified already
+        const auto head = solver::splitCommaText(lines.take(DescriptionNoTemplate));
+        if (head.size() < 2 || platform::asciiUpper(head[0]) != "$TEMPLATE") return DescriptionNoTemplate;
         d.templatePath = resolve(path, head[1]);
-        if (LoadTempFile(d.templatePath, d.job) != 0) return 7;
+        if (LoadTempFile(d.templatePath, d.job) != JobLoadOk) return DescriptionBadTemplate;
 
         while (!lines.atEnd()) {
-            const auto items = solver::splitCommaText(lines.take(1));
-            if (items.empty()) throw Stop{1};
+            const auto items = solver::splitCommaText(lines.take(DescriptionBadLine));
+            if (items.empty()) throw Stop{DescriptionBadLine};
             const std::string key = platform::asciiUpper(items[0]);
             if (applyKeyword(key, items, path, d)) continue;
             if (key == "$TIME") readTimeBlock(lines, d.job);
@@ -236,13 +236,13 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
             else if (items.size() == 1) skipBlock(lines);
         }
     } catch (const Stop& stop) {
-        if (stop.code != 1) return stop.code;
-        code = 1;
+        if (stop.code != DescriptionBadLine) return stop.code;
+        code = DescriptionBadLine;
     }
-    if (d.destination.empty()) return 8;
-    if (code == 0 && (samePath(d.destination, path) || samePath(d.destination, d.templatePath) ||
+    if (d.destination.empty()) return DescriptionNoDestination;
+    if (code == DescriptionOk && (samePath(d.destination, path) || samePath(d.destination, d.templatePath) ||
                       namesADocument(d.destination)))
-        return 9;
+        return DescriptionBadDestination;
     return code;
 }
 
@@ -250,16 +250,16 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
                    const std::vector<int>& intervalAttributes, const std::vector<int>& divisions,
                    const std::vector<double>& biases)
 {
-    if (n < 2 || p.size() < size_t(n) || pointAttributes.size() < size_t(n)) return 1;
+    if (n < 2 || p.size() < size_t(n) || pointAttributes.size() < size_t(n)) return DescriptionBadLine;
     const size_t intervals = size_t(n) - 1;
-    if (intervalAttributes.size() < intervals || divisions.size() < intervals || biases.size() < intervals) return 1;
+    if (intervalAttributes.size() < intervals || divisions.size() < intervals || biases.size() < intervals) return DescriptionBadLine;
     long long total = 1;
     for (size_t i = 0; i < intervals; ++i) {
-        if (divisions[i] < 0) return 1;
+        if (divisions[i] < 0) return DescriptionBadLine;
         total += divisions[i];
-        if (total > kMaxGridPoints) return 1;
+        if (total > kMaxGridPoints) return DescriptionBadLine;
     }
-    if (total < 3) return 1;
+    if (total < 3) return DescriptionBadLine;
 
     const int count = int(total);
     const bool alongX = job.PARMX != 0;
@@ -304,7 +304,7 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
                     break;
                 }
             }
-    return 0;
+    return DescriptionOk;
 }
 
 }  // namespace quav::driver

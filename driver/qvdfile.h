@@ -14,21 +14,7 @@
 // ASCII upper-casing. Unknown keywords with a value are ignored; an unknown keyword alone
 // on its line hides everything up to the next "$END".
 //
-// Result codes of LoadQVDFile:
-//   1  a line cannot be read or converted, or names something that does not exist
-//      (an input number outside the template's inputs, a grid of fewer than two key
-//      points, a negative division count, fewer than three grid points), or a block
-//      reaches the end of the file
-//   2  a $TIME block with fewer than two values
-//   3  a $GRID block not closed by $END right after its five data lines
-//   4  $GRID for a template that is not one-dimensional
-//   5  a time keyword ($DELT, $OUTPUTINTERVAL, $AUTODELT, $TIME) for a steady template
-//   6  line 2 is not "$TEMPLATE" with a path
-//   7  the template cannot be read
-//   8  no $DESTINATION (also when the lines ended with code 1)
-//   9  $DESTINATION names the description itself, the template or a document (the
-//      extension ".QVS" in any case, or a link to such a file)
-// Codes 2 to 7 stop loading at once; 1 and 8 are decided at the end.
+// LoadQVDFile's codes 2 to 7 stop loading at once; 1 and 8 are decided at the end.
 #pragma once
 
 #include "driver/jobdata.h"
@@ -38,6 +24,33 @@
 
 namespace quav::driver {
 
+// Result codes of LoadQVDFile (the driver's return code is kDescriptionError + the code).
+enum DescriptionResult : int {
+    DescriptionOk = 0,
+    // A line cannot be read or converted, or names something that does not exist (an
+    // input number outside the template's inputs, a grid of fewer than two key points, a
+    // negative division count, fewer than three grid points), or a block reaches the end
+    // of the file.
+    DescriptionBadLine = 1,
+    DescriptionShortTimes = 2,       // a $TIME block with fewer than two values
+    DescriptionGridNotClosed = 3,    // a $GRID block not closed by $END right after its five data lines
+    DescriptionGridNotOneD = 4,      // $GRID for a template that is not one-dimensional
+    DescriptionTimeOnSteady = 5,     // a time keyword ($DELT, $OUTPUTINTERVAL, $AUTODELT, $TIME), steady template
+    DescriptionNoTemplate = 6,       // line 2 is not "$TEMPLATE" with a path
+    DescriptionBadTemplate = 7,      // the template cannot be read
+    DescriptionNoDestination = 8,    // no $DESTINATION (also when the lines ended with code 1)
+    // $DESTINATION names the description itself, the template or a document (the
+    // extension ".QVS" in any case, or a link to such a file).
+    DescriptionBadDestination = 9,
+};
+
+// What CheckQVDFileType finds at a path.
+enum FileType : int {
+    FileUnreadable = -1,   // missing, unreadable or empty
+    FileJob = 0,           // anything else: taken as a job file
+    FileDescription = 1,   // the first line, trimmed and upper-cased, is "$QVDRIVER"
+};
+
 struct JobDescription {
     std::string templatePath;  // absolute
     std::string destination;   // absolute; empty when none was given
@@ -45,19 +58,17 @@ struct JobDescription {
     DriverJob job;             // the template with every override applied
 };
 
-// -1 when the file does not exist, cannot be read or is empty; 1 when its first line,
-// trimmed and upper-cased, is "$QVDRIVER"; 0 otherwise (a job file).
+// The FileType of the file at `path`.
 int CheckQVDFileType(const std::string& path);
 
-// Loads the description at `path` (absolute) into `description`. 0 on success, else a
-// code of the table above. On failure `description` holds whatever was applied so far.
+// Loads the description at `path` (absolute) into `description`; a DescriptionResult. On failure `description` holds whatever was applied so far.
 int LoadQVDFile(const std::string& path, JobDescription& description);
 
 // Replaces the job's grid by the one-dimensional grid through n key points along the
 // used axis (x when PARMX is non-zero, else y): `divisions[i]` graded intervals between
 // key points i and i+1. Integration tables with an item that no longer names a grid
 // point are emptied (kept in place, since equations know a table by its position).
-// Returns 0, or 1 without changing the job when n < 2, a count is negative, a vector is
+// Returns DescriptionOk, or DescriptionBadLine without changing the job when n < 2, a count is negative, a vector is
 // shorter than n or n-1, or the grid would have fewer than three or more than ten
 // million points.
 int CreateGridData(DriverJob& job, int n, const std::vector<double>& coordinates,

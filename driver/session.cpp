@@ -57,12 +57,12 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     givenPath_ = platform::canonicalPath(*argument);
 
     const int type = CheckQVDFileType(givenPath_);
-    if (type < 0) return refuse(kFileNotFound, "File not found!");
+    if (type == FileUnreadable) return refuse(kFileNotFound, "File not found!");
     std::string job = givenPath_;
     bool writeJob = false;
-    if (type == 1) {
+    if (type == FileDescription) {
         const int d = LoadQVDFile(givenPath_, description_);
-        if (d != 0)
+        if (d != DescriptionOk)
             return refuse(kDescriptionError + d, platform::format("Error in QVDFile (code:%d)", kDescriptionError + d));
         manualClose_ = description_.manualClose;
         job = description_.destination;
@@ -74,7 +74,7 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     case run::RunController::Open::AlreadyRunning: return refuse(kAlreadyRunning, "Already in execution ?");
     case run::RunController::Open::LockFailed:
         return refuse(kLockFailed, "Run lock failed: " + controller_.lockFailure());
-    case run::RunController::Open::NoMemory: return refuse(99, "unexpected error");
+    case run::RunController::Open::NoMemory: return refuse(RunException, "unexpected error");
     }
     if (writeJob && SaveTempFile(job, description_.job)) {
         controller_.close();
@@ -96,7 +96,7 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     if (jobPath_.empty()) return;
     const std::string path = platform::changeExtension(jobPath_, ".ERR");
     writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop);
-    if (f.istop == 0 && f.isolve == 0 && f.nerr + f.nwrn == 0) {
+    if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {
         platform::removeFile(path);
         clean_ = true;
     }

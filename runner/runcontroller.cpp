@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <type_traits>
 
 namespace quav::run {
 
@@ -18,7 +19,7 @@ T load(T& cell)
 }
 
 template <typename T>
-void store(T& cell, T value)
+void store(T& cell, std::type_identity_t<T> value)
 {
     std::atomic_ref<T>(cell).store(value, std::memory_order_relaxed);
 }
@@ -76,7 +77,7 @@ bool RunController::start(RunObserver* observer)
         stopWatcher_ = true;
         if (event_) event_->set();
         if (watcher_.joinable()) watcher_.join();
-        store(cells_.isolve, 99);
+        store(cells_.isolve, RunException);
         store(cells_.nerr, load(cells_.nerr) + 1);
         event_.reset();
         cells_.hEvent = nullptr;
@@ -99,7 +100,7 @@ void RunController::execute()
                            cells_.iparm0.data(), cells_.rparm0.data(), &cells_.nerr, &cells_.nwrn, &cells_.istep,
                            &cells_.tstep, &cells_.istop, &cells_.hEvent, &cells_.isolve);
     } catch (...) {
-        store(cells_.isolve, 99);
+        store(cells_.isolve, RunException);
         store(cells_.nerr, load(cells_.nerr) + 1);
         if (observer_) observer_->unexpectedError();
     }

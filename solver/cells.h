@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 namespace quav::solver {
 
+// The value takes the cell's type (a return code of QVSolverReturn goes into an int cell).
 template <typename T>
-inline void setCell(T* cell, T value)
+inline void setCell(T* cell, std::type_identity_t<T> value)
 {
     if (cell) std::atomic_ref<T>(*cell).store(value, std::memory_order_relaxed);
 }

@@ -9,14 +9,6 @@
 
 namespace quav::solver {
 
-std::string errorMarker(int code)
-{
-    const bool narrow = code == 8 || code == 9 || code == 22 || code == 99;
-    return platform::format(narrow ? " ! E%04d !" : " !  E%04d  !", code);
-}
-
-std::string warningMarker(int code) { return platform::format(" ?  W%04d  ?", code); }
-
 RunContext::RunContext(const RunCall& c) : call(c) {}
 
 void RunContext::log(std::string_view line)
@@ -46,7 +38,7 @@ void RunContext::closeAll()
     for (int s = 0; s < FileSlotCount; ++s)
         if (s != SlotLog && !EndFile(files[size_t(s)])) lost = files[size_t(s)].name;
     if (!lost.empty()) {
-        log(errorMarker(kFileNotWritten));
+        log(errorMarker(RunNotWritten));
         log("  " + platform::fileNameOf(lost) + " could not be written completely");
     }
     eval.log = nullptr;
@@ -54,7 +46,7 @@ void RunContext::closeAll()
     if (lost.empty() && !logLost) return;
     // Reported whatever the run's outcome: a stopped or failed run counts it too, and a
     // run that ended well takes its code.
-    if (getCell(call.isolve) <= 0) setCell(call.isolve, kFileNotWritten);
+    if (getCell(call.isolve) <= 0) setCell(call.isolve, RunNotWritten);
     bumpCell(call.nerr);
 }
 

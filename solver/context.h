@@ -9,6 +9,7 @@
 
 #include "solver/code.h"
 #include "solver/interpreter.h"
+#include "solver/markers.h"
 #include "solver/resultfile.h"
 #include "solver/rfile.h"
 #include "solver/stencils.h"
@@ -132,14 +133,5 @@ struct RunContext {
     void publishJobOffsets() const;
     void publishWorkOffsets() const;
 };
-
-// Codes a run ends with when its own files fail it (the others are named where they arise).
-inline constexpr int kFileNotWritten = 8;      // a result record or another written file is incomplete
-inline constexpr int kResultsNotInPlace = 12;  // a scratch file could not take its final name
-
-// Log markers: " !  E0010  !" (codes 2, 3, 10 and the initial-phase codes) and
-// " ! E0008 !" (codes 8, 9, 22 and 99); warnings " ?  W0004  ?".
-std::string errorMarker(int code);
-std::string warningMarker(int code);
 
 }  // namespace quav::solver

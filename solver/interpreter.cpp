@@ -4,6 +4,7 @@
 #include "platform/numfmt.h"
 #include "solver/cells.h"
 #include "solver/errorfunction.h"
+#include "solver/markers.h"
 
 #include <climits>
 #include <cmath>
@@ -213,7 +214,7 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
 void errtra(EvalState& st, int group, int pointer, std::string_view function, double& value, double safe)
 {
     if (st.logOn && st.log)
-        WriteLine(*st.log, " ?  W0013  ? group:" + std::string(groupName(group)) + "  , pointer:" +
+        WriteLine(*st.log, warningMarker(WarnEvaluationError) + " group:" + std::string(groupName(group)) + "  , pointer:" +
                                platform::format("%08d", pointer) + ", function:" + std::string(function));
     value = safe;
     ++st.evalErrors;
@@ -294,7 +295,7 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
             break;
         case Instr::Discard:
             --sp;
-            warn(st, " ?  W0012  ?");
+            warn(st, warningMarker(WarnDiscardedStore));
             break;
         case Instr::Print:
             --sp;

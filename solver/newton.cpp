@@ -14,6 +14,21 @@ namespace quav::solver {
 
 namespace {
 
+// Print levels (IPRT % 10) from which the solve writes more to the log.
+constexpr int kPrintLevelLines = 1;  // the level's closing lines
+constexpr int kPrintIterations = 2;  // one line of errors per iteration
+constexpr int kPrintMatrix = 3;      // the first matrix instead of a solve; the run then stops
+
+// The stop request the matrix dump leaves (a caller asking to stop sets 1).
+constexpr int kStopAfterMatrixDump = 2;
+
+// With OMEGA > 0 the damping moves kDampingRamp / LMAX of its distance to 1 after every
+// iteration.
+constexpr double kDampingRamp = 3.0;
+
+// Work sizes QF_Sparse is handed: lw1 = 20 (nz + 2 n), lw2 = 80 nz + 340 n.
+constexpr std::int64_t kWork1PerEntry = 20, kWork2PerEntry = 80, kWork2PerUnknown = 340;
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -129,7 +144,7 @@ void dumpMatrixAndStop(RunContext& c, const MatrixEntries& m)
         for (std::int64_t k = 0; k < stored; ++k)
             c.log(platform::format("%8d:%6d%6d %15.7E", int(k + 1), m.rows[k], m.cols[k], m.values[k]));
     }
-    setCell(c.call.istop, 2);
+    setCell(c.call.istop, kStopAfterMatrixDump);
 }
 
 // Why the assembled system cannot be solved, as the Newton result; nothing when it can.
@@ -154,8 +169,8 @@ std::optional<int> refuseAssembled(RunContext& c, const NewtonSystem& s, int n)
 std::optional<int> solveCorrection(RunContext& c, NewtonSystem& s, int n)
 {
     const int nz = int(s.m.nz);
-    const int lw1 = clampInt(20 * (std::int64_t(nz) + 2 * std::int64_t(n)));
-    const int lw2 = clampInt(80 * std::int64_t(nz) + 340 * std::int64_t(n));
+    const int lw1 = clampInt(kWork1PerEntry * (std::int64_t(nz) + 2 * std::int64_t(n)));
+    const int lw2 = clampInt(kWork2PerEntry * std::int64_t(nz) + kWork2PerUnknown * std::int64_t(n));
     int ierr = 0;
     const auto sparseStart = std::chrono::steady_clock::now();
     QF_Sparse(&n, &nz, s.m.values, s.m.rows, s.m.cols, s.F, s.x, &lw1, &lw2, &ierr);
@@ -231,7 +246,7 @@ int solver(RunContext& c, const NewtonLevel& lv)
     ++c.stats.newtonSolves;
     for (int L = 1; L <= p.LMAX; ++L) {
         if (!assemble(c, lv, s.m)) return NewtonFailed;
-        if (printLevel >= 3) {
+        if (printLevel >= kPrintMatrix) {
             dumpMatrixAndStop(c, s.m);
             return NewtonConverged;
         }
@@ -246,9 +261,9 @@ int solver(RunContext& c, const NewtonLevel& lv)
         if (c.stopRequested()) return NewtonConverged;
         if (!applyCorrection(c, lv, omega, s)) return NewtonFloating;
 
-        if (printLevel >= 2 && p.IPRN > 0)
+        if (printLevel >= kPrintIterations && p.IPRN > 0)
             logValues(c, platform::format("L=%6d (%6.4f): ", L, omega), s.err, nvar, "%12.5E", 5, 19);
-        if (p.OMEGA > 0) omega += (1.0 - omega) / p.LMAX * 3.0;
+        if (p.OMEGA > 0) omega += (1.0 - omega) / p.LMAX * kDampingRamp;
         setCell(c.call.istep, L);
         c.signalEvent();
         iterations = L;
@@ -260,14 +275,14 @@ int solver(RunContext& c, const NewtonLevel& lv)
 
     if (!converged) {
         if (p.IPRN > 0)
-            logValues(c, platform::format(" ?  W0011  ?   TIME=%11.4E, ERROR=", lv.t0 + lv.dt), s.err, nvar, "%10.3E",
-                      4, 39);
+            logValues(c, warningMarker(WarnNotConverged) + platform::format("   TIME=%11.4E, ERROR=", lv.t0 + lv.dt), s.err,
+                      nvar, "%10.3E", 4, 39);
         bumpCell(c.call.nwrn);
     } else if (c.floating_error == 0 && c.eval.evalErrors > 0) {
         c.failureDetail = "evaluation errors in the last Newton iteration";
         return NewtonFloating;
     }
-    if (printLevel >= 1 && p.IPRN > 0) logLevel(c, lv, s.err, iterations);
+    if (printLevel >= kPrintLevelLines && p.IPRN > 0) logLevel(c, lv, s.err, iterations);
     return converged ? NewtonConverged : NewtonNotConverged;
 }
 

@@ -49,11 +49,11 @@ extern "C" void QVSolver(const char* jobPath, int /*pathLength*/, int* kpmem, do
         try {
             runJob(context);
         } catch (...) {
-            context.endWith(99);
+            context.endWith(RunException);
         }
     } catch (...) {
         // Not even a context could be made (memory).
-        setCell(isolve, 99);
+        setCell(isolve, RunException);
         bumpCell(nerr);
     }
 }

@@ -23,12 +23,7 @@
  *   istep, tstep       current Newton iteration and time (out, during the run)
  *   istop              nonzero asks the run to stop (in, polled)
  *   hEvent             the run event handle (see platform/namedevent.h), or null
- *   isolve             return code: 0 normal end or stopped; 1 job missing; 2 work area
- *                      too small for the job; 3 for the working arrays; 4+r initial phase;
- *                      8 result write; 9 Newton step; 10 unreadable job; 11 the time step
- *                      cannot advance (not positive, or shrunk below 1e-12 of the time span);
- *                      22 floating error or a value that is not a finite number;
- *                      99 unexpected failure; -4 a parameter-file line was unusable
+ *   isolve             return code (QVSolverReturn below)
  */
 #ifndef QUAV_SOLVER_QVSOLVER_H
 #define QUAV_SOLVER_QVSOLVER_H
@@ -36,6 +31,23 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Return codes in isolve. An error's code is also the number of its log marker (E0002 ...). */
+enum QVSolverReturn {
+    RunOk = 0,                /* normal end, or a stopped run */
+    RunNoJobFile = 1,         /* the job file is missing */
+    RunAreaTooSmall = 2,      /* the work area is too small for the job */
+    RunArraysTooLarge = 3,    /* the work area is too small for the working arrays */
+    RunInitialPhase = 4,      /* plus the initial phase's code: that phase failed */
+    RunNotWritten = 8,        /* a result record or another written file is incomplete */
+    RunNewtonFailed = 9,      /* a Newton step failed */
+    RunBadJobItem = 10,       /* an unreadable item in the job file or its triangle table */
+    RunStepTooSmall = 11,     /* the time step cannot advance (not positive, or too small) */
+    RunResultsNotInPlace = 12, /* a scratch file could not take its final name */
+    RunFloating = 22,         /* a floating error or a value that is not a finite number */
+    RunException = 99,        /* an unexpected failure */
+    RunParameterLine = -4     /* a parameter-file line was unusable; the run went on */
+};
 
 #define QVSOLVER_ARGUMENTS                                                                                        \
     const char *jobPath, int pathLength, int *kpmem, double *rarray, int *iarray, char *barray, int *iptime,      \

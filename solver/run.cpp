@@ -77,15 +77,15 @@ bool setUp(RunContext& c)
     if (c.parameterFileInvalid) c.log("Parameter file is invalid.");
 
     const auto unreadable = [&c](const std::string& what) {
-        c.log(errorMarker(10));
+        c.log(errorMarker(RunBadJobItem));
         c.log("  " + what);
-        c.endWith(10);
+        c.endWith(RunBadJobItem);
         return false;
     };
     if (read == kReadTooSmall) {
-        c.log(errorMarker(2));
+        c.log(errorMarker(RunAreaTooSmall));
         c.log("  " + why);
-        c.endWith(2);
+        c.endWith(RunAreaTooSmall);
         return false;
     }
     if (read != kReadOk) return unreadable(why);
@@ -124,8 +124,8 @@ bool setUp(RunContext& c)
     }
     if (!fits) {
         if (c.p.IPRN > 0)
-            c.log(errorMarker(3) + "  max area: " + std::to_string(c.area.capacity() / 128) + " KB");
-        c.endWith(3);
+            c.log(errorMarker(RunArraysTooLarge) + "  max area: " + std::to_string(c.area.capacity() / 128) + " KB");
+        c.endWith(RunArraysTooLarge);
         return false;
     }
     c.eval.restart.rstPath = c.files[SlotRst].name;
@@ -155,7 +155,7 @@ bool openResultFiles(RunContext& c)
             return true;
         };
         if (!carryOver(SlotOut, SlotQOut) || (ascii && !carryOver(SlotQvo, SlotQAsc))) {
-            c.failWith(kFileNotWritten);
+            c.failWith(RunNotWritten);
             return false;
         }
         c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
@@ -164,7 +164,7 @@ bool openResultFiles(RunContext& c)
         if (ascii) StartFile(c.files[SlotQAsc], Encoding::Ansi, Eio::Write, false);
         c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
         if (!writeResultHeaders(c)) {
-            c.failWith(kFileNotWritten);
+            c.failWith(RunNotWritten);
             return false;
         }
         if (c.p.PARMX > 0 && c.p.PARMY > 0) {
@@ -178,13 +178,13 @@ bool openResultFiles(RunContext& c)
                 triangles.push_back(v);
             }
             if (!ok) {
-                c.log(errorMarker(10));
+                c.log(errorMarker(RunBadJobItem));
                 c.log("  unreadable item in the triangle table");
-                c.endWith(10);
+                c.endWith(RunBadJobItem);
                 return false;
             }
             if (!writeTriangleTable(c, triangles)) {
-                c.failWith(kFileNotWritten);
+                c.failWith(RunNotWritten);
                 return false;
             }
         }
@@ -205,7 +205,7 @@ void finishNormally(RunContext& c)
     for (const FileSlot scratch : {SlotQOut, SlotQAsc}) {
         if ((scratch == SlotQAsc && !ascii) || EndFile(c.files[scratch])) continue;
         c.failureDetail = platform::fileNameOf(name(scratch)) + " could not be written completely";
-        return c.failWith(kFileNotWritten);
+        return c.failWith(RunNotWritten);
     }
 
     std::vector<std::string> stranded;
@@ -226,16 +226,16 @@ void finishNormally(RunContext& c)
         c.log("Job finished normally.");
         return;
     }
-    c.log(errorMarker(kResultsNotInPlace));
+    c.log(errorMarker(RunResultsNotInPlace));
     for (const std::string& line : stranded) c.log("  " + line);
-    c.endWith(kResultsNotInPlace);
+    c.endWith(RunResultsNotInPlace);
 }
 
 }  // namespace
 
 void runJob(RunContext& c)
 {
-    setCell(c.call.isolve, 0);
+    setCell(c.call.isolve, RunOk);
     setCell(c.call.nwrn, 0);
     setCell(c.call.nerr, 0);
     c.floating_error = 0;
@@ -259,7 +259,7 @@ void runJob(RunContext& c)
                       c.call.kpmem ? *c.call.kpmem : 0);
 
     if (jobPath.empty() || !platform::fileExists(jobPath)) {
-        setCell(c.call.isolve, 1);
+        setCell(c.call.isolve, RunNoJobFile);
         bumpCell(c.call.nerr);
         return;
     }
@@ -275,11 +275,11 @@ void runJob(RunContext& c)
 
     const int r = PrepareInitial(c);
     if (c.stopRequested()) return c.closeAll();
-    if (r != 0) return c.failWith(4 + r);
+    if (r != 0) return c.failWith(RunInitialPhase + r);
 
     if (!(c.p.RESTART != 0 && c.t < c.p.TEND)) {
         rstout(c, c.t);
-        if (!filout(c, c.t)) return c.failWith(kFileNotWritten);
+        if (!filout(c, c.t)) return c.failWith(RunNotWritten);
     }
     if (c.t < c.p.TEND && c.p.nout > 0) {
         switch (timeLoop(c)) {

@@ -30,7 +30,6 @@ constexpr double kTrialReduction = 0.7071068;
 constexpr double kShortfallFraction = 0.5;
 constexpr double kGrowth = 2.0;
 constexpr double kFailedTrialPenalty = 100.0;
-constexpr int kStepTooSmall = 11;
 
 }  // namespace
 
@@ -102,7 +101,7 @@ bool readParameterLine(RunContext& c)
         }
     }
     if (!ok) {
-        c.log(warningMarker(4));
+        c.log(warningMarker(WarnParameterLine));
         bumpCell(c.call.nwrn);
     }
     return ok;
@@ -128,15 +127,15 @@ LoopEnd timeLoop(RunContext& c)
     double base = p.DELT, current = p.DELT;
     int k = 1, outputCounter = 0, counter = 0, mode = kStepPlain;
     bool trialUsable = false;  // the last trial solve gave a solution to check against
-    if (!(p.DELT > 0)) return fail(kStepTooSmall, "the time step is not positive");
+    if (!(p.DELT > 0)) return fail(RunStepTooSmall, "the time step is not positive");
 
     do {
-        if (c.nfilprm != 0 && !readParameterLine(c)) setCell(c.call.isolve, -4);
+        if (c.nfilprm != 0 && !readParameterLine(c)) setCell(c.call.isolve, RunParameterLine);
         std::copy(phi1, phi1 + field, phi0);
         outputCounter = (outputCounter + 1) % p.IFIL;
         const bool lands = deltat(times, current, base, t, counter, p.AUTODELT, k, mode);
         if (!(current > 0) || !(t + current > t))
-            return fail(kStepTooSmall, "the time step is too small to advance the time");
+            return fail(RunStepTooSmall, "the time step is too small to advance the time");
         p.DELT = current;
 
         NewtonLevel level;
@@ -151,11 +150,11 @@ LoopEnd timeLoop(RunContext& c)
             r = solver(c, level);
         } catch (...) {
             c.failureDetail.clear();
-            return fail(99, nullptr);
+            return fail(RunException, nullptr);
         }
         if (c.stopRequested()) return LoopEnd::Stopped;
-        if (r == NewtonFloating) return fail(22, nullptr);
-        if (r == NewtonFailed) return fail(9, nullptr);
+        if (r == NewtonFloating) return fail(RunFloating, nullptr);
+        if (r == NewtonFailed) return fail(RunNewtonFailed, nullptr);
 
         if (mode == kStepTrial) {
             std::copy(phi1, phi1 + field, phi2);
@@ -185,7 +184,7 @@ LoopEnd timeLoop(RunContext& c)
         }
         c.t = t;
         rstout(c, t);
-        if (outputCounter == 0 && !filout(c, t)) return fail(kFileNotWritten, nullptr);
+        if (outputCounter == 0 && !filout(c, t)) return fail(RunNotWritten, nullptr);
     } while (t < p.TEND && k <= p.nout);
     return LoopEnd::Normal;
 }

@@ -19,7 +19,7 @@ int resave(const std::vector<std::string>& args)
         return 1;
     }
     const int saved = savefile(doc, platform::folderOf(out), platform::fileNameOf(out));
-    if (saved != 0) {
+    if (saved != SaveOk) {
         std::fprintf(stderr, "qvs2dat: cannot save %s: result code %d\n", out.c_str(), saved);
         return 1;
     }

@@ -171,7 +171,7 @@ bool DocumentCommands::save()
     Document& doc = wb_.doc;
     if (!doc.g.named) return saveAs();
     wb_.saveDone = false;
-    if (savefile(doc, doc.g.dir, doc.g.name) != 0) {
+    if (savefile(doc, doc.g.dir, doc.g.name) != SaveOk) {
         show("error");
         return false;
     }
@@ -195,7 +195,7 @@ bool DocumentCommands::saveAs()
         return false;
     }
     const std::string canonical = platform::canonicalPath(*path);
-    if (savefile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != 0) {
+    if (savefile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != SaveOk) {
         show("can't save");
         return false;
     }
