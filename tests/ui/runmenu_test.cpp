@@ -10,6 +10,7 @@
 #include "runner/runcontroller.h"
 #include "tests/support/process.h"
 #include "ui/dialogs/compilelogdialog.h"
+#include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/executionmonitor.h"
 #include "ui/dialogs/selectvariablesdialog.h"
 #include "workbench/menutable.h"
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <cmath>
@@ -248,7 +250,18 @@ TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
         EXPECT_TRUE(m->watchPanel()->isVisible());
         EXPECT_TRUE(processUntil([m] { return m->watchList()->item(0, 2)->text() != QStringLiteral("-"); }, 60000));
         EXPECT_TRUE(m->showCompileListButton()->isEnabled());
-        EXPECT_FALSE(m->showControlDataButton()->isEnabled());  // no control data dialog yet
+        // The control data dialog opens read-only over the monitor.
+        ASSERT_TRUE(m->showControlDataButton()->isEnabled());
+        bool controlShown = false;
+        whenModal([&controlShown](QWidget* w) {
+            auto* d = modal<ui::ControlDataDialog>(w);
+            if (d == nullptr) return;
+            controlShown = true;
+            EXPECT_FALSE(d->okButton()->isEnabled());
+            d->cancelButton()->click();
+        });
+        m->showControlDataButton()->click();
+        EXPECT_TRUE(controlShown);
         EXPECT_EQ(m->stateLabel()->text(), QStringLiteral("Executing ..."));
         EXPECT_TRUE(processUntil([m] { return m->timeEdit()->text().toDouble() >= 0.02; }, 60000));
         grab(m, "monitor-running");
@@ -317,6 +330,32 @@ TEST_F(RunMenu, ARunWhoseJobRunsElsewhereIsRefusedUntilThatRunHasEnded)
     EXPECT_TRUE(fs::exists(job));
     EXPECT_TRUE(enabled("Execute1"));
     EXPECT_FALSE(enabled("Compile1"));
+}
+
+TEST_F(RunMenu, CompileLogStartsAfreshAndOnlyOkLeavesItOnceTheRunHasEnded)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    doc.pages[2] = {"r = u - 1"};
+    doc.vnam[0] = {"u"};
+    ui::CompileLogDialog dialog;
+    QString first;
+    for (int compile = 0; compile < 2; ++compile) {
+        markEquationsChanged(doc);
+        dialog.start(doc);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Compile Log : Untitled"));
+        EXPECT_FALSE(dialog.okButton()->isEnabled());  // before the run's first report
+        QTest::keyClick(&dialog, Qt::Key_Escape);  // does nothing while the run works
+        EXPECT_TRUE(dialog.hasThread());
+        ASSERT_TRUE(processUntil([&dialog] { return dialog.okButton()->isEnabled(); }, 60000));
+        const QString log = dialog.log()->toPlainText();
+        if (compile == 0) first = log;
+        else EXPECT_EQ(log, first);  // the previous compile's log is gone
+        dialog.okButton()->click();
+        EXPECT_FALSE(dialog.hasThread());
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("0 error(s), 0 warning(s)"))) << first.toStdString();
+    EXPECT_EQ(doc.g.changeLevel, 0);
 }
 
 TEST_F(RunMenu, SelectVariablesKeepsTheChoiceInListOrderOrNothing)
