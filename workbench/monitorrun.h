@@ -116,6 +116,9 @@ public:
     bool watching() const { return watching_.load(); }
 
     const MonitorScreen& screen() const { return screen_; }
+    // The screen shows the end of the run that the last show started (false after a
+    // refusal, which started none).
+    bool endShown() const { return ended_; }
     const MonitorLayout& layout() const { return layout_; }
     const run::RunController& controller() const { return controller_; }
 
@@ -145,7 +148,7 @@ private:
     std::atomic<bool> watching_{false};
     // Counts runs; tasks of an earlier run are ignored. Written only while no run goes on.
     std::atomic<unsigned> generation_{0};
-    bool ended_ = false;  // the end of the current run has been shown (window's thread)
+    bool ended_ = false;  // the end of the run has been shown (window's thread)
 
     std::mutex pendingMutex_;
     std::optional<Refresh> pending_;  // the newest refresh not yet shown

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -305,6 +306,9 @@ TEST_F(RunMenu, ARunWhoseJobRunsElsewhereIsRefusedUntilThatRunHasEnded)
     ASSERT_TRUE(start(heatDocument("heat1d.QVS")));
     compileInWindow();
     const std::string job = home.file("heat1d.Q$DAT");
+    auto* monitor = window().findChild<ui::ExecutionMonitor*>();
+    ASSERT_NE(monitor, nullptr);
+    QSignalSpy ends(monitor, &ui::ExecutionMonitor::runEnded);
     {
         auto elsewhere = platform::RunEvent::create(run::runEventName(job));
         ASSERT_NE(elsewhere, nullptr);
@@ -315,11 +319,13 @@ TEST_F(RunMenu, ARunWhoseJobRunsElsewhereIsRefusedUntilThatRunHasEnded)
             grab(m, "monitor-refused");
         });
         EXPECT_FALSE(fs::exists(home.file("heat1d.LOG")));
+        EXPECT_EQ(ends.count(), 0);  // nothing ran
     }
     executeInMonitor([](ui::ExecutionMonitor* m) {
         EXPECT_TRUE(processUntil([m] { return m->stateLabel()->text() == QStringLiteral("Finished"); }, 120000));
     });
     EXPECT_TRUE(fs::exists(home.file("heat1d.QVO")));
+    EXPECT_EQ(ends.count(), 1);
 
     // The job file deleted behind the program's back at level 0: Compile writes it again
     // without the compile log window, and Execute works again.

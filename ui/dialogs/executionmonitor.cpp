@@ -144,6 +144,7 @@ void ExecutionMonitor::setShowControlData(std::function<void()> show)
 
 MonitorRun::Start ExecutionMonitor::prepare(const Document& doc, const std::string& jobPath)
 {
+    endShown_ = false;
     const MonitorRun::Start start = run_.show(doc, jobPath);
     const MonitorLayout& layout = run_.layout();
     setWindowTitle(qstr(layout.caption));
@@ -187,6 +188,10 @@ void ExecutionMonitor::refresh()
     if (run_.watching()) {
         for (int r = 0; r < WatchList->rowCount() && r < int(s.cells.size()); ++r)
             for (int c = 1; c <= 3; ++c) WatchList->item(r, c)->setText(qstr(s.cells[size_t(r)][size_t(c - 1)]));
+    }
+    if (run_.endShown() && !endShown_) {
+        endShown_ = true;
+        emit runEnded();
     }
 }
 

@@ -64,6 +64,10 @@ public:
     QPushButton* showCompileListButton() const { return ShowCompileList; }
     QTableWidget* watchList() const { return WatchList; }
 
+signals:
+    // The run has ended and the window shows its final figures (once per run).
+    void runEnded();
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +94,7 @@ private:
     std::function<void()> showControlData_;
     LaunchFunction viewer_;
     std::string compileListPath_;
+    bool endShown_ = false;
     MonitorRun run_;  // last: its threads end before the controls go
 };
 
