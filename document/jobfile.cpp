@@ -175,6 +175,24 @@ size_t estimatedSize(const Document& doc, const JobGrid& grid, size_t times)
     return bytes + 1024;
 }
 
+// The values of the selected input data set, one per input (none without inputs); false
+// (with `why`) when that set does not exist or holds too few values.
+bool selectedInputs(const InputData& ncv, std::span<const double>& inputs, std::string* why)
+{
+    if (ncv.inputs <= 0) return true;
+    if (ncv.selectedSet < 0 || size_t(ncv.selectedSet) >= ncv.rows.size()) {
+        fail(why, platform::format("the selected input data set %d does not exist", ncv.selectedSet + 1));
+        return false;
+    }
+    const std::vector<double>& row = ncv.rows[size_t(ncv.selectedSet)];
+    if (row.size() < size_t(ncv.inputs)) {
+        fail(why, "the selected input data set holds fewer values than there are inputs");
+        return false;
+    }
+    inputs = std::span<const double>(row).first(size_t(ncv.inputs));
+    return true;
+}
+
 }  // namespace
 
 bool outputTimes(const RControlData& g, std::vector<double>& times, std::string* why)
@@ -226,18 +244,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
 
     const InputData& ncv = doc.ncv;
     std::span<const double> inputs;
-    if (ncv.inputs > 0) {
-        if (ncv.selectedSet < 0 || size_t(ncv.selectedSet) >= ncv.rows.size()) {
-            fail(why, platform::format("the selected input data set %d does not exist", ncv.selectedSet + 1));
-            return JobWriteFailed;
-        }
-        const std::vector<double>& row = ncv.rows[size_t(ncv.selectedSet)];
-        if (row.size() < size_t(ncv.inputs)) {
-            fail(why, "the selected input data set holds fewer values than there are inputs");
-            return JobWriteFailed;
-        }
-        inputs = std::span<const double>(row).first(size_t(ncv.inputs));
-    }
+    if (!selectedInputs(ncv, inputs, why)) return JobWriteFailed;
 
     out.clear();
     out.reserve(estimatedSize(doc, grid, times.size()));

@@ -43,21 +43,32 @@ bool fieldMatches(const CodeLimits& L, const EvalField& f)
            f.y.size() >= nn && f.attributes.size() >= nn;
 }
 
-// Built-in f on the stack; returns the new stack height.
-int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const EvalPoint& pt, const EvalField& fld,
-                EvalState& st)
+// SYSTEM(k): 1 the step, 10 the end time, 2 .. 5 the first and last x and y of the grid,
+// 6 .. 9 the spacing before and after the node along x and y; 0 for any other k.
+double systemValue(int k, const EvalPoint& pt, const EvalField& fld)
 {
-    const auto fail = [&](std::string_view name, double& value, double safe) {
-        errtra(st, group, in.next, name, value, safe);
-    };
-    const bool nodeOk = pt.node >= 0 && pt.node < fld.nnodes;
-    const auto variableOk = [&](int k) { return k >= 1 && k <= fld.nvar; };
-    // A field built-in without a value (a number out of range, geometry without an
-    // answer) is an evaluation error whose safe value is 0.
-    const auto fieldResult = [&](std::string_view name, const FieldValue& r, double& slot) {
-        if (r) slot = *r;
-        else fail(name, slot, 0.0);
-    };
+    const int n = fld.nnodes, i = pt.node;
+    const bool nodeOk = i >= 0 && i < n;
+    double r = 0.0;
+    if (k == 1) r = pt.dt;
+    else if (k == 10) r = fld.tend;
+    else if (n > 0 && k >= 2 && k <= 5) {
+        const auto& c = k <= 3 ? fld.x : fld.y;
+        r = (k == 2 || k == 4) ? c[0] : c[size_t(n - 1)];
+    } else if (nodeOk && k >= 6 && k <= 9) {
+        const auto& c = k <= 7 ? fld.x : fld.y;
+        if (k == 6 || k == 8) r = i > 0 ? c[size_t(i)] - c[size_t(i - 1)] : 0.0;
+        else r = i < n - 1 ? c[size_t(i + 1)] - c[size_t(i)] : 0.0;
+    }
+    return r;
+}
+
+// The arithmetic built-ins (AINT .. ERF) on the stack; returns the new stack height. An
+// argument outside a function's domain is an evaluation error reported through `fail`,
+// which puts the safe value in its place.
+template <class Fail>
+int callMathBuiltin(int f, double* stack, int sp, const Fail& fail)
+{
     switch (f) {
     case bc::AINT: stack[sp - 1] = std::trunc(stack[sp - 1]); return sp;
     case bc::ANINT: {
@@ -123,6 +134,29 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
     case bc::COSH: stack[sp - 1] = std::cosh(stack[sp - 1]); return sp;
     case bc::TANH: stack[sp - 1] = std::tanh(stack[sp - 1]); return sp;
     case bc::ERF: stack[sp - 1] = derf(stack[sp - 1]); return sp;
+    default: return sp;  // verification admits no other number
+    }
+}
+
+// Built-in f on the stack; returns the new stack height.
+int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const EvalPoint& pt, const EvalField& fld,
+                EvalState& st)
+{
+    const auto fail = [&](std::string_view name, double& value, double safe) {
+        errtra(st, group, in.next, name, value, safe);
+    };
+    if (f >= bc::AINT && f <= bc::ERF) return callMathBuiltin(f, stack, sp, fail);
+
+    // The field built-ins: values of the whole field, the geometry and the run.
+    const bool nodeOk = pt.node >= 0 && pt.node < fld.nnodes;
+    const auto variableOk = [&](int k) { return k >= 1 && k <= fld.nvar; };
+    // A field built-in without a value (a number out of range, geometry without an
+    // answer) is an evaluation error whose safe value is 0.
+    const auto fieldResult = [&](std::string_view name, const FieldValue& r, double& slot) {
+        if (r) slot = *r;
+        else fail(name, slot, 0.0);
+    };
+    switch (f) {
     case bc::INTEGRAL:
     case bc::INTEGRAL0: {
         const int k = roundSelector(stack[sp - 3]);
@@ -136,23 +170,7 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
         fieldResult(f == bc::INTEGRAL ? "INTEGRAL" : "INTEGRAL0", r, stack[sp - 3]);
         return sp - 2;
     }
-    case bc::SYSTEM: {
-        const int k = roundSelector(stack[sp - 1]);
-        const int n = fld.nnodes, i = pt.node;
-        double r = 0.0;
-        if (k == 1) r = pt.dt;
-        else if (k == 10) r = fld.tend;
-        else if (n > 0 && k >= 2 && k <= 5) {
-            const auto& c = k <= 3 ? fld.x : fld.y;
-            r = (k == 2 || k == 4) ? c[0] : c[size_t(n - 1)];
-        } else if (nodeOk && k >= 6 && k <= 9) {
-            const auto& c = k <= 7 ? fld.x : fld.y;
-            if (k == 6 || k == 8) r = i > 0 ? c[size_t(i)] - c[size_t(i - 1)] : 0.0;
-            else r = i < n - 1 ? c[size_t(i + 1)] - c[size_t(i)] : 0.0;
-        }
-        stack[sp - 1] = r;
-        return sp;
-    }
+    case bc::SYSTEM: stack[sp - 1] = systemValue(roundSelector(stack[sp - 1]), pt, fld); return sp;
     case bc::FILE: {
         double& v = stack[sp - 1];
         const int k = roundSelector(v);
