@@ -16,6 +16,7 @@
 #include "workbench/menutable.h"
 #include "workbench/runcommands.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -395,9 +396,26 @@ TEST_F(RunMenu, SelectVariablesKeepsTheChoiceInListOrderOrNothing)
         d->cancelButton()->click();
     });
     EXPECT_TRUE(dialog.ask(names).empty());
-    for (QPushButton* b : {dialog.selectAllButton(), dialog.clearButton(), dialog.okButton(), dialog.cancelButton()})
-        EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty());
-    EXPECT_FALSE(dialog.list()->accessibleName().isEmpty());
+}
+
+// What a screen reader is told each control of the three windows is called.
+TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
+{
+    ui::CompileLogDialog compileLog;
+    ui::ExecutionMonitor monitor(run::SolverBinding(nullptr));
+    ui::SelectVariablesDialog select;
+    const std::vector<QWidget*> controls = {
+        compileLog.log(), compileLog.progressBar(), compileLog.okButton(),
+        monitor.stopButton(), monitor.closeButton(), monitor.timeEdit(), monitor.iterationEdit(),
+        monitor.errorEdit(), monitor.statusLine(), monitor.stateLabel(), monitor.watchToggle(),
+        monitor.showControlDataButton(), monitor.showCompileListButton(), monitor.watchList(),
+        select.list(), select.selectAllButton(), select.clearButton(), select.okButton(), select.cancelButton(),
+    };
+    for (QWidget* w : controls) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)

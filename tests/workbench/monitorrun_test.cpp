@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // Allocations beyond 1 GB fail instead of ending the program, so a work area that cannot
 // be had can be tested under the address sanitizer.
 #if defined(__SANITIZE_ADDRESS__)
@@ -287,7 +290,15 @@ TEST_F(MonitorRunTest, AWorkAreaThatCannotBeHadRefusesTheRun)
     GTEST_SKIP() << "only the address sanitizer's allocator can be made to refuse an allocation";
 #endif
     MonitorRun big(run::SolverBinding(&standIn), [](std::function<void()>) {}, 400'000'000);  // 3.2 GB
-    EXPECT_EQ(big.show(doc, job), MonitorRun::Start::NoMemory);
+    // The sanitizer warns of the refused allocation on standard error: not this test's output.
+    const int savedError = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    const MonitorRun::Start start = big.show(doc, job);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    ::close(null);
+    EXPECT_EQ(start, MonitorRun::Start::NoMemory);
     EXPECT_EQ(big.screen().status, kNoWorkArea);
     EXPECT_TRUE(big.screen().closeEnabled);
     EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kNoWorkArea)});
