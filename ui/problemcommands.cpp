@@ -1,6 +1,7 @@
 // The Run menu's commands that define the problem: the symbol definition, control data
 // and input data dialogs. Each dialog is made once with the window and filled from the
-// document every time it opens.
+// document every time it opens; the execution monitor shows the same control data dialog
+// read-only.
 #include "ui/commands.h"
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/inputdatadialog.h"
