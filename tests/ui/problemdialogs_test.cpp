@@ -1,6 +1,6 @@
 // The Run menu's problem dialogs in the window: symbols typed and dragged, control data
 // refused and stored, input sets stepped through and typed, each opened by its command.
-#include "tests/ui/uitestkit.h"
+#include "tests/ui/problemsteps.h"
 
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/inputdatadialog.h"
@@ -21,31 +21,6 @@ namespace {
 
 using ProblemDialogs = UiTest;
 using Names = std::vector<std::string>;
-
-// Runs `action` on the dialog of type D that the command `name` opens.
-template <typename D>
-void runWithDialog(ui::MainWindow& w, const char* name, std::function<void(D&)> action)
-{
-    bool seen = false;
-    whenModal([&seen, action](QWidget* modal) {
-        auto* dialog = qobject_cast<D*>(modal);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "another modal window opened";
-            modal->close();
-            return;
-        }
-        seen = true;
-        // Without a window manager a modal dialog is not made active by itself; focus
-        // (and what the dialog does on focus) needs an active window.
-        QApplication::setActiveWindow(dialog);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        action(*dialog);
-        if (dialog->isVisible()) dialog->reject();
-    });
-    w.updateMenu("Run1");
-    EXPECT_TRUE(w.commands().run(name)) << name;
-    EXPECT_TRUE(seen) << name;
-}
 
 void typeName(QLineEdit* edit, const QString& text)
 {
