@@ -4,8 +4,13 @@
 
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/inputdatadialog.h"
+#include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/symboldialog.h"
+#include "ui/dialogs/transformdialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -13,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -206,6 +212,44 @@ TEST_F(ProblemDialogs, InputDataNeedsADeclaredInput)
     EXPECT_FALSE(window().action("SetInputdata1")->isEnabled());
     EXPECT_TRUE(window().action("DefineSymbol1")->isEnabled());
     EXPECT_TRUE(window().action("SetControldata1")->isEnabled());
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// What a screen reader is told each control of the five dialogs is called.
+TEST(DialogNames, EveryControlOfTheProblemAndFigureDialogsHasAName)
+{
+    ensureApplication();
+    ui::SymbolDialog symbols;
+    ui::ControlDataDialog control;
+    ui::InputDataDialog inputs;
+    ui::TransformDialog transform;
+    ui::FindRegionDialog findRegion;
+    Document doc;
+    gReset(doc);
+    doc.vnam[2] = {"k"};
+    doc.ncv.inputs = 1;
+    doc.ncv.rows = {{1}};
+    inputs.prepare(doc);
+    for (QDialog* d : std::initializer_list<QDialog*>{&symbols, &control, &inputs, &transform, &findRegion}) {
+        int controls = 0;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabWidget*>(w);
+            // The headers and the corner button of a grid are the grid's own parts.
+            if (!isControl || qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;
+            ++controls;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
+                << d->objectName().toStdString() << ": " << w->metaObject()->className();
+        }
+        EXPECT_GT(controls, 3) << d->objectName().toStdString();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TransformDialog::TransformDialog(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setDocumentMode(true);
+    PageControl1->setAccessibleName(QStringLiteral("transform"));
     const int firstEdit[] = {ShiftX, MirrorXStart, RotateXCenter, kTransformEdits};
     for (int page = 0; page < 3; ++page) {
         auto* sheet = new QWidget(PageControl1);
