@@ -182,6 +182,58 @@ bool createOutline(Document& doc, int seg, int region)
     return true;
 }
 
+OutlineLoops::OutlineLoops(const Document& doc)
+{
+    loops_.resize(doc.O.size());
+    std::vector<Point2> q;
+    for (std::size_t o = 0; o < doc.O.size(); ++o) {
+        Loop& loop = loops_[o];
+        const std::vector<int>& segs = doc.O[o].segs;
+        int v = loopStartPoint(doc, segs);
+        if (v < 0) continue;
+        loop.walks = true;
+        for (int e : segs) {
+            const RSegment& s = doc.S[e];
+            if (v != s.start && v != s.end) {
+                loop.walks = false;
+                break;
+            }
+            segmentChordPoints(doc, s, v == s.start, q);
+            loop.chords.insert(loop.chords.end(), q.begin(), q.end());
+            loop.ends.push_back(loop.chords.size());
+            v = otherEnd(s, v);
+        }
+    }
+}
+
+bool OutlineLoops::isInbound(double x, double y, int outline) const
+{
+    const Loop& loop = loops_[outline];
+    if (!loop.walks) return false;
+    // Each segment's chain on its own: its first point repeats the previous chain's last.
+    double sum = 0.0;
+    std::size_t begin = 0;
+    for (const std::size_t end : loop.ends) {
+        for (std::size_t k = begin + 1; k < end; ++k) {
+            const Point2& a = loop.chords[k - 1];
+            const Point2& b = loop.chords[k];
+            sum += getAngle(x, y, a.x, a.y, x, y, b.x, b.y);
+        }
+        begin = end;
+    }
+    return std::fabs(sum) > kPi;
+}
+
+int OutlineLoops::innermostOutline(const Document& doc, double x, double y) const
+{
+    int best = -1;
+    for (std::size_t o = 0; o < loops_.size(); ++o) {
+        if (!isInbound(x, y, int(o))) continue;
+        if (best < 0 || std::fabs(doc.O[o].area) < std::fabs(doc.O[best].area)) best = int(o);
+    }
+    return best;
+}
+
 bool isInbound(const Document& doc, double x, double y, int outline)
 {
     const std::vector<int>& segs = doc.O[outline].segs;

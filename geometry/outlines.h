@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "geometry/predicates.h"
 
 namespace quav {
 
@@ -82,6 +83,27 @@ bool isInbound(const Document& doc, double x, double y, int outline);
 // smallest |area|, the earlier one on a tie; -1 when none contains it. Every lookup of the
 // region of a position (the editor, the mesh's grid points and triangles) goes through it.
 int innermostOutline(const Document& doc, double x, double y);
+
+// The chains of chords of every outline, computed once (arcs' division points take a
+// cosine and a sine each), for callers that test many positions while the figure does not
+// change: the same tests, with the same arithmetic in the same order, as isInbound and
+// innermostOutline on the document.
+class OutlineLoops {
+public:
+    OutlineLoops() = default;
+    explicit OutlineLoops(const Document& doc);
+    bool isInbound(double x, double y, int outline) const;
+    int innermostOutline(const Document& doc, double x, double y) const;
+    std::size_t size() const { return loops_.size(); }
+
+private:
+    struct Loop {
+        bool walks = false;             // the list forms a walk
+        std::vector<Point2> chords;     // q0, q1, ... of every segment in walking order
+        std::vector<std::size_t> ends;  // where each segment's chain ends in `chords`
+    };
+    std::vector<Loop> loops_;
+};
 
 // Some segment at point pt is listed in some outline (its coordinates must stay fixed).
 bool MustBeFixedPt(const Document& doc, int pt);

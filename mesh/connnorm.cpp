@@ -127,12 +127,23 @@ int AddIntegTable2(Document& doc, const std::string& name, int value, int triang
 
 void SetInteg2Grid(Document& doc)
 {
+    MeshContext mc;
+    mc.outlines = OutlineLoops(doc);
+    SetInteg2Grid(doc, mc);
+}
+
+void SetInteg2Grid(Document& doc, const MeshContext& mc)
+{
     doc.Integ2.clear();
     for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) {
         const RCellTriangle& r = doc.CT[t];
-        const double cx = (doc.GP[r.v[0]].x + doc.GP[r.v[1]].x + doc.GP[r.v[2]].x) / 3.0;
-        const double cy = (doc.GP[r.v[0]].y + doc.GP[r.v[1]].y + doc.GP[r.v[2]].y) / 3.0;
-        const int o = innermostOutline(doc, cx, cy);
+        int o = mc.facesFollowSegments ? mc.knownOutline(r) : MeshContext::kOutlineUnknown;
+        if (o == MeshContext::kOutlineUnknown) {
+            const double cx = (doc.GP[r.v[0]].x + doc.GP[r.v[1]].x + doc.GP[r.v[2]].x) / 3.0;
+            const double cy = (doc.GP[r.v[0]].y + doc.GP[r.v[1]].y + doc.GP[r.v[2]].y) / 3.0;
+            o = mc.outlines.size() == doc.O.size() ? mc.outlines.innermostOutline(doc, cx, cy)
+                                                   : innermostOutline(doc, cx, cy);
+        }
         if (o >= 0) AddIntegTable2(doc, doc.O[o].label, 0, t);
     }
 }

@@ -34,6 +34,9 @@ void SetConnNorm(Document& doc, MeshContext& mc);
 
 // Rebuilds doc.Integ2 from doc.CT and doc.O.
 void SetInteg2Grid(Document& doc);
+// The same, taking the outline around a triangle from mc's cache where a corner of the
+// triangle knows it (see MeshContext::outlineOf) and testing with mc's chains of chords.
+void SetInteg2Grid(Document& doc, const MeshContext& mc);
 
 // Appends the three vertices of triangle `triangle` to the area table named `name`
 // (names compared after upper-casing both, non-ASCII letters included: utf8Upper),

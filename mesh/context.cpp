@@ -73,6 +73,9 @@ void MeshContext::reset(const Document& doc)
     polyg[1].clear();
     index.rebuild(doc);
     border.invalidate();
+    outlines = OutlineLoops(doc);
+    outlineOf.assign(doc.GP.size(), kOutlineUnknown);
+    facesFollowSegments = false;
 }
 
 }  // namespace quav

@@ -25,6 +25,7 @@
 
 #include "common/document.h"
 #include "common/progress.h"
+#include "geometry/outlines.h"
 #include "mesh/border.h"
 #include "mesh/index.h"
 
@@ -137,6 +138,29 @@ struct MeshContext {
 
     // --- search indexes over GP and CT, kept in step by the kernel ---
     MeshIndex index;
+    // The outlines' chains of chords, computed when the context is reset (the figure does
+    // not change while a mesh is made), and per grid point the innermost outline around it
+    // (kNoOutline when none is, kOutlineUnknown when it was not asked: every point but the
+    // generated interior and fixed ones). A generated point lies in the face of the figure
+    // of the triangle it is inserted into, so the outline of any such point at a corner of
+    // that triangle is its own: the region of a new point, and the area table of a
+    // triangle, cost O(1) instead of a walk around every outline.
+    OutlineLoops outlines;
+    std::vector<int> outlineOf;
+    // Every sub-edge of every segment is an edge of the mesh (the rough mesh sets it when
+    // all were forced): only then does a triangle lie in one face of the figure, and is
+    // outlineOf consulted.
+    bool facesFollowSegments = false;
+    static constexpr int kNoOutline = -1;
+    static constexpr int kOutlineUnknown = -2;
+    // The outline around a generated point or triangle corner known at one of t's corners,
+    // kOutlineUnknown when no corner knows it.
+    int knownOutline(const RCellTriangle& t) const
+    {
+        for (int v : t.v)
+            if (v >= 0 && v < static_cast<int>(outlineOf.size()) && outlineOf[v] != kOutlineUnknown) return outlineOf[v];
+        return kOutlineUnknown;
+    }
     BorderIndex border;  // rebuilt on demand once the mesh has lost its convex shape
     int hintTriangle = -1;         // a triangle the last insertion made: a walk's start
     uint32_t walkState = 2463534242u;  // the walks' edge-order shuffle

@@ -122,6 +122,8 @@ int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
     const int i = static_cast<int>(doc.GP.size());
     doc.GP.push_back(rec);
     mc.index.addPoint(i, rec.x, rec.y);
+    mc.outlineOf.resize(doc.GP.size(), MeshContext::kOutlineUnknown);
+    mc.outlineOf[i] = MeshContext::kOutlineUnknown;
     return i;
 }
 
@@ -137,6 +139,10 @@ void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to)
 {
     mc.index.movePointInto(from, to, doc.CT);
     mc.border.invalidate();
+    if (from < static_cast<int>(mc.outlineOf.size())) {
+        if (to < from) mc.outlineOf[to] = mc.outlineOf[from];
+        mc.outlineOf.resize(from);
+    }
 }
 
 int firstTriangleOf(const Document& doc, MeshContext& mc, int v)
@@ -473,10 +479,20 @@ void splitBorderEdge(Document& doc, MeshContext& mc, int tIndex, int o, int n, i
     finishTriangle(doc, mc, tIndex);
 }
 
-int innermostRegion(const Document& doc, double x, double y, int fallback)
+// The innermost outline around a generated point at (x, y) that goes into triangle `tri`
+// (and `nbr` across the edge it lies on): known at a corner of theirs, else asked.
+int outlineOfNewPoint(const Document& doc, MeshContext& mc, int tri, int nbr, double x, double y)
 {
-    const int o = innermostOutline(doc, x, y);
-    return o >= 0 ? doc.O[o].region : fallback;
+    int o = MeshContext::kOutlineUnknown;
+    if (mc.facesFollowSegments) {
+        o = mc.knownOutline(doc.CT[tri]);
+        if (o == MeshContext::kOutlineUnknown && nbr >= 0) o = mc.knownOutline(doc.CT[nbr]);
+    }
+    if (o == MeshContext::kOutlineUnknown) {
+        if (mc.outlines.size() != doc.O.size()) mc.outlines = OutlineLoops(doc);
+        o = mc.outlines.innermostOutline(doc, x, y);
+    }
+    return o;
 }
 
 }  // namespace
@@ -509,8 +525,14 @@ InsertResult insertGridPoint(Document& doc, MeshContext& mc, double x, double y,
     p.source = source;
     p.kind = kind;
     p.selected = 1;
-    p.attribute = (source < 0 && kind != 2) ? innermostRegion(doc, x, y, attribute) : attribute;
+    p.attribute = attribute;
+    int outline = MeshContext::kOutlineUnknown;
+    if (source < 0 && kind != 2) {
+        outline = outlineOfNewPoint(doc, mc, place.tri, place.code == kLocOnEdge ? place.nbr : -1, x, y);
+        if (outline >= 0) p.attribute = doc.O[outline].region;
+    }
     const int n = appendGridPoint(doc, mc, p);
+    mc.outlineOf[n] = outline;
 
     if (place.code == kLocInside)
         splitTriangle(doc, mc, place.tri, n);

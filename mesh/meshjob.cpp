@@ -80,7 +80,7 @@ MeshOutcome meshPipeline(Document& doc, MeshContext& mc)
         const std::string fault = meshSoundnessFault(doc);
         if (!fault.empty()) throw MeshRefusal(fault);
         SetConnNorm(doc, mc);
-        SetInteg2Grid(doc);
+        SetInteg2Grid(doc, mc);
         return MeshStatus::Done;
     });
 }

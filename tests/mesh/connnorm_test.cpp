@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "figures.h"
@@ -150,6 +151,32 @@ TEST(AddIntegTable2, NamesWithoutRegardToCase)
     EXPECT_EQ(doc.Integ2[1].name, " wall");
     EXPECT_EQ(doc.Integ2[2].name, "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(doc.Integ2[2].items, (std::vector<int>{0, 1, 2, 1, 3, 2}));
+}
+
+// The outlines' chains of chords computed once answer every position as the test that
+// walks the figure does, arcs, holes and positions on the chords included.
+TEST(OutlineLoops, AnswerAsTheFiguresOwnTest)
+{
+    std::mt19937 rng(20240623);
+    std::uniform_real_distribution<double> coordinate(-1.3, 1.3);
+    for (const testing::NamedFigure& f : testing::jobFigures()) {
+        SCOPED_TRACE(f.name);
+        const OutlineLoops loops(f.doc);
+        ASSERT_EQ(loops.size(), f.doc.O.size());
+        std::vector<Point2> at;
+        for (int i = 0; i < 400; ++i) at.push_back({coordinate(rng) * 2.0, coordinate(rng) * 2.0});
+        std::vector<Point2> chords;
+        for (const RSegment& s : f.doc.S) {
+            segmentChordPoints(f.doc, s, true, chords);
+            for (std::size_t k = 1; k < chords.size(); ++k)
+                at.push_back({0.5 * (chords[k - 1].x + chords[k].x), 0.5 * (chords[k - 1].y + chords[k].y)});
+        }
+        for (const Point2& p : at) {
+            for (int o = 0; o < static_cast<int>(f.doc.O.size()); ++o)
+                ASSERT_EQ(loops.isInbound(p.x, p.y, o), isInbound(f.doc, p.x, p.y, o)) << p.x << "," << p.y;
+            ASSERT_EQ(loops.innermostOutline(f.doc, p.x, p.y), innermostOutline(f.doc, p.x, p.y));
+        }
+    }
 }
 
 TEST(SetInteg2Grid, InnermostOutlineBySizeWhicheverWayItWasDrawn)
