@@ -166,14 +166,27 @@ TriangleQuality getMaxAngle(const Document& doc, const MeshContext& mc, int tri)
         const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
         side2[k] = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
     }
-    // All three ratios first: they are independent, so their divisions and roots overlap.
-    double ratio[3];
-    for (int k = 0; k < 3; ++k) ratio[k] = std::sqrt(std::min(side2[(k + 2) % 3], side2[(k + 1) % 3]) / side2[k]);
+    // The key is the root of the smallest squared ratio, the edge the first in order whose
+    // ratio's root equals it. Roots of squared ratios more than 1e-15 apart (relative)
+    // differ by more than rounding, so only the nearest rivals need a root of their own.
+    double ratio2[3];
+    int best = -1;
     for (int k = 0; k < 3; ++k) {
-        if (r.apex[k] < 0 || r.seg[k] != -1) continue;
-        if (ratio[k] < q.key) {
-            q.key = ratio[k];
-            q.edge = k;
+        ratio2[k] = std::min(side2[(k + 2) % 3], side2[(k + 1) % 3]) / side2[k];
+        if (r.apex[k] < 0 || r.seg[k] != -1 || std::isnan(ratio2[k])) continue;
+        if (best < 0 || ratio2[k] < ratio2[best]) best = k;
+    }
+    if (best >= 0) {
+        const double root = std::sqrt(ratio2[best]);
+        if (root < q.key) {
+            q.key = root;
+            q.edge = best;
+            for (int k = 0; k < best; ++k)
+                if (r.apex[k] >= 0 && r.seg[k] == -1 && ratio2[k] <= ratio2[best] * (1.0 + 1e-15) &&
+                    std::sqrt(ratio2[k]) == root) {
+                    q.edge = k;
+                    break;
+                }
         }
     }
     const double length = q.edge >= 0 ? std::sqrt(side2[q.edge]) : 0.0;
