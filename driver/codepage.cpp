@@ -209,6 +209,47 @@ TextEncoding CDetectCodepage::DetectEncoding(const std::string& path)
     return encodingOf(*bytes);
 }
 
+TextFile readFirstLine(const std::string& path)
+{
+    constexpr size_t kHeadBytes = 65536;
+    TextFile f;
+    const auto head = platform::fileExists(path) ? platform::readFilePrefix(path, kHeadBytes) : std::nullopt;
+    if (!head) return f;
+    if (head->empty()) {
+        f.status = TextFile::Empty;
+        return f;
+    }
+    // The sample of the detection lies inside the head, so the answer is the whole file's.
+    CDetectCodepage detector;
+    const TextEncoding encoding = detector.encodingOf(*head);
+    Bytes line(*head);
+    if (iconvName(encoding.codePage) == nullptr) {
+        // The decoder keeps valid UTF-8 and reads other bytes as Windows-1252, after a UTF-8
+        // byte-order mark: ASCII comes out as it is either way.
+        if (startsWith(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
+        const size_t end = line.find_first_of("\r\n");
+        const bool whole = end != Bytes::npos || head->size() < kHeadBytes;
+        line = line.substr(0, end);
+        if (whole && isAscii(line)) {
+            f.status = TextFile::Ok;
+            f.codePage = encoding.codePage;
+            f.text = std::string(line);
+            return f;
+        }
+    }
+    f = readTextFile(path);
+    if (f.status != TextFile::Ok) return f;
+    auto lines = platform::splitLines(f.text);
+    if (lines.empty()) {
+        // Bytes that decode to no text at all (a byte-order mark alone).
+        f.status = TextFile::Empty;
+        f.text.clear();
+    } else {
+        f.text = std::move(lines.front());
+    }
+    return f;
+}
+
 TextFile readTextFile(const std::string& path)
 {
     TextFile f;

@@ -80,4 +80,12 @@ struct TextFile {
 };
 TextFile readTextFile(const std::string& path);
 
+// The first line of the file (up to its first CR or LF) as readTextFile would give it, in
+// `text`. A job file runs to hundreds of megabytes and its first line is plain ASCII, which
+// reads the same whatever the rest of the file makes of the decoding: such a line is taken
+// from the file's first 64 KB alone; the file is read whole only when that line is not
+// ASCII, has no end within that start, or the detected set needs a converter. Status empty
+// also for a file whose bytes decode to no text.
+TextFile readFirstLine(const std::string& path);
+
 }  // namespace quav::driver

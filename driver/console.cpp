@@ -3,8 +3,9 @@
 #include "driver/stopsignal.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <mutex>
 
 namespace quav::driver {
 
@@ -29,10 +30,26 @@ public:
         std::fflush(stdout);
         lastLine_ = std::move(line);
     }
+    void finished(const run::RunFigures& /*figures*/) override
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        ended_.notify_all();
+    }
+
+    // Waits until the run has finished or `timeout` has passed.
+    void waitForFinish(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, timeout, [this] { return finished_; });
+    }
 
 private:
     std::chrono::steady_clock::time_point lastTime_{};
     std::string lastLine_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool finished_ = false;
 };
 
 }  // namespace
@@ -50,9 +67,10 @@ int runConsole(const std::optional<std::string>& argument, run::SolverBinding so
     // Before the start, so a signal during it stops the run as soon as it runs.
     installStopSignals();
     if (!session.start(argument)) return session.exitStatus();
+    // Woken by the end of the run, so a short job does not wait out a polling interval.
     while (!session.ended()) {
         if (takeStopSignal()) session.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        view.waitForFinish(std::chrono::milliseconds(20));
     }
     session.close();
     return session.exitStatus();

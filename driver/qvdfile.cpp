@@ -201,11 +201,9 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
 
 int CheckQVDFileType(const std::string& path)
 {
-    const TextFile file = readTextFile(path);
+    const TextFile file = readFirstLine(path);
     if (file.status != TextFile::Ok) return FileUnreadable;
-    const auto lines = platform::splitLines(file.text);
-    if (lines.empty()) return FileUnreadable;
-    return platform::asciiUpper(trim(lines.front())) == "$QVDRIVER" ? FileDescription : FileJob;
+    return platform::asciiUpper(trim(file.text)) == "$QVDRIVER" ? FileDescription : FileJob;
 }
 
 int LoadQVDFile(const std::string& path, JobDescription& d)

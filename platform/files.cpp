@@ -48,6 +48,28 @@ std::optional<std::string> readFile(const std::string& path)
     return out;
 }
 
+std::optional<std::string> readFilePrefix(const std::string& path, size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out(maxBytes, '\0');
+    size_t done = 0;
+    bool ok = true;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    out.resize(done);
+    return out;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes)
 {
     return writeFileAtomicStatus(path, bytes) == WriteStatus::Ok;

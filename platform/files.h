@@ -22,6 +22,10 @@ namespace quav::platform {
 // Files that are not regular (pipes, devices) are read to their end too.
 std::optional<std::string> readFile(const std::string& path);
 
+// At most the first `maxBytes` bytes of the file (all of a shorter one), or nullopt when it
+// cannot be opened or read.
+std::optional<std::string> readFilePrefix(const std::string& path, size_t maxBytes);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
 // over `path`; the file keeps the permissions of the one it replaces. Returns false (and
 // leaves any old file intact) on any failure.

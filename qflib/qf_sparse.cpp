@@ -17,13 +17,15 @@
 //   - the analysed pattern (compressed columns, rows sorted in each column) and UMFPACK's
 //     symbolic analysis of it, for the factorisations. A call whose entries all fall on
 //     the analysed pattern reuses the analysis: its values are scattered into the
-//     analysed slots and the slots it leaves out hold 0. A call that repeats the previous
-//     call's rows and columns in the same order skips even the look-up. A call with
-//     entries off the pattern is analysed anew: on the union of the two patterns when
-//     most of its entries were on the old one (a Newton run whose pattern flickers
-//     settles on the union), on its own pattern otherwise; a pattern that fills less than
-//     half of the analysed one is analysed on its own too, so a small system never pays
-//     for a large one's fill.
+//     analysed slots (each found by a binary search in its column, a few entries long)
+//     and the slots it leaves out hold 0. A call with entries off the pattern is analysed
+//     anew: on the union of the two patterns when most of its entries were on the old
+//     one (a Newton run whose pattern flickers settles on the union), on its own pattern
+//     otherwise; a pattern that fills less than half of the analysed one is analysed on
+//     its own too, so a small system never pays for a large one's fill. Nothing of the
+//     call's triplets is kept: the look-up costs far less than a factorisation, and at
+//     hundreds of thousands of unknowns copies of them would weigh tens of megabytes
+//     while UMFPACK needs its memory most.
 // So every accepted x satisfies J x = F for the J of this call, whichever factorisation
 // produced it; the factorisation is redone only when the values have moved, and the
 // analysis only when a factorisation is due and the pattern has grown.
@@ -53,8 +55,10 @@ struct PatternCache {
     bool enabled = true;
     int n = 0;
     std::vector<int> Ap, Ai;       // the analysed pattern, rows sorted in each column
-    std::vector<int> rows, cols;   // the 0-based triplets of the last call
-    std::vector<int> map;          // their slots in the analysed pattern
+    // The rows and columns of the last call factorised on it, as a count and a hash: a call
+    // that repeats them keeps the analysis whatever share of the pattern it fills.
+    int factorisedNz = -1;
+    std::uint64_t factorisedHash = 0;
     void* symbolic = nullptr;
     void* numeric = nullptr;       // the last factorisation, of an n x n matrix
     int numericN = 0;
@@ -70,11 +74,9 @@ struct PatternCache {
         if (symbolic) umfpack_di_free_symbolic(&symbolic);
         symbolic = nullptr;
         n = 0;
+        factorisedNz = -1;
         std::vector<int>().swap(Ap);
         std::vector<int>().swap(Ai);
-        std::vector<int>().swap(rows);
-        std::vector<int>().swap(cols);
-        std::vector<int>().swap(map);
     }
     void clear()
     {
@@ -86,14 +88,6 @@ struct PatternCache {
 
 thread_local PatternCache cache;
 
-bool sameTriplets(int nz, const int* irow, const int* jcol)
-{
-    if (int(cache.rows.size()) != nz) return false;
-    for (int k = 0; k < nz; ++k)
-        if (cache.rows[size_t(k)] != irow[k] - 1 || cache.cols[size_t(k)] != jcol[k] - 1) return false;
-    return true;
-}
-
 // The slot of (row, col) in the analysed pattern, or -1.
 int slotOf(int row, int col)
 {
@@ -102,32 +96,28 @@ int slotOf(int row, int col)
     return at != last && *at == row ? int(at - cache.Ai.begin()) : -1;
 }
 
-// Maps the call's entries onto the analysed pattern. True when every entry has a slot
-// and the call fills enough of the pattern to be worth its fill; `missing` counts the
-// entries without a slot.
-bool fitsAnalysedPattern(int n, int nz, const int* irow, const int* jcol, int& missing)
+std::uint64_t hashTriplets(int nz, const int* irow, const int* jcol)
 {
-    missing = nz;
-    if (cache.n != n || !cache.symbolic) return false;
-    if (sameTriplets(nz, irow, jcol)) {
-        missing = 0;
-        return true;
-    }
-    std::vector<int> map(static_cast<size_t>(nz));
-    missing = 0;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
     for (int k = 0; k < nz; ++k) {
-        map[size_t(k)] = slotOf(irow[k] - 1, jcol[k] - 1);
-        if (map[size_t(k)] < 0) ++missing;
+        h = (h ^ std::uint32_t(irow[k])) * 0x100000001b3ULL;
+        h = (h ^ std::uint32_t(jcol[k])) * 0x100000001b3ULL;
     }
-    if (missing > 0 || 2 * std::int64_t(nz) < std::int64_t(cache.Ap[size_t(n)])) return false;
-    cache.rows.resize(size_t(nz));
-    cache.cols.resize(size_t(nz));
+    return h;
+}
+
+// The call's values scattered into the analysed pattern of order n, in entry order
+// (duplicates add up), into Ax; the number of entries without a slot.
+int scatterIntoPattern(int n, int nz, const double* a, const int* irow, const int* jcol, std::vector<double>& Ax)
+{
+    Ax.assign(size_t(std::max(cache.Ap[size_t(n)], 1)), 0.0);
+    int missing = 0;
     for (int k = 0; k < nz; ++k) {
-        cache.rows[size_t(k)] = irow[k] - 1;
-        cache.cols[size_t(k)] = jcol[k] - 1;
+        const int slot = slotOf(irow[k] - 1, jcol[k] - 1);
+        if (slot < 0) ++missing;
+        else Ax[size_t(slot)] += a[k];
     }
-    cache.map = std::move(map);
-    return true;
+    return missing;
 }
 
 bool fullDiagonal(int n)
@@ -140,35 +130,35 @@ bool fullDiagonal(int n)
 // Analyses the call's pattern, joined with the analysed one when `keepOld`.
 int rebuildPattern(int n, int nz, const int* irow, const int* jcol, bool keepOld)
 {
-    std::vector<int> rows(static_cast<size_t>(nz)), cols(static_cast<size_t>(nz));
+    std::vector<int> rows, cols;
+    const size_t old = keepOld && cache.n == n && !cache.Ap.empty() ? size_t(cache.Ap[size_t(n)]) : 0;
+    rows.reserve(size_t(nz) + old);
+    cols.reserve(size_t(nz) + old);
     for (int k = 0; k < nz; ++k) {
-        rows[size_t(k)] = irow[k] - 1;
-        cols[size_t(k)] = jcol[k] - 1;
+        rows.push_back(irow[k] - 1);
+        cols.push_back(jcol[k] - 1);
     }
-    // The old pattern's entries go behind the call's, so the first nz slots of the map are
-    // the call's.
-    std::vector<int> allRows(rows), allCols(cols);
-    if (keepOld && cache.n == n && !cache.Ap.empty()) {
+    if (old > 0) {
         for (int j = 0; j < n; ++j)
             for (int p = cache.Ap[size_t(j)]; p < cache.Ap[size_t(j) + 1]; ++p) {
-                allRows.push_back(cache.Ai[size_t(p)]);
-                allCols.push_back(j);
+                rows.push_back(cache.Ai[size_t(p)]);
+                cols.push_back(j);
             }
     }
     cache.dropSymbolic();
-    const size_t total = std::max(allRows.size(), size_t(1));
     cache.Ap.assign(size_t(n) + 1, 0);
-    cache.Ai.assign(total, 0);
-    std::vector<int> map(total, 0);
-    std::vector<double> ones(total, 1.0), Ax(total);
-    int status = umfpack_di_triplet_to_col(n, n, int(allRows.size()), allRows.data(), allCols.data(), ones.data(),
-                                           cache.Ap.data(), cache.Ai.data(), Ax.data(), map.data());
+    cache.Ai.assign(std::max(rows.size(), size_t(1)), 0);
+    // The pattern alone: the values are scattered by slotOf, in entry order.
+    int status = umfpack_di_triplet_to_col(n, n, int(rows.size()), rows.data(), cols.data(), nullptr,
+                                           cache.Ap.data(), cache.Ai.data(), nullptr, nullptr);
+    std::vector<int>().swap(rows);
+    std::vector<int>().swap(cols);
     if (status != UMFPACK_OK) {
         cache.dropSymbolic();
         return QF_FAILED;
     }
     cache.Ai.resize(size_t(std::max(cache.Ap[size_t(n)], 1)));
-    map.resize(size_t(nz));
+    cache.Ai.shrink_to_fit();
     double control[UMFPACK_CONTROL];
     umfpack_di_defaults(control);
     if (fullDiagonal(n)) control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
@@ -178,9 +168,6 @@ int rebuildPattern(int n, int nz, const int* irow, const int* jcol, bool keepOld
         return QF_FAILED;
     }
     cache.n = n;
-    cache.rows = std::move(rows);
-    cache.cols = std::move(cols);
-    cache.map = std::move(map);
     return QF_OK;
 }
 
@@ -255,13 +242,21 @@ int solve(int n, const Entries& A, const double* b, double* x)
     }
     cache.dropNumeric();
 
-    int missing = 0;
-    if (!fitsAnalysedPattern(n, A.nz, A.irow, A.jcol, missing)) {
+    // The analysis is kept for the rows and columns it was last factorised with, and for a
+    // call whose entries all fall on its pattern and fill at least half of it.
+    std::vector<double> Ax;
+    const bool analysed = cache.n == n && cache.symbolic;
+    const std::uint64_t hash = hashTriplets(A.nz, A.irow, A.jcol);
+    const int missing = analysed ? scatterIntoPattern(n, A.nz, A.a, A.irow, A.jcol, Ax) : A.nz;
+    const bool repeated = analysed && missing == 0 && cache.factorisedNz == A.nz && cache.factorisedHash == hash;
+    if (!repeated && (!analysed || missing > 0 || 2 * std::int64_t(A.nz) < std::int64_t(cache.Ap[size_t(n)]))) {
+        std::vector<double>().swap(Ax);
         const bool keepOld = missing > 0 && 4 * std::int64_t(missing) <= std::int64_t(A.nz);
         if (const int rc = rebuildPattern(n, A.nz, A.irow, A.jcol, keepOld); rc != QF_OK) return rc;
+        if (scatterIntoPattern(n, A.nz, A.a, A.irow, A.jcol, Ax) != 0) return QF_FAILED;
     }
-    std::vector<double> Ax(size_t(std::max(cache.Ap[size_t(n)], 1)), 0.0);
-    for (int k = 0; k < A.nz; ++k) Ax[size_t(cache.map[size_t(k)])] += A.a[k];
+    cache.factorisedNz = A.nz;
+    cache.factorisedHash = hash;
 
     void* numeric = nullptr;
     int status = umfpack_di_numeric(cache.Ap.data(), cache.Ai.data(), Ax.data(), cache.symbolic, &numeric, nullptr,

@@ -70,6 +70,27 @@ TEST_F(Qvd, ClassifiesByTheFirstLine)
     EXPECT_EQ(CheckQVDFileType(dir_.string()), -1);
     const std::string utf16 = *platform::convertCharset("$qvdriver\r\n$TEMPLATE a.DAT\r\n", "UTF-8", "UTF-16BE");
     EXPECT_EQ(CheckQVDFileType(write("u.QVD", utf16)), 1);
+    EXPECT_EQ(CheckQVDFileType(write("bom.QVD", "\xff\xfe")), -1);
+}
+
+// A job file is hundreds of megabytes and only its start is read; the answer must be the
+// one the whole file gives, whatever lies beyond the start.
+TEST_F(Qvd, ClassifiesLargeFilesByTheFirstLineAlone)
+{
+    const std::string bulk(200000, 'x');
+    const std::string latin1Tail = "\n" + bulk + "\xe9\xe8\n";  // not UTF-8: the whole file reads as Windows-1252
+    const struct {
+        const char* name;
+        std::string bytes;
+        int type;
+    } cases[] = {
+        {"description, then a large non-UTF-8 tail", "$QVDRIVER" + latin1Tail, 1},
+        {"job file, then a large non-UTF-8 tail", "0, 100, 2, 1, 1" + latin1Tail, 0},
+        {"first line longer than the start read", "$QVDRIVER" + std::string(100000, ' ') + "\n", 1},
+        {"first line longer than the start read, no line end", "$QVDRIVER" + std::string(100000, ' '), 1},
+        {"non-ASCII first line", "$QVDRIVER\xe9\n" + bulk, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckQVDFileType(write("big.QVD", c.bytes)), c.type) << c.name;
 }
 
 TEST_F(Qvd, ResultCodes)
