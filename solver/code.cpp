@@ -226,6 +226,8 @@ std::optional<CompiledCode> CompiledCode::build(std::span<const std::int8_t> byt
         }
         try {
             verifyGroup(bytes.subspan(size_t(begin), size_t(end - begin)), limits, c.groups_[size_t(g - 1)]);
+            for (const Instr& in : c.groups_[size_t(g - 1)])
+                if (in.kind == Instr::Push) c.reads_[size_t(g - 1)] |= 1u << in.sel;
         } catch (const Fault& f) {
             if (why)
                 *why = "code group " + trimmed(groupName(g)) + ", byte " + std::to_string(f.at + 1) + ": " + f.what;

@@ -89,8 +89,14 @@ public:
     }
     const CodeLimits& limits() const { return limits_; }
 
+    // The push sources group g reads, one bit per Instr::Source (0 for an empty group).
+    unsigned sourcesRead(int g) const { return (g >= 1 && g <= 5) ? reads_[size_t(g - 1)] : 0u; }
+    // True when group g reads source s.
+    bool reads(int g, Instr::Source s) const { return (sourcesRead(g) >> s) & 1u; }
+
 private:
     std::array<std::vector<Instr>, 5> groups_;
+    std::array<unsigned, 5> reads_{};
     CodeLimits limits_;
 };
 

@@ -6,8 +6,10 @@
 #include "solver/errorfunction.h"
 #include "solver/markers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace quav::solver {
 
@@ -34,6 +36,7 @@ void warn(EvalState& st, std::string_view line)
 {
     if (st.logOn && st.log) WriteLine(*st.log, line);
     if (st.warnings) bumpCell(st.warnings);
+    if (st.recorder) st.recorder->spoil();
 }
 
 bool fieldMatches(const CodeLimits& L, const EvalField& f)
@@ -138,10 +141,52 @@ int callMathBuiltin(int f, double* stack, int sp, const Fail& fail)
     }
 }
 
+// What a built-in read besides its arguments, for a recorded evaluation.
+void recordBuiltin(EvalRecorder& r, int f, const double* stack, int sp, const EvalPoint& pt, const EvalField& fld)
+{
+    const auto node = [&] { r.extra(EvalRecorder::kNode, double(pt.node)); };
+    const auto normal = [&] {
+        r.extra(EvalRecorder::kNormalX, pt.nx);
+        r.extra(EvalRecorder::kNormalY, pt.ny);
+    };
+    switch (f) {
+    case bc::ATTRIBUTE: {
+        const int j = roundSelector(stack[sp - 1]);
+        if (!(pt.node >= 0 && pt.node < fld.nnodes)) node();
+        else if (j == 1) r.extra(EvalRecorder::kAttribute, double(fld.attributes[size_t(pt.node)]));
+        else if (j == 3) r.extra(EvalRecorder::kNormalX, pt.nx);
+        else if (j == 4) r.extra(EvalRecorder::kNormalY, pt.ny);
+        else if (j == 2 || j == 5 || j == 6) node();
+        return;
+    }
+    case bc::SYSTEM: {
+        const int k = roundSelector(stack[sp - 1]);
+        if (k >= 6 && k <= 9) node();
+        return;
+    }
+    case bc::INTEGRAL:
+    case bc::INTEGRAL0:
+        normal();
+        r.field();
+        return;
+    case bc::INTEGRAL1:
+    case bc::INTEGRAL2: r.field(); return;
+    case bc::UPWINDX:
+    case bc::UPWINDY:
+        node();
+        normal();
+        r.field();
+        return;
+    case bc::RESTART: r.spoil(); return;
+    default: return;
+    }
+}
+
 // Built-in f on the stack; returns the new stack height.
 int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const EvalPoint& pt, const EvalField& fld,
                 EvalState& st)
 {
+    if (st.recorder) recordBuiltin(*st.recorder, f, stack, sp, pt, fld);
     const auto fail = [&](std::string_view name, double& value, double safe) {
         errtra(st, group, in.next, name, value, safe);
     };
@@ -227,32 +272,20 @@ int callBuiltin(int f, double* stack, int sp, const Instr& in, int group, const 
     }
 }
 
-}  // namespace
+// The operand tables of one evaluation: where each push reads and each store writes.
+struct Operands {
+    const double* const* src;
+    double* const* dst;
+    const int* size;
+};
 
-void errtra(EvalState& st, int group, int pointer, std::string_view function, double& value, double safe)
+// The machine over a verified group; Recorded also lists what the evaluation reads and
+// stores (st.recorder).
+template <bool Recorded>
+void execute(std::span<const Instr> prog, int group, const Operands& ops, const EvalPoint& pt,
+             const EvalField& fld, EvalState& st)
 {
-    if (st.logOn && st.log)
-        WriteLine(*st.log, warningMarker(WarnEvaluationError) + " group:" + std::string(groupName(group)) + "  , pointer:" +
-                               platform::format("%08d", pointer) + ", function:" + std::string(function));
-    value = safe;
-    ++st.evalErrors;
-    if (st.warnings) bumpCell(st.warnings);
-}
-
-void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& fld, EvalState& st)
-{
-    const std::span<const Instr> prog = code.group(group);
-    if (prog.empty()) return;
-    const CodeLimits& L = code.limits();
-    if (!fieldMatches(L, fld)) return;
     st.upwind.stale = true;
-
-    const double scalars[3] = {pt.t, pt.xp, pt.yp};
-    const double* const src[Instr::SourceCount] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
-                                                pt.sub, pt.inp, pt.tmp, pt.cons, pt.loc, scalars};
-    double* const dst[Instr::TargetCount] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
-    const int size[Instr::TargetCount] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
-
     double stack[bc::kStackSize];
     int sp = 0;
     const Instr* const ins = prog.data();
@@ -261,7 +294,12 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
     while (i < n) {
         const Instr& in = ins[i];
         switch (in.kind) {
-        case Instr::Push: stack[sp++] = src[in.sel][in.index]; break;
+        case Instr::Push:
+            stack[sp] = ops.src[in.sel][in.index];
+            if constexpr (Recorded)
+                if (in.sel != Instr::CONS) st.recorder->push(in.sel, in.index, stack[sp]);
+            ++sp;
+            break;
         case Instr::Add: --sp; stack[sp - 1] += stack[sp]; break;
         case Instr::Subtract: --sp; stack[sp - 1] -= stack[sp]; break;
         case Instr::Multiply: --sp; stack[sp - 1] *= stack[sp]; break;
@@ -309,7 +347,11 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
             break;
         case Instr::Store:
             --sp;
-            if (in.index >= 0 && in.index < size[in.sel]) dst[in.sel][in.index] = stack[sp];
+            if (in.index >= 0 && in.index < ops.size[in.sel]) {
+                ops.dst[in.sel][in.index] = stack[sp];
+                if constexpr (Recorded)
+                    if (kSourceOfTarget[in.sel] >= 0) st.recorder->store(kSourceOfTarget[in.sel], in.index);
+            }
             break;
         case Instr::Discard:
             --sp;
@@ -320,14 +362,325 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
             if (st.logOn && st.log)
                 WriteLine(*st.log, "Group=" + std::string(groupName(group)) +
                                        platform::format(", Pointer=%6d, Value=%15.7E", in.next, stack[sp]));
+            if constexpr (Recorded) st.recorder->spoil();
             break;
         case Instr::Shift:
             --sp;
             st.restart.shift = roundSelector(stack[sp]);
+            if constexpr (Recorded) st.recorder->spoil();
             break;
         }
         ++i;
     }
+}
+
+void run(std::span<const Instr> prog, int group, const Operands& ops, const EvalPoint& pt, const EvalField& fld,
+         EvalState& st)
+{
+    if (st.recorder) execute<true>(prog, group, ops, pt, fld, st);
+    else execute<false>(prog, group, ops, pt, fld, st);
+}
+
+}  // namespace
+
+void errtra(EvalState& st, int group, int pointer, std::string_view function, double& value, double safe)
+{
+    if (st.logOn && st.log)
+        WriteLine(*st.log, warningMarker(WarnEvaluationError) + " group:" + std::string(groupName(group)) + "  , pointer:" +
+                               platform::format("%08d", pointer) + ", function:" + std::string(function));
+    value = safe;
+    ++st.evalErrors;
+    if (st.warnings) bumpCell(st.warnings);
+    if (st.recorder) st.recorder->spoil();
+}
+
+void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& fld, EvalState& st)
+{
+    const std::span<const Instr> prog = code.group(group);
+    if (prog.empty()) return;
+    const CodeLimits& L = code.limits();
+    if (!fieldMatches(L, fld)) return;
+
+    const double scalars[3] = {pt.t, pt.xp, pt.yp};
+    const double* const src[Instr::SourceCount] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
+                                                pt.sub, pt.inp, pt.tmp, pt.cons, pt.loc, scalars};
+    double* const dst[Instr::TargetCount] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
+    const int size[Instr::TargetCount] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
+    run(prog, group, Operands{src, dst, size}, pt, fld, st);
+}
+
+GroupRunner::GroupRunner(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field)
+    : group_(group)
+{
+    const CodeLimits& L = code.limits();
+    const std::span<const Instr> prog = code.group(group);
+    if (prog.empty() || !fieldMatches(L, field)) return;
+    const double* const src[Instr::SourceCount] = {pt.u,   pt.ut,  pt.ux,  pt.uy,   pt.uxx, pt.uyy, pt.uxy,
+                                                pt.sub, pt.inp, pt.tmp, pt.cons, pt.loc, nullptr};
+    double* const dst[Instr::TargetCount] = {pt.u, pt.sub, pt.inp, pt.tmp, pt.loc, pt.res};
+    const int size[Instr::TargetCount] = {L.nvar, L.nsub, L.ninp, L.ntemp, L.nsym, L.nvar};
+    ops_.reserve(prog.size() + 1);
+    for (const Instr& in : prog) {
+        Op op;
+        op.sel = in.sel;
+        op.index = in.index;
+        op.target = in.target;
+        op.next = in.next;
+        switch (in.kind) {
+        case Instr::Push:
+            if (in.sel == Instr::SUB) op.code = Op::PushSub;
+            else if (in.sel == Instr::SCALAR) op.code = Op::PushScalar;
+            else if (in.sel == Instr::CONS) {
+                op.code = Op::PushValue;  // constants never change during a run
+                op.value = pt.cons[in.index];
+            } else {
+                op.code = Op::PushAt;
+                op.from = src[in.sel] + in.index;
+            }
+            break;
+        case Instr::Store:
+            if (!(in.index >= 0 && in.index < size[in.sel])) op.code = Op::Pop;
+            else if (in.sel == Instr::TSUB) op.code = Op::StoreSub;
+            else if (in.sel == Instr::TRES) op.code = Op::StoreRes;
+            else {
+                op.code = Op::StoreAt;
+                op.to = dst[in.sel] + in.index;
+            }
+            break;
+        case Instr::Call: op.code = Op::Call; break;
+        case Instr::Jump: op.code = Op::Jump; break;
+        case Instr::JumpIfFalse: op.code = Op::JumpIfFalse; break;
+        case Instr::Discard: op.code = Op::Discard; break;
+        case Instr::Print: op.code = Op::Print; break;
+        case Instr::Shift: op.code = Op::Shift; break;
+        default: op.code = Op::Code(Op::Add + (in.kind - Instr::Add)); break;  // the operators, in the same order
+        }
+        ops_.push_back(op);
+    }
+    ops_.emplace_back();  // End; a jump to the group's end lands on it
+}
+
+namespace {
+
+// std::floor without the library call, for the selectors, conditions and integer powers
+// the machine rounds with floor(v + 0.5): the same value, except that -0.0 may come out
+// as 0.0, which none of them can tell apart (they compare, convert to int, or raise to
+// the power 0, which gives 1 either way).
+inline double floorOf(double v)
+{
+    if (!(std::fabs(v) < 4503599627370496.0)) return std::floor(v);  // 2^52 and beyond is whole; NaN
+    const double t = double(std::int64_t(v));
+    return t > v ? t - 1.0 : t;
+}
+
+// The loop jumps from each instruction's code straight to the next one's through a table
+// of labels (threaded dispatch): one indirect jump per instruction, where a switch in a
+// loop costs a bound test and two jumps, a third of a short group's time.
+#define QUAV_NEXT() goto* labels[(++op)->code]
+
+template <bool Recorded>
+void runBound(const GroupRunner::Op* ops, int group, const EvalPoint& pt, const EvalField& fld, EvalState& st)
+{
+    using Op = GroupRunner::Op;
+    static constexpr const void* labels[] = {
+        &&PushAt,   &&PushValue, &&PushSub, &&PushScalar, &&Add,      &&Subtract, &&Multiply, &&Divide,
+        &&Power,    &&IntPower,  &&Greater, &&GreaterEq,  &&Equal,    &&LessEq,   &&Less,     &&RoundEqual,
+        &&And,      &&Or,        &&NotEqual, &&Call,      &&Jump,     &&JumpIfFalse, &&StoreAt, &&StoreSub,
+        &&StoreRes, &&Pop,       &&Discard, &&Print,      &&Shift,    &&End};
+    static_assert(std::size(labels) == Op::End + 1);
+    st.upwind.stale = true;
+    double stack[bc::kStackSize];
+    int sp = 0;
+    const Op* op = ops;
+    goto* labels[op->code];
+
+PushAt:
+    stack[sp] = *op->from;
+    if constexpr (Recorded) st.recorder->push(op->sel, op->index, stack[sp]);
+    ++sp;
+    QUAV_NEXT();
+PushValue:
+    stack[sp++] = op->value;
+    QUAV_NEXT();
+PushSub:
+    stack[sp] = pt.sub[op->index];
+    if constexpr (Recorded) st.recorder->push(op->sel, op->index, stack[sp]);
+    ++sp;
+    QUAV_NEXT();
+PushScalar:
+    stack[sp] = op->index == 0 ? pt.t : op->index == 1 ? pt.xp : pt.yp;
+    if constexpr (Recorded) st.recorder->push(op->sel, op->index, stack[sp]);
+    ++sp;
+    QUAV_NEXT();
+Add:
+    --sp;
+    stack[sp - 1] += stack[sp];
+    QUAV_NEXT();
+Subtract:
+    --sp;
+    stack[sp - 1] -= stack[sp];
+    QUAV_NEXT();
+Multiply:
+    --sp;
+    stack[sp - 1] *= stack[sp];
+    QUAV_NEXT();
+Divide:
+    --sp;
+    if (stack[sp] == 0.0) errtra(st, group, op->next, "/0", stack[sp], 1e-10);
+    stack[sp - 1] /= stack[sp];
+    QUAV_NEXT();
+Power: {
+    --sp;
+    double& a = stack[sp - 1];
+    if (a < 0) errtra(st, group, op->next, "**", a, a < -1e-10 ? -a : 1e-10);
+    a = std::pow(a, stack[sp]);
+    QUAV_NEXT();
+}
+IntPower:
+    --sp;
+    stack[sp - 1] = std::pow(stack[sp - 1], floorOf(stack[sp] + 0.5));
+    QUAV_NEXT();
+Greater:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] > stack[sp] ? 1.0 : 0.0;
+    QUAV_NEXT();
+GreaterEq:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] >= stack[sp] ? 1.0 : 0.0;
+    QUAV_NEXT();
+Equal:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] == stack[sp] ? 1.0 : 0.0;
+    QUAV_NEXT();
+LessEq:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] <= stack[sp] ? 1.0 : 0.0;
+    QUAV_NEXT();
+Less:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] < stack[sp] ? 1.0 : 0.0;
+    QUAV_NEXT();
+RoundEqual:
+    --sp;
+    stack[sp - 1] = floorOf(stack[sp - 1] + 0.5) == floorOf(stack[sp] + 0.5) ? 1.0 : 0.0;
+    QUAV_NEXT();
+And:
+    --sp;
+    stack[sp - 1] *= stack[sp];
+    QUAV_NEXT();
+Or: {
+    --sp;
+    const double s = stack[sp - 1] + stack[sp];
+    stack[sp - 1] = s < 1.0 ? s : 1.0;
+    QUAV_NEXT();
+}
+NotEqual:
+    --sp;
+    stack[sp - 1] = stack[sp - 1] == stack[sp] ? 0.0 : 1.0;
+    QUAV_NEXT();
+Call: {
+    // The node's attribute, number or normal: what ATTRIBUTE asks for most, without the
+    // general call.
+    if (op->sel == bc::ATTRIBUTE && pt.node >= 0 && pt.node < fld.nnodes) {
+        const double j = floorOf(stack[sp - 1] + 0.5);
+        if (j >= 1.0 && j <= 4.0) {
+            if constexpr (Recorded) recordBuiltin(*st.recorder, bc::ATTRIBUTE, stack, sp, pt, fld);
+            stack[sp - 1] = j == 1.0   ? double(fld.attributes[size_t(pt.node)])
+                            : j == 2.0 ? double(pt.node) + 1.0
+                            : j == 3.0 ? pt.nx
+                                       : pt.ny;
+            QUAV_NEXT();
+        }
+    }
+    Instr in{};
+    in.next = op->next;
+    sp = callBuiltin(op->sel, stack, sp, in, group, pt, fld, st);
+    QUAV_NEXT();
+}
+Jump:
+    op = ops + op->target;
+    goto* labels[op->code];
+JumpIfFalse:
+    --sp;
+    if (floorOf(stack[sp] + 0.5) == 0.0) {
+        op = ops + op->target;
+        goto* labels[op->code];
+    }
+    QUAV_NEXT();
+StoreAt:
+    *op->to = stack[--sp];
+    if constexpr (Recorded)
+        if (kSourceOfTarget[op->sel] >= 0) st.recorder->store(kSourceOfTarget[op->sel], op->index);
+    QUAV_NEXT();
+StoreSub:
+    pt.sub[op->index] = stack[--sp];
+    if constexpr (Recorded) st.recorder->store(Instr::SUB, op->index);
+    QUAV_NEXT();
+StoreRes:
+    pt.res[op->index] = stack[--sp];
+    QUAV_NEXT();
+Pop:
+    --sp;
+    QUAV_NEXT();
+Discard:
+    --sp;
+    warn(st, warningMarker(WarnDiscardedStore));
+    QUAV_NEXT();
+Print:
+    --sp;
+    if (st.logOn && st.log)
+        WriteLine(*st.log, "Group=" + std::string(groupName(group)) +
+                               platform::format(", Pointer=%6d, Value=%15.7E", op->next, stack[sp]));
+    if constexpr (Recorded) st.recorder->spoil();
+    QUAV_NEXT();
+Shift:
+    --sp;
+    st.restart.shift = roundSelector(stack[sp]);
+    if constexpr (Recorded) st.recorder->spoil();
+    QUAV_NEXT();
+End:
+    return;
+}
+
+#undef QUAV_NEXT
+
+}  // namespace
+
+void GroupRunner::run(const EvalPoint& pt, const EvalField& field, EvalState& st) const
+{
+    if (ops_.empty()) return;
+    if (st.recorder) runBound<true>(ops_.data(), group_, pt, field, st);
+    else runBound<false>(ops_.data(), group_, pt, field, st);
+}
+
+EvalRecorder::EvalRecorder(const CodeLimits& L)
+{
+    const int nvar = std::max(L.nvar, 0);
+    const int count[Instr::SourceCount] = {nvar, nvar, nvar, nvar, nvar, nvar, nvar, std::max(L.nsub, 0),
+                                        std::max(L.ninp, 0), std::max(L.ntemp, 0), 0, std::max(L.nsym, 0), 3};
+    for (int s = 0; s < Instr::SourceCount; ++s) base_[size_t(s) + 1] = base_[size_t(s)] + size_t(count[s]);
+    read_.assign(base_[Instr::SourceCount], 0);
+    stored_.assign(base_[Instr::SourceCount], 0);
+}
+
+void EvalRecorder::begin()
+{
+    if (++id_ == 0) {  // stamps wrapped: start afresh
+        std::fill(read_.begin(), read_.end(), 0u);
+        std::fill(stored_.begin(), stored_.end(), 0u);
+        id_ = 1;
+    }
+    reads_.clear();
+    writes_.clear();
+    replayable_ = true;
+    readsField_ = false;
+}
+
+void EvalRecorder::finish(const EvalPoint& pt)
+{
+    double* const arrays[Instr::SourceCount] = {pt.u,   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             pt.sub, pt.inp,  pt.tmp,  nullptr, pt.loc,  nullptr};
+    for (Value& w : writes_) w.value = arrays[w.what][w.index];
 }
 
 }  // namespace quav::solver

@@ -18,6 +18,7 @@
 #include "solver/restart.h"
 #include "solver/rfile.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -134,6 +135,78 @@ private:
     IntegralStore& store_;
 };
 
+// The inputs and effects of one evaluation at a point (one or more groups run one after
+// the other), taken while it runs, so that a later evaluation whose inputs are the same
+// bit for bit can take its residuals instead of running: the machine is deterministic, so
+// the same values read give the same path, the same stores and the same residuals.
+//
+// Listed are the first value of everything the evaluation read from outside itself (a
+// point value, a sub variable, input, temporary or local it had not stored before; the
+// node's attribute, the node's number and the normal when a built-in looked at them), and
+// every element of those classes it stored, whose final values finish() takes. Whether a
+// built-in read the values of the whole field (the integrals, the upwind derivative) is
+// kept as a flag: those depend on the state the caller evaluates, which the caller knows.
+// An evaluation that wrote to the log, counted a warning or an evaluation error, or moved
+// state that is not listed (the restart shift, the restart look-ups) is not replayable: the
+// caller runs it again wherever it is needed, so every line and count comes out as before.
+class EvalRecorder {
+public:
+    // What a listed value is: an Instr::Source, or one of these.
+    enum Extra : std::uint8_t { kAttribute = Instr::SourceCount, kNode, kNormalX, kNormalY, kWhats };
+    struct Value {
+        std::uint8_t what = 0;
+        std::int32_t index = 0;
+        double value = 0.0;
+    };
+
+    explicit EvalRecorder(const CodeLimits& limits);
+
+    // Starts the record of a new evaluation.
+    void begin();
+    // Ends it: takes the final values of the stored elements from pt's arrays.
+    void finish(const EvalPoint& pt);
+
+    bool replayable() const { return replayable_; }
+    bool readsField() const { return readsField_; }
+    std::span<const Value> reads() const { return reads_; }
+    std::span<const Value> writes() const { return writes_; }
+
+    // Called by the interpreter.
+    void push(int source, int index, double value)
+    {
+        const size_t at = base_[size_t(source)] + size_t(index);
+        if (stored_[at] == id_ || read_[at] == id_) return;
+        read_[at] = id_;
+        reads_.push_back({std::uint8_t(source), index, value});
+    }
+    void store(int source, int index)
+    {
+        const size_t at = base_[size_t(source)] + size_t(index);
+        if (stored_[at] == id_) return;
+        stored_[at] = id_;
+        writes_.push_back({std::uint8_t(source), index, 0.0});
+    }
+    void extra(Extra what, double value)
+    {
+        for (const Value& v : reads_)
+            if (v.what == what) return;
+        reads_.push_back({what, 0, value});
+    }
+    void field() { readsField_ = true; }
+    void spoil() { replayable_ = false; }
+
+private:
+    std::array<size_t, Instr::SourceCount + 1> base_{};  // where each source's elements start in the stamps
+    std::vector<std::uint32_t> read_, stored_;        // per element: the evaluation that read / stored it
+    std::uint32_t id_ = 0;
+    std::vector<Value> reads_, writes_;
+    bool replayable_ = true;
+    bool readsField_ = false;
+};
+
+// The push source an element stored into `target` is read back from (TRES has none).
+inline constexpr int kSourceOfTarget[Instr::TargetCount] = {Instr::U, Instr::SUB, Instr::INP, Instr::TMP, Instr::LOC, -1};
+
 // What the interpreter keeps for the whole run.
 struct EvalState {
     RestartState restart;    // RESTART look-ups and the shift that SHIFT sets
@@ -143,11 +216,60 @@ struct EvalState {
     int* warnings = nullptr; // the run's warning counter (the caller's cell), or none
     RFile* log = nullptr;    // the run's log while it is open, or none
     bool logOn = false;      // trace and warning lines are written
+    EvalRecorder* recorder = nullptr;  // set while an evaluation is recorded
 };
 
 // Runs group `group` (1 .. 5) of `code` for one point. An empty group returns at once.
 // A field that does not match the code's counts runs nothing.
 void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field, EvalState& st);
+
+// One group made ready for many evaluations on the same point arrays. What calequ works
+// out on every call is worked out once: the field's counts are checked, every push and
+// store is bound to the address it reads or writes (constants become immediate values,
+// stores outside their class become plain pops), and the group ends in an explicit end
+// instruction, so the loop does no bound test and no table look-up per instruction. A
+// sweep over the nodes then pays for the instructions alone. run() does exactly what
+// calequ does for the same point, operation for operation.
+class GroupRunner {
+public:
+    GroupRunner() = default;
+    // Binds group `group` of `code` to the arrays u .. loc of `pt` (their addresses are
+    // kept: they must outlive the runner) and to `field`, which run() must be given.
+    GroupRunner(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field);
+
+    // True when running does nothing (an empty group, or a field that does not match).
+    bool idle() const { return ops_.empty(); }
+
+    // Runs the group at `pt`, whose arrays u .. loc must be the ones it was bound to (sub
+    // and res may differ); `field` must be the one it was bound to.
+    void run(const EvalPoint& pt, const EvalField& field, EvalState& st) const;
+
+    // One bound instruction.
+    struct Op {
+        enum Code : std::uint8_t {
+            PushAt, PushValue, PushSub, PushScalar,
+            // Operators in Instr's order.
+            Add, Subtract, Multiply, Divide, Power, IntPower, Greater, GreaterEq, Equal, LessEq, Less, RoundEqual,
+            And, Or, NotEqual,
+            Call, Jump, JumpIfFalse, StoreAt, StoreSub, StoreRes, Pop, Discard, Print, Shift, End,
+        };
+        Code code = End;
+        std::uint8_t sel = 0;     // the instruction's source, target or built-in
+        std::int32_t index = 0;   // its element
+        std::int32_t target = 0;  // jumps: the op to continue at
+        std::int32_t next = 0;    // the instruction's offset after it, for trace and warning lines
+        union {
+            const double* from;  // PushAt
+            double* to;          // StoreAt
+            double value;        // PushValue
+        };
+        Op() : from(nullptr) {}
+    };
+
+private:
+    std::vector<Op> ops_;
+    int group_ = 0;
+};
 
 // Reports one evaluation error at `pointer` (offset of the byte after the failing
 // instruction) and replaces `value` by `safe`.

@@ -10,11 +10,19 @@
 //
 // Every evaluation starts from a cleared residual slice, so an equation that a branch of
 // the code skipped leaves an empty row (and a singular matrix) instead of a stale value.
+//
+// A sweep over all nodes goes through DifferenceRows (and ElementRows, elementform.h),
+// which set up once what every node shares and compute of the point values only those
+// the two groups read. A perturbed evaluation of the difference form changes one value at
+// one stencil member, so only that variable's values and sums are formed again, from the
+// same products in the same order: every value is, bit for bit, what forming them all
+// afresh gives, and so is every residual and entry.
 #pragma once
 
 #include "solver/context.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quav::solver {
 
@@ -66,6 +74,60 @@ struct NodeValues {
 // t0 + alpha dt.
 double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
               double alpha, const NodeValues& out);
+
+// The point values a pair of groups reads (the sources they push), so a sweep forms no
+// others. A value no group reads is left as it is in the point arrays.
+struct PointNeeds {
+    bool u = true, ut = true, ux = true, uy = true, uxx = true, uyy = true, uxy = true;
+    static PointNeeds of(const CompiledCode& code, int subGroup, int residualGroup);
+    bool second() const { return uxx || uyy || uxy; }
+};
+
+// The difference-form rows of one sweep over the nodes on one level: the point arrays,
+// the field, the stencils and the two groups bound once. Holds references to c and lv,
+// which must outlive it, and scratch for one node.
+class DifferenceRows {
+public:
+    DifferenceRows(RunContext& c, const NewtonLevel& lv);
+
+    // What nodeResidual and jacobi do for one node.
+    void residual(int node);
+    void rows(int node, MatrixEntries& m);
+
+private:
+    // A stencil sum the groups read: the weights of all nodes, the point array it fills.
+    struct Sum {
+        const double* weights;
+        double* out;
+    };
+    // Per sum and variable: the products of the members' weights and values, and the sum
+    // of the products before each member (and of all of them).
+    static constexpr size_t kPartial = 2 * kStencilSlots + 1;
+
+    // The point values of `node` on the iterate as it stands, with the partial sums.
+    void load(int node);
+    // The two groups into sub and res (u put back first when a group stores into it).
+    void evaluate(double* sub, double* res);
+
+    RunContext& c_;
+    const NewtonLevel& lv_;
+    int nvar_ = 0;
+    StencilTable st_;
+    NodeValues nv_;
+    EvalField field_;
+    EvalPoint pt_;
+    PointNeeds needs_;
+    GroupRunner sub_, residual_;
+    bool storesU_ = false;  // a group stores into u: every evaluation writes u afresh
+    bool formsU_ = false;   // u is read or stored
+
+    std::vector<Sum> sums_;
+    std::vector<double> partial_;
+    std::vector<double> baseU_, baseUt_;  // u and ut of the node on the iterate
+
+    int node_ = -1, size_ = 0;
+    const int* members_ = nullptr;
+};
 
 // The residuals of node i on the level (difference form), into ipf, and the sub
 // variables of that evaluation into the level's sub array; no Jacobian entries.

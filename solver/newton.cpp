@@ -120,12 +120,12 @@ bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     // The iterate stays as it is through the sweep (a Jacobian column puts back what it
     // moves): the integral built-ins are computed once for all nodes.
     const IntegralPass integrals(c.eval.integrals, lv.u1);
-    for (int i = 0; i < p.nn; ++i) {
-        if (p.METHOD == 1) {
-            jacobi(c, lv, i, m);
-        } else if (!jacob2(c, lv, i, m)) {
-            return false;
-        }
+    if (p.METHOD == 1) {
+        DifferenceRows rows(c, lv);
+        for (int i = 0; i < p.nn; ++i) rows.rows(i, m);
+    } else {
+        for (int i = 0; i < p.nn; ++i)
+            if (!jacob2(c, lv, i, m)) return false;
     }
     c.stats.assemblySeconds += secondsSince(assemblyStart);
     c.stats.nz = m.nz;

@@ -30,6 +30,7 @@ struct Machine {
     RFile log;
     std::string logPath;
     std::string why;  // of the last failed build
+    bool bound = false;  // run through a GroupRunner instead of calequ
 
     Machine()
     {
@@ -89,7 +90,8 @@ struct Machine {
         field.attributes = attributes;
         field.prm = prm;
         field.tend = 20.0;
-        calequ(code, group, pt, field, st);
+        if (bound) GroupRunner(code, group, pt, field).run(pt, field, st);
+        else calequ(code, group, pt, field, st);
     }
 
     // Pushes the constants (1-based numbers), applies `then` and stores into residual 1.
