@@ -27,7 +27,7 @@ void logStencils(RunContext& c, const StencilTable& st)
     for (int i = 0; i < c.p.nn; ++i) {
         std::string line = platform::format("%5d(%12.5E,%12.5E)", i + 1, x[i], y[i]);
         for (int j = 0; j < st.size[size_t(i)]; ++j)
-            line += platform::format("%6d", st.members[size_t(kStencilSlots) * size_t(i) + size_t(j)] + 1);
+            appendInt(line, st.members[size_t(kStencilSlots) * size_t(i) + size_t(j)] + 1, 6);
         c.log(line);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/numfmt.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,10 +20,62 @@ std::int64_t power94(int n)
     return p;
 }
 
+// Fifteen significant digits of a finite a > 0 as "%.14E" rounds them, and the decimal
+// exponent, from one long double product a * 10^n (10^n exact in 64 bits for |n| <= 27):
+// the product is within a relative 2^-64 of the exact one, so its rounding to an integer
+// is the exact one's unless the exact value lies within 1e-3 of a half (a tie or nearly).
+// False for those and for exponents outside -13 .. 41: the caller then asks to_chars, which
+// is exact everywhere but some ten times slower. Result files and restart files write
+// every value of every node at every step, so this is on the path of every time step.
+bool fifteenDigits(double a, std::uint64_t& digits, int& exponent)
+{
+    static const auto powers = [] {
+        std::array<long double, 28> p{};
+        p[0] = 1.0L;
+        for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10.0L;
+        return p;
+    }();
+    constexpr long double kLow = 1e14L, kHigh = 1e15L, kMargin = 1e-3L;
+    // a * 10^(14 - e), or false when 10^(14 - e) is not exact.
+    const auto scaled = [&](int e, long double& s) {
+        const int n = 14 - e;
+        if (n < -27 || n > 27) return false;
+        s = n >= 0 ? static_cast<long double>(a) * powers[size_t(n)] : static_cast<long double>(a) / powers[size_t(-n)];
+        return true;
+    };
+    // The exponent puts the product in [10^14, 10^15). A product that crosses back over the
+    // boundary when the exponent moves sits on it to within its error; both exponents then
+    // print the same (10^14 at the higher one, the lower one rounding up to it).
+    int e = int(std::floor(std::log10(a)));
+    long double s = 0;
+    if (!scaled(e, s)) return false;
+    for (int attempt = 0; attempt < 4 && (s < kLow || s >= kHigh); ++attempt) {
+        const int step = s < kLow ? -1 : 1;
+        if (!scaled(e + step, s)) return false;
+        e += step;
+        if ((step < 0 && s >= kHigh) || (step > 0 && s < kLow)) break;
+    }
+    if (s < kLow - 0.5L || s >= kHigh + 0.5L) return false;
+    const long double whole = std::floor(s), fraction = s - whole;
+    if (std::fabs(fraction - 0.5L) < kMargin) return false;
+    std::uint64_t d = std::uint64_t(whole) + (fraction > 0.5L ? 1 : 0);
+    if (d == 1000000000000000ULL) {  // rounded up to the next power of ten
+        d = 100000000000000ULL;
+        ++e;
+    }
+    if (d < 100000000000000ULL || d >= 1000000000000000ULL) return false;
+    digits = d;
+    exponent = e;
+    return true;
+}
+
 // The decimal exponent of x in its "%21.14E" printout: the shortest correctly rounded
 // 15-digit form, which std::to_chars gives exactly as printf does.
 int printedExponent(double x)
 {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (x != 0.0 && std::isfinite(x) && fifteenDigits(std::fabs(x), digits, exponent)) return exponent;
     char text[40];
     const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14);
     *r.ptr = '\0';
@@ -34,6 +87,33 @@ int printedExponent(double x)
 
 void appendE22(std::string& out, double v)
 {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (v == 0.0 || (std::isfinite(v) && fifteenDigits(std::fabs(v), digits, exponent))) {
+        // "d.ddddddddddddddE+xx", the exponent in two digits or three, padded to 22.
+        char text[24];
+        char* p = text + sizeof text;
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        int shown = magnitude;
+        do {
+            *--p = char('0' + shown % 10);
+            shown /= 10;
+        } while (shown > 0);
+        if (magnitude < 10) *--p = '0';
+        *--p = exponent < 0 ? '-' : '+';
+        *--p = 'E';
+        for (int k = 0; k < 14; ++k) {
+            *--p = char('0' + digits % 10);
+            digits /= 10;
+        }
+        *--p = '.';
+        *--p = char('0' + digits);
+        if (std::signbit(v)) *--p = '-';
+        const size_t n = size_t(text + sizeof text - p);
+        if (n < 22) out.append(22 - n, ' ');
+        out.append(p, n);
+        return;
+    }
     char text[40];
     const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 14);
     if (r.ec != std::errc() || !std::isfinite(v)) {
@@ -43,6 +123,15 @@ void appendE22(std::string& out, double v)
     const size_t n = size_t(r.ptr - text);
     if (n < 22) out.append(22 - n, ' ');
     for (size_t k = 0; k < n; ++k) out += text[k] == 'e' ? 'E' : text[k];
+}
+
+void appendInt(std::string& out, int v, int width)
+{
+    char text[16];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    const int n = int(r.ptr - text);
+    if (n < width) out.append(size_t(width - n), ' ');
+    out.append(text, size_t(n));
 }
 
 int encodeInteger(int value, int n, std::vector<int>& digits)

@@ -31,6 +31,8 @@ inline constexpr int kFillDigit = 80;  // "p"
 // Appends v as "%22.14E" does in the C locale (exponent of at least two digits, blank
 // padding to 22 characters), without going through printf.
 void appendE22(std::string& out, double v);
+// Appends v as "%*d" does with `width`, without going through printf.
+void appendInt(std::string& out, int v, int width);
 
 // The digits of one item, or the reason it cannot be written: 0 fits, 1 widths too
 // large, 2 the value does not fit. Nothing is appended on an error.

@@ -51,7 +51,15 @@ bool writeResultHeaders(RunContext& c)
     }
     if (asciiOpen(c)) {
         std::string text = platform::format("%d,%d,%d,%d,%d\r\n", p.PARMX, p.PARMY, p.nvar, p.nsub, p.nn);
-        for (int i = 0; i < p.nn; ++i) text += platform::format("%22.14E,%22.14E,%d\r\n", x[i], y[i], attribute[i]);
+        text.reserve(text.size() + size_t(p.nn) * 60);
+        for (int i = 0; i < p.nn; ++i) {
+            appendE22(text, x[i]);
+            text += ',';
+            appendE22(text, y[i]);
+            text += ',';
+            appendInt(text, attribute[i], 0);
+            text += "\r\n";
+        }
         WriteText(c.files[SlotQAsc], text);
     }
     return true;
@@ -70,8 +78,10 @@ bool writeTriangleTable(RunContext& c, std::span<const int> triangles)
     if (asciiOpen(c)) {
         std::string text = std::to_string(count) + "\r\n";
         for (size_t k = 0; k + 5 < triangles.size(); k += 6)
-            text += platform::format("%4d,%4d,%4d,%4d,%4d,%4d\r\n", triangles[k], triangles[k + 1], triangles[k + 2],
-                                     triangles[k + 3], triangles[k + 4], triangles[k + 5]);
+            for (size_t j = 0; j < 6; ++j) {
+                appendInt(text, triangles[k + j], 4);
+                text += j < 5 ? "," : "\r\n";
+            }
         WriteText(c.files[SlotQAsc], text);
     }
     return true;

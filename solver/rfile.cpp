@@ -4,6 +4,7 @@
 #include "platform/numfmt.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace quav::solver {
 
@@ -74,11 +75,29 @@ private:
 
 RFile::RFile() = default;
 RFile::~RFile() { EndFile(*this); }
+namespace {
+
+// The items of one line by the comma-text rule; a NUL ends the text, as it ends the string
+// the rule was made for. The items are views into f.line.
+void splitLine(RFile& f) { platform::splitText(std::string_view(f.line).substr(0, f.line.find('\0')), ',', f.items); }
+
+void clearItems(RFile& f)
+{
+    f.line.clear();
+    splitLine(f);
+    f.pos = 0;
+}
+
+}  // namespace
+
+// The items are views into the line, which a move may relocate: they are split again.
 RFile::RFile(RFile&& o) noexcept
-    : name(std::move(o.name)), reader(std::move(o.reader)), writer(o.writer), items(std::move(o.items)),
-      pos(o.pos), mode(o.mode)
+    : name(std::move(o.name)), reader(std::move(o.reader)), writer(o.writer), line(std::move(o.line)), pos(o.pos),
+      mode(o.mode)
 {
     o.writer = nullptr;
+    splitLine(*this);
+    clearItems(o);
 }
 RFile& RFile::operator=(RFile&& o) noexcept
 {
@@ -88,9 +107,11 @@ RFile& RFile::operator=(RFile&& o) noexcept
         reader = std::move(o.reader);
         writer = o.writer;
         o.writer = nullptr;
-        items = std::move(o.items);
+        line = std::move(o.line);
+        splitLine(*this);
         pos = o.pos;
         mode = o.mode;
+        clearItems(o);
     }
     return *this;
 }
@@ -110,8 +131,7 @@ void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
         if (!in) throw FileOpenError("cannot open " + f.name);
         f.reader = std::make_unique<LineReader>(in);
     }
-    f.items.clear();
-    f.pos = 0;
+    clearItems(f);
     f.mode = mode;
 }
 
@@ -119,8 +139,7 @@ void StartText(RFile& f, std::string text)
 {
     EndFile(f);
     f.reader = std::make_unique<LineReader>(std::move(text));
-    f.items.clear();
-    f.pos = 0;
+    clearItems(f);
     f.mode = Eio::Read;
 }
 
@@ -134,8 +153,7 @@ bool EndFile(RFile& f)
         f.writer = nullptr;
     }
     f.reader.reset();
-    f.items.clear();
-    f.pos = 0;
+    clearItems(f);
     return ok;
 }
 
@@ -143,27 +161,15 @@ void DoLineFeed(RFile& f) { f.pos = f.items.size(); }
 
 bool ReadLine(RFile& f, std::string& line)
 {
-    f.items.clear();
-    f.pos = 0;
+    clearItems(f);
     line.clear();
     return f.reader && f.reader->nextLine(line);
 }
 
-namespace {
-
-// The items of one line by the comma-text rule; a NUL ends the text, as it ends the string
-// the rule was made for.
-void splitItems(std::string_view line, std::vector<std::string>& items)
-{
-    platform::splitText(line.substr(0, line.find('\0')), ',', items);
-}
-
-}  // namespace
-
 std::vector<std::string> splitCommaText(std::string_view line)
 {
     std::vector<std::string> items;
-    splitItems(line, items);
+    platform::splitText(line.substr(0, line.find('\0')), ',', items);
     return items;
 }
 
@@ -181,18 +187,20 @@ enum class ItemKind { Integer, Real };
 bool fetchLine(RFile& f, ItemKind kind)
 {
     if (!f.reader) return false;
-    std::string line;
     while (f.pos >= f.items.size()) {
-        if (!f.reader->nextLine(line)) return false;
-        const size_t slash = line.find('/');
-        if (slash != std::string::npos) line.resize(slash);
+        if (!f.reader->nextLine(f.line)) {
+            clearItems(f);
+            return false;
+        }
+        const size_t slash = f.line.find('/');
+        if (slash != std::string::npos) f.line.resize(slash);
         if (kind == ItemKind::Real) {
-            for (char& c : line) {
+            for (char& c : f.line) {
                 if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
                 if (c == 'D') c = 'E';
             }
         }
-        splitItems(line, f.items);
+        splitLine(f);
         f.pos = 0;
     }
     return true;
@@ -200,9 +208,25 @@ bool fetchLine(RFile& f, ItemKind kind)
 
 }  // namespace
 
+// A job file holds millions of items, so both parsers read the common forms directly (a
+// sign and digits; digits, point, exponent) and leave anything else to the general
+// parsers of numfmt, whose answers they give in every case.
 bool parseIntegerItem(std::string_view item, int& value)
 {
     if (hasBlank(item)) return false;
+    const size_t sign = item[0] == '-' || item[0] == '+' ? 1 : 0;
+    if (item.size() > sign && item.size() - sign <= 9) {
+        int v = 0;
+        bool digits = true;
+        for (size_t k = sign; k < item.size() && digits; ++k) {
+            digits = item[k] >= '0' && item[k] <= '9';
+            v = v * 10 + (item[k] - '0');
+        }
+        if (digits) {
+            value = item[0] == '-' ? -v : v;
+            return true;
+        }
+    }
     const auto v = platform::parseInt(item);
     if (!v) return false;
     value = *v;
@@ -212,6 +236,19 @@ bool parseIntegerItem(std::string_view item, int& value)
 bool parseRealItem(std::string_view item, double& value)
 {
     if (hasBlank(item)) return false;
+    // from_chars rounds as strtod does; it takes no leading '+', and on overflow or
+    // underflow it leaves the answer to the general parser.
+    if (item[0] != '+') {
+        double v = 0;
+        const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
+        if (r.ec == std::errc() && r.ptr == item.data() + item.size() &&
+            std::all_of(item.begin(), item.end(), [](char c) {
+                return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+            })) {
+            value = v;
+            return true;
+        }
+    }
     const auto v = platform::parseDouble(item);
     if (!v) return false;
     value = *v;

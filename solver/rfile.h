@@ -21,6 +21,8 @@
 // CR LF, as the rest of the system's files do.
 #pragma once
 
+#include "platform/commatext.h"
+
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -51,7 +53,8 @@ struct RFile {
     std::string name;                    // path of the file
     std::unique_ptr<LineReader> reader;  // set while open for reading
     std::FILE* writer = nullptr;         // set while open for writing (owned)
-    std::vector<std::string> items;      // items of the current line
+    std::string line;                    // the current line as split (comment cut off)
+    platform::SplitFields items;         // its items, views into line
     size_t pos = 0;                      // index of the next item in items
     Eio mode = Eio::Read;
 };

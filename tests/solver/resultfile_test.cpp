@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace quav::solver::testing {
@@ -71,6 +76,44 @@ TEST(ResultEncoding, Reals)
         } else if (c.text) {
             EXPECT_EQ(chars(digits), c.text) << c.x;
         }
+    }
+}
+
+// appendE22 formats without printf, exactly as printf's "%22.14E": every value of every
+// node goes through it at every step. Values of every size, both signs, powers of ten
+// and their neighbours, and values on and around the ties of the fifteenth digit.
+TEST(ResultText, E22IsPrintfsFormatForEveryKindOfValue)
+{
+    std::vector<double> values{0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, 5e-324, 1.7976931348623157e308, 2.5, 123456.0};
+    std::mt19937_64 rng(5);
+    for (int k = 0; k < 40000; ++k) {
+        std::uint64_t b = rng();
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    std::uniform_real_distribution<double> exponent(-20.0, 50.0), sign(-1.0, 1.0);
+    for (int k = 0; k < 40000; ++k) values.push_back(std::copysign(std::pow(10.0, exponent(rng)), sign(rng)));
+    for (int e = -20; e <= 50; ++e) {
+        const double p = std::pow(10.0, e);
+        for (const double v : {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY), 9.999999999999995 * p,
+                               9.9999999999999949 * p, 9.9999999999999951 * p, 0.99999999999999995 * p})
+            values.push_back(v);
+    }
+    // Sixteen-digit decimals ending in 5, halfway between two fifteen-digit ones, and the
+    // doubles on either side of them.
+    std::uniform_int_distribution<std::uint64_t> mantissa(100000000000000ULL, 999999999999999ULL);
+    std::uniform_int_distribution<int> power(-15, 45);
+    for (int k = 0; k < 20000; ++k) {
+        const double v = std::strtod((std::to_string(mantissa(rng)) + "5e" + std::to_string(power(rng))).c_str(), nullptr);
+        for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, INFINITY)}) values.push_back(w);
+    }
+    for (const double v : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%22.14E", v);
+        std::string got;
+        appendE22(got, v);
+        ASSERT_EQ(got, expected) << std::hexfloat << v;
     }
 }
 

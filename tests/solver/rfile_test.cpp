@@ -1,8 +1,12 @@
 #include "solver/rfile.h"
 
+#include "platform/numfmt.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace quav::solver {
@@ -81,6 +85,58 @@ INSTANTIATE_TEST_SUITE_P(Table, Items,
                                            ItemCase{"CommentOnly", "/ nothing here", 2, 0, 2, 0},
                                            ItemCase{"EmptyFile", "", 2, 0, 2, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The item parsers read the common forms themselves; for every item they must answer as
+// the general parsers of numfmt do, bit for bit.
+TEST(RFile, ItemParsersAnswerAsTheGeneralParsers)
+{
+    std::vector<std::string> items{"0",     "-0",   "+0",       "007",   "-", "+",    "2147483647", "-2147483648",
+                                   "2147483648", "99999999999", "1.",  ".5", "-.5",  "5.e3",       "1e",  "1e+",
+                                   "1e-400", "1e400", "4.9e-324", "2.2250738585072011e-308", "-0.0", "+1.5", "1-2",
+                                   "--1",   "1.5E+02", "1.5e-02", "12a", "e5",   ".",          "1..2", "0.1e1.5"};
+    std::mt19937 rng(3);
+    const char alphabet[] = "0123456789+-.eE";
+    for (int k = 0; k < 20000; ++k) {
+        std::string s;
+        const int n = 1 + int(rng() % 12);
+        for (int j = 0; j < n; ++j) s += alphabet[rng() % (sizeof alphabet - 1)];
+        items.push_back(s);
+    }
+    for (const std::string& item : items) {
+        int i = 0;
+        const auto general = platform::parseInt(item);
+        EXPECT_EQ(parseIntegerItem(item, i), general.has_value()) << item;
+        if (general) {
+            EXPECT_EQ(i, *general) << item;
+        }
+        double d = 0;
+        const auto real = platform::parseDouble(item);
+        EXPECT_EQ(parseRealItem(item, d), real.has_value()) << item;
+        if (real) {
+            EXPECT_EQ(std::memcmp(&d, &*real, sizeof d), 0) << item;
+        }
+    }
+}
+
+// The items are views into the record's line: a record moved in the middle of a line
+// keeps handing out the rest of it.
+TEST(RFile, MovedRecordKeepsItsLine)
+{
+    RFile f;
+    StartText(f, "1, 22, 333\r\n4");
+    int v = 0;
+    ASSERT_EQ(ReadOneInteger(f, v), 0);
+    RFile g(std::move(f));
+    std::vector<int> rest;
+    while (ReadOneInteger(g, v) == 0) rest.push_back(v);
+    EXPECT_EQ(rest, (std::vector<int>{22, 333, 4}));
+    RFile h;
+    StartText(g, "5, 6");
+    ASSERT_EQ(ReadOneInteger(g, v), 0);
+    h = std::move(g);
+    ASSERT_EQ(ReadOneInteger(h, v), 0);
+    EXPECT_EQ(v, 6);
+}
 
 std::vector<int> readAll(RFile& f)
 {
