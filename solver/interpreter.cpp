@@ -579,8 +579,15 @@ NotEqual:
     stack[sp - 1] = stack[sp - 1] == stack[sp] ? 0.0 : 1.0;
     QUAV_NEXT();
 Call: {
-    // The node's attribute, number or normal: what ATTRIBUTE asks for most, without the
-    // general call.
+    // The arithmetic built-ins, and the node's attribute, number or normal (what ATTRIBUTE
+    // asks for most), without the general call.
+    if (op->sel >= bc::AINT && op->sel <= bc::ERF) {
+        const int next = op->next;
+        sp = callMathBuiltin(op->sel, stack, sp, [&st, group, next](std::string_view name, double& value, double safe) {
+            errtra(st, group, next, name, value, safe);
+        });
+        QUAV_NEXT();
+    }
     if (op->sel == bc::ATTRIBUTE && pt.node >= 0 && pt.node < fld.nnodes) {
         const double j = floorOf(stack[sp - 1] + 0.5);
         if (j >= 1.0 && j <= 4.0) {
