@@ -134,7 +134,11 @@ WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view byte
     // write; the minute of grace keeps the file from a cleaner until the rename.
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok) {
+        const int cause = errno;  // the caller reports it; removing the temporary must not hide it
+        ::unlink(tmp.c_str());
+        errno = cause;
+    }
     return ok ? WriteStatus::Ok : WriteStatus::WriteFailed;
 }
 

@@ -33,7 +33,8 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes);
 
 // How far an atomic write got: the temporary file could not be created (nothing was
 // written anywhere), or it was created but writing, flushing or renaming it failed (the
-// temporary file is removed again and any old file at `path` is left intact).
+// temporary file is removed again and any old file at `path` is left intact). After a
+// failure errno holds its cause.
 enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // Whether an atomic write waits until the new file is on the disk before the rename.
 // `Skip` is for a file rewritten again and again during a run, where an interrupted

@@ -6,7 +6,7 @@
 
 namespace quav {
 
-MenuSnapshot buildMenuSnapshot(const Workbench& wb, const EditorFacts& editor)
+MenuSnapshot buildMenuSnapshot(const Workbench& wb, const EditorFacts& editor, PlotProgram* plot)
 {
     const Document& doc = wb.doc;
     const WindowState& state = wb.state;
@@ -44,6 +44,7 @@ MenuSnapshot buildMenuSnapshot(const Workbench& wb, const EditorFacts& editor)
     s.resultTextExists = exists(".QVO");
     s.incompleteResultExists = exists(".Q$ASC");
     s.encodedResultExists = exists(".OUT");
+    s.nuvexInstalled = s.resultTextExists && plot != nullptr && plot->NuvexInstalled();
     return s;
 }
 

@@ -5,6 +5,7 @@
 // all without a window.
 #pragma once
 
+#include "workbench/nuvexfile.h"
 #include "workbench/workbench.h"
 
 #include <map>
@@ -57,13 +58,14 @@ struct MenuSnapshot {
     bool incompleteResultExists = false;  // ".Q$ASC"
     bool encodedResultExists = false;   // ".OUT"
 
-    // The plot program is installed. Asked only when the rules before it in the Result
-    // menu hold, so the snapshot leaves it false; the Result menu's builder fills it.
+    // The plot program is installed. Asked only when the result file exists (the rule
+    // before it in the Result menu); false without a plot program to ask.
     bool nuvexInstalled = false;
 };
 
-// The snapshot of `wb` now, with the window's facts; stats the document's files.
-MenuSnapshot buildMenuSnapshot(const Workbench& wb, const EditorFacts& editor);
+// The snapshot of `wb` now, with the window's facts; stats the document's files and asks
+// `plot` (when given) whether Nuvex is installed.
+MenuSnapshot buildMenuSnapshot(const Workbench& wb, const EditorFacts& editor, PlotProgram* plot = nullptr);
 
 // The state of one menu entry after its menu's rule.
 struct ItemState {
