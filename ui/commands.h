@@ -15,5 +15,8 @@ void registerRunCommands(MainWindow& window);     // runcommands.cpp: Compile, E
 void registerResultCommands(MainWindow& window);  // resultcommands.cpp: the Result menu's viewers, Help
 void registerProblemCommands(MainWindow& window);  // problemcommands.cpp: symbols, control data, input data
 void registerFigureDialogCommands(MainWindow& window);  // figurecommands.cpp: MESH page Copy, Move, Find
+// toolwindowcommands.cpp: the commands that open a window of their own (Preference, Page
+// Setup, Print, Show Clipboard, Nuvex, Version, Check Update)
+void registerToolWindowCommands(MainWindow& window);
 
 }  // namespace quav::ui

@@ -44,7 +44,11 @@ int main(int argc, char** argv)
             return 1;
         }
         quav::ui::QtFileDialogs dialogs;
-        quav::ui::MainWindow window(wb, {&dialogs, nullptr, quav::ui::buildDomainEditor, solver});
+        quav::ui::MainWindowParts parts;
+        parts.fileDialogs = &dialogs;
+        parts.meshPage = quav::ui::buildDomainEditor;
+        parts.solver = solver;
+        quav::ui::MainWindow window(wb, std::move(parts));
         dialogs.setParent(&window);
         sink.setParent(&window);
         window.show();

@@ -1,7 +1,9 @@
 #include "ui/mainwindow.h"
 
+#include "platform/launch.h"
 #include "ui/commands.h"
 #include "ui/qtclipboard.h"
+#include "ui/qtfontdialog.h"
 #include "ui/scriptedit.h"
 #include "workbench/menutable.h"
 
@@ -68,7 +70,13 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     : QMainWindow(parent), wb_(wb), fileDialogs_(parts.fileDialogs),
       ownClipboard_(parts.clipboard == nullptr ? std::make_unique<QtClipboard>() : nullptr),
       clipboard_(parts.clipboard != nullptr ? parts.clipboard : ownClipboard_.get()),
-      dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts()); }),
+      ownPlotProgram_(parts.plotProgram == nullptr ? makeDesktopPlotProgram() : nullptr),
+      plotProgram_(parts.plotProgram != nullptr ? parts.plotProgram : ownPlotProgram_.get()),
+      ownFontDialog_(parts.fontDialog == nullptr ? std::make_unique<QtFontDialog>(this) : nullptr),
+      fontDialog_(parts.fontDialog != nullptr ? parts.fontDialog : ownFontDialog_.get()),
+      openUrl_(parts.openUrl ? std::move(parts.openUrl)
+                             : [](const std::string& url) { return platform::openWithDesktop(url); }),
+      dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),
       documentCommands_(wb, *parts.fileDialogs)
 {
     if (parts.solver) solver_ = *parts.solver;
@@ -86,6 +94,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     registerResultCommands(*this);
     registerProblemCommands(*this);
     registerFigureDialogCommands(*this);
+    registerToolWindowCommands(*this);
 
     resize(kDesignWidth, kDesignHeight);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

@@ -20,6 +20,8 @@
 #include "ui/meshpage.h"
 #include "workbench/commanddispatcher.h"
 #include "workbench/documentcommands.h"
+#include "workbench/nuvexfile.h"
+#include "workbench/preferences.h"
 #include "workbench/scriptediting.h"
 #include "workbench/workbench.h"
 
@@ -53,6 +55,10 @@ struct MainWindowParts {
     // The solver Execute runs; empty: libqvsolver.so beside the program, bound when the
     // window is made (the program binds it before, and does not start without it).
     std::optional<run::SolverBinding> solver;
+    PlotProgram* plotProgram = nullptr;  // not owned; nullptr: the desktop's (MIME database, xdg-open)
+    FontDialog* fontDialog = nullptr;    // not owned; nullptr: the platform's font dialog
+    // Hands a web address to the user's browser; 0 when it started. Empty: the desktop's opener.
+    std::function<int(const std::string& url)> openUrl;
 };
 
 class MainWindow : public QMainWindow {
@@ -73,6 +79,9 @@ public:
     // program; unbound (with solverFailure() saying why) when that cannot be loaded.
     const run::SolverBinding& solver() const { return solver_; }
     const std::string& solverFailure() const { return solverFailure_; }
+    PlotProgram& plotProgram() { return *plotProgram_; }
+    FontDialog& fontDialog() { return *fontDialog_; }
+    const std::function<int(const std::string&)>& urlOpener() const { return openUrl_; }
 
     // The action of a command, submenu or separator entry of the main menu by its name;
     // nullptr for an unknown name.
@@ -125,6 +134,11 @@ private:
     FileDialogs* fileDialogs_;
     std::unique_ptr<QtClipboard> ownClipboard_;
     TextClipboard* clipboard_;
+    std::unique_ptr<PlotProgram> ownPlotProgram_;
+    PlotProgram* plotProgram_;
+    std::unique_ptr<FontDialog> ownFontDialog_;
+    FontDialog* fontDialog_;
+    std::function<int(const std::string&)> openUrl_;
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;
     run::SolverBinding solver_{nullptr};

@@ -95,7 +95,16 @@ bool UiTest::start(const std::optional<std::string>& argument)
     dropWindow();
     wb_ = std::make_unique<Workbench>();
     if (!startDocument(*wb_, argument)) return false;
-    window_ = std::make_unique<ui::MainWindow>(*wb_, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor, {}});
+    ui::MainWindowParts parts;
+    parts.fileDialogs = &dialogs;
+    parts.meshPage = ui::buildDomainEditor;
+    parts.fontDialog = &fontDialog;
+    parts.plotProgram = &plotProgram;
+    parts.openUrl = [this](const std::string& url) {
+        openedUrls.push_back(url);
+        return urlOpenerResult;
+    };
+    window_ = std::make_unique<ui::MainWindow>(*wb_, std::move(parts));
     window_->show();
     QApplication::setActiveWindow(window_.get());
     return QTest::qWaitForWindowActive(window_.get());

@@ -6,6 +6,7 @@
 #include "workbench/menusnapshot.h"
 
 #include "tests/support/files.h"
+#include "tests/workbench/workbenchkit.h"
 #include "tests/support/recordingsink.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,7 @@ constexpr const char* kResultsId = "`IdmK";
 
 std::string golden(const std::string& name) { return readBytes(std::string(QUAV_TEST_DATA) + "/nuvex/" + name); }
 
-class FakePlotProgram : public PlotProgram {
-public:
-    bool NuvexInstalled() override
-    {
-        ++asked;
-        return installed;
-    }
-    bool openPlotFile(const std::string& path) override
-    {
-        opened.push_back(path);
-        return startable;
-    }
-    bool installed = true;
-    bool startable = true;
-    int asked = 0;
-    std::vector<std::string> opened;
-};
+using FakePlotProgram = testing::ScriptedPlotProgram;
 
 class NuvexFile : public ::testing::Test {
 protected:

@@ -9,6 +9,8 @@
 #include "tests/support/files.h"
 #include "tests/support/recordingsink.h"
 #include "workbench/filedialogs.h"
+#include "workbench/nuvexfile.h"
+#include "workbench/preferences.h"
 #include "workbench/workbench.h"
 
 #include <deque>
@@ -50,6 +52,42 @@ private:
         queue.pop_front();
         return path;
     }
+};
+
+// A font dialog that hands out the fonts queued in `fonts` (nullopt: cancelled) and
+// remembers the fonts it was opened with.
+class ScriptedFontDialog : public FontDialog {
+public:
+    std::optional<ScriptFont> chooseFixedPitchFont(const ScriptFont& initial) override
+    {
+        offered.push_back(initial);
+        if (fonts.empty()) return std::nullopt;
+        std::optional<ScriptFont> font = fonts.front();
+        fonts.pop_front();
+        return font;
+    }
+    std::deque<std::optional<ScriptFont>> fonts;
+    std::vector<ScriptFont> offered;
+};
+
+// The plot program as a test sets it: whether it counts as installed, whether its opener
+// starts, and the plot files it was handed.
+class ScriptedPlotProgram : public PlotProgram {
+public:
+    bool NuvexInstalled() override
+    {
+        ++asked;
+        return installed;
+    }
+    bool openPlotFile(const std::string& path) override
+    {
+        opened.push_back(path);
+        return startable;
+    }
+    bool installed = true;
+    bool startable = true;
+    int asked = 0;
+    std::vector<std::string> opened;
 };
 
 // A recording sink whose questions take the answers queued in `answers`, in order; a
