@@ -135,7 +135,7 @@ AxisPreview axisPreview(const AxisFields& f, int width)
         if (f.gridLine) p.lines.push_back({x, kAxisY, x, 0, true});
         p.lines.push_back({x, kAxisY, x, kAxisY + side * kTickLength});
         const double value = f.logScale ? std::pow(10.0, k * s.interval) : s.minimum + k * s.interval;
-        p.texts.push_back({x, 38, PreviewText::Anchor::topCentre, floatToStr(value)});
+        p.texts.push_back({x, 38, PreviewText::Anchor::TopCentre, floatToStr(value)});
         if (k == 0 || !f.minorTick) continue;
         const auto minorTick = [&](double at) {
             const int mx = pixel(kMargin + at * perUnit);
@@ -149,10 +149,10 @@ AxisPreview axisPreview(const AxisFields& f, int width)
     }
 
     if (s.exponent != 0) {
-        p.texts.push_back({width - 34, 54, PreviewText::Anchor::topLeft, "x10"});
-        if (s.exponent != 1) p.texts.push_back({width - 14, 48, PreviewText::Anchor::topLeft, std::to_string(s.exponent)});
+        p.texts.push_back({width - 34, 54, PreviewText::Anchor::TopLeft, "x10"});
+        if (s.exponent != 1) p.texts.push_back({width - 14, 48, PreviewText::Anchor::TopLeft, std::to_string(s.exponent)});
     }
-    p.texts.push_back({width / 2, 60, PreviewText::Anchor::topCentre, f.label});
+    p.texts.push_back({width / 2, 60, PreviewText::Anchor::TopCentre, f.label});
     return p;
 }
 
@@ -199,7 +199,7 @@ ColourScalePreview colourScalePreview(const AxisFields& f, int height)
     }
     for (int i = 0; i <= n; ++i) {
         const double value = f.logScale ? std::pow(10.0, i * interval) : minimum + i * interval;
-        p.texts.push_back({85, edge(i + 1), PreviewText::Anchor::middleLeft, platform::format("%12.5E", value)});
+        p.texts.push_back({85, edge(i + 1), PreviewText::Anchor::MiddleLeft, platform::format("%12.5E", value)});
     }
     return p;
 }

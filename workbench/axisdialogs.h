@@ -57,13 +57,13 @@ struct PreviewLine {
 
 struct PreviewText {
     enum class Anchor {
-        topLeft,     // the text's top-left corner at (x, y)
-        topCentre,   // horizontally centred on x, top at y
-        middleLeft,  // left edge at x, vertically centred on y
+        TopLeft,     // the text's top-left corner at (x, y)
+        TopCentre,   // horizontally centred on x, top at y
+        MiddleLeft,  // left edge at x, vertically centred on y
     };
     int x = 0;
     int y = 0;
-    Anchor anchor = Anchor::topLeft;
+    Anchor anchor = Anchor::TopLeft;
     std::string text;
 };
 

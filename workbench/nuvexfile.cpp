@@ -98,9 +98,9 @@ std::string resultPath(const Document& doc) { return workFilePath(doc, ".QVO"); 
 
 std::string systemError(int error) { return error != 0 ? std::string(std::strerror(error)) : "unknown error"; }
 
-NuvexFileResult failed(std::string message) { return {NuvexFileResult::Outcome::failed, std::move(message)}; }
+NuvexFileResult failed(std::string message) { return {NuvexFileResult::Outcome::Failed, std::move(message)}; }
 
-NuvexFileResult unreadable() { return {NuvexFileResult::Outcome::unreadable, "Unable to read Nuvex file"}; }
+NuvexFileResult unreadable() { return {NuvexFileResult::Outcome::Unreadable, "Unable to read Nuvex file"}; }
 
 // The fingerprint of the result file, or why it cannot be had.
 std::optional<std::string> resultIdentity(const Document& doc, std::string& why)
@@ -249,7 +249,7 @@ NuvexFileResult CreateNuvexFile(const Document& doc)
         platform::removeFile(backupPath(doc));
         if (plotExists && std::rename(plot.c_str(), backupPath(doc).c_str()) != 0)
             return failed("Unable to rename " + plot + ": " + systemError(errno));
-        return {Outcome::cleared, {}};
+        return {Outcome::Cleared, {}};
     }
 
     std::optional<std::string> old;
@@ -264,20 +264,20 @@ NuvexFileResult CreateNuvexFile(const Document& doc)
             std::string why;
             const auto id = resultIdentity(doc, why);
             if (!id) return failed(why);
-            return replacePlotFile(doc, old, UpdateFileID(*old, *id), Outcome::refreshed);
+            return replacePlotFile(doc, old, UpdateFileID(*old, *id), Outcome::Refreshed);
         }
     }
     std::string why;
     const auto id = resultIdentity(doc, why);
     if (!id) return failed(why);
-    return replacePlotFile(doc, old, nuvexFileText(doc, *id), Outcome::written);
+    return replacePlotFile(doc, old, nuvexFileText(doc, *id), Outcome::Written);
 }
 
 void Nuvex1Click(const Document& doc, PlotProgram& program)
 {
     const NuvexFileResult r = CreateNuvexFile(doc);
     if (!r.message.empty()) messageSink().message(r.message);
-    if (r.outcome == NuvexFileResult::Outcome::failed) return;
+    if (r.outcome == NuvexFileResult::Outcome::Failed) return;
     const std::string plot = plotPath(doc);
     if (!platform::fileExists(plot) || !program.openPlotFile(plot)) messageSink().message("Nuvex has NOT been installed.");
 }

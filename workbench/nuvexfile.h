@@ -65,16 +65,16 @@ std::string commaText(std::span<const std::string> items);
 // What CreateNuvexFile did.
 struct NuvexFileResult {
     enum class Outcome {
-        written,     // a new plot file was written
-        refreshed,   // the existing one got the new identity
-        cleared,     // layout code 0: the old file became the backup, nothing written
-        unreadable,  // the existing plot file could not be read or its creator block is bad
-        failed,      // the result file could not be read, or a file could not be written
+        Written,     // a new plot file was written
+        Refreshed,   // the existing one got the new identity
+        Cleared,     // layout code 0: the old file became the backup, nothing written
+        Unreadable,  // the existing plot file could not be read or its creator block is bad
+        Failed,      // the result file could not be read, or a file could not be written
     };
-    Outcome outcome = Outcome::failed;
+    Outcome outcome = Outcome::Failed;
     std::string message;  // what the user is told; empty when nothing is to be said
 
-    bool plotFileUsable() const { return outcome != Outcome::failed && outcome != Outcome::cleared; }
+    bool plotFileUsable() const { return outcome != Outcome::Failed && outcome != Outcome::Cleared; }
 };
 
 // Writes a new plot description file for `doc` or refreshes the existing one.

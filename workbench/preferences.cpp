@@ -42,14 +42,14 @@ PreferenceOutcome storePreferences(const PreferenceValues& values, const std::st
                                    StoredSettings& memory)
 {
     const auto digits = parseSignificantDigits(values.significantDigits);
-    if (!digits) return PreferenceOutcome::refused;
+    if (!digits) return PreferenceOutcome::Refused;
 
     memory.startmode = values.startmode;
     memory.significantdigit = *digits;
     memory.floating_error = values.floatingError ? 1 : 0;
 
     platform::Settings store(settingsPath);
-    if (!store.load()) return PreferenceOutcome::storeFailed;
+    if (!store.load()) return PreferenceOutcome::StoreFailed;
     store.writeDword("StartupWindow", static_cast<uint32_t>(values.startmode));
     store.writeString("FontName", values.font.name);
     store.writeDword("FontSize", static_cast<uint32_t>(values.font.size));
@@ -57,9 +57,9 @@ PreferenceOutcome storePreferences(const PreferenceValues& values, const std::st
     store.writeDword("FontBold", values.font.bold ? 1 : 0);
     store.writeDword("SignificantDigit", static_cast<uint32_t>(*digits));
     store.writeDword("FloatingError", static_cast<uint32_t>(memory.floating_error));
-    if (!store.save()) return PreferenceOutcome::storeFailed;
+    if (!store.save()) return PreferenceOutcome::StoreFailed;
     memory.font = values.font;
-    return PreferenceOutcome::stored;
+    return PreferenceOutcome::Stored;
 }
 
 }  // namespace quav

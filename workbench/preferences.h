@@ -56,9 +56,9 @@ inline constexpr std::string_view kSignificantDigitsRefused =
 std::optional<int> parseSignificantDigits(std::string_view text);
 
 enum class PreferenceOutcome {
-    stored,      // the store holds the values; `memory` has them and the font is to be applied
-    refused,     // the digits were refused: nothing stored or changed
-    storeFailed  // "Registry error": the store is as it was; `memory` has the start-up size,
+    Stored,      // the store holds the values; `memory` has them and the font is to be applied
+    Refused,     // the digits were refused: nothing stored or changed
+    StoreFailed  // "Registry error": the store is as it was; `memory` has the start-up size,
                  // digits and option for this session, the script font is not applied
 };
 

@@ -349,7 +349,7 @@ TEST_F(ToolWindows, AxisDialogPreviewFollowsEveryChange)
     aa.interval = 0.5;
     aa.minorInterval = 0.25;
     aa.majorTicks = 4;
-    ui::AxisDialog dialog;
+    ui::AxisDialog axis;
     bool confirmed = false;
     whenModal([](QWidget* d) {
         auto* dialog = qobject_cast<ui::AxisDialog*>(d);
@@ -371,7 +371,7 @@ TEST_F(ToolWindows, AxisDialogPreviewFollowsEveryChange)
         grab(dialog, "axis-log");
         dialog->okButton()->click();
     });
-    confirmed = dialog.edit(aa);
+    confirmed = axis.edit(aa);
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(aa.logScale, 1);
     EXPECT_EQ(aa.fixedScale, 0);
@@ -384,7 +384,7 @@ TEST_F(ToolWindows, AxisDialogPreviewFollowsEveryChange)
         dialog->labelEdit()->setText("changed");
         qobject_cast<QDialog*>(d)->reject();
     });
-    EXPECT_FALSE(dialog.edit(aa));
+    EXPECT_FALSE(axis.edit(aa));
     EXPECT_EQ(aa.label, kept.label);
 }
 
@@ -395,7 +395,7 @@ TEST_F(ToolWindows, ColourScaleDialogPreviewAndOk)
     aa.minimum = 0;
     aa.interval = 0.1;
     aa.majorTicks = 10;
-    ui::ColourScaleDialog dialog;
+    ui::ColourScaleDialog scale;
     whenModal([](QWidget* d) {
         auto* dialog = qobject_cast<ui::ColourScaleDialog*>(d);
         EXPECT_FALSE(dialog->logScaleBox()->isVisible());
@@ -411,7 +411,7 @@ TEST_F(ToolWindows, ColourScaleDialogPreviewAndOk)
         grab(dialog, "colourscale-gray");
         dialog->okButton()->click();
     });
-    EXPECT_TRUE(dialog.edit(aa));
+    EXPECT_TRUE(scale.edit(aa));
     EXPECT_EQ(aa.gridLine, 1);
     EXPECT_EQ(aa.fixedScale, 0);
     EXPECT_EQ(aa.interval, 0.0);

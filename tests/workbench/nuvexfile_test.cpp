@@ -69,11 +69,11 @@ protected:
 TEST_F(NuvexFile, NewFilesMatchTheHandWrittenOnes)
 {
     writeBytes(file("heat.QVO"), kResults);
-    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::written);
+    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::Written);
     EXPECT_EQ(readBytes(file("heat.Nuvex")), golden("oned.Nuvex"));
 
     writeBytes(file("my model.QVO"), kResults);
-    EXPECT_EQ(CreateNuvexFile(twoD()).outcome, Outcome::written);
+    EXPECT_EQ(CreateNuvexFile(twoD()).outcome, Outcome::Written);
     EXPECT_EQ(readBytes(file("my model.Nuvex")), golden("twod.Nuvex"));
     EXPECT_FALSE(std::filesystem::exists(file("heat.NXbak")));
 }
@@ -113,7 +113,7 @@ TEST_F(NuvexFile, AFittingFileIsRefreshedLineByLine)
                             "$FILEID,\"a b\"\r$PLOTSTYLE,contour\r\n\r\n";
     writeBytes(file("heat.Nuvex"), old);
     writeBytes(file("heat.NXbak"), "older backup");
-    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::refreshed);
+    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::Refreshed);
     EXPECT_EQ(readBytes(file("heat.Nuvex")), std::string("\xEF\xBB\xBF$NUVEX,01000100\r\n$DATAFILE,.\\heat.QVO\r\n"
                                                          "$CREATOR\r\nQUAV,3,2,1\r\n$END\r\n$FILEID,") +
                                                  kResultsId + "\r\n$PLOTSTYLE,contour\r\n\r\n");
@@ -125,7 +125,7 @@ TEST_F(NuvexFile, ACreatorWithoutCountsRefreshesOnItsCodeAlone)
     writeBytes(file("heat.QVO"), kResults);
     const std::string old = "$CREATOR\r\nquav,3\r\n$end\r\n$FILEID\r\n";
     writeBytes(file("heat.Nuvex"), old);
-    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::refreshed);
+    EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::Refreshed);
     EXPECT_EQ(readBytes(file("heat.Nuvex")), std::string("\xEF\xBB\xBF$CREATOR\r\nquav,3\r\n$end\r\n$FILEID,") +
                                                  kResultsId + "\r\n");
 }
@@ -149,7 +149,7 @@ TEST_F(NuvexFile, AnotherLayoutOrOtherCountsGetANewFileAndTheOldBecomesTheBackup
         const std::string old = "$NUVEX,01000100\r\n$CREATOR\r\n" + c.creator + "\r\n$END\r\n";
         writeBytes(file("heat.Nuvex"), old);
         writeBytes(file("heat.NXbak"), "older backup");
-        EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::written);
+        EXPECT_EQ(CreateNuvexFile(oneD()).outcome, Outcome::Written);
         EXPECT_EQ(readBytes(file("heat.Nuvex")), golden("oned.Nuvex"));
         EXPECT_EQ(readBytes(file("heat.NXbak")), old);
     }
@@ -246,7 +246,7 @@ TEST_F(NuvexFile, NothingToPlotMovesTheOldFileToTheBackup)
     doc.g.PARMX = 0;
     writeBytes(file("heat.Nuvex"), "old");
     writeBytes(file("heat.NXbak"), "older");
-    EXPECT_EQ(CreateNuvexFile(doc).outcome, Outcome::cleared);
+    EXPECT_EQ(CreateNuvexFile(doc).outcome, Outcome::Cleared);
     EXPECT_FALSE(std::filesystem::exists(file("heat.Nuvex")));
     EXPECT_EQ(readBytes(file("heat.NXbak")), "old");
 }

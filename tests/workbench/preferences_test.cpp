@@ -87,7 +87,7 @@ TEST_F(Preferences, OkStoresEveryValueAndStartUpReadsThemBack)
     });
     StoredSettings memory;
     const PreferenceValues v{0, {"Chosen Mono", 15, true, false}, " 12 ", true};
-    ASSERT_EQ(storePreferences(v, path(), memory), PreferenceOutcome::stored);
+    ASSERT_EQ(storePreferences(v, path(), memory), PreferenceOutcome::Stored);
     EXPECT_EQ(memory.startmode, 0);
     EXPECT_EQ(memory.significantdigit, 12);
     EXPECT_EQ(memory.floating_error, 1);
@@ -131,7 +131,7 @@ TEST_F(Preferences, SignificantDigitsOutsideOneToSeventeenAreRefusedAndNothingCh
 
     StoredSettings memory;
     const StoredSettings before = memory;
-    ASSERT_EQ(storePreferences({0, kShown, "0", true}, path(), memory), PreferenceOutcome::refused);
+    ASSERT_EQ(storePreferences({0, kShown, "0", true}, path(), memory), PreferenceOutcome::Refused);
     EXPECT_EQ(memory.startmode, before.startmode);
     EXPECT_EQ(memory.significantdigit, before.significantdigit);
     EXPECT_EQ(memory.floating_error, before.floating_error);
@@ -143,7 +143,7 @@ TEST_F(Preferences, AStoreThatCannotBeReadOrWrittenIsARegistryErrorAndStaysAsItW
     StoredSettings memory;
     // A folder in the store's place can be neither read nor replaced.
     std::filesystem::create_directories(path());
-    EXPECT_EQ(storePreferences({1, kShown, "8", false}, path(), memory), PreferenceOutcome::storeFailed);
+    EXPECT_EQ(storePreferences({1, kShown, "8", false}, path(), memory), PreferenceOutcome::StoreFailed);
     EXPECT_FALSE(memory.font.has_value()) << "the script font is not applied";
     EXPECT_EQ(memory.significantdigit, 8) << "the digits hold for this session";
     EXPECT_TRUE(std::filesystem::is_directory(path()));

@@ -36,8 +36,8 @@ void paintTexts(QPainter& p, const std::vector<PreviewText>& texts)
         const int w = metrics.horizontalAdvance(s);
         int x = t.x;
         int top = t.y;
-        if (t.anchor == PreviewText::Anchor::topCentre) x -= w / 2;
-        if (t.anchor == PreviewText::Anchor::middleLeft) top -= metrics.height() / 2;
+        if (t.anchor == PreviewText::Anchor::TopCentre) x -= w / 2;
+        if (t.anchor == PreviewText::Anchor::MiddleLeft) top -= metrics.height() / 2;
         p.drawText(x, top + metrics.ascent(), s);
     }
 }

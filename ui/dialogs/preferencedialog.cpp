@@ -169,15 +169,15 @@ void PreferenceDialog::selectFont()
 void PreferenceDialog::ok()
 {
     switch (storePreferences(values(), settingsPath_, memory_)) {
-    case PreferenceOutcome::refused:
+    case PreferenceOutcome::Refused:
         messageSink().message(kSignificantDigitsRefused);
         LabeledEdit1->setFocus();
         LabeledEdit1->selectAll();
         return;  // the dialog stays open to mend the entry
-    case PreferenceOutcome::storeFailed:
+    case PreferenceOutcome::StoreFailed:
         messageSink().message("Registry error");
         break;
-    case PreferenceOutcome::stored:
+    case PreferenceOutcome::Stored:
         applyFont_(*memory_.font);
         break;
     }
