@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "figures.h"
 #include "geometry/predicates.h"
@@ -160,6 +161,43 @@ TEST(MeshQuality, SoundWellShapedMeshesOnFiguresAUserCanDraw)
         }
     // Under the sanitizers of the tests too.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
+}
+
+// Random star-shaped figures with arcs, holes, inner borders and fixed points, under every
+// refinement: sound, and no angle below 20 degrees outside the figure's sharp corners.
+TEST(MeshQuality, RandomFiguresMeshSoundly)
+{
+    testing::RecordingSink quiet;
+    std::mt19937 rng(20240624);
+    testing::RandomFigureOptions options;
+    options.maxDivision = 12;
+    int meshed = 0;
+    for (int round = 0; round < 24; ++round) {
+        Document figure = testing::randomFigure(rng, options);
+        testing::buildOutlines(figure);
+        for (const int meshType : {1, 2}) {
+            SCOPED_TRACE("figure " + std::to_string(round) + ", MESHTYPE " + std::to_string(meshType));
+            Document doc = figure;
+            doc.g.MESHTYPE = meshType;
+            const MeshOutcome out = meshFigure(doc, nullptr);
+            if (out.status != MeshStatus::Done) {
+                // Only the closed-path check may refuse these figures (an inner border or a
+                // point that fell outside the outline).
+                EXPECT_EQ(out.message.rfind("The figure cannot be meshed: ", 0), 0u) << out.message;
+                continue;
+            }
+            ++meshed;
+            for (const std::string& f : testing::checkMesh(doc, nullptr, {})) ADD_FAILURE() << f;
+            expectClearOfTheSegments(doc);
+            for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) {
+                const double smallest = smallestAngle(doc, t);
+                if (smallest < kQualityAngle) {
+                    EXPECT_TRUE(inASharpCorner(doc, t, smallest)) << "triangle " << t << ": " << smallest << " degrees";
+                }
+            }
+        }
+    }
+    EXPECT_GE(meshed, 36);
 }
 
 // A tagged side that the pass splits keeps one chain in its boundary table, point after
