@@ -362,6 +362,51 @@ void flip(Document& doc, MeshContext& mc, int tIndex, int j)
 
 }  // namespace
 
+namespace {
+
+// A screen in front of flipApex for the kernel's own margin: the circumcircle of t is
+// computed once, in the frame of its edge 0, and a far vertex that lies outside it by more
+// than 1e-7 of the squared radius is outside by the margin in every edge's own frame too.
+// The frames' circles differ by rounding only, at most about 1e-16 / sin(angle) of the
+// radius, so the screen is used only for a triangle whose every angle has a sine of 1e-6
+// or more; it never changes a decision, it only spares two of the three circles.
+class CircleScreen {
+public:
+    CircleScreen(const Document& doc, const RCellTriangle& t)
+    {
+        const RGridPoint& a = doc.GP[t.v[1]];
+        const RGridPoint& b = doc.GP[t.v[2]];
+        const RGridPoint& e = doc.GP[t.v[0]];
+        const double bx = b.x - a.x, by = b.y - a.y;
+        const double ex = e.x - a.x, ey = e.y - a.y;
+        const double det = cross(bx, by, ex, ey);
+        const double b2 = bx * bx + by * by, e2 = ex * ex + ey * ey;
+        const double f2 = (e.x - b.x) * (e.x - b.x) + (e.y - b.y) * (e.y - b.y);
+        const double widest = std::max({b2 * e2, b2 * f2, e2 * f2});
+        if (!(det * det >= 1e-12 * widest)) return;
+        const double ux = (b2 * ey - by * e2) * 0.5 / det;
+        const double uy = (e2 * bx - b2 * ex) * 0.5 / det;
+        cx_ = a.x + ux;
+        cy_ = a.y + uy;
+        r2_ = ux * ux + uy * uy;
+        usable_ = std::isfinite(r2_);
+    }
+    // True when the far vertex across edge k certainly stays: outside the circle by the margin.
+    bool keeps(const Document& doc, const RCellTriangle& t, int k) const
+    {
+        if (!usable_ || t.apex[k] < 0) return false;
+        const RGridPoint& d = doc.GP[t.apex[k]];
+        const double dx = d.x - cx_, dy = d.y - cy_;
+        return dx * dx + dy * dy > (0.99999 + 1e-7) * r2_;
+    }
+
+private:
+    bool usable_ = false;
+    double cx_ = 0.0, cy_ = 0.0, r2_ = 0.0;
+};
+
+}  // namespace
+
 void swapTriangle(Document& doc, MeshContext& mc)
 {
     const std::size_t limit = mc.flipLimit(doc.CT.size());
@@ -371,10 +416,22 @@ void swapTriangle(Document& doc, MeshContext& mc)
         const int t = mc.Tstack.back();
         if (t < 0 || t >= static_cast<int>(doc.CT.size())) fail("flip stack holds a triangle that does not exist");
         bool flipped = false;
-        for (int j = 0; j < 3 && !flipped; ++j) {
-            if (flipApex(doc, doc.CT[t], j, mc.flipMargin) >= 0) {
-                flip(doc, mc, t, j);
-                flipped = true;
+        const RCellTriangle& r = doc.CT[t];
+        if (mc.flipMargin == FlipMargin::OfTheCircle) {
+            const CircleScreen screen(doc, r);
+            for (int j = 0; j < 3 && !flipped; ++j) {
+                if (r.seg[j] != -1 || r.nbr[j] < 0 || screen.keeps(doc, r, j)) continue;
+                if (flipApex(doc, r, j) >= 0) {
+                    flip(doc, mc, t, j);
+                    flipped = true;
+                }
+            }
+        } else {
+            for (int j = 0; j < 3 && !flipped; ++j) {
+                if (flipApex(doc, r, j, mc.flipMargin) >= 0) {
+                    flip(doc, mc, t, j);
+                    flipped = true;
+                }
             }
         }
         if (!flipped) mc.Tstack.pop_back();
