@@ -5,6 +5,9 @@
 // - BM_MeshSquareType2/d: refinement type 2, d division points per side (divisions
 //   chosen for the same node counts: type 2 grades from the boundary, so it needs a much
 //   finer boundary for as many nodes).
+// - BM_MeshSquareAutomatic/1000: the automatic choice (MESHTYPE 0, type 1 here) on 1,000
+//   divisions a side, about 1.16 million grid points: once a degenerate mesh reported as
+//   made, now one without an angle below 20 degrees.
 // Counters: grid points (without the three enclosing corners), triangles, the smallest and
 // the largest angle in degrees, edge flips.
 #include <benchmark/benchmark.h>
@@ -60,9 +63,11 @@ void meshSquare(benchmark::State& state, int meshType)
 
 void BM_MeshSquareType1(benchmark::State& state) { meshSquare(state, 1); }
 void BM_MeshSquareType2(benchmark::State& state) { meshSquare(state, 2); }
+void BM_MeshSquareAutomatic(benchmark::State& state) { meshSquare(state, 0); }
 
 // The job runs on a worker thread: wall time is its time.
 BENCHMARK(BM_MeshSquareType1)->Arg(29)->Arg(93)->Arg(295)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSquareType2)->Arg(36)->Arg(290)->Arg(2400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshSquareAutomatic)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
