@@ -4,6 +4,7 @@
 #include "ui/commands.h"
 #include "ui/qtclipboard.h"
 #include "ui/qtfontdialog.h"
+#include "ui/qtprinting.h"
 #include "ui/scriptedit.h"
 #include "workbench/menutable.h"
 
@@ -74,6 +75,8 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
       plotProgram_(parts.plotProgram != nullptr ? parts.plotProgram : ownPlotProgram_.get()),
       ownFontDialog_(parts.fontDialog == nullptr ? std::make_unique<QtFontDialog>(this) : nullptr),
       fontDialog_(parts.fontDialog != nullptr ? parts.fontDialog : ownFontDialog_.get()),
+      ownPrintTarget_(parts.printTarget == nullptr ? std::make_unique<QtPrintTarget>(this) : nullptr),
+      printTarget_(parts.printTarget != nullptr ? parts.printTarget : ownPrintTarget_.get()),
       openUrl_(parts.openUrl ? std::move(parts.openUrl)
                              : [](const std::string& url) { return platform::openWithDesktop(url); }),
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),

@@ -22,6 +22,7 @@
 #include "workbench/documentcommands.h"
 #include "workbench/nuvexfile.h"
 #include "workbench/preferences.h"
+#include "workbench/projectlisting.h"
 #include "workbench/scriptediting.h"
 #include "workbench/workbench.h"
 
@@ -57,6 +58,7 @@ struct MainWindowParts {
     std::optional<run::SolverBinding> solver;
     PlotProgram* plotProgram = nullptr;  // not owned; nullptr: the desktop's (MIME database, xdg-open)
     FontDialog* fontDialog = nullptr;    // not owned; nullptr: the platform's font dialog
+    PrintTarget* printTarget = nullptr;  // not owned; nullptr: the platform's printer
     // Hands a web address to the user's browser; 0 when it started. Empty: the desktop's opener.
     std::function<int(const std::string& url)> openUrl;
 };
@@ -81,6 +83,7 @@ public:
     const std::string& solverFailure() const { return solverFailure_; }
     PlotProgram& plotProgram() { return *plotProgram_; }
     FontDialog& fontDialog() { return *fontDialog_; }
+    PrintTarget& printTarget() { return *printTarget_; }
     const std::function<int(const std::string&)>& urlOpener() const { return openUrl_; }
 
     // The action of a command, submenu or separator entry of the main menu by its name;
@@ -138,6 +141,8 @@ private:
     PlotProgram* plotProgram_;
     std::unique_ptr<FontDialog> ownFontDialog_;
     FontDialog* fontDialog_;
+    std::unique_ptr<PrintTarget> ownPrintTarget_;
+    PrintTarget* printTarget_;
     std::function<int(const std::string&)> openUrl_;
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;

@@ -1,5 +1,5 @@
-// The commands that open a window of their own: File > Preference, Edit > Show Clipboard,
-// Result > Nuvex, Help > Version and Check Update. The windows are made once with the
+// The commands that open a window of their own: File > Preference, Page Setup and Print,
+// Edit > Show Clipboard, Result > Nuvex, Help > Version and Check Update. The windows are made once with the
 // main window, as are the graph axis and colour-scale dialogs and the placeholder form,
 // which no command shows.
 #include "platform/version.h"
@@ -10,6 +10,7 @@
 #include "ui/dialogs/clipboardviewer.h"
 #include "ui/dialogs/placeholderform.h"
 #include "ui/dialogs/preferencedialog.h"
+#include "ui/dialogs/printdialog.h"
 #include "ui/dialogs/updatedialog.h"
 #include "ui/mainwindow.h"
 #include "ui/scriptedit.h"
@@ -40,6 +41,11 @@ void registerToolWindowCommands(MainWindow& window)
         applyFontStyle();
         clipboardViewer->exec();
     });
+
+    commands.add("PageSetup1", PageScope::Any, [&window] { window.printTarget().pageSetup(); });
+    auto* print = new PrintDialog(
+        wb.doc, window.printTarget(), [] { return platform::versionNumber(platform::programPath()); }, &window);
+    commands.add("Print1", PageScope::Any, [print] { print->exec(); });
 
     commands.add("Nuvex1", PageScope::Any, [&wb, &window] { Nuvex1Click(wb.doc, window.plotProgram()); });
 

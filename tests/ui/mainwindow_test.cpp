@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, OpeningAMenuShowsItsRulesAndItemsWithoutACommandStayDisab
     window().updateMenu("File1");
     EXPECT_FALSE(window().action("Save1")->isEnabled());
     EXPECT_TRUE(window().action("Open1")->isEnabled());
-    EXPECT_FALSE(window().action("Print1")->isEnabled());  // no command yet
+    EXPECT_TRUE(window().action("Print1")->isEnabled());  // always, now that it has a command
     typeInto(window().memo(2), "x");
     window().updateMenu("File1");
     EXPECT_TRUE(window().action("Save1")->isEnabled());

@@ -100,6 +100,7 @@ bool UiTest::start(const std::optional<std::string>& argument)
     parts.meshPage = ui::buildDomainEditor;
     parts.fontDialog = &fontDialog;
     parts.plotProgram = &plotProgram;
+    parts.printTarget = &printTarget;
     parts.openUrl = [this](const std::string& url) {
         openedUrls.push_back(url);
         return urlOpenerResult;

@@ -3,8 +3,8 @@
 // One QApplication serves the whole test program (made on first use, ended at exit).
 // UiTest gives each test a temporary home (documents folder, settings store, lock files,
 // work folder), a message sink that records messages and answers questions from a queue,
-// file dialogs and a font dialog that answer from a queue, a plot program and a browser
-// that only record what they were handed, and the main window on a workbench started like
+// file dialogs and a font dialog that answer from a queue, a plot program, a printer and
+// a browser that only record what they were handed, and the main window on a workbench started like
 // the program starts (startDocument). The window never opens a native dialog: the file
 // dialogs are the scripted ones; modal Qt dialogs of the program are driven with
 // whenModal. grab() writes a PNG of a widget into $QUAV_SCREENSHOTS when that is set.
@@ -83,6 +83,7 @@ protected:
     ScriptedFileDialogs dialogs;
     ScriptedFontDialog fontDialog;
     ScriptedPlotProgram plotProgram;
+    ScriptedPrintTarget printTarget;
     std::vector<std::string> openedUrls;  // what the window handed to the browser
     int urlOpenerResult = 0;              // what the browser's start answers
 

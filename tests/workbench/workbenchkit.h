@@ -11,9 +11,12 @@
 #include "workbench/filedialogs.h"
 #include "workbench/nuvexfile.h"
 #include "workbench/preferences.h"
+#include "workbench/projectlisting.h"
 #include "workbench/workbench.h"
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +91,16 @@ public:
     bool startable = true;
     int asked = 0;
     std::vector<std::string> opened;
+};
+
+// A print target whose set-up dialog only counts its showings and whose printer is what
+// `open` makes (none while it is empty).
+class ScriptedPrintTarget : public PrintTarget {
+public:
+    void pageSetup() override { ++setups; }
+    std::unique_ptr<ListingPrinter> openPrinter() override { return open ? open() : nullptr; }
+    std::function<std::unique_ptr<ListingPrinter>()> open;
+    int setups = 0;
 };
 
 // A recording sink whose questions take the answers queued in `answers`, in order; a

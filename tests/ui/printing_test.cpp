@@ -1,0 +1,158 @@
+// File > Print and Page Setup: the project listing to a listing file through the print
+// dialog, and to a PDF printer, whose pages hold the listing's lines under their headers.
+#include "tests/ui/uitestkit.h"
+
+#include "tests/support/files.h"
+#include "ui/dialogs/printdialog.h"
+#include "ui/qtprinting.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace quav::testing {
+namespace {
+
+using Printing = UiTest;
+
+const std::string kExample = std::string(QUAV_SOURCE_DIR) + "/examples/poisson2d.QVS";
+const std::string kExpectedListing = std::string(QUAV_TEST_DATA) + "/listing/poisson2d.PRN";
+
+// Passes everything on to a real printer and keeps the text of each page.
+class PageRecorder : public ListingPrinter {
+public:
+    PageRecorder(std::unique_ptr<ListingPrinter> printer, std::vector<std::vector<std::string>>& pages)
+        : printer_(std::move(printer)), pages_(pages)
+    {
+    }
+    bool beginPage(std::string& why) override
+    {
+        if (!printer_->beginPage(why)) return false;
+        pages_.emplace_back();
+        return true;
+    }
+    void endPage() override { printer_->endPage(); }
+    int pageWidth() const override { return printer_->pageWidth(); }
+    int pageHeight() const override { return printer_->pageHeight(); }
+    int textHeight(std::string_view t) const override { return printer_->textHeight(t); }
+    int textWidth(std::string_view t) const override { return printer_->textWidth(t); }
+    void textOut(int x, int y, std::string_view text) override
+    {
+        pages_.back().emplace_back(text);
+        printer_->textOut(x, y, text);
+    }
+    void draw(const std::function<void(Canvas&)>& paint) override { printer_->draw(paint); }
+
+private:
+    std::unique_ptr<ListingPrinter> printer_;
+    std::vector<std::vector<std::string>>& pages_;
+};
+
+// The pages of a PDF file: its page objects.
+int pdfPages(const std::string& path)
+{
+    const std::string bytes = readBytes(path);
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+std::string copyExample(const WorkbenchHome& home)
+{
+    const std::string path = home.file("poisson2d.QVS");
+    std::filesystem::copy_file(kExample, path);
+    return path;
+}
+
+TEST_F(Printing, TheListingFileThroughThePrintDialog)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    std::string shownCaption;
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PrintDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        shownCaption = dialog->windowTitle().toStdString();
+        EXPECT_TRUE(dialog->printerButton()->isChecked());
+        EXPECT_FALSE(dialog->fileEdit()->isEnabled());
+        dialog->fileButton()->setChecked(true);
+        EXPECT_TRUE(dialog->fileEdit()->isEnabled());
+        EXPECT_EQ(dialog->fileEdit()->text().toStdString(), workbench().doc.g.dir + "poisson2d.PRN");
+        grab(dialog, "print");
+        dialog->okButton()->click();
+    });
+    window().commands().run("Print1");
+    EXPECT_EQ(shownCaption, "Print : poisson2d.QVS");
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(readBytes(workbench().doc.g.dir + "poisson2d.PRN"), readBytes(kExpectedListing));
+    EXPECT_EQ(printTarget.setups, 0);
+
+    window().commands().run("PageSetup1");
+    EXPECT_EQ(printTarget.setups, 1);
+}
+
+TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndStaysOpen)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    bool open = false;
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PrintDialog*>(d);
+        EXPECT_EQ(dialog->windowTitle(), "Print : Untitled");
+        EXPECT_EQ(dialog->fileEdit()->text().toStdString(), workbench().doc.g.dir + ".PRN");
+        dialog->fileButton()->setChecked(true);
+        dialog->fileEdit()->clear();  // an empty file name prints on the printer
+        dialog->okButton()->click();
+        open = dialog->isVisible();
+        dialog->cancelButton()->click();
+    });
+    window().commands().run("Print1");
+    EXPECT_TRUE(open);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"No printer is available."});
+}
+
+TEST_F(Printing, APdfPrinterGetsTheListingsPages)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    ui::QtPrintTarget pdf;
+    const std::string file = home.file("listing.pdf");
+    pdf.printer().setOutputFormat(QPrinter::PdfFormat);
+    pdf.printer().setOutputFileName(QString::fromStdString(file));
+    pdf.printer().setPageSize(QPageSize(QPageSize::A4));
+    std::vector<std::vector<std::string>> pages;
+    printTarget.open = [&] { return std::make_unique<PageRecorder>(pdf.openPrinter(), pages); };
+    whenModal([](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PrintDialog*>(d);
+        dialog->printerButton()->setChecked(true);
+        dialog->okButton()->click();
+    });
+    window().commands().run("Print1");
+    EXPECT_TRUE(sink.messages.empty());
+
+    ASSERT_GE(pages.size(), 2u) << "A4 at 600 pixels an inch holds the drawing and a few lines on the first page";
+    EXPECT_EQ(pdfPages(file), int(pages.size()));
+    if (const char* shots = std::getenv("QUAV_SCREENSHOTS"); shots != nullptr && *shots != '\0')
+        std::filesystem::copy_file(file, std::string(shots) + "/listing.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        ASSERT_GE(pages[p].size(), 2u);
+        EXPECT_EQ(pages[p][pages[p].size() - 2], listingVersionHeader(QUAV_VERSION_NUMBER));
+        char right[64];
+        std::snprintf(right, sizeof right, "poisson2d.QVS, Page%4d", int(p + 1));
+        EXPECT_EQ(pages[p].back(), right);
+        lines.insert(lines.end(), pages[p].begin(), pages[p].end() - 2);
+    }
+    std::vector<std::string> expected;
+    const std::string listing = readBytes(kExpectedListing);
+    for (size_t start = 0, end; (end = listing.find("\r\n", start)) != std::string::npos; start = end + 2)
+        expected.push_back(listing.substr(start, end - start));
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace quav::testing

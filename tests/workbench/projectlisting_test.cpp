@@ -1,0 +1,292 @@
+// The project listing: the listing file of the Poisson example against a listing checked
+// by hand, the input blocks, printer pages with their headers, the figure's drawing, and
+// the refusals.
+#include "workbench/projectlisting.h"
+
+#include "document/loadsave.h"
+#include "tests/support/files.h"
+#include "tests/support/recordingcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace quav {
+namespace {
+
+using testing::CanvasCall;
+using testing::readBytes;
+using testing::RecordingCanvas;
+
+constexpr int kVersion = 2040200;
+
+Document poisson()
+{
+    Document doc;
+    const std::string dir = std::string(QUAV_SOURCE_DIR) + "/examples/";
+    EXPECT_EQ(loadfile(doc, dir, "poisson2d.QVS"), LoadOk);
+    doc.g.dir = dir;
+    doc.g.name = "poisson2d.QVS";
+    doc.g.named = true;
+    return doc;
+}
+
+RPoint point(double x, double y)
+{
+    RPoint p;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+std::vector<std::string> linesOf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = bytes.find("\r\n"); end != std::string::npos; end = bytes.find("\r\n", start)) {
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, bytes.size()) << "every line ends with CR LF";
+    return lines;
+}
+
+// A printer of fixed metrics that keeps what each page received.
+class RecordingPrinter : public ListingPrinter {
+public:
+    struct Text {
+        int x;
+        int y;
+        std::string text;
+    };
+    struct Page {
+        std::vector<Text> texts;
+        RecordingCanvas drawing;
+        bool ended = false;
+    };
+    explicit RecordingPrinter(int height) : height_(height) {}
+
+    bool beginPage(std::string& why) override
+    {
+        if (refuse) {
+            why = "no printer";
+            return false;
+        }
+        pages.emplace_back();
+        return true;
+    }
+    void endPage() override { pages.back().ended = true; }
+    int pageWidth() const override { return 4000; }
+    int pageHeight() const override { return height_; }
+    int textHeight(std::string_view) const override { return 50; }
+    int textWidth(std::string_view text) const override { return 25 * int(text.size()); }
+    void textOut(int x, int y, std::string_view text) override { pages.back().texts.push_back({x, y, std::string(text)}); }
+    void draw(const std::function<void(Canvas&)>& paint) override { paint(pages.back().drawing); }
+
+    std::vector<Page> pages;
+    bool refuse = false;
+
+private:
+    int height_;
+};
+
+// A print target without a printer: file listings never ask it for one.
+class NoPrinter : public PrintTarget {
+public:
+    void pageSetup() override {}
+    std::unique_ptr<ListingPrinter> openPrinter() override { return nullptr; }
+};
+
+TEST(ProjectListing, TheListingFileOfThePoissonExampleMatchesTheHandCheckedOne)
+{
+    NoPrinter noPrinter;
+    testing::TempFolder folder;
+    const Document doc = poisson();
+    EXPECT_EQ(printProject(doc, folder.file("poisson2d.PRN"), noPrinter, kVersion),
+              std::nullopt);
+    const std::string expected = readBytes(std::string(QUAV_TEST_DATA) + "/listing/poisson2d.PRN");
+    EXPECT_EQ(readBytes(folder.file("poisson2d.PRN")), expected);
+    EXPECT_EQ(projectListingLines(doc), linesOf(expected));
+}
+
+TEST(ProjectListing, InputsComeInBlocksOfFiveDataSets)
+{
+    Document doc;
+    doc.vnam[2] = {"k", "heat\xC3\xA9"};  // a name with a two-byte letter still lines up
+    doc.ncv.inputs = 2;
+    for (int d = 0; d < 7; ++d) {
+        doc.ncv.rows.push_back({double(d), -0.5 * d});
+        doc.ncv.header.push_back("set " + std::to_string(d + 1));
+    }
+    doc.ncv.selectedSet = 6;
+    doc.nv[2] = 1;
+    doc.vnam[3] = {"tmp"};
+    const std::vector<std::string> lines = projectListingLines(doc);
+    const std::vector<std::string> expected{
+        "",
+        "[Input]                    No.  1      No.  2      No.  3      No.  4      No.  5  ",
+        "   1 : k                 0.0000e+00  1.0000e+00  2.0000e+00  3.0000e+00  4.0000e+00",
+        "   2 : heat\xC3\xA9            -0.0000e+00 -5.0000e-01 -1.0000e+00 -1.5000e+00 -2.0000e+00",
+        ">Data set No.  1 : set 1",
+        ">Data set No.  2 : set 2",
+        ">Data set No.  3 : set 3",
+        ">Data set No.  4 : set 4",
+        ">Data set No.  5 : set 5",
+        "",
+        "[Input]                    No.  6      No.  7  ",
+        "   1 : k                 5.0000e+00  6.0000e+00",
+        "   2 : heat\xC3\xA9            -2.5000e+00 -3.0000e+00",
+        ">Data set No.  6 : set 6",
+        ">Data set No.  7 : set 7",
+        "",
+        "[Temporary]",
+        "   1 : tmp",
+        "",
+        "[Assume]",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(expected.size())), expected);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ">data set pointer = 6"), lines.end());
+
+    doc.ncv.inputs = 0;
+    for (const std::string& l : projectListingLines(doc)) EXPECT_EQ(l.find("[Input]"), std::string::npos);
+}
+
+TEST(ProjectListing, PrinterPagesEachEndWithTheirHeader)
+{
+    const Document doc = poisson();
+    const std::vector<std::string> lines = projectListingLines(doc);
+    struct Case {
+        const char* name;
+        int height;
+        size_t pages;
+    };
+    // 45 lines of 75 pixels after a drawing 4000 high starting at y = 150.
+    const Case cases[] = {{"one page", 10000, 1}, {"two pages", 6000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPrinter printer(c.height);
+        {
+            RQUAVPrint listing(doc, printer, kVersion);
+            listing.PrintOut();
+            EXPECT_EQ(listing.finish(), std::nullopt);
+            EXPECT_EQ(listing.pages(), int(c.pages));
+        }
+        ASSERT_EQ(printer.pages.size(), c.pages);
+        std::vector<std::string> printed;
+        for (size_t p = 0; p < printer.pages.size(); ++p) {
+            const auto& page = printer.pages[p];
+            EXPECT_TRUE(page.ended);
+            ASSERT_GE(page.texts.size(), 2u);
+            const std::string right = "poisson2d.QVS, Page   " + std::to_string(p + 1);
+            const auto& left = page.texts[page.texts.size() - 2];
+            const auto& last = page.texts.back();
+            EXPECT_EQ(left.text, "QUAV Ver 2.4.2.0");
+            EXPECT_EQ(left.x, 0);
+            EXPECT_EQ(last.text, right);
+            EXPECT_EQ(last.x, 4000 - 25 * int(right.size()));
+            EXPECT_EQ(last.y, 0);
+            int y = p == 0 ? 150 + 4000 : 150;
+            for (size_t i = 0; i + 2 < page.texts.size(); ++i) {
+                EXPECT_EQ(page.texts[i].x, 300);
+                EXPECT_EQ(page.texts[i].y, y);
+                EXPECT_LE(y + 75, c.height) << "a line that does not fit starts a page";
+                y += 75;
+                printed.push_back(page.texts[i].text);
+            }
+            EXPECT_EQ(page.drawing.calls.empty(), p != 0) << "the drawing comes first";
+        }
+        EXPECT_EQ(printed, lines);
+    }
+}
+
+TEST(ProjectListing, TheDrawingMarksDivisionsAndPoints)
+{
+    Document doc;
+    doc.P = {point(0.0, 0.0), point(1.0, 0.0), point(1.0, 1.0)};
+    RSegment straight;
+    straight.start = 0;
+    straight.end = 1;
+    straight.division = 4;
+    straight.hx = 0.5;
+    RSegment single = straight;
+    single.start = 1;
+    single.end = 2;
+    single.division = 1;
+    single.hx = 1.0;
+    single.hy = 0.5;
+    doc.S = {straight, single};
+    RecordingCanvas canvas;
+    drawListingFigure(doc, 1000, 1000, canvas);
+
+    // The box is the unit square: 800 pixels per unit from (100, 900).
+    const auto lines = canvas.of(CanvasCall::LineTo);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].penWidth, 2);
+    const auto pies = canvas.of(CanvasCall::Pie);
+    ASSERT_EQ(pies.size(), 3u + 3u) << "three marks on the first segment, none on the second, three points";
+    for (int k = 0; k < 3; ++k) {
+        const int px = 100 + int(std::lround(800 * 0.25 * (k + 1)));
+        EXPECT_EQ(pies[size_t(k)].v, (std::array<int, 8>{px - 3, 897, px + 3, 903, px + 3, 900, px + 3, 900})) << k;
+        EXPECT_TRUE(pies[size_t(k)].brushSolid);
+    }
+    EXPECT_EQ(pies[3].v, (std::array<int, 8>{95, 895, 105, 905, 105, 900, 105, 900}));
+    EXPECT_EQ(canvas.calls.back().kind, CanvasCall::ClearBrush);
+
+    // An arc: a quarter circle of radius 1 about the origin (a negative radius: centre left of the chord).
+    doc.P = {point(1.0, 0.0), point(0.0, 1.0)};
+    RSegment arc;
+    arc.start = 0;
+    arc.end = 1;
+    arc.radius = -1.0;
+    arc.division = 2;
+    arc.hx = std::sqrt(0.5);
+    arc.hy = std::sqrt(0.5);
+    doc.S = {arc};
+    RecordingCanvas arcCanvas;
+    drawListingFigure(doc, 1000, 1000, arcCanvas);
+    ASSERT_EQ(arcCanvas.count(CanvasCall::Arc), 1u);
+    const auto marks = arcCanvas.of(CanvasCall::Pie);
+    ASSERT_EQ(marks.size(), 1u + 2u);
+    // The one division point lies halfway along the arc, at 45 degrees: (0.707, 0.707).
+    EXPECT_EQ(marks[0].v[0] + 3, 100 + int(800 * std::sqrt(0.5) + 0.5));
+    EXPECT_EQ(marks[0].v[1] + 3, int(900 - 800 * std::sqrt(0.5) + 0.5));
+}
+
+TEST(ProjectListing, CaptionsProposalsAndRefusals)
+{
+    Document doc;
+    doc.g.dir = "/work/folder/";
+    doc.g.name = "default.qvs";
+    doc.g.named = false;
+    EXPECT_EQ(printDialogCaption(doc), "Print : Untitled");
+    EXPECT_EQ(listingFileProposal(doc), "/work/folder/.PRN");
+    EXPECT_EQ(listingPageHeader(doc, 3), ", Page   3");
+    doc.g.name = "plate.QVS";
+    doc.g.named = true;
+    EXPECT_EQ(printDialogCaption(doc), "Print : plate.QVS");
+    EXPECT_EQ(listingFileProposal(doc), "/work/folder/plate.PRN");
+    EXPECT_EQ(listingPageHeader(doc, 12), "plate.QVS, Page  12");
+    EXPECT_EQ(listingVersionHeader(2030011), "QUAV Ver 2.3.0.11");
+
+    testing::TempFolder folder;
+    NoPrinter noPrinter;
+    EXPECT_EQ(printProject(doc, "", noPrinter, kVersion), std::string("No printer is available."));
+    const auto refused = printProject(doc, folder.file("other.qvs"), noPrinter, kVersion);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(std::filesystem::exists(folder.file("other.qvs")));
+
+    const auto failed = printProject(doc, folder.file("missing/x.PRN"), noPrinter, kVersion);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_NE(failed->find("No such file or directory"), std::string::npos) << *failed;
+
+    RecordingPrinter printer(6000);
+    printer.refuse = true;
+    RQUAVPrint listing(doc, printer, kVersion);
+    listing.PrintOut();
+    EXPECT_EQ(listing.finish(), std::string("no printer"));
+}
+
+}  // namespace
+}  // namespace quav
