@@ -27,13 +27,14 @@ public:
 };
 Application* const application = static_cast<Application*>(::testing::AddGlobalTestEnvironment(new Application));
 
-// The offscreen platform cannot pass a window's size limits on and says so each time a
-// fixed-size window changes its size (the execution monitor's watch toggle); every other
-// message goes where it went.
+// The offscreen platform says so whenever a window asks for what it cannot do: pass a
+// fixed-size window's size limits on (the execution monitor's watch toggle), raise a
+// window, grab the keyboard (a popup menu). The tests do not depend on any of it; every
+// other message goes where it went.
 QtMessageHandler previousHandler = nullptr;
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (text == QStringLiteral("This plugin does not support propagateSizeHints()")) return;
+    if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
     if (previousHandler != nullptr) previousHandler(type, context, text);
     else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
