@@ -77,8 +77,13 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
     setAccessibleName(QStringLiteral("Properties"));
     setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The two columns share the panel's width exactly: a wider header would let the grid
+    // scroll sideways under a clicked cell and hide the keys. The scroll bar takes room
+    // only when the rows need it, so that "InnerBorder" shows whole.
+    horizontalHeader()->setMinimumSectionSize(8);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |

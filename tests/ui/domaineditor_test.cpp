@@ -459,6 +459,27 @@ TEST_F(DomainEditorTest, GridTypesOnlyWhatItTakesAndPicksTheType)
     EXPECT_EQ(gridValue("type"), QStringLiteral("InnerBorder"));
 }
 
+TEST_F(DomainEditorTest, TheGridShowsItsKeysAndWholeValuesWhereverTheUserClicks)
+{
+    openMeshPage();
+    drawSquareWithArcs();
+    click(pixelOf(0.5, 1.0));  // the top side: every segment row, "type" among them
+    ui::PropertyGrid* grid = editor().grid();
+    ASSERT_GE(grid->rowOf("type"), 0);
+    const int row = grid->rowOf("type");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+    processEvents();
+    processEvents();
+    grab(&window(), "domain-grid-values");
+    const int keyWidth = grid->columnWidth(0);
+    const int valueWidth = grid->columnWidth(1);
+    EXPECT_EQ(grid->columnViewportPosition(0), 0) << "the key column stays in sight";
+    EXPECT_LE(keyWidth + valueWidth, grid->viewport()->width());
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(keyWidth, metrics.horizontalAdvance(QStringLiteral("division")));
+    EXPECT_GT(valueWidth, metrics.horizontalAdvance(QStringLiteral("InnerBorder")) + 6) << "the longest pick shows whole";
+}
+
 TEST_F(DomainEditorTest, AProblemWithoutSpaceShowsNoCare)
 {
     openMeshPage(0, 0);
