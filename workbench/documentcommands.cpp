@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <filesystem>
+
 namespace quav {
 
 namespace {
@@ -23,6 +25,10 @@ std::string alreadyOpened(const std::string& path) { return "'" + path + "' has 
 std::pair<std::string, std::string> templateDocument()
 {
     const std::string dir = platform::joinPath(platform::documentsFolder(), "QUAV/");
+    // The untitled document's work files go there: a home without a documents folder (a
+    // fresh account) gets the whole path, or the first compile could not write its job.
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
     const bool exists = platform::fileExists(platform::joinPath(dir, kTemplateName));
     return {dir, exists ? kTemplateName : "$"};
 }

@@ -97,6 +97,22 @@ TEST_F(Commands, StartWithoutTemplateGivesAnEmptyDocumentInANewQuavFolder)
     EXPECT_TRUE(sink.messages.empty());
 }
 
+TEST_F(Commands, AHomeWithoutADocumentsFolderGetsTheQuavFolderAtStartAndAtNew)
+{
+    const std::string quav = home.file("Documents/QUAV");
+    std::filesystem::remove_all(home.file("Documents"));
+    ASSERT_TRUE(startDocument(wb, std::nullopt));
+    EXPECT_EQ(wb.doc.g.dir, quav + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(quav)) << "the untitled document's work files have a place";
+
+    startOn("doc.QVS");
+    std::filesystem::remove_all(home.file("Documents"));
+    commands.newDocument();
+    EXPECT_EQ(wb.doc.g.dir, quav + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(quav));
+    EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST_F(Commands, StartWithADocumentLocksItUnderEverySpelling)
 {
     struct Case {
