@@ -150,8 +150,6 @@ void DocumentCommands::openDocument()
         return;
     }
     if (!loadNamed(*path, std::move(lock), true)) return;
-    const RControlData& g = wb_.doc.g;
-    wb_.state.meshPanelEnabled = g.PARMX > 0 || g.PARMY > 0;
     wb_.state.meshView = false;
 }
 

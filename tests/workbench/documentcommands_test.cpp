@@ -213,6 +213,21 @@ TEST_F(Commands, NewAnsweredNoLoadsTheTemplateThenDeletesTheWorkFilesAndReleases
     EXPECT_EQ(readBytes(path), before);  // not written: No was the answer
 }
 
+TEST_F(Commands, NewAndADropTakeTheMeshPageInputFromTheNewDocumentsCoordinates)
+{
+    startOn("plane.QVS", "plane", 1);
+    switchPage(wb.state, wb.doc, Page::Mesh);
+    ASSERT_TRUE(wb.state.meshPanelEnabled);
+    commands.newDocument();  // the empty document has neither x nor y
+    EXPECT_FALSE(wb.state.meshPanelEnabled);
+
+    const std::string line = home.file("line.QVS");
+    writeDocument(line, "line", 1);
+    commands.dropDocuments({line});
+    EXPECT_EQ(initialLine(), "r = line");
+    EXPECT_TRUE(wb.state.meshPanelEnabled);
+}
+
 TEST_F(Commands, AFailedNewLeavesTheOpenDocumentItsNameAndItsLock)
 {
     writeBytes(home.templatePath(), "not a document\n");
