@@ -14,6 +14,7 @@
 //   from the drawing and the band is drawn again; the figure is not drawn.
 #include <benchmark/benchmark.h>
 
+#include "bench/uibenchkit.h"
 #include "common/messagesink.h"
 #include "document/loadsave.h"
 #include "geometry/drawing.h"
@@ -43,42 +44,10 @@ using namespace quav;
 constexpr int kWidth = 860;
 constexpr int kHeight = 640;
 
-class NoDialogs : public FileDialogs {
-public:
-    std::optional<std::string> openDocument() override { return std::nullopt; }
-    std::optional<std::string> saveDocument(const std::optional<std::string>&) override { return std::nullopt; }
-    std::optional<std::string> saveJobFile(const std::optional<std::string>&) override { return std::nullopt; }
-};
+using bench::NoDialogs;
+using bench::benchFolder;
 
-std::string benchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quavdomain-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
-    return folder;
-}
-
-Document meshedSquare(int division)
-{
-    Document doc;
-    gReset(doc);
-    doc.g.PARMX = 1;
-    doc.g.PARMY = 1;
-    doc.g.MESHTYPE = 1;
-    doc.GridEpsilon = 1e-8;
-    const double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) testing::addPoint(doc, x[i], y[i]);
-    for (int i = 0; i < 4; ++i) testing::addSegment(doc, i, (i + 1) % 4, {.division = division});
-    for (RPoint& p : doc.P) p.group = 0;
-    doc.nGroup = 1;
-    ROutline o;
-    o.segs = {0, 1, 2, 3};
-    o.area = -1.0;
-    doc.O.push_back(o);
-    meshFigure(doc, nullptr);
-    return doc;
-}
+Document meshedSquare(int division) { return bench::meshedSquareDocument(division); }
 
 // A lattice of k x k points joined across and down: 2 k (k - 1) segments, the smallest
 // such lattice with at least `segments`.
@@ -158,7 +127,7 @@ struct Editor {
     {
         const std::string name = "bench.QVS";
         if (savefile(doc, benchFolder(), name) != 0 || !startDocument(wb, benchFolder() + name)) return false;
-        window = std::make_unique<ui::MainWindow>(wb, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor});
+        window = std::make_unique<ui::MainWindow>(wb, ui::MainWindowParts{&dialogs, nullptr, ui::buildDomainEditor, std::nullopt});
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
         window->resize(kWidth + 162, kHeight + 90);

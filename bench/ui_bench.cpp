@@ -11,6 +11,7 @@
 // whole process, for timing by repeated runs (bench/ui_startup.sh).
 #include <benchmark/benchmark.h>
 
+#include "bench/uibenchkit.h"
 #include "common/messagesink.h"
 #include "document/loadsave.h"
 #include "mesh/meshjob.h"
@@ -32,21 +33,8 @@ namespace {
 
 using namespace quav;
 
-class NoDialogs : public FileDialogs {
-public:
-    std::optional<std::string> openDocument() override { return std::nullopt; }
-    std::optional<std::string> saveDocument(const std::optional<std::string>&) override { return std::nullopt; }
-    std::optional<std::string> saveJobFile(const std::optional<std::string>&) override { return std::nullopt; }
-};
-
-std::string benchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quavbench-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
-    return folder;
-}
+using bench::NoDialogs;
+using bench::benchFolder;
 
 // A document holding the unit square meshed to about `nodes` grid points; its path.
 std::string meshedSquare(int division)
@@ -56,22 +44,7 @@ std::string meshedSquare(int division)
     name += ".QVS";
     const std::string path = benchFolder() + name;
     if (std::filesystem::exists(path)) return path;
-    Document doc;
-    gReset(doc);
-    doc.g.PARMX = 1;
-    doc.g.PARMY = 1;
-    doc.g.MESHTYPE = 1;
-    doc.GridEpsilon = 1e-8;
-    const double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) testing::addPoint(doc, x[i], y[i]);
-    for (int i = 0; i < 4; ++i) testing::addSegment(doc, i, (i + 1) % 4, {.division = division});
-    for (RPoint& p : doc.P) p.group = 0;  // one connected figure
-    doc.nGroup = 1;
-    ROutline o;
-    o.segs = {0, 1, 2, 3};
-    o.area = -1.0;
-    doc.O.push_back(o);
-    meshFigure(doc, nullptr);
+    Document doc = bench::meshedSquareDocument(division);
     doc.pages[2] = {"r = u[x,2] + u[y,2] + 1"};
     savefile(doc, benchFolder(), name);
     return path;
@@ -88,7 +61,7 @@ std::unique_ptr<Opened> openAndShow(const std::string& path)
 {
     auto opened = std::make_unique<Opened>();
     if (!startDocument(opened->wb, path)) return nullptr;
-    opened->window = std::make_unique<ui::MainWindow>(opened->wb, ui::MainWindowParts{&opened->dialogs, nullptr, {}});
+    opened->window = std::make_unique<ui::MainWindow>(opened->wb, ui::MainWindowParts{&opened->dialogs, nullptr, {}, std::nullopt});
     opened->window->show();
     if (!QTest::qWaitForWindowExposed(opened->window.get())) return nullptr;
     return opened;

@@ -1,7 +1,8 @@
 #include "ui/propertygrid.h"
 
+#include "ui/fixedfont.h"
+
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -88,8 +89,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
+    const QFont font = fixedFont(12);
     setFont(font);
     // The key column fits its longest key, "division"; the values take the rest.
     setColumnWidth(0, std::max(57, QFontMetrics(font).horizontalAdvance(QStringLiteral("division")) + 8));

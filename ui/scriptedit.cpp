@@ -1,11 +1,11 @@
 #include "ui/scriptedit.h"
 
 #include "common/messagesink.h"
+#include "ui/fixedfont.h"
 #include "workbench/scriptediting.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -78,9 +78,7 @@ ScriptEdit::ScriptEdit(Workbench& wb, int page, QWidget* parent) : QPlainTextEdi
     setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(fixedFont(13));
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         try {
             contentsChanged(position, removed, added);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/controldatadialog.h"
 
 #include "common/messagesink.h"
+#include "ui/dialogs/dialogbuttons.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -118,14 +119,10 @@ ControlDataDialog::ControlDataDialog(QWidget* parent)
     right->setRowStretch(8, 1);
     columns->addWidget(settings, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1->setDefault(true);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    outer->addLayout(buttons);
+    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    outer->addLayout(buttons.layout);
 
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4})
         connect(box, &QCheckBox::toggled, this, &ControlDataDialog::updateEnabling);
@@ -134,7 +131,6 @@ ControlDataDialog::ControlDataDialog(QWidget* parent)
     connect(SpeedButton1, &QPushButton::clicked, this, &ControlDataDialog::addTime);
     connect(SpeedButton2, &QPushButton::clicked, this, &ControlDataDialog::removeTime);
     connect(Button1, &QPushButton::clicked, this, &ControlDataDialog::ok);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(560, 480);
 }
 

@@ -1,7 +1,9 @@
 #include "ui/dialogs/findreplacedialog.h"
 
+#include "ui/dialogs/dialogbuttons.h"
+#include "ui/fixedfont.h"
+
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +18,7 @@ QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, QWidge
 {
     auto* caption = new QLabel(label, parent);
     auto* edit = new QLineEdit(parent);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    edit->setFont(font);
+    edit->setFont(fixedFont(12));
     edit->setAccessibleName(label);
     caption->setBuddy(edit);
     grid->addWidget(caption, row, 0, Qt::AlignRight);
@@ -48,18 +48,13 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent)
     options->addStretch(1);
     grid->addLayout(options, 2, 0, 1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1->setDefault(true);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
     grid->setRowStretch(3, 1);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons.layout, 4, 0, 1, 2);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(411, 196);
 }
 

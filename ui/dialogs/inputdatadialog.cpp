@@ -1,8 +1,9 @@
 #include "ui/dialogs/inputdatadialog.h"
 
 #include "common/messagesink.h"
+#include "ui/dialogs/dialogbuttons.h"
+#include "ui/fixedfont.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,13 +17,6 @@
 namespace quav::ui {
 
 namespace {
-
-QFont fixedFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    return font;
-}
 
 constexpr int kWidth = 440;
 
@@ -61,23 +55,19 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     ValueListEditor1 = new QTableWidget(0, 2, this);
     ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Input Name"), QStringLiteral("Value")});
     ValueListEditor1->verticalHeader()->setVisible(false);
-    ValueListEditor1->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixedFont()).height() + 6);
+    ValueListEditor1->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixedFont(12)).height() + 6);
     ValueListEditor1->setColumnWidth(0, 217);
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor1->setSelectionMode(QAbstractItemView::NoSelection);
     ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ValueListEditor1->setFont(fixedFont());
+    ValueListEditor1->setFont(fixedFont(12));
     ValueListEditor1->setAccessibleName(QStringLiteral("Input data"));
     outer->addWidget(ValueListEditor1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1->setDefault(true);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    outer->addLayout(buttons);
+    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    outer->addLayout(buttons.layout);
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     outer->addWidget(status);
@@ -87,7 +77,6 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     connect(SpeedButton3, &QPushButton::clicked, this, &InputDataDialog::goBack);
     connect(SpeedButton4, &QPushButton::clicked, this, &InputDataDialog::goForward);
     connect(Button1, &QPushButton::clicked, this, &InputDataDialog::ok);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFixedWidth(kWidth);
     setMinimumHeight(350);
     resize(kWidth, 400);
@@ -111,7 +100,7 @@ void InputDataDialog::prepare(const Document& doc)
         key->setFlags(Qt::ItemIsEnabled);
         ValueListEditor1->setItem(row, 0, key);
         auto* value = new QLineEdit(ValueListEditor1);
-        value->setFont(fixedFont());
+        value->setFont(fixedFont(12));
         value->setFrame(false);
         value->setAccessibleName(key->text());
         // Enter or leaving the cell takes the value over (and refuses one that is no number).

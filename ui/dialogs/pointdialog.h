@@ -4,18 +4,15 @@
 // correction.
 #pragma once
 
-#include "workbench/figuredialogs.h"
-
-#include <QDialog>
+#include "ui/dialogs/figuredatadialog.h"
 
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace quav::ui {
 
-class PointDialog : public QDialog {
+class PointDialog : public FigureDataDialog {
     Q_OBJECT
 public:
     using AcceptStep = std::function<DialogStep(const PointDialogFields&)>;
@@ -33,18 +30,11 @@ public:
     QLineEdit* xEdit() const { return LabeledEdit1; }
     QLineEdit* yEdit() const { return LabeledEdit2; }
     QLineEdit* regionEdit() const { return LabeledEdit3; }
-    QPushButton* okButton() const { return Button1; }
-    QPushButton* cancelButton() const { return Button2; }
 
 private:
-    void okClicked();
-
     QLineEdit* LabeledEdit1 = nullptr;
     QLineEdit* LabeledEdit2 = nullptr;
     QLineEdit* LabeledEdit3 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    AcceptStep onOk_;
 };
 
 }  // namespace quav::ui

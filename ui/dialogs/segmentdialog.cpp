@@ -1,24 +1,15 @@
 #include "ui/dialogs/segmentdialog.h"
 
-#include "common/messagesink.h"
 #include "ui/dialogs/labellededit.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
-
-#include <exception>
 
 namespace quav::ui {
 
 SegmentDialog::SegmentDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : FigureDataDialog(parent, QStringLiteral("Form6"), QStringLiteral("Segment data"))
 {
-    setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Segment data"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* column = new QVBoxLayout;
+    QVBoxLayout* column = fieldColumn();
     LabeledEdit1 = addLabelledEdit(column, QStringLiteral("radius :"), this);
     LabeledEdit2 = addLabelledEdit(column, QStringLiteral("bias :"), this);
     LabeledEdit3 = addLabelledEdit(column, QStringLiteral("division :"), this);
@@ -33,22 +24,7 @@ SegmentDialog::SegmentDialog(QWidget* parent)
     column->addWidget(ComboBox1);
     column->addSpacing(4);
     LabeledEdit4 = addLabelledEdit(column, QStringLiteral("region :"), this);
-    column->addStretch(1);
-    row->addLayout(column, 1);
-
-    auto* buttons = new QVBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1->setDefault(true);
-    buttons->addSpacing(16);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addStretch(1);
-    row->addSpacing(12);
-    row->addLayout(buttons);
-
-    connect(Button1, &QPushButton::clicked, this, &SegmentDialog::okClicked);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    addButtons();
     setFixedSize(260, 300);
 }
 
@@ -78,20 +54,8 @@ SegmentDialogFields SegmentDialog::fields() const
 
 bool SegmentDialog::run(const SegmentDialogFields& fields, AcceptStep onOk)
 {
-    onOk_ = std::move(onOk);
     prepare(fields);
-    const bool closedByOk = exec() == QDialog::Accepted;
-    onOk_ = {};
-    return closedByOk;
-}
-
-void SegmentDialog::okClicked()
-{
-    try {
-        if (onOk_ && onOk_(fields()) == DialogStep::Close) accept();
-    } catch (const std::exception& e) {
-        messageSink().message(e.what());
-    }
+    return runModal([this, onOk = std::move(onOk)] { return onOk ? onOk(this->fields()) : DialogStep::StayOpen; });
 }
 
 }  // namespace quav::ui

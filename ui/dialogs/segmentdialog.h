@@ -4,19 +4,16 @@
 // correction, or, when the segment would cross the figure, closes it with "Crossing!".
 #pragma once
 
-#include "workbench/figuredialogs.h"
-
-#include <QDialog>
+#include "ui/dialogs/figuredatadialog.h"
 
 #include <functional>
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace quav::ui {
 
-class SegmentDialog : public QDialog {
+class SegmentDialog : public FigureDataDialog {
     Q_OBJECT
 public:
     using AcceptStep = std::function<DialogStep(const SegmentDialogFields&)>;
@@ -34,20 +31,13 @@ public:
     QLineEdit* divisionEdit() const { return LabeledEdit3; }
     QComboBox* typeList() const { return ComboBox1; }
     QLineEdit* regionEdit() const { return LabeledEdit4; }
-    QPushButton* okButton() const { return Button1; }
-    QPushButton* cancelButton() const { return Button2; }
 
 private:
-    void okClicked();
-
     QLineEdit* LabeledEdit1 = nullptr;
     QLineEdit* LabeledEdit2 = nullptr;
     QLineEdit* LabeledEdit3 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* LabeledEdit4 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    AcceptStep onOk_;
 };
 
 }  // namespace quav::ui

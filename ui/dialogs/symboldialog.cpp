@@ -1,9 +1,10 @@
 #include "ui/dialogs/symboldialog.h"
 
+#include "ui/fixedfont.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,6 @@
 namespace quav::ui {
 
 namespace {
-
-QFont fixedFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    return font;
-}
 
 // Holds a name box to the characters a name may have, typed or pasted.
 class NameValidator : public QValidator {
@@ -49,7 +43,7 @@ constexpr int kRowHeight = 16;
 SymbolList::SymbolList(SymbolDialog& dialog, int category, QWidget* parent)
     : QListWidget(parent), dialog_(dialog), category_(category)
 {
-    setFont(fixedFont());
+    setFont(fixedFont(12));
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -130,7 +124,7 @@ SymbolDialog::SymbolDialog(QWidget* parent)
         const QString label = QString::fromLatin1(symbolCategoryLabel(c));
         auto* caption = new QLabel(label, this);
         auto* edit = new QLineEdit(this);
-        edit->setFont(fixedFont());
+        edit->setFont(fixedFont(12));
         edit->setAccessibleName(label);
         edit->setValidator(new NameValidator(edit));
         edit->setFocusPolicy(Qt::ClickFocus);
@@ -164,7 +158,7 @@ SymbolDialog::SymbolDialog(QWidget* parent)
         auto* box = new QCheckBox(QString::fromLatin1(names[k]), this);
         box->setFocusPolicy(Qt::ClickFocus);
         auto* edit = new QLineEdit(this);
-        edit->setFont(fixedFont());
+        edit->setFont(fixedFont(12));
         edit->setAccessibleName(QString::fromLatin1(names[k]).left(1) + QStringLiteral(" name"));
         edit->setFocusPolicy(Qt::ClickFocus);
         connect(box, &QCheckBox::toggled, edit, &QLineEdit::setEnabled);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/transformdialog.h"
 
+#include "ui/dialogs/dialogbuttons.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,16 +47,11 @@ TransformDialog::TransformDialog(QWidget* parent)
         });
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1->setDefault(true);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    outer->addLayout(buttons);
+    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    outer->addLayout(buttons.layout);
     connect(Button1, &QPushButton::clicked, this, &TransformDialog::ok);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(300, 250);
 }
 
