@@ -57,7 +57,26 @@ ControlDataDialog::ControlDataDialog(QWidget* parent)
     outer->addLayout(columns, 1);
     auto* left = new QVBoxLayout;
     columns->addLayout(left, 1);
+    buildTimeGroups(left);
+    columns->addWidget(buildSettings(), 1);
 
+    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    outer->addLayout(buttons.layout);
+
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4})
+        connect(box, &QCheckBox::toggled, this, &ControlDataDialog::updateEnabling);
+    connect(Edit12, &QLineEdit::textChanged, this, &ControlDataDialog::updateEnabling);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &ControlDataDialog::updateEnabling);
+    connect(SpeedButton1, &QPushButton::clicked, this, &ControlDataDialog::addTime);
+    connect(SpeedButton2, &QPushButton::clicked, this, &ControlDataDialog::removeTime);
+    connect(Button1, &QPushButton::clicked, this, &ControlDataDialog::ok);
+    setFixedSize(560, 480);
+}
+
+void ControlDataDialog::buildTimeGroups(QVBoxLayout* left)
+{
     GroupCalculation = new QGroupBox(QStringLiteral("calculation time"), this);
     auto* calc = new QGridLayout(GroupCalculation);
     Edit1 = labelledEdit(calc, 0, QStringLiteral("from"), GroupCalculation);
@@ -96,7 +115,10 @@ ControlDataDialog::ControlDataDialog(QWidget* parent)
     ListBox1->setAccessibleName(QStringLiteral("specify time list"));
     grid->addWidget(ListBox1, 3, 0, 1, 3);
     left->addWidget(GroupGrid, 1);
+}
 
+QGroupBox* ControlDataDialog::buildSettings()
+{
     auto* settings = new QGroupBox(this);
     auto* right = new QGridLayout(settings);
     CheckBox2 = new QCheckBox(QStringLiteral("restart"), settings);
@@ -117,21 +139,7 @@ ControlDataDialog::ControlDataDialog(QWidget* parent)
     Edit7 = newEdit(settings, QStringLiteral("mises"));
     Edit7->setVisible(false);
     right->setRowStretch(8, 1);
-    columns->addWidget(settings, 1);
-
-    const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
-    Button1 = buttons.ok;
-    Button2 = buttons.cancel;
-    outer->addLayout(buttons.layout);
-
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4})
-        connect(box, &QCheckBox::toggled, this, &ControlDataDialog::updateEnabling);
-    connect(Edit12, &QLineEdit::textChanged, this, &ControlDataDialog::updateEnabling);
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &ControlDataDialog::updateEnabling);
-    connect(SpeedButton1, &QPushButton::clicked, this, &ControlDataDialog::addTime);
-    connect(SpeedButton2, &QPushButton::clicked, this, &ControlDataDialog::removeTime);
-    connect(Button1, &QPushButton::clicked, this, &ControlDataDialog::ok);
-    setFixedSize(560, 480);
+    return settings;
 }
 
 QLineEdit* ControlDataDialog::edit(const char* accessibleName) const

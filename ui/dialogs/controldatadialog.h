@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace quav::ui {
 
@@ -49,6 +50,10 @@ public:
     QPushButton* cancelButton() const { return Button2; }
 
 private:
+    // The calculation time, time step and time grid groups, into the left column.
+    void buildTimeGroups(QVBoxLayout* left);
+    // The restart, method and iteration settings; the group.
+    QGroupBox* buildSettings();
     void updateEnabling();
     void addTime();
     void removeTime();

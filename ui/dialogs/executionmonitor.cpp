@@ -90,7 +90,21 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     WatchToggle->setAutoRaise(true);
     WatchToggle->setGeometry(56, 148, 24, 24);
     watch->setBuddy(WatchToggle);
+    buildWatchPanel();
 
+    connect(Stop, &QPushButton::clicked, this, [this] { run_.stop(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { closeRun(); });
+    connect(WatchToggle, &QToolButton::clicked, this, [this] { toggleWatch(); });
+    connect(ShowControlData, &QPushButton::clicked, this, [this] {
+        if (showControlData_) showControlData_();
+    });
+    connect(ShowCompileList, &QPushButton::clicked, this, [this] { showInViewer(compileListPath_, viewer_); });
+    run_.changed = [this] { refresh(); };
+    setFixedSize(kWidth, kHeight);
+}
+
+void ExecutionMonitor::buildWatchPanel()
+{
     WatchPanel = new QWidget(this);
     WatchPanel->setObjectName(QStringLiteral("Panel1"));
     WatchPanel->setGeometry(0, kHeight, kWidth, kWatchGrowth);
@@ -122,16 +136,6 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     WatchList->setSelectionBehavior(QAbstractItemView::SelectRows);
     WatchList->setSelectionMode(QAbstractItemView::SingleSelection);
     WatchList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-
-    connect(Stop, &QPushButton::clicked, this, [this] { run_.stop(); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { closeRun(); });
-    connect(WatchToggle, &QToolButton::clicked, this, [this] { toggleWatch(); });
-    connect(ShowControlData, &QPushButton::clicked, this, [this] {
-        if (showControlData_) showControlData_();
-    });
-    connect(ShowCompileList, &QPushButton::clicked, this, [this] { showInViewer(compileListPath_, viewer_); });
-    run_.changed = [this] { refresh(); };
-    setFixedSize(kWidth, kHeight);
 }
 
 ExecutionMonitor::~ExecutionMonitor() { run_.close(); }

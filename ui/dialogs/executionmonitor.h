@@ -77,6 +77,7 @@ private:
     void refresh();       // the run's screen into the controls
     void toggleWatch();   // "+" / "-"
     void closeRun();      // Close
+    void buildWatchPanel();  // the panel the watch toggle shows, hidden
 
     QPushButton* Stop = nullptr;
     QPushButton* CloseButton = nullptr;
