@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "workbench/runcommands.h"
+#include "workbench/updatecheck.h"
 
 #include <array>
 #include <utility>
@@ -39,7 +40,8 @@ void registerResultCommands(MainWindow& window)
 
     commands.add("Help2", PageScope::Any,
                  [opener] { openManual(platform::folderOf(platform::programPath()), opener); });
-    commands.add("VisitWebsite1", PageScope::Any, [opener] { visitWebsite(opener); });
+    commands.add("VisitWebsite1", PageScope::Any,
+                 [&wb, opener] { visitWebsite(updateSite(wb.settingsPath), opener); });
 }
 
 }  // namespace quav::ui

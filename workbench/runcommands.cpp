@@ -72,9 +72,9 @@ void openManual(const std::string& programFolder, const LaunchFunction& opener)
     if (!platform::fileExists(manual) || opener(manual) != 0) messageSink().message("Manual.PDF open error");
 }
 
-void visitWebsite(const LaunchFunction& opener)
+void visitWebsite(const std::string& site, const LaunchFunction& opener)
 {
-    if (opener(std::string(kProductPageUrl)) != 0) messageSink().message("Web Browser open error");
+    if (opener(site) != 0) messageSink().message("Web Browser open error");
 }
 
 }  // namespace quav

@@ -24,8 +24,6 @@ namespace quav {
 // Starts another program on a file or address; 0 when it started, else an error number.
 using LaunchFunction = std::function<int(const std::string& target)>;
 
-// The product page that Visit Website opens.
-inline constexpr std::string_view kProductPageUrl = "https://quav.example.org/";
 // The manual beside the program.
 inline constexpr std::string_view kManualFileName = "QUAV_Manual.PDF";
 
@@ -73,8 +71,8 @@ void showResultText(const Document& doc, std::string_view ext, const std::vector
 // "Manual.PDF open error" when it is not or the opener cannot be started.
 void openManual(const std::string& programFolder, const LaunchFunction& opener);
 
-// Visit Website: the product page through `opener`; "Web Browser open error" when the
-// opener cannot be started.
-void visitWebsite(const LaunchFunction& opener);
+// Visit Website: the product's site (`site`, the update check's "UpdateSite") through
+// `opener`; "Web Browser open error" when the opener cannot be started.
+void visitWebsite(const std::string& site, const LaunchFunction& opener);
 
 }  // namespace quav

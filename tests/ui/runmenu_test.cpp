@@ -15,6 +15,7 @@
 #include "ui/dialogs/selectvariablesdialog.h"
 #include "workbench/menutable.h"
 #include "workbench/runcommands.h"
+#include "workbench/updatecheck.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -450,7 +451,7 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
     fs::remove(viewed);
     env.set("PATH", home.file("bin"));
     EXPECT_TRUE(window().commands().run("VisitWebsite1"));
-    EXPECT_EQ(viewedFiles(), std::vector<std::string>{std::string(kProductPageUrl)});
+    EXPECT_EQ(viewedFiles(), std::vector<std::string>{std::string(kDefaultUpdateSite)});
     EXPECT_EQ(sink.messages.size(), 3u);
 }
 

@@ -157,10 +157,10 @@ TEST_F(RunCommands, ManualOpensWhenItIsBesideTheProgram)
 
 TEST_F(RunCommands, WebsiteOpensThroughTheDesktopOpener)
 {
-    visitWebsite(recorder);
-    EXPECT_EQ(launched, std::vector<std::string>{std::string(kProductPageUrl)});
+    visitWebsite("https://site.test/", recorder);
+    EXPECT_EQ(launched, std::vector<std::string>{"https://site.test/"});
     EXPECT_TRUE(sink.messages.empty());
-    visitWebsite(missing);
+    visitWebsite("https://site.test/", missing);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Web Browser open error"});
 }
 
