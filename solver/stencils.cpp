@@ -12,11 +12,6 @@ constexpr double kGoodMeasure = 1.2;    // below: try single replacements
 constexpr double kUsableMeasure = 0.01; // at or below: fall back to three points
 constexpr double kCollinear = 1e-20;    // cross measure of a usable third point
 
-bool better(const Candidate& a, const Candidate& b)
-{
-    return a.ring < b.ring || (a.ring == b.ring && a.d2 < b.d2);
-}
-
 // Determinant of a 5x5 matrix by elimination with partial pivoting.
 double determinant5(double m[5][5])
 {
@@ -203,19 +198,29 @@ void StencilSelector::rank(int node, std::vector<Candidate>& out)
     }
     if (int(set_.size()) < kCandidates && int(set_.size()) < n) addFarNodes(node, kCandidates - int(set_.size()));
 
-    // Replay the selection passes on S in node order.
+    // Replay the selection passes on S in node order. The running minimum of a pass stays
+    // in registers and the chain in a scratch array: a pass is one scan of S, and this is
+    // most of the time of a run's stencils.
     std::sort(set_.begin(), set_.end(), [](const Candidate& a, const Candidate& b) { return a.node < b.node; });
     const int size = int(set_.size());
     const int positions = std::min(kCandidates, size);
-    std::vector<int>& chain = chain_;
+    chain_.resize(size_t(size));
+    Candidate* const c = set_.data();
+    int* const chain = chain_.data();
     for (int p = 0; p < positions; ++p) {
-        chain.clear();
-        chain.push_back(p);
+        int length = 0;
+        chain[length++] = p;
+        int ring = c[p].ring;
+        double d2 = c[p].d2;
         for (int q = p + 1; q < size; ++q)
-            if (better(set_[size_t(q)], set_[size_t(chain.back())])) chain.push_back(q);
-        const Candidate smallest = set_[size_t(chain.back())];
-        for (size_t c = chain.size() - 1; c > 0; --c) set_[size_t(chain[c])] = set_[size_t(chain[c - 1])];
-        set_[size_t(p)] = smallest;
+            if (c[q].ring < ring || (c[q].ring == ring && c[q].d2 < d2)) {
+                chain[length++] = q;
+                ring = c[q].ring;
+                d2 = c[q].d2;
+            }
+        const Candidate smallest = c[chain[length - 1]];
+        for (int k = length - 1; k > 0; --k) c[chain[k]] = c[chain[k - 1]];
+        c[p] = smallest;
     }
     out.assign(set_.begin(), set_.begin() + positions);
 }
