@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace quav::solver {
 
@@ -182,7 +183,8 @@ void nodalSecond(const StencilTable& st, int vertex, int nvar, const NewtonLevel
 }
 
 double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& mesh, bool alongX, int nvar,
-              const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out)
+              const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out,
+              const PointNeeds& needs)
 {
     const double alpha = lv.alpha, beta = 1.0 - alpha;
     const int nv = e.vertices;
@@ -194,6 +196,7 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
     // The gradient of the linear interpolant: a triangle's denominator, a line's length.
     const double Q = nv == 3 ? (yv[1] - yv[0]) * (xv[2] - xv[0]) - (yv[2] - yv[0]) * (xv[1] - xv[0])
                              : (alongX ? xv[1] - xv[0] : yv[1] - yv[0]);
+    const bool second = needs.second();
     for (int k = 0; k < nvar; ++k) {
         double theta[3] = {}, u = 0, ut = 0, sxx = 0, syy = 0, sxy = 0;
         for (int C = 0; C < nv; ++C) {
@@ -202,49 +205,67 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
             const double N = q.N[size_t(C)];
             if (N == 0.0) continue;
             u += N * theta[C];
-            ut += N * ((lv.u1[c] - lv.u0[c]) / lv.dt);
-            sxx += N * nodal[size_t(C)][k];
-            syy += N * nodal[size_t(C)][nvar + k];
-            sxy += N * nodal[size_t(C)][2 * nvar + k];
+            if (needs.ut) ut += N * ((lv.u1[c] - lv.u0[c]) / lv.dt);
+            if (second) {
+                sxx += N * nodal[size_t(C)][k];
+                syy += N * nodal[size_t(C)][nvar + k];
+                sxy += N * nodal[size_t(C)][2 * nvar + k];
+            }
         }
-        out.u[k] = u;
-        out.ut[k] = ut;
+        if (needs.u) out.u[k] = u;
+        if (needs.ut) out.ut[k] = ut;
         if (nv == 3) {
-            out.ux[k] = ((yv[1] - yv[0]) * theta[2] + (yv[0] - yv[2]) * theta[1] + (yv[2] - yv[1]) * theta[0]) / Q;
-            out.uy[k] = ((xv[0] - xv[1]) * theta[2] + (xv[2] - xv[0]) * theta[1] + (xv[1] - xv[2]) * theta[0]) / Q;
-            out.uxx[k] = sxx;
-            out.uyy[k] = syy;
-            out.uxy[k] = sxy;
+            if (needs.ux)
+                out.ux[k] = ((yv[1] - yv[0]) * theta[2] + (yv[0] - yv[2]) * theta[1] + (yv[2] - yv[1]) * theta[0]) / Q;
+            if (needs.uy)
+                out.uy[k] = ((xv[0] - xv[1]) * theta[2] + (xv[2] - xv[0]) * theta[1] + (xv[1] - xv[2]) * theta[0]) / Q;
+            if (needs.uxx) out.uxx[k] = sxx;
+            if (needs.uyy) out.uyy[k] = syy;
+            if (needs.uxy) out.uxy[k] = sxy;
             continue;
         }
         // A line: the derivative along it; the absent coordinate's second derivative and
         // the mixed one are the node's own one-sided differences.
         const double along = (theta[1] - theta[0]) / Q;
         const double* own = nodal[0];
-        out.ux[k] = alongX ? along : 0.0;
-        out.uy[k] = alongX ? 0.0 : along;
-        out.uxx[k] = alongX ? sxx : own[k];
-        out.uyy[k] = alongX ? own[nvar + k] : syy;
-        out.uxy[k] = own[2 * nvar + k];
+        if (needs.ux) out.ux[k] = alongX ? along : 0.0;
+        if (needs.uy) out.uy[k] = alongX ? 0.0 : along;
+        if (needs.uxx) out.uxx[k] = alongX ? sxx : own[k];
+        if (needs.uyy) out.uyy[k] = alongX ? own[nvar + k] : syy;
+        if (needs.uxy) out.uxy[k] = own[2 * nvar + k];
     }
     return lv.t0 + alpha * lv.dt;
 }
 
-ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
+ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
     : c_(c), lv_(lv), nvar_(c.p.nvar), kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()),
       st_(c.stencils()),
       values_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy),  c.real(c.work.ippht),
               c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
-      field_(c.field(lv.u1)), pt_(c.point(node))
+      field_(c.field(lv.u1)), pt_(c.point(-1))
 {
     pt_.dt = lv.dt;
     const auto sub = c.code.group(lv.subGroup), residual = c.code.group(lv.residualGroup);
     subAtPoints_ = subFeedsResidual(c.code, lv.subGroup, lv.residualGroup);
     readsField_ = callsFieldBuiltin(residual) || (subAtPoints_ && callsFieldBuiltin(sub));
     readsGradient_ = readsGradient(residual) || (subAtPoints_ && readsGradient(sub));
+    needs_ = PointNeeds::of(c.code, subAtPoints_ ? lv.subGroup : 0, lv.residualGroup);
+    second_ = needs_.second();
+    pt_.sub = c.real(c.work.ipsphd);
+    if (subAtPoints_) sub_ = GroupRunner(c.code, lv.subGroup, pt_, field_);
+    residual_ = GroupRunner(c.code, lv.residualGroup, pt_, field_);
+}
+
+void ElementResidual::load(int node)
+{
+    const EvalPoint own = c_.point(node);
+    pt_.node = own.node;
+    pt_.neighbours = own.neighbours;
     nodeElements(mesh_, field_.attributes, node, kind_, elements_);
 
     // Local numbers of the vertices: the node first, then the others in order of use.
+    localNode_.clear();
+    points_.clear();
     localNode_.push_back(node);
     local_.resize(elements_.size());
     for (size_t t = 0; t < elements_.size(); ++t) {
@@ -284,7 +305,8 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, int node)
 // are one. Points are grouped by place first, so this costs a sort of the points.
 void ElementResidual::findTwins()
 {
-    std::vector<int> order(points_.size());
+    std::vector<int>& order = order_;
+    order.resize(points_.size());
     for (size_t p = 0; p < order.size(); ++p) order[p] = int(p);
     const auto at = [this](int p) -> const QuadraturePoint& {
         return elements_[size_t(points_[size_t(p)].element)].points[size_t(points_[size_t(p)].q)];
@@ -332,7 +354,9 @@ void ElementResidual::findTwins()
 void ElementResidual::linkDependents()
 {
     const size_t locals = localNode_.size();
-    std::vector<std::vector<Dependent>> lists(locals);
+    std::vector<std::vector<Dependent>>& lists = lists_;
+    if (lists.size() < locals) lists.resize(locals);
+    for (size_t L = 0; L < locals; ++L) lists[L].clear();
     for (size_t p = 0; p < points_.size(); ++p) {
         const PointRef& ref = points_[p];
         const NodeElement& e = elements_[size_t(ref.element)];
@@ -365,23 +389,23 @@ void ElementResidual::evaluatePoint(size_t p, double* R)
         const size_t L = size_t(local_[size_t(ref.element)][size_t(C)]);
         nodal[size_t(C)] = (inStencil_[L] ? nodalPerturbed_.data() : nodal_.data()) + L * 3 * size_t(nvar_);
     }
-    pt_.t = prmvl2(e, q, mesh_, kind_.alongX, nvar_, lv_, nodal, values_);
+    pt_.t = prmvl2(e, q, mesh_, kind_.alongX, nvar_, lv_, nodal, values_, needs_);
     pt_.xp = q.x;
     pt_.yp = q.y;
     pt_.nx = e.nx;
     pt_.ny = e.ny;
     pt_.res = R;
-    pt_.sub = c_.real(c_.work.ipsphd);
     std::fill(R, R + nvar_, 0.0);
-    if (subAtPoints_) calequ(c_.code, lv_.subGroup, pt_, field_, c_.eval);
-    calequ(c_.code, lv_.residualGroup, pt_, field_, c_.eval);
+    if (subAtPoints_) sub_.run(pt_, field_, c_.eval);
+    residual_.run(pt_, field_, c_.eval);
 }
 
 void ElementResidual::evaluate(double* res)
 {
     const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
-    for (size_t L = 0; L < localNode_.size(); ++L)
-        nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
+    if (second_)
+        for (size_t L = 0; L < localNode_.size(); ++L)
+            nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
     std::fill(inStencil_.begin(), inStencil_.end(), 0);
     for (size_t p = 0; p < points_.size(); ++p) {
         double* R = baseR_.data() + p * nv;
@@ -412,7 +436,7 @@ void ElementResidual::evaluatePerturbed(int perturbed, double* res)
         const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
         const int* end = members + st_.size[size_t(v)];
         inStencil_[L] = std::find(members, end, perturbed) != end;
-        if (inStencil_[L]) nodalSecond(st_, v, nvar_, lv_, nodalPerturbed_.data() + L * span);
+        if (inStencil_[L] && second_) nodalSecond(st_, v, nvar_, lv_, nodalPerturbed_.data() + L * span);
         const bool vertex = v == perturbed;
         if (!inStencil_[L] && !vertex) continue;
         for (int k = dependentStart_[L]; k < dependentStart_[L + 1]; ++k) {
@@ -445,12 +469,93 @@ void ElementResidual::evaluatePerturbed(int perturbed, double* res)
 
 bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res)
 {
-    ElementResidual element(c, lv, node);
+    ElementResidual element(c, lv);
+    element.load(node);
     if (element.empty()) {
         std::fill(res, res + c.p.nvar, 0.0);
         return false;
     }
     element.evaluate(res);
+    return true;
+}
+
+namespace {
+
+constexpr double kZeroEntry = 1e-20;
+
+}  // namespace
+
+ElementRows::ElementRows(RunContext& c, const NewtonLevel& lv)
+    : c_(c), lv_(lv), st_(c.stencils()),
+      nv_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy), c.real(c.work.ippht),
+          c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
+      field_(c.field(lv.u1)), pt_(c.point(-1)), sub_(c.code, lv.subGroup, pt_, field_), mesh_(c.mesh()),
+      element_(c, lv)
+{
+    pt_.dt = lv.dt;
+}
+
+bool ElementRows::rows(int node, MatrixEntries& m)
+{
+    const int nvar = c_.p.nvar, nsub = c_.p.nsub;
+    double* base = c_.real(c_.work.ipf) + size_t(nvar) * size_t(node);
+    double* pert = c_.real(c_.work.ipfd) + size_t(nvar) * size_t(node);
+
+    // Sub variables of the node, for the result files.
+    const EvalPoint at = c_.point(node);
+    pt_.node = at.node;
+    pt_.xp = at.xp;
+    pt_.yp = at.yp;
+    pt_.nx = at.nx;
+    pt_.ny = at.ny;
+    pt_.neighbours = at.neighbours;
+    pt_.t = prmval(st_, node, nvar, lv_.u0, lv_.u1, lv_.t0, lv_.dt, lv_.alpha, nv_,
+                   PointNeeds::of(c_.code, lv_.subGroup, 0));
+    pt_.sub = lv_.sub + size_t(nsub) * size_t(node);
+    pt_.res = pert;
+    std::fill(pert, pert + nvar, 0.0);
+    sub_.run(pt_, field_, c_.eval);
+
+    element_.load(node);
+    if (element_.empty()) {
+        std::fill(base, base + nvar, 0.0);
+        c_.failureDetail = "node " + std::to_string(node + 1) + " has no element of nonzero size";
+        return false;
+    }
+    element_.evaluate(base);
+
+    // The node, then every node in the lists of its neighbours, each once, in order of
+    // first appearance; any number of them.
+    std::vector<std::pair<int, int>>& seen = seen_;
+    seen.clear();
+    seen.emplace_back(node, 0);
+    const auto list = mesh_.list(node);
+    for (size_t k = 1; k < list.size(); ++k)
+        for (const int g : mesh_.list(list[k] - 1)) seen.emplace_back(g - 1, int(seen.size()));
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+
+    // Each unknown of those nodes moved in place, the residual formed again, the exact old
+    // value put back; the integrals of the pass are not used for the moved state.
+    const int row0 = nvar * node + 1;
+    for (const auto& [other, position] : seen)
+        for (int k = 0; k < nvar; ++k) {
+            const int column = nvar * other + k;
+            double& cell = lv_.u1[column];
+            const double v = cell;
+            const double h = std::max(c_.p.DELP, std::fabs(v * c_.p.DELP));
+            cell = v + h;
+            c_.eval.integrals.moved();
+            element_.evaluatePerturbed(other, pert);
+            cell = v;
+            c_.eval.integrals.putBack();
+            for (int e = 0; e < nvar; ++e) {
+                const double d = (pert[e] - base[e]) / h;
+                if (!(std::fabs(d) <= kZeroEntry)) m.append(row0 + e, column + 1, d);
+            }
+        }
     return true;
 }
 

@@ -86,18 +86,26 @@ void nodeElements(const NodeMesh& mesh, std::span<const int> attributes, int nod
 void nodalSecond(const StencilTable& st, int vertex, int nvar, const NewtonLevel& lv, double* out);
 
 // The values at point q of element e on the level into out: u, u_t, u_x, u_y, u_xx,
-// u_yy, u_xy, nvar each. nodal[C] holds the nodal second derivatives of vertex C as
-// nodalSecond leaves them. Returns the time of evaluation, t0 + alpha dt.
+// u_yy, u_xy, nvar each, of them only those `needs` asks for (the others are left as they
+// are). nodal[C] holds the nodal second derivatives of vertex C as nodalSecond leaves
+// them; it is read only for second derivatives. Returns the time of evaluation, t0 + alpha dt.
 double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& mesh, bool alongX, int nvar,
-              const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out);
+              const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out,
+              const PointNeeds& needs = PointNeeds{});
 
-// The element residual of one node on one level, with the cache that lets the Jacobian
-// rows re-evaluate it after a perturbation. It evaluates into the run's point arrays
-// (ipphi .. ipphxy, ipsphd) and uses no other work-area scratch. Holds references to c
-// and lv: both must outlive it.
+// The element residual of the nodes of one level, one node at a time, with the cache that
+// lets the Jacobian rows re-evaluate it after a perturbation. What all nodes share (the
+// point arrays, the field, the two groups bound, the point values the groups read) is set
+// up once; load() sets up a node, reusing the buffers of the one before. It evaluates into
+// the run's point arrays (ipphi .. ipphxy, ipsphd) and uses no other work-area scratch.
+// Holds references to c and lv: both must outlive it.
 class ElementResidual {
 public:
-    ElementResidual(RunContext& c, const NewtonLevel& lv, int node);
+    ElementResidual(RunContext& c, const NewtonLevel& lv);
+
+    // Makes `node` (0-based) the node whose residual is formed: its elements, points,
+    // twins and dependents.
+    void load(int node);
 
     // True when the node has no element with a nonzero size.
     bool empty() const { return elements_.empty(); }
@@ -140,9 +148,14 @@ private:
     NodeValues values_;
     EvalField field_;
     EvalPoint pt_;
+    PointNeeds needs_;            // the point values the groups at the points read
+    GroupRunner sub_, residual_;
     bool subAtPoints_ = false;    // the residual group reads what the Sub Variable group stores
     bool readsField_ = false;     // a point's residual can read other nodes' values
     bool readsGradient_ = false;  // the equations read u_x or u_y
+    bool second_ = false;         // they read a second derivative: the nodal ones are formed
+    std::vector<std::vector<Dependent>> lists_;  // scratch of linkDependents
+    std::vector<int> order_;                     // scratch of findTwins
 
     std::vector<NodeElement> elements_;
     std::vector<std::array<int, 3>> local_;  // per element: the local number of each vertex
@@ -161,5 +174,29 @@ private:
 // res[0 .. nvar) (cleared first). False when the node has no element of nonzero size
 // (res is then 0).
 bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res);
+
+// The element-form rows of one sweep over the nodes on one level (what jacob2 does for one
+// node), with one ElementResidual and the node's own Sub Variable evaluation set up once.
+// Holds references to c and lv, which must outlive it.
+class ElementRows {
+public:
+    ElementRows(RunContext& c, const NewtonLevel& lv);
+
+    // The rows of node i; false, with c.failureDetail naming the node, when it has no
+    // element of nonzero size.
+    bool rows(int node, MatrixEntries& m);
+
+private:
+    RunContext& c_;
+    const NewtonLevel& lv_;
+    StencilTable st_;
+    NodeValues nv_;
+    EvalField field_;
+    EvalPoint pt_;
+    GroupRunner sub_;
+    NodeMesh mesh_;
+    ElementResidual element_;
+    std::vector<std::pair<int, int>> seen_;  // (node, position of first appearance)
+};
 
 }  // namespace quav::solver

@@ -20,32 +20,10 @@ NodeValues nodeValues(RunContext& c)
             c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)};
 }
 
-// Perturbs unknown `column` (0-based) of the iterate, runs `evaluate` into the perturbed
-// slice, restores the exact value and appends the nonzero entries of node i's rows. The
-// integrals of the pass are not used for the moved state.
-template <typename Evaluate>
-void perturbed(const NewtonLevel& lv, int nvar, int node, int column, double delp, const double* base,
-               const double* pert, MatrixEntries& m, IntegralStore& integrals, Evaluate&& evaluate)
-{
-    double& cell = lv.u1[column];
-    const double v = cell;
-    const double h = std::max(delp, std::fabs(v * delp));
-    cell = v + h;
-    integrals.moved();
-    evaluate();
-    cell = v;
-    integrals.putBack();
-    const int row0 = nvar * node + 1;
-    for (int e = 0; e < nvar; ++e) {
-        const double d = (pert[e] - base[e]) / h;
-        if (!(std::fabs(d) <= kZeroEntry)) m.append(row0 + e, column + 1, d);
-    }
-}
-
 }  // namespace
 
 double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
-              double alpha, const NodeValues& out)
+              double alpha, const NodeValues& out, const PointNeeds& needs)
 {
     const size_t at = size_t(kStencilSlots) * size_t(node);
     const int m = st.size[size_t(node)];
@@ -58,8 +36,8 @@ double prmval(const StencilTable& st, int node, int nvar, const double* u0, cons
     const double beta = 1.0 - alpha;
     for (int k = 0; k < nvar; ++k) {
         const size_t own = size_t(nvar) * size_t(node) + size_t(k);
-        out.u[k] = alpha * u1[own] + beta * u0[own];
-        out.ut[k] = (u1[own] - u0[own]) / dt;
+        if (needs.u) out.u[k] = alpha * u1[own] + beta * u0[own];
+        if (needs.ut) out.ut[k] = (u1[own] - u0[own]) / dt;
         double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
         for (int j = 0; j < m; ++j) {
             const size_t at2 = size_t(nvar) * size_t(members[j]) + size_t(k);
@@ -70,11 +48,11 @@ double prmval(const StencilTable& st, int node, int nvar, const double* u0, cons
             syy += wyy[j] * v;
             sxy += wxy[j] * v;
         }
-        out.ux[k] = sx;
-        out.uy[k] = sy;
-        out.uxx[k] = sxx;
-        out.uyy[k] = syy;
-        out.uxy[k] = sxy;
+        if (needs.ux) out.ux[k] = sx;
+        if (needs.uy) out.uy[k] = sy;
+        if (needs.uxx) out.uxx[k] = sxx;
+        if (needs.uyy) out.uyy[k] = syy;
+        if (needs.uxy) out.uxy[k] = sxy;
     }
     return t0 + alpha * dt;
 }
@@ -257,48 +235,8 @@ void jacobi(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
 
 bool jacob2(RunContext& c, const NewtonLevel& lv, int node, MatrixEntries& m)
 {
-    const int nvar = c.p.nvar, nsub = c.p.nsub;
-    const StencilTable st = c.stencils();
-    const NodeValues nv = nodeValues(c);
-    const EvalField fld = c.field(lv.u1);
-    EvalPoint pt = c.point(node);
-    pt.dt = lv.dt;
-    double* base = c.real(c.work.ipf) + size_t(nvar) * size_t(node);
-    double* pert = c.real(c.work.ipfd) + size_t(nvar) * size_t(node);
-
-    // Sub variables of the node, for the result files.
-    pt.t = prmval(st, node, nvar, lv.u0, lv.u1, lv.t0, lv.dt, lv.alpha, nv);
-    pt.sub = lv.sub + size_t(nsub) * size_t(node);
-    pt.res = pert;
-    std::fill(pert, pert + nvar, 0.0);
-    calequ(c.code, lv.subGroup, pt, fld, c.eval);
-
-    ElementResidual element(c, lv, node);
-    if (element.empty()) {
-        std::fill(base, base + nvar, 0.0);
-        c.failureDetail = "node " + std::to_string(node + 1) + " has no element of nonzero size";
-        return false;
-    }
-    element.evaluate(base);
-
-    // The node, then every node in the lists of its neighbours, each once, in order of
-    // first appearance; any number of them.
-    const NodeMesh mesh = c.mesh();
-    std::vector<std::pair<int, int>> seen;  // (node, position of first appearance)
-    seen.emplace_back(node, 0);
-    const auto list = mesh.list(node);
-    for (size_t k = 1; k < list.size(); ++k)
-        for (const int g : mesh.list(list[k] - 1)) seen.emplace_back(g - 1, int(seen.size()));
-    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               seen.end());
-    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-
-    for (const auto& [other, position] : seen)
-        for (int k = 0; k < nvar; ++k)
-            perturbed(lv, nvar, node, nvar * other + k, c.p.DELP, base, pert, m, c.eval.integrals,
-                      [&, other = other] { element.evaluatePerturbed(other, pert); });
-    return true;
+    ElementRows rows(c, lv);
+    return rows.rows(node, m);
 }
 
 }  // namespace quav::solver

@@ -69,12 +69,6 @@ struct NodeValues {
     double* uxy;
 };
 
-// Node values of `node` from its stencil: u = alpha u1 + (1 - alpha) u0, ut = (u1 - u0) / dt,
-// derivatives the stencil sums of that weighted value. Returns the time of evaluation,
-// t0 + alpha dt.
-double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
-              double alpha, const NodeValues& out);
-
 // The point values a pair of groups reads (the sources they push), so a sweep forms no
 // others. A value no group reads is left as it is in the point arrays.
 struct PointNeeds {
@@ -82,6 +76,12 @@ struct PointNeeds {
     static PointNeeds of(const CompiledCode& code, int subGroup, int residualGroup);
     bool second() const { return uxx || uyy || uxy; }
 };
+
+// Node values of `node` from its stencil: u = alpha u1 + (1 - alpha) u0, ut = (u1 - u0) / dt,
+// derivatives the stencil sums of that weighted value; of them only those `needs` asks for.
+// Returns the time of evaluation, t0 + alpha dt.
+double prmval(const StencilTable& st, int node, int nvar, const double* u0, const double* u1, double t0, double dt,
+              double alpha, const NodeValues& out, const PointNeeds& needs = PointNeeds{});
 
 // The difference-form rows of one sweep over the nodes on one level: the point arrays,
 // the field, the stencils and the two groups bound once. Holds references to c and lv,

@@ -3,6 +3,7 @@
 #include "platform/numfmt.h"
 #include "qflib/qf_sparse.h"
 #include "solver/cells.h"
+#include "solver/elementform.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,8 +125,9 @@ bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
         DifferenceRows rows(c, lv);
         for (int i = 0; i < p.nn; ++i) rows.rows(i, m);
     } else {
+        ElementRows rows(c, lv);
         for (int i = 0; i < p.nn; ++i)
-            if (!jacob2(c, lv, i, m)) return false;
+            if (!rows.rows(i, m)) return false;
     }
     c.stats.assemblySeconds += secondsSince(assemblyStart);
     c.stats.nz = m.nz;
