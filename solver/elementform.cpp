@@ -251,6 +251,7 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
     readsGradient_ = readsGradient(residual) || (subAtPoints_ && readsGradient(sub));
     needs_ = PointNeeds::of(c.code, subAtPoints_ ? lv.subGroup : 0, lv.residualGroup);
     second_ = needs_.second();
+    gradient_ = needs_.ux || needs_.uy;
     pt_.sub = c.real(c.work.ipsphd);
     if (subAtPoints_) sub_ = GroupRunner(c.code, lv.subGroup, pt_, field_);
     residual_ = GroupRunner(c.code, lv.residualGroup, pt_, field_);
@@ -286,14 +287,95 @@ void ElementResidual::load(int node)
     findTwins();
     linkDependents();
 
-    const size_t locals = localNode_.size(), span = 3 * size_t(nvar_), n = points_.size();
-    nodal_.resize(locals * span);
-    nodalPerturbed_.resize(locals * span);
-    inStencil_.assign(locals, 0);
-    baseResidual_.resize(size_t(nvar_));
-    baseR_.resize(n * size_t(nvar_));
-    perturbedR_.resize(n * size_t(nvar_));
+    // The gradient's differences and denominator of each element, as prmvl2 forms them.
+    geometry_.resize(elements_.size());
+    for (size_t t = 0; t < elements_.size(); ++t) {
+        const NodeElement& e = elements_[t];
+        double xv[3] = {}, yv[3] = {};
+        for (int C = 0; C < e.vertices; ++C) {
+            xv[C] = mesh_.x[size_t(e.vertex[size_t(C)])];
+            yv[C] = mesh_.y[size_t(e.vertex[size_t(C)])];
+        }
+        if (e.vertices == 3)
+            geometry_[t] = {yv[1] - yv[0], yv[0] - yv[2], yv[2] - yv[1], xv[0] - xv[1], xv[2] - xv[0], xv[1] - xv[2],
+                            (yv[1] - yv[0]) * (xv[2] - xv[0]) - (yv[2] - yv[0]) * (xv[1] - xv[0])};
+        else
+            geometry_[t] = {0, 0, 0, 0, 0, 0, kind_.alongX ? xv[1] - xv[0] : yv[1] - yv[0]};
+    }
+
+    // Which local vertices' stencils hold a node, and which elements a local vertex is in.
+    const size_t locals = localNode_.size(), nv = size_t(nvar_), n = points_.size();
+    stencilUsers_.clear();
+    for (size_t L = 0; L < locals; ++L) {
+        const int v = localNode_[L];
+        const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
+        for (int j = 0; j < st_.size[size_t(v)]; ++j) stencilUsers_.emplace_back(members[j], int(L));
+    }
+    std::sort(stencilUsers_.begin(), stencilUsers_.end());
+    elementStart_.assign(locals + 1, 0);
+    for (size_t t = 0; t < elements_.size(); ++t)
+        for (int C = 0; C < elements_[t].vertices; ++C) ++elementStart_[size_t(local_[t][size_t(C)]) + 1];
+    for (size_t L = 0; L < locals; ++L) elementStart_[L + 1] += elementStart_[L];
+    vertexElements_.resize(size_t(elementStart_[locals]));
+    {
+        std::vector<int>& fill = order_;
+        fill.assign(elementStart_.begin(), elementStart_.end() - 1);
+        for (size_t t = 0; t < elements_.size(); ++t)
+            for (int C = 0; C < elements_[t].vertices; ++C)
+                vertexElements_[size_t(fill[size_t(local_[t][size_t(C)])]++)] = int(t);
+    }
+
+    theta_.resize(locals * nv);
+    rate_.resize(locals * nv);
+    nodal_.resize(locals * 3 * nv);
+    gradients_.resize(elements_.size() * 2 * nv);
+    baseResidual_.resize(nv);
+    baseR_.resize(n * nv);
+    perturbedR_.resize(n * nv);
     affected_.assign(n, 0);
+}
+
+void ElementResidual::formVertex(size_t L, int k, bool second)
+{
+    const size_t nv = size_t(nvar_), c = nv * size_t(localNode_[L]) + size_t(k);
+    const double alpha = lv_.alpha, beta = 1.0 - alpha;
+    theta_[L * nv + size_t(k)] = alpha * lv_.u1[c] + beta * lv_.u0[c];
+    rate_[L * nv + size_t(k)] = (lv_.u1[c] - lv_.u0[c]) / lv_.dt;
+    if (!second) return;
+    // nodalSecond's sums for variable k alone.
+    const int v = localNode_[L];
+    const size_t at = size_t(kStencilSlots) * size_t(v);
+    const int m = st_.size[size_t(v)];
+    const int* members = st_.members.data() + at;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (int j = 0; j < m; ++j) {
+        const size_t cj = nv * size_t(members[j]) + size_t(k);
+        const double value = alpha * lv_.u1[cj] + beta * lv_.u0[cj];
+        sxx += st_.wxx[at + size_t(j)] * value;
+        syy += st_.wyy[at + size_t(j)] * value;
+        sxy += st_.wxy[at + size_t(j)] * value;
+    }
+    double* out = nodal_.data() + L * 3 * nv;
+    out[k] = sxx;
+    out[nv + size_t(k)] = syy;
+    out[2 * nv + size_t(k)] = sxy;
+}
+
+void ElementResidual::formGradient(size_t t, int k)
+{
+    const size_t nv = size_t(nvar_);
+    const NodeElement& e = elements_[t];
+    const std::array<double, 7>& g = geometry_[t];
+    const auto theta = [&](int C) { return theta_[size_t(local_[t][size_t(C)]) * nv + size_t(k)]; };
+    double* out = gradients_.data() + t * 2 * nv;
+    if (e.vertices == 3) {
+        out[k] = (g[0] * theta(2) + g[1] * theta(1) + g[2] * theta(0)) / g[6];
+        out[nv + size_t(k)] = (g[3] * theta(2) + g[4] * theta(1) + g[5] * theta(0)) / g[6];
+        return;
+    }
+    const double along = (theta(1) - theta(0)) / g[6];
+    out[k] = kind_.alongX ? along : 0.0;
+    out[nv + size_t(k)] = kind_.alongX ? 0.0 : along;
 }
 
 // Two points are one evaluation when they sit at the same place with the same normal and
@@ -377,19 +459,49 @@ void ElementResidual::linkDependents()
 }
 
 // The values, the Sub Variable group and the residual group at point p, its residuals
-// into R. The nodal second derivatives come from nodalPerturbed_ for the local vertices
-// marked in inStencil_, from nodal_ otherwise.
+// into R: prmvl2's sums over the vertices whose shape function is not 0, in its order, of
+// the values kept per vertex and element.
 void ElementResidual::evaluatePoint(size_t p, double* R)
 {
     const PointRef& ref = points_[p];
-    const NodeElement& e = elements_[size_t(ref.element)];
+    const size_t t = size_t(ref.element), nv = size_t(nvar_);
+    const NodeElement& e = elements_[t];
     const QuadraturePoint& q = e.points[size_t(ref.q)];
-    std::array<const double*, 3> nodal{};
-    for (int C = 0; C < e.vertices; ++C) {
-        const size_t L = size_t(local_[size_t(ref.element)][size_t(C)]);
-        nodal[size_t(C)] = (inStencil_[L] ? nodalPerturbed_.data() : nodal_.data()) + L * 3 * size_t(nvar_);
+    const std::array<int, 3>& local = local_[t];
+    const double* gradient = gradients_.data() + t * 2 * nv;
+    for (size_t k = 0; k < nv; ++k) {
+        double u = 0, ut = 0, sxx = 0, syy = 0, sxy = 0;
+        for (int C = 0; C < e.vertices; ++C) {
+            const double N = q.N[size_t(C)];
+            if (N == 0.0) continue;
+            const size_t L = size_t(local[size_t(C)]);
+            u += N * theta_[L * nv + k];
+            if (needs_.ut) ut += N * rate_[L * nv + k];
+            if (second_) {
+                const double* nodal = nodal_.data() + L * 3 * nv;
+                sxx += N * nodal[k];
+                syy += N * nodal[nv + k];
+                sxy += N * nodal[2 * nv + k];
+            }
+        }
+        if (needs_.u) values_.u[k] = u;
+        if (needs_.ut) values_.ut[k] = ut;
+        if (needs_.ux) values_.ux[k] = gradient[k];
+        if (needs_.uy) values_.uy[k] = gradient[nv + k];
+        if (!second_) continue;
+        if (e.vertices == 3 || kind_.alongX) {
+            if (needs_.uxx) values_.uxx[k] = sxx;
+        } else {
+            if (needs_.uxx) values_.uxx[k] = nodal_[size_t(local[0]) * 3 * nv + k];
+        }
+        if (e.vertices == 3 || !kind_.alongX) {
+            if (needs_.uyy) values_.uyy[k] = syy;
+        } else {
+            if (needs_.uyy) values_.uyy[k] = nodal_[size_t(local[0]) * 3 * nv + nv + k];
+        }
+        if (needs_.uxy) values_.uxy[k] = e.vertices == 3 ? sxy : nodal_[size_t(local[0]) * 3 * nv + 2 * nv + k];
     }
-    pt_.t = prmvl2(e, q, mesh_, kind_.alongX, nvar_, lv_, nodal, values_, needs_);
+    pt_.t = lv_.t0 + lv_.alpha * lv_.dt;
     pt_.xp = q.x;
     pt_.yp = q.y;
     pt_.nx = e.nx;
@@ -402,11 +514,12 @@ void ElementResidual::evaluatePoint(size_t p, double* R)
 
 void ElementResidual::evaluate(double* res)
 {
-    const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
-    if (second_)
-        for (size_t L = 0; L < localNode_.size(); ++L)
-            nodalSecond(st_, localNode_[L], nvar_, lv_, nodal_.data() + L * span);
-    std::fill(inStencil_.begin(), inStencil_.end(), 0);
+    const size_t nv = size_t(nvar_);
+    for (size_t L = 0; L < localNode_.size(); ++L)
+        for (int k = 0; k < nvar_; ++k) formVertex(L, k, second_);
+    if (gradient_)
+        for (size_t t = 0; t < elements_.size(); ++t)
+            for (int k = 0; k < nvar_; ++k) formGradient(t, k);
     for (size_t p = 0; p < points_.size(); ++p) {
         double* R = baseR_.data() + p * nv;
         const int twin = points_[p].twin;
@@ -421,36 +534,63 @@ void ElementResidual::evaluate(double* res)
     std::copy_n(res, nv, baseResidual_.data());
 }
 
-void ElementResidual::evaluatePerturbed(int perturbed, double* res)
+void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res)
 {
-    // Vertices whose nodal second derivatives see the perturbed node, and the vertex it is;
-    // the points that depend on them (listed by linkDependents) are re-evaluated.
-    const size_t span = 3 * size_t(nvar_), nv = size_t(nvar_);
+    // The local vertex the perturbed node is, and those whose stencils hold it; the points
+    // that depend on them (listed by linkDependents) are re-evaluated.
+    const size_t nv = size_t(nvar_), k = size_t(variable);
+    const auto vertexAt = std::find(localNode_.begin(), localNode_.end(), perturbed);
+    const int vertex = vertexAt == localNode_.end() ? -1 : int(vertexAt - localNode_.begin());
+    const auto users = std::equal_range(stencilUsers_.begin(), stencilUsers_.end(), std::make_pair(perturbed, 0),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
     bool any = false;
     if (readsField_) {
         std::fill(affected_.begin(), affected_.end(), 1);
         any = true;
     }
-    for (size_t L = 0; L < localNode_.size(); ++L) {
-        const int v = localNode_[L];
-        const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
-        const int* end = members + st_.size[size_t(v)];
-        inStencil_[L] = std::find(members, end, perturbed) != end;
-        if (inStencil_[L] && second_) nodalSecond(st_, v, nvar_, lv_, nodalPerturbed_.data() + L * span);
-        const bool vertex = v == perturbed;
-        if (!inStencil_[L] && !vertex) continue;
-        for (int k = dependentStart_[L]; k < dependentStart_[L + 1]; ++k) {
-            const Dependent& d = dependents_[size_t(k)];
-            if ((d.viaStencil && inStencil_[L]) || (!d.viaStencil && vertex)) {
-                affected_[size_t(d.point)] = 1;
+    const auto mark = [&](int L, bool viaStencil) {
+        for (int d = dependentStart_[size_t(L)]; d < dependentStart_[size_t(L) + 1]; ++d)
+            if (dependents_[size_t(d)].viaStencil == viaStencil) {
+                affected_[size_t(dependents_[size_t(d)].point)] = 1;
                 any = true;
             }
-        }
-    }
+    };
+    if (vertex >= 0) mark(vertex, false);
+    for (auto u = users.first; u != users.second; ++u) mark(u->second, true);
     if (!any) {
         std::copy_n(baseResidual_.data(), nv, res);
         return;
     }
+
+    // The values the moved unknown reaches, variable `variable` only; each changed value
+    // is kept with its place and put back after.
+    saved_.clear();
+    const auto keep = [this](double& value) { saved_.emplace_back(&value, value); };
+    if (vertex >= 0) {
+        const size_t L = size_t(vertex);
+        keep(theta_[L * nv + k]);
+        keep(rate_[L * nv + k]);
+        formVertex(L, variable, false);
+        if (gradient_)
+            for (int i = elementStart_[L]; i < elementStart_[L + 1]; ++i) {
+                const size_t t = size_t(vertexElements_[size_t(i)]);
+                keep(gradients_[t * 2 * nv + k]);
+                keep(gradients_[t * 2 * nv + nv + k]);
+                formGradient(t, variable);
+            }
+    }
+    if (second_)
+        for (auto u = users.first; u != users.second; ++u) {
+            const size_t L = size_t(u->second);
+            double* nodal = nodal_.data() + L * 3 * nv;
+            keep(nodal[k]);
+            keep(nodal[nv + k]);
+            keep(nodal[2 * nv + k]);
+            keep(theta_[L * nv + k]);
+            keep(rate_[L * nv + k]);
+            formVertex(L, variable, true);
+        }
+
     for (size_t p = 0; p < points_.size(); ++p) {
         if (!affected_[p]) continue;
         double* R = perturbedR_.data() + p * nv;
@@ -458,13 +598,16 @@ void ElementResidual::evaluatePerturbed(int perturbed, double* res)
         if (twin >= 0) std::copy_n(perturbedR_.data() + size_t(twin) * nv, nv, R);
         else evaluatePoint(p, R);
     }
-    for (size_t k = 0; k < nv; ++k) {
+    for (size_t j = 0; j < nv; ++j) {
         double sum = 0.0;
         for (size_t p = 0; p < points_.size(); ++p)
-            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + k] * points_[p].factor;
-        res[k] = sum;
+            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + j] * points_[p].factor;
+        res[j] = sum;
     }
     std::fill(affected_.begin(), affected_.end(), 0);
+
+    // Put back what was changed, the last change first.
+    for (auto at = saved_.rbegin(); at != saved_.rend(); ++at) *at->first = at->second;
 }
 
 bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res)
@@ -548,7 +691,7 @@ bool ElementRows::rows(int node, MatrixEntries& m)
             const double h = std::max(c_.p.DELP, std::fabs(v * c_.p.DELP));
             cell = v + h;
             c_.eval.integrals.moved();
-            element_.evaluatePerturbed(other, pert);
+            element_.evaluatePerturbed(other, k, pert);
             cell = v;
             c_.eval.integrals.putBack();
             for (int e = 0; e < nvar; ++e) {

@@ -96,9 +96,12 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
 // The element residual of the nodes of one level, one node at a time, with the cache that
 // lets the Jacobian rows re-evaluate it after a perturbation. What all nodes share (the
 // point arrays, the field, the two groups bound, the point values the groups read) is set
-// up once; load() sets up a node, reusing the buffers of the one before. It evaluates into
-// the run's point arrays (ipphi .. ipphxy, ipsphd) and uses no other work-area scratch.
-// Holds references to c and lv: both must outlive it.
+// up once; load() sets up a node, reusing the buffers of the one before. The point values
+// are formed from values kept per local vertex (u, u_t, the nodal second derivatives) and
+// per element (the gradient), each by the expression prmvl2 uses, so they are prmvl2's bit
+// for bit; a perturbation changes one variable of one node and forms again only what that
+// reaches. It evaluates into the run's point arrays (ipphi .. ipphxy, ipsphd) and uses no
+// other work-area scratch. Holds references to c and lv: both must outlive it.
 class ElementResidual {
 public:
     ElementResidual(RunContext& c, const NewtonLevel& lv);
@@ -114,10 +117,11 @@ public:
     // point of every element evaluated. Keeps the contributions for evaluatePerturbed.
     void evaluate(double* res);
 
-    // The element residual again after unknowns of node `perturbed` (0-based) changed in
-    // the level's iterate, into res[0 .. nvar); evaluate must have run on the iterate as
-    // it was before. Leaves the cache as evaluate left it.
-    void evaluatePerturbed(int perturbed, double* res);
+    // The element residual again after variable `variable` (0-based) of node `perturbed`
+    // (0-based) changed in the level's iterate, into res[0 .. nvar); evaluate must have
+    // run on the iterate as it was before, and nothing else may have changed since. Leaves
+    // the cache as evaluate left it.
+    void evaluatePerturbed(int perturbed, int variable, double* res);
 
 private:
     // One quadrature point of one element.
@@ -136,6 +140,10 @@ private:
 
     void findTwins();
     void linkDependents();
+    // Variable k's values of local vertex L (u, u_t; the nodal second derivatives when
+    // `second`) and of the gradient of element t, from the iterate as it stands.
+    void formVertex(size_t L, int k, bool second);
+    void formGradient(size_t t, int k);
     // The point values, the Sub Variable and residual groups at point p, into R.
     void evaluatePoint(size_t p, double* R);
 
@@ -154,15 +162,21 @@ private:
     bool readsField_ = false;     // a point's residual can read other nodes' values
     bool readsGradient_ = false;  // the equations read u_x or u_y
     bool second_ = false;         // they read a second derivative: the nodal ones are formed
+    bool gradient_ = false;       // they read u_x or u_y: the gradients are formed
     std::vector<std::vector<Dependent>> lists_;  // scratch of linkDependents
     std::vector<int> order_;                     // scratch of findTwins
 
     std::vector<NodeElement> elements_;
     std::vector<std::array<int, 3>> local_;  // per element: the local number of each vertex
+    std::vector<std::array<double, 7>> geometry_;  // per element: the gradient's differences and denominator
     std::vector<int> localNode_;             // per local vertex: its node
-    std::vector<double> nodal_, nodalPerturbed_;  // per local vertex: 3 nvar second derivatives
-    std::vector<char> inStencil_;                 // per local vertex, for one perturbation
-    std::vector<int> dependentStart_;             // per local vertex: its run of dependents_
+    std::vector<std::pair<int, int>> stencilUsers_;  // (node, local vertex whose stencil holds it), sorted
+    std::vector<int> elementStart_, vertexElements_;  // per local vertex: the elements it is a vertex of
+    std::vector<double> theta_, rate_;       // per local vertex: nvar values alpha u1 + beta u0, (u1 - u0) / dt
+    std::vector<double> nodal_;              // per local vertex: 3 nvar second derivatives
+    std::vector<double> gradients_;          // per element: nvar u_x, then nvar u_y
+    std::vector<std::pair<double*, double>> saved_;  // what a perturbation changed, to put back
+    std::vector<int> dependentStart_;        // per local vertex: its run of dependents_
     std::vector<Dependent> dependents_;
     std::vector<PointRef> points_;                // all points, element after element
     std::vector<double> baseR_, perturbedR_;      // per point: nvar residuals
