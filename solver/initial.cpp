@@ -36,7 +36,8 @@ void logStencils(RunContext& c, const StencilTable& st)
 // number does not fit three digits.
 bool writeStencilTable(RunContext& c, const StencilTable& st)
 {
-    std::vector<int> digits;
+    std::string digits;
+    digits.reserve(size_t(c.p.nn) * 28);
     bool ok = true;
     for (int i = 0; ok && i < c.p.nn; ++i) {
         ok = encodeInteger(st.size[size_t(i)], 3, digits) == 0;

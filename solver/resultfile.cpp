@@ -2,6 +2,7 @@
 
 #include "platform/numfmt.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -134,20 +135,37 @@ void appendInt(std::string& out, int v, int width)
     out.append(text, size_t(n));
 }
 
-int encodeInteger(int value, int n, std::vector<int>& digits)
+namespace {
+
+// The encoders, writing each digit through `put`.
+template <class Put>
+int encodeIntegerWith(int value, int n, Put&& put)
 {
     if (n < 1 || n > 8) return 1;
     std::int64_t v = value < 0 ? -std::int64_t(value) : std::int64_t(value);
     if (v >= power94(n)) return 2;
-    digits.push_back(n + 63 + (value < 0 ? 8 : 0));
+    put(n + 63 + (value < 0 ? 8 : 0));
     for (int k = 0; k < n; ++k) {
-        digits.push_back(int(v % 94));
+        put(int(v % 94));
         v /= 94;
     }
     return 0;
 }
 
-int encodeReal(double x, int m, int e, std::vector<int>& digits)
+// 10^b as std::pow(10.0, b) gives it, from a table over the range of doubles.
+double powerOfTen(int b)
+{
+    constexpr int kLimit = 400;
+    static const std::vector<double> powers = [] {
+        std::vector<double> p(2 * kLimit + 1);
+        for (int k = -kLimit; k <= kLimit; ++k) p[size_t(k + kLimit)] = std::pow(10.0, k);
+        return p;
+    }();
+    return b > -kLimit && b < kLimit ? powers[size_t(b + kLimit)] : std::pow(10.0, b);
+}
+
+template <class Put>
+int encodeRealWith(double x, int m, int e, Put&& put)
 {
     if (m < 1 || m > 8 || e < 1 || e > 2) return 1;
     if (!std::isfinite(x)) return 2;
@@ -160,20 +178,42 @@ int encodeReal(double x, int m, int e, std::vector<int>& digits)
     } else if (b >= limit) {
         return 2;
     }
-    digits.push_back(e + 4 * m - 5 + (x < 0 ? 32 : 0) + (b < 0 ? 2 : 0));
-    double r = zero ? 0.0 : std::fabs(x) / std::pow(10.0, b);
+    put(e + 4 * m - 5 + (x < 0 ? 32 : 0) + (b < 0 ? 2 : 0));
+    double r = zero ? 0.0 : std::fabs(x) / powerOfTen(b);
     for (int k = 0; k < m; ++k) {
         r *= 94.0;
         const double d = std::floor(r);
         r -= d;
-        digits.push_back(d < 0 ? 0 : d > 93 ? 93 : int(d));
+        put(d < 0 ? 0 : d > 93 ? 93 : int(d));
     }
     int ab = b < 0 ? -b : b;
     for (int k = 0; k < e; ++k) {
-        digits.push_back(ab % 94);
+        put(ab % 94);
         ab /= 94;
     }
     return 0;
+}
+
+}  // namespace
+
+int encodeInteger(int value, int n, std::vector<int>& digits)
+{
+    return encodeIntegerWith(value, n, [&digits](int d) { digits.push_back(d); });
+}
+
+int encodeReal(double x, int m, int e, std::vector<int>& digits)
+{
+    return encodeRealWith(x, m, e, [&digits](int d) { digits.push_back(d); });
+}
+
+int encodeInteger(int value, int n, std::string& chars)
+{
+    return encodeIntegerWith(value, n, [&chars](int d) { chars.push_back(char(d + 32)); });
+}
+
+int encodeReal(double x, int m, int e, std::string& chars)
+{
+    return encodeRealWith(x, m, e, [&chars](int d) { chars.push_back(char(d + 32)); });
 }
 
 RQuav2io::RQuav2io(RFile& owner, int mode) : line_(size_t(kLineDigits), 'p'), owner_(&owner), mode_(mode)
@@ -208,6 +248,20 @@ void RQuav2io::PUTB(int d)
 void RQuav2io::put(const std::vector<int>& digits)
 {
     for (const int d : digits) PUTB(d);
+}
+
+void RQuav2io::put(std::string_view chars)
+{
+    while (!chars.empty()) {
+        if (pos_ == kLineDigits) {
+            writeLine();
+            pos_ = 0;
+        }
+        const size_t n = std::min(chars.size(), size_t(kLineDigits - pos_));
+        std::copy_n(chars.data(), n, line_.begin() + pos_);
+        pos_ += int(n);
+        chars.remove_prefix(n);
+    }
 }
 
 void RQuav2io::GIENCD(int value, int n, int& error)

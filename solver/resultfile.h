@@ -21,6 +21,7 @@
 #include "solver/rfile.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quav::solver {
@@ -38,6 +39,9 @@ void appendInt(std::string& out, int v, int width);
 // large, 2 the value does not fit. Nothing is appended on an error.
 int encodeInteger(int value, int n, std::vector<int>& digits);
 int encodeReal(double x, int m, int e, std::vector<int>& digits);
+// The same appended as the characters of the file (digit + 32).
+int encodeInteger(int value, int n, std::string& chars);
+int encodeReal(double x, int m, int e, std::string& chars);
 
 class RQuav2io {
 public:
@@ -53,8 +57,9 @@ public:
     void GIENCD(int value, int n, int& error);
     // Writes a real item; error 0, 1 (m > 8 or e > 2) or 2 (it cannot be encoded).
     void GRENCD(double x, int m, int e, int& error);
-    // Writes digits already encoded.
+    // Writes digits already encoded, as digits or as the characters of the file.
     void put(const std::vector<int>& digits);
+    void put(std::string_view chars);
 
     // Reading: rewind = 1 goes back to the start of the file; otherwise d becomes the
     // next digit, or -1 at the end of the file.

@@ -21,8 +21,8 @@ double shown(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
 
 bool asciiOpen(const RunContext& c) { return c.p.ascii == 1 && c.files[SlotQAsc].writer; }
 
-// Writes digits when every item encoded; false (nothing written) otherwise.
-bool putAll(RunContext& c, const std::vector<int>& digits, bool ok)
+// Writes the encoded characters when every item encoded; false (nothing written) otherwise.
+bool putAll(RunContext& c, const std::string& digits, bool ok)
 {
     if (!ok || !c.quav2io) return false;
     c.quav2io->put(digits);
@@ -38,7 +38,8 @@ bool writeResultHeaders(RunContext& c)
     const double* y = c.real(c.job.ipy);
     const int* attribute = c.area.ints.data() + c.job.ipireg;
 
-    std::vector<int> digits;
+    std::string digits;
+    digits.reserve(size_t(p.nn) * 20 + 16);
     bool ok = encodeInteger(p.PARMX, 1, digits) == 0 && encodeInteger(p.PARMY, 1, digits) == 0 &&
               encodeInteger(p.nvar, 2, digits) == 0 && encodeInteger(p.nsub, 2, digits) == 0 &&
               encodeInteger(p.nn, 3, digits) == 0;
@@ -68,7 +69,8 @@ bool writeResultHeaders(RunContext& c)
 bool writeTriangleTable(RunContext& c, std::span<const int> triangles)
 {
     const int count = int(triangles.size() / 6);
-    std::vector<int> digits;
+    std::string digits;
+    digits.reserve(triangles.size() * 4 + 4);
     bool ok = encodeInteger(count, 3, digits) == 0;
     for (size_t k = 0; ok && k < triangles.size(); ++k) ok = encodeInteger(triangles[k], 3, digits) == 0;
     if (!putAll(c, digits, ok)) {
@@ -131,7 +133,7 @@ bool filout(RunContext& c, double t)
         }
     }
 
-    std::vector<int> digits;
+    std::string digits;
     digits.reserve(8 * (size_t(nn) * size_t(nvar + nsub) + 1));
     bool ok = encodeReal(t, 6, 1, digits) == 0;
     for (int i = 0; ok && i < nn; ++i)

@@ -4,7 +4,9 @@
 #include "platform/numfmt.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace quav::solver {
 
@@ -43,7 +45,13 @@ public:
         for (;;) {
             if (!available()) return true;  // a last line without a line end
             const size_t start = pos_;
-            while (pos_ < buf_.size() && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+            // The line ends at the first LF or CR: the LF found first, then a CR before it.
+            const char* from = buf_.data() + pos_;
+            const char* to = buf_.data() + buf_.size();
+            const void* lf = std::memchr(from, '\n', size_t(to - from));
+            if (lf) to = static_cast<const char*>(lf);
+            if (const void* cr = std::memchr(from, '\r', size_t(to - from))) to = static_cast<const char*>(cr);
+            pos_ += size_t(to - from);
             line.append(buf_, start, pos_ - start);
             if (pos_ < buf_.size()) {
                 afterCR_ = buf_[pos_] == '\r';
@@ -195,10 +203,18 @@ bool fetchLine(RFile& f, ItemKind kind)
         const size_t slash = f.line.find('/');
         if (slash != std::string::npos) f.line.resize(slash);
         if (kind == ItemKind::Real) {
-            for (char& c : f.line) {
-                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                if (c == 'D') c = 'E';
-            }
+            // Upper case, and D for the exponent read as E.
+            static const auto upper = [] {
+                std::array<char, 256> t{};
+                for (int b = 0; b < 256; ++b) {
+                    char c = char(b);
+                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                    if (c == 'D') c = 'E';
+                    t[size_t(b)] = c;
+                }
+                return t;
+            }();
+            for (char& c : f.line) c = upper[static_cast<unsigned char>(c)];
         }
         splitLine(f);
         f.pos = 0;
