@@ -68,6 +68,8 @@ struct RunStats {
     double sparseSeconds = 0.0;     // QF_Sparse (factorisation and solve), all iterations
     std::vector<double> sparseEach; // QF_Sparse of each iteration, in order
     std::vector<std::int64_t> nzEach;  // entries assembled in each iteration, in order
+    std::int64_t pointsEvaluated = 0;  // element form: point evaluations run
+    std::int64_t pointsShared = 0;     // element form: point evaluations taken from another
 };
 
 struct RunContext {
@@ -97,6 +99,11 @@ struct RunContext {
     double t = 0.0;  // time of the run
 
     RunStats stats;
+    // Whether the element form takes a point's residuals from an earlier evaluation with
+    // the same inputs (PointMemo, elementform.h): where an evaluation costs enough for it to
+    // pay (automatic), or always or never (tests compare the two).
+    enum class PointSharing { automatic, always, never };
+    PointSharing sharePoints = PointSharing::automatic;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
 

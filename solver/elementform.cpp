@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace quav::solver {
@@ -242,7 +244,7 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
       st_(c.stencils()),
       values_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy),  c.real(c.work.ippht),
               c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
-      field_(c.field(lv.u1)), pt_(c.point(-1))
+      field_(c.field(lv.u1)), pt_(c.point(-1)), recorder_(c.code.limits())
 {
     pt_.dt = lv.dt;
     const auto sub = c.code.group(lv.subGroup), residual = c.code.group(lv.residualGroup);
@@ -255,10 +257,77 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
     pt_.sub = c.real(c.work.ipsphd);
     if (subAtPoints_) sub_ = GroupRunner(c.code, lv.subGroup, pt_, field_);
     residual_ = GroupRunner(c.code, lv.residualGroup, pt_, field_);
+    stored_[Instr::U] = values_.u;
+    stored_[Instr::SUB] = pt_.sub;
+    stored_[Instr::INP] = pt_.inp;
+    stored_[Instr::TMP] = pt_.tmp;
+    stored_[Instr::LOC] = pt_.loc;
+}
+
+namespace {
+
+// What an evaluation of the groups costs, in instructions, a call of an elementary function
+// counting as 40 and one of a built-in that reads the field (an integral, an upwind
+// derivative) as the field's nodes. Finding and confirming a kept evaluation, and keeping
+// the evaluations that are not found, cost about what evaluating a group of 120 such
+// instructions does (measured on the diffusion example: a residual of 40 runs 12 % slower
+// with sharing, one with five elementary functions added, 245, 18 % faster).
+constexpr std::int64_t kShareFromCost = 150;
+
+std::int64_t evaluationCost(std::span<const Instr> group, int nodes)
+{
+    std::int64_t cost = std::int64_t(group.size());
+    for (const Instr& in : group) {
+        if (in.kind != Instr::Call) continue;
+        switch (in.sel) {
+        case bc::INTEGRAL:
+        case bc::INTEGRAL0:
+        case bc::INTEGRAL1:
+        case bc::INTEGRAL2:
+        case bc::UPWINDX:
+        case bc::UPWINDY: cost += nodes; break;
+        case bc::SQRT:
+        case bc::EXP:
+        case bc::LOG:
+        case bc::LOG10:
+        case bc::SIN:
+        case bc::COS:
+        case bc::TAN:
+        case bc::ASIN:
+        case bc::ACOS:
+        case bc::ATAN:
+        case bc::ATAN2:
+        case bc::SINH:
+        case bc::COSH:
+        case bc::TANH:
+        case bc::ERF: cost += 40; break;
+        default: break;
+        }
+    }
+    return cost;
+}
+
+}  // namespace
+
+void ElementResidual::shareInSweep()
+{
+    bool on = false;
+    switch (c_.sharePoints) {
+    case RunContext::PointSharing::always: on = true; break;
+    case RunContext::PointSharing::never: on = false; break;
+    case RunContext::PointSharing::automatic: {
+        std::int64_t cost = evaluationCost(c_.code.group(lv_.residualGroup), c_.p.nn);
+        if (subAtPoints_) cost += evaluationCost(c_.code.group(lv_.subGroup), c_.p.nn);
+        on = cost >= kShareFromCost;
+        break;
+    }
+    }
+    memo_.enable(on);
 }
 
 void ElementResidual::load(int node)
 {
+    node_ = node;
     const EvalPoint own = c_.point(node);
     pt_.node = own.node;
     pt_.neighbours = own.neighbours;
@@ -286,6 +355,32 @@ void ElementResidual::load(int node)
     }
     findTwins();
     linkDependents();
+
+    // The memo's slot of each point that is evaluated: named by the vertices whose shape
+    // functions are not 0 there, and their values.
+    slot_.assign(points_.size(), -1);
+    if (memo_.enabled() && kind_.triangles)
+        for (size_t p = 0; p < points_.size(); ++p) {
+            if (points_[p].twin >= 0) continue;
+            const NodeElement& e = elements_[size_t(points_[p].element)];
+            const QuadraturePoint& q = e.points[size_t(points_[p].q)];
+            int g[2] = {-1, -1}, count = 0;
+            double n[2] = {0, 0};
+            for (int C = 0; C < e.vertices && count <= 2; ++C)
+                if (q.N[size_t(C)] != 0.0) {
+                    if (count < 2) {
+                        g[count] = e.vertex[size_t(C)];
+                        n[count] = q.N[size_t(C)];
+                    }
+                    ++count;
+                }
+            if (count == 0 || count > 2) continue;
+            if (count == 2 && g[1] < g[0]) {
+                std::swap(g[0], g[1]);
+                std::swap(n[0], n[1]);
+            }
+            slot_[p] = memo_.slot(g[0], n[0], g[1], n[1], node);
+        }
 
     // The gradient's differences and denominator of each element, as prmvl2 forms them.
     geometry_.resize(elements_.size());
@@ -458,62 +553,114 @@ void ElementResidual::linkDependents()
     }
 }
 
-// The values, the Sub Variable group and the residual group at point p, its residuals
-// into R: prmvl2's sums over the vertices whose shape function is not 0, in its order, of
-// the values kept per vertex and element.
-void ElementResidual::evaluatePoint(size_t p, double* R)
+// The point values the groups read, into the point arrays: prmvl2's sums over the
+// vertices whose shape function is not 0, in its order.
+void ElementResidual::formPoint(size_t p)
 {
     const PointRef& ref = points_[p];
     const size_t t = size_t(ref.element), nv = size_t(nvar_);
     const NodeElement& e = elements_[t];
     const QuadraturePoint& q = e.points[size_t(ref.q)];
-    const std::array<int, 3>& local = local_[t];
-    const double* gradient = gradients_.data() + t * 2 * nv;
-    for (size_t k = 0; k < nv; ++k) {
-        double u = 0, ut = 0, sxx = 0, syy = 0, sxy = 0;
-        for (int C = 0; C < e.vertices; ++C) {
-            const double N = q.N[size_t(C)];
-            if (N == 0.0) continue;
-            const size_t L = size_t(local[size_t(C)]);
-            u += N * theta_[L * nv + k];
-            if (needs_.ut) ut += N * rate_[L * nv + k];
-            if (second_) {
-                const double* nodal = nodal_.data() + L * 3 * nv;
-                sxx += N * nodal[k];
-                syy += N * nodal[nv + k];
-                sxy += N * nodal[2 * nv + k];
-            }
+    double N[3];
+    size_t L[3];
+    int m = 0;
+    for (int C = 0; C < e.vertices; ++C)
+        if (q.N[size_t(C)] != 0.0) {
+            N[m] = q.N[size_t(C)];
+            L[m++] = size_t(local_[t][size_t(C)]);
         }
-        if (needs_.u) values_.u[k] = u;
-        if (needs_.ut) values_.ut[k] = ut;
+    const auto sum = [&](const double* values, size_t stride, size_t offset) {
+        double s = 0;
+        for (int i = 0; i < m; ++i) s += N[i] * values[L[i] * stride + offset];
+        return s;
+    };
+    const bool triangle = e.vertices == 3;
+    const double* gradient = gradients_.data() + t * 2 * nv;
+    const double* own = nodal_.data() + size_t(local_[t][0]) * 3 * nv;  // a line's node: its own differences
+    for (size_t k = 0; k < nv; ++k) {
+        if (needs_.u) values_.u[k] = sum(theta_.data(), nv, k);
+        if (needs_.ut) values_.ut[k] = sum(rate_.data(), nv, k);
         if (needs_.ux) values_.ux[k] = gradient[k];
         if (needs_.uy) values_.uy[k] = gradient[nv + k];
-        if (!second_) continue;
-        if (e.vertices == 3 || kind_.alongX) {
-            if (needs_.uxx) values_.uxx[k] = sxx;
-        } else {
-            if (needs_.uxx) values_.uxx[k] = nodal_[size_t(local[0]) * 3 * nv + k];
-        }
-        if (e.vertices == 3 || !kind_.alongX) {
-            if (needs_.uyy) values_.uyy[k] = syy;
-        } else {
-            if (needs_.uyy) values_.uyy[k] = nodal_[size_t(local[0]) * 3 * nv + nv + k];
-        }
-        if (needs_.uxy) values_.uxy[k] = e.vertices == 3 ? sxy : nodal_[size_t(local[0]) * 3 * nv + 2 * nv + k];
+        if (needs_.uxx) values_.uxx[k] = triangle || kind_.alongX ? sum(nodal_.data(), 3 * nv, k) : own[k];
+        if (needs_.uyy) values_.uyy[k] = triangle || !kind_.alongX ? sum(nodal_.data(), 3 * nv, nv + k) : own[nv + k];
+        if (needs_.uxy) values_.uxy[k] = triangle ? sum(nodal_.data(), 3 * nv, 2 * nv + k) : own[2 * nv + k];
     }
+}
+
+// The Sub Variable group and the residual group at point p, its residuals into R; or the
+// residuals of a kept evaluation whose reads are all what they are here.
+void ElementResidual::evaluatePoint(size_t p, double* R)
+{
+    const PointRef& ref = points_[p];
+    const NodeElement& e = elements_[size_t(ref.element)];
+    const QuadraturePoint& q = e.points[size_t(ref.q)];
     pt_.t = lv_.t0 + lv_.alpha * lv_.dt;
     pt_.xp = q.x;
     pt_.yp = q.y;
     pt_.nx = e.nx;
     pt_.ny = e.ny;
     pt_.res = R;
+    const int slot = slot_[p];
+    if (slot >= 0) {
+        // The point values are not formed: a slot's are the same for all who evaluate it.
+        const double* gradient = gradients_.data() + size_t(ref.element) * 2 * size_t(nvar_);
+        if (const PointMemo::Kept* k = memo_.find(slot, column_, [&](const EvalRecorder::Value& v) {
+                return v.what == Instr::UX   ? gradient[v.index]
+                       : v.what == Instr::UY ? gradient[nvar_ + v.index]
+                                             : current(v);
+            })) {
+            std::copy_n(memo_.residuals(slot, *k), size_t(nvar_), R);
+            for (const EvalRecorder::Value& w : memo_.writes(slot, *k)) stored_[w.what][w.index] = w.value;
+            ++c_.stats.pointsShared;
+            return;
+        }
+    }
+    ++c_.stats.pointsEvaluated;
+    formPoint(p);
     std::fill(R, R + nvar_, 0.0);
+    if (slot < 0) {
+        if (subAtPoints_) sub_.run(pt_, field_, c_.eval);
+        residual_.run(pt_, field_, c_.eval);
+        return;
+    }
+    recorder_.begin();
+    c_.eval.recorder = &recorder_;
     if (subAtPoints_) sub_.run(pt_, field_, c_.eval);
     residual_.run(pt_, field_, c_.eval);
+    c_.eval.recorder = nullptr;
+    recorder_.finish(pt_);
+    if (recorder_.replayable()) memo_.keep(slot, column_, recorder_, R, nvar_, node_);
+}
+
+double ElementResidual::current(const EvalRecorder::Value& v) const
+{
+    const size_t i = size_t(v.index);
+    switch (v.what) {
+    case Instr::U: return values_.u[i];
+    case Instr::UT: return values_.ut[i];
+    case Instr::UX: return values_.ux[i];
+    case Instr::UY: return values_.uy[i];
+    case Instr::UXX: return values_.uxx[i];
+    case Instr::UYY: return values_.uyy[i];
+    case Instr::UXY: return values_.uxy[i];
+    case Instr::SUB: return pt_.sub[i];
+    case Instr::INP: return pt_.inp[i];
+    case Instr::TMP: return pt_.tmp[i];
+    case Instr::CONS: return pt_.cons[i];
+    case Instr::LOC: return pt_.loc[i];
+    case Instr::SCALAR: return i == 0 ? pt_.t : i == 1 ? pt_.xp : pt_.yp;
+    case EvalRecorder::kAttribute: return double(field_.attributes[size_t(pt_.node)]);
+    case EvalRecorder::kNode: return double(pt_.node);
+    case EvalRecorder::kNormalX: return pt_.nx;
+    case EvalRecorder::kNormalY: return pt_.ny;
+    default: return std::numeric_limits<double>::quiet_NaN();  // matches nothing kept
+    }
 }
 
 void ElementResidual::evaluate(double* res)
 {
+    column_ = -1;
     const size_t nv = size_t(nvar_);
     for (size_t L = 0; L < localNode_.size(); ++L)
         for (int k = 0; k < nvar_; ++k) formVertex(L, k, second_);
@@ -561,6 +708,7 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
         std::copy_n(baseResidual_.data(), nv, res);
         return;
     }
+    column_ = nvar_ * perturbed + variable;
 
     // The values the moved unknown reaches, variable `variable` only; each changed value
     // is kept with its place and put back after.
@@ -628,6 +776,89 @@ constexpr double kZeroEntry = 1e-20;
 
 }  // namespace
 
+size_t PointMemo::KeyHash::operator()(const Key& k) const
+{
+    std::uint64_t n1, n2;
+    std::memcpy(&n1, &k.n1, sizeof n1);
+    std::memcpy(&n2, &k.n2, sizeof n2);
+    std::uint64_t h = std::uint64_t(std::uint32_t(k.g1)) * 0x9E3779B97F4A7C15ULL;
+    h ^= (std::uint64_t(std::uint32_t(k.g2)) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2));
+    h ^= n1 + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h ^= n2 + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    return size_t(h);
+}
+
+int PointMemo::slot(int g1, double n1, int g2, double n2, int node)
+{
+    if (!on_) return -1;
+    const Key key{g1, g2, n1, n2};
+    if (const auto at = index_.find(key); at != index_.end()) return at->second;
+    int s = 0;
+    if (!free_.empty()) {
+        s = free_.back();
+        free_.pop_back();
+    } else {
+        s = int(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[size_t(s)];
+    slot.key = key;
+    slot.lastUser = std::max({g1, g2, node});
+    index_.emplace(key, s);
+    expiry_.emplace_back(slot.lastUser, s);
+    std::push_heap(expiry_.begin(), expiry_.end(), std::greater<>());
+    return s;
+}
+
+void PointMemo::release(int node)
+{
+    while (!expiry_.empty() && expiry_.front().first <= node) {
+        std::pop_heap(expiry_.begin(), expiry_.end(), std::greater<>());
+        const int s = expiry_.back().second;
+        expiry_.pop_back();
+        Slot& slot = slots_[size_t(s)];
+        bytes_ -= slot.kept.size() * sizeof(Kept) + slot.values.size() * sizeof(EvalRecorder::Value) +
+                  slot.residuals.size() * sizeof(double);
+        index_.erase(slot.key);
+        // The slot is made again for a later point, its buffers as they are.
+        slot.kept.clear();
+        slot.values.clear();
+        slot.residuals.clear();
+        free_.push_back(s);
+    }
+}
+
+std::span<const EvalRecorder::Value> PointMemo::writes(int slot, const Kept& k) const
+{
+    return std::span<const EvalRecorder::Value>(slots_[size_t(slot)].values).subspan(k.writes, k.writeCount);
+}
+
+const double* PointMemo::residuals(int slot, const Kept& k) const
+{
+    return slots_[size_t(slot)].residuals.data() + k.residuals;
+}
+
+void PointMemo::keep(int slot, int column, const EvalRecorder& r, const double* R, int nvar, int node)
+{
+    Slot& s = slots_[size_t(slot)];
+    if (s.kept.size() >= kMostKept) return;
+    if (bytes_ > kBudgetBytes && s.lastUser > node) return;
+    Kept k;
+    k.column = column;
+    k.readsField = r.readsField();
+    k.reads = std::uint32_t(s.values.size());
+    for (const EvalRecorder::Value& v : r.reads())
+        if (!sameForSlot(v.what)) s.values.push_back(v);
+    k.readCount = std::uint32_t(s.values.size() - k.reads);
+    k.writes = std::uint32_t(s.values.size());
+    k.writeCount = std::uint32_t(r.writes().size());
+    s.values.insert(s.values.end(), r.writes().begin(), r.writes().end());
+    k.residuals = std::uint32_t(s.residuals.size());
+    s.residuals.insert(s.residuals.end(), R, R + nvar);
+    s.kept.push_back(k);
+    bytes_ += sizeof(Kept) + (k.readCount + k.writeCount) * sizeof(EvalRecorder::Value) + size_t(nvar) * sizeof(double);
+}
+
 ElementRows::ElementRows(RunContext& c, const NewtonLevel& lv)
     : c_(c), lv_(lv), st_(c.stencils()),
       nv_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy), c.real(c.work.ippht),
@@ -636,6 +867,7 @@ ElementRows::ElementRows(RunContext& c, const NewtonLevel& lv)
       element_(c, lv)
 {
     pt_.dt = lv.dt;
+    element_.shareInSweep();
 }
 
 bool ElementRows::rows(int node, MatrixEntries& m)
@@ -699,6 +931,7 @@ bool ElementRows::rows(int node, MatrixEntries& m)
                 if (!(std::fabs(d) <= kZeroEntry)) m.append(row0 + e, column + 1, d);
             }
         }
+    element_.finishRow();
     return true;
 }
 

@@ -38,12 +38,20 @@
 // evaluation) are outside that assumption, and an evaluation error is reported once per
 // distinct point. On a regular mesh an interior node costs about 7 evaluations for its
 // residual and 60 for its Jacobian row, against 7 in all for the difference form.
+//
+// Where an evaluation costs enough (long equations, elementary functions, built-ins that
+// read the field), a PointMemo goes further: an evaluation whose inputs are those of one
+// made before in the sweep (the same point seen from another triangle or another node, in
+// the same state) is not run again but takes that one's residuals and stores; see there.
 #pragma once
 
 #include "solver/jacobian.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace quav::solver {
@@ -93,6 +101,118 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
               const NewtonLevel& lv, const std::array<const double*, 3>& nodal, const NodeValues& out,
               const PointNeeds& needs = PointNeeds{});
 
+// Point evaluations of triangles kept for reuse within one assembly sweep.
+//
+// A quadrature point is evaluated for every node whose shape function is not 0 there:
+// an edge's midpoint for both ends of the edge, in each triangle on the edge, and a
+// node's own vertex point in every triangle of its fan; and again for every unknown a
+// Jacobian column moves. Many of these evaluations read the same inputs. So each
+// evaluation is recorded (EvalRecorder: what it read, what it stored) and kept under its
+// point's slot, named by the vertices whose shape functions are not 0 there and their
+// values, and the state it was made in: the iterate (column -1) or the iterate with one
+// unknown moved (that unknown's column). A later evaluation of the same slot in the same
+// state takes the kept residuals, and stores again what the kept one stored, when every
+// value the kept one read is the same bit for bit now: the machine is deterministic, so it
+// would have taken the same path to the same results.
+//
+// In one state the values at a slot's point are the same for every triangle and every
+// node that evaluates it: u, u_t and the second derivatives are sums over at most two
+// vertices (whose order does not change a sum of two) of values formed per vertex by one
+// expression, and the place is a vertex or the mean of two. What differs is the gradient
+// of the triangle (formed in each node's vertex order), its normal, the node the row
+// belongs to (its attribute, its number) and what the run's arrays hold (sub variables,
+// inputs, temporaries, locals read before they are stored). Only those reads are
+// compared, so a kept evaluation serves without the point values being formed at all.
+// Evaluations that wrote to the log, counted a warning or an error, or moved state that
+// cannot be replayed are not kept: they run wherever they are needed, so every log line
+// and count comes out as before.
+//
+// A slot lives until the highest-numbered node that can use it has its rows (the rows go
+// in node order); kept evaluations beyond a memory budget serve only the row in progress.
+class PointMemo {
+public:
+    PointMemo() = default;
+
+    // The slot of a point whose shape functions are not 0 at (g1, n1) and (g2, n2) (g2 -1
+    // for one vertex), for the row of `node`; made when it does not exist. -1 when the
+    // memo is off.
+    int slot(int g1, double n1, int g2, double n2, int node);
+    // Frees the slots no row after `node` can use.
+    void release(int node);
+
+    // True for what a recorded read names that is the same for every evaluation of a slot
+    // in one state (see above), and so never compared.
+    static bool sameForSlot(std::uint8_t what)
+    {
+        return what <= Instr::UT || (what >= Instr::UXX && what <= Instr::UXY) || what == Instr::SCALAR ||
+               what == Instr::CONS;
+    }
+
+    // A kept evaluation of `slot` in state `column` whose reads `current` confirms
+    // (current(v) is the present value of what v names); nullptr when there is none.
+    struct Kept {
+        int column = -1;
+        bool readsField = false;
+        std::uint32_t reads = 0, readCount = 0, writes = 0, writeCount = 0, residuals = 0;
+    };
+    template <class Current>
+    const Kept* find(int slot, int column, const Current& current) const;
+    std::span<const EvalRecorder::Value> writes(int slot, const Kept& k) const;
+    const double* residuals(int slot, const Kept& k) const;
+
+    // Keeps the evaluation `r` (replayable) of `slot` in state `column` with its nvar
+    // residuals R, unless the memory budget is spent and the slot outlives the row of
+    // `node`.
+    void keep(int slot, int column, const EvalRecorder& r, const double* R, int nvar, int node);
+
+    void enable(bool on) { on_ = on; }
+    bool enabled() const { return on_; }
+
+private:
+    struct Key {
+        int g1 = 0, g2 = 0;
+        double n1 = 0, n2 = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    struct Slot {
+        Key key;
+        int lastUser = 0;
+        std::vector<Kept> kept;
+        std::vector<EvalRecorder::Value> values;  // reads and writes of the kept evaluations
+        std::vector<double> residuals;
+    };
+    static constexpr size_t kBudgetBytes = size_t(64) << 20;
+    static constexpr size_t kMostKept = 64;  // per slot
+
+    bool on_ = false;
+    std::vector<Slot> slots_;
+    std::vector<int> free_;
+    std::unordered_map<Key, int, KeyHash> index_;
+    std::vector<std::pair<int, int>> expiry_;  // min-heap of (last user, slot)
+    size_t bytes_ = 0;
+};
+
+template <class Current>
+const PointMemo::Kept* PointMemo::find(int slot, int column, const Current& current) const
+{
+    const Slot& s = slots_[size_t(slot)];
+    const auto confirmed = [&](const Kept& k) {
+        for (std::uint32_t i = 0; i < k.readCount; ++i) {
+            const EvalRecorder::Value& v = s.values[k.reads + i];  // only those compared are kept
+            const double now = current(v);
+            if (std::memcmp(&now, &v.value, sizeof now) != 0) return false;
+        }
+        return true;
+    };
+    // The latest first: the triangles of one row evaluate a slot in one state in a run.
+    for (auto k = s.kept.rbegin(); k != s.kept.rend(); ++k)
+        if (k->column == column && confirmed(*k)) return &*k;
+    return nullptr;
+}
+
 // The element residual of the nodes of one level, one node at a time, with the cache that
 // lets the Jacobian rows re-evaluate it after a perturbation. What all nodes share (the
 // point arrays, the field, the two groups bound, the point values the groups read) is set
@@ -123,6 +243,12 @@ public:
     // the cache as evaluate left it.
     void evaluatePerturbed(int perturbed, int variable, double* res);
 
+    // Shares point evaluations between the nodes of a sweep through a PointMemo, as
+    // RunContext::sharePoints says: the rows must then be made in node order, on one
+    // iterate, and finishRow called after each node's row.
+    void shareInSweep();
+    void finishRow() { memo_.release(node_); }
+
 private:
     // One quadrature point of one element.
     struct PointRef {
@@ -144,8 +270,12 @@ private:
     // `second`) and of the gradient of element t, from the iterate as it stands.
     void formVertex(size_t L, int k, bool second);
     void formGradient(size_t t, int k);
+    // The point values the groups read at point p, into the point arrays.
+    void formPoint(size_t p);
     // The point values, the Sub Variable and residual groups at point p, into R.
     void evaluatePoint(size_t p, double* R);
+    // The present value of what a recorded read names, the point's values formed.
+    double current(const EvalRecorder::Value& v) const;
 
     RunContext& c_;
     const NewtonLevel& lv_;
@@ -179,6 +309,12 @@ private:
     std::vector<int> dependentStart_;        // per local vertex: its run of dependents_
     std::vector<Dependent> dependents_;
     std::vector<PointRef> points_;                // all points, element after element
+    std::vector<int> slot_;                       // per point: its slot in memo_, or -1
+    PointMemo memo_;
+    std::array<double*, Instr::SourceCount> stored_{};  // where a kept evaluation's stores go
+    EvalRecorder recorder_;
+    int node_ = -1;
+    int column_ = -1;  // the state evaluated: the iterate (-1) or the moved unknown
     std::vector<double> baseR_, perturbedR_;      // per point: nvar residuals
     std::vector<double> baseResidual_;            // nvar, as evaluate left it
     std::vector<char> affected_;                  // per point, for one perturbation

@@ -681,6 +681,7 @@ void EvalRecorder::begin()
     writes_.clear();
     replayable_ = true;
     readsField_ = false;
+    extras_ = 0;
 }
 
 void EvalRecorder::finish(const EvalPoint& pt)

@@ -188,8 +188,9 @@ public:
     }
     void extra(Extra what, double value)
     {
-        for (const Value& v : reads_)
-            if (v.what == what) return;
+        const unsigned bit = 1u << (what - kAttribute);
+        if (extras_ & bit) return;
+        extras_ |= bit;
         reads_.push_back({what, 0, value});
     }
     void field() { readsField_ = true; }
@@ -202,6 +203,7 @@ private:
     std::vector<Value> reads_, writes_;
     bool replayable_ = true;
     bool readsField_ = false;
+    unsigned extras_ = 0;  // the extras read so far, one bit each
 };
 
 // The push source an element stored into `target` is read back from (TRES has none).

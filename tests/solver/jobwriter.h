@@ -21,6 +21,7 @@ namespace quav::solver::testing {
 struct InProcessRun : RunCells {
     std::string dir, path;
     std::unique_ptr<RunContext> ctx;
+    RunContext::PointSharing sharing = RunContext::PointSharing::automatic;  // for the run's element form
 
     InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20) : RunCells(words_)
     {
@@ -34,6 +35,7 @@ struct InProcessRun : RunCells {
     void run()
     {
         ctx = std::make_unique<RunContext>(call(path));
+        ctx->sharePoints = sharing;
         try {
             runJob(*ctx);
         } catch (...) {

@@ -1,0 +1,262 @@
+// Sharing point evaluations between the triangles and the nodes of an element-form sweep
+// (PointMemo) must change nothing: the rows, residuals and sub variables of a sweep, the
+// run's log (trace lines, evaluation errors and their counts, in their order) and its
+// result files are the same bit for bit with sharing and without, for equations that read
+// the gradient, the node, the field, and run-wide values before they store them.
+#include "elementjobs.h"
+#include "jobwriter.h"
+#include "qflib/qf_sparse.h"
+#include "solver/elementform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace quav::solver::testing {
+namespace {
+
+using Sharing = RunContext::PointSharing;
+
+// `then` runs when the condition on the stack rounds to nonzero.
+void ifThen(Code& c, const std::function<void(Code&)>& then)
+{
+    Code block(*c.constants);
+    then(block);
+    c.b.jump(bc::JumpIfFalse, block.b.size());
+    c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
+}
+
+struct Sweep {
+    std::vector<double> values, F, sub, tmp, loc;
+    std::vector<int> rows, cols;
+    int evalErrors = 0;
+    std::int64_t shared = 0;
+};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// One assembly sweep in node order, from the same run-wide values each time.
+Sweep sweep(RunContext& c, const NewtonLevel& lv, Sharing sharing)
+{
+    double* tmp = c.real(c.work.iptemp);
+    double* loc = c.real(c.work.ipvar);
+    std::fill(tmp, tmp + c.p.ntemp, 0.25);
+    std::fill(loc, loc + c.p.nsym, 0.5);
+    c.sharePoints = sharing;
+    c.eval.evalErrors = 0;
+    c.stats.pointsShared = 0;
+    Sweep s;
+    s.values.resize(size_t(c.kmatrx));
+    s.rows.resize(size_t(c.kmatrx));
+    s.cols.resize(size_t(c.kmatrx));
+    MatrixEntries m;
+    m.values = s.values.data();
+    m.rows = s.rows.data();
+    m.cols = s.cols.data();
+    m.capacity = c.kmatrx;
+    {
+        const IntegralPass pass(c.eval.integrals, lv.u1);
+        ElementRows rows(c, lv);
+        for (int i = 0; i < c.p.nn; ++i) EXPECT_TRUE(rows.rows(i, m)) << c.failureDetail;
+    }
+    s.values.resize(size_t(m.nz));
+    s.rows.resize(size_t(m.nz));
+    s.cols.resize(size_t(m.nz));
+    s.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
+    s.sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
+    s.tmp.assign(tmp, tmp + c.p.ntemp);
+    s.loc.assign(loc, loc + c.p.nsym);
+    s.evalErrors = c.eval.evalErrors;
+    s.shared = c.stats.pointsShared;
+    return s;
+}
+
+struct MemoCase {
+    const char* name;
+    int nvar;
+    int boundaryAttribute;
+    std::function<void(Code&)> residual;  // stores its own residuals
+    std::function<void(Code&)> sub;       // the Sub Variable group, or none
+};
+
+void PrintTo(const MemoCase& c, std::ostream* os) { *os << c.name; }
+
+class PointSharingCases : public ::testing::TestWithParam<MemoCase> {};
+
+TEST_P(PointSharingCases, SweepIsTheSameWithAndWithoutSharing)
+{
+    const MemoCase& mc = GetParam();
+    const TestMesh mesh = discMesh(4, mc.boundaryAttribute);
+    TestJob job;
+    job.mesh = mesh;
+    job.nvar = mc.nvar;
+    job.nsub = mc.sub ? 1 : 0;
+    job.ntemp = 2;
+    job.nsym = 3;
+    job.METHOD = 2;
+    job.PARMX = job.PARMY = 1;
+    job.IPRN = 0;
+    job.DELT = 0.25;
+    Code initial(job.constants);
+    for (int k = 1; k <= mc.nvar; ++k) initial.u(k).residual(k);
+    job.setGroup(kGroupInitial, initial);
+    Code equation(job.constants);
+    mc.residual(equation);
+    job.setGroup(kGroupEquation, equation);
+    if (mc.sub) {
+        Code sub(job.constants);
+        mc.sub(sub);
+        job.setGroup(kGroupSubVariable, sub);
+    }
+    InProcessRun run(testFolder(), withTables(job.text(), discTables(mesh)), 1 << 22);
+    run.run();
+    ASSERT_EQ(run.isolve, 0) << run.file(".LOG");
+    RunContext& c = *run.ctx;
+    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> value(0.5, 1.5);
+    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
+        lv.u1[i] = value(rng);
+        const_cast<double*>(lv.u0)[i] = value(rng);
+    }
+    const Sweep plain = sweep(c, lv, Sharing::never);
+    const Sweep shared = sweep(c, lv, Sharing::always);
+    EXPECT_EQ(plain.shared, 0);
+    EXPECT_GT(shared.shared, 0) << "nothing was shared: the case tests nothing";
+    EXPECT_EQ(shared.rows, plain.rows);
+    EXPECT_EQ(shared.cols, plain.cols);
+    EXPECT_TRUE(sameBits(shared.values, plain.values));
+    EXPECT_TRUE(sameBits(shared.F, plain.F));
+    EXPECT_TRUE(sameBits(shared.sub, plain.sub));
+    EXPECT_TRUE(sameBits(shared.tmp, plain.tmp));
+    EXPECT_TRUE(sameBits(shared.loc, plain.loc));
+    EXPECT_EQ(shared.evalErrors, plain.evalErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Equations, PointSharingCases,
+    ::testing::Values(
+        // The diffusion example's residual: second derivatives inside, the normal flux (the
+        // gradient and the normal) on the boundary, chosen by the node's attribute.
+        MemoCase{"GradientOnTheBoundary", 1, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract)
+                         .store(bc::Local, 1);
+                     c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
+                     ifThen(c, [](Code& then) {
+                         then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
+                             .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
+                     });
+                     c.push(bc::Local, 1).residual();
+                 },
+                 nullptr},
+        // Collapsed boundary nodes, elementary functions.
+        MemoCase{"CollapsedAndElementary", 1, 1000,
+                 [](Code& c) {
+                     c.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).u().call(bc::EXP).u().call(bc::SIN)
+                         .op(bc::Multiply).op(bc::Add).push(bc::StateXY).call(bc::ATAN).op(bc::Add).residual();
+                 },
+                 nullptr},
+        // A local read before it is stored, and temporaries: what an evaluation reads
+        // depends on the evaluations before it.
+        MemoCase{"RunWideValuesReadBeforeStored", 1, 1,
+                 [](Code& c) {
+                     c.push(bc::Local, 2).c(1e-3).op(bc::Multiply).push(bc::Temporary, 1).op(bc::Add)
+                         .push(bc::StateT).op(bc::Add).push(bc::StateY2).op(bc::Subtract).residual();
+                     c.c(2.0).x().op(bc::Multiply).call(bc::AINT).store(bc::Local, 2);
+                     c.x().c(0.25).op(bc::Greater);
+                     ifThen(c, [](Code& then) { then.c(0.125).store(bc::Temporary, 1); });
+                 },
+                 nullptr},
+        // The node itself: its number and its spacing along x.
+        MemoCase{"NodeNumber", 1, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT).c(2).call(bc::ATTRIBUTE).c(1e-3).op(bc::Multiply).u().op(bc::Multiply)
+                         .op(bc::Add).c(6).call(bc::SYSTEM).op(bc::Add).push(bc::StateX2).op(bc::Subtract).residual();
+                 },
+                 nullptr},
+        // A sub variable the residual reads, with an area integral: the field.
+        MemoCase{"IntegralAtThePoints", 1, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT).push(bc::Sub).c(1e-2).op(bc::Multiply).op(bc::Add).push(bc::StateX2)
+                         .op(bc::Subtract).push(bc::StateY2).op(bc::Subtract).residual();
+                 },
+                 [](Code& s) {
+                     s.c(1).c(1).call(bc::INTEGRAL2).u().u().op(bc::Multiply).op(bc::Add).store(bc::Sub);
+                 }},
+        // Two variables coupled through each other's gradient.
+        MemoCase{"TwoVariables", 2, 1,
+                 [](Code& c) {
+                     c.push(bc::StateT, 1).push(bc::StateX2, 1).op(bc::Subtract).push(bc::StateY, 2)
+                         .op(bc::Add).residual(1);
+                     c.push(bc::StateT, 2).push(bc::StateY2, 2).op(bc::Subtract).u(1).u(2).op(bc::Multiply)
+                         .op(bc::Add).residual(2);
+                 },
+                 nullptr}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A whole run whose equations trace values on the boundary and meet evaluation errors in
+// part of the square leaves the same log, lines and counts in the same order, and the
+// same files, whether point evaluations are shared or not.
+TEST(PointSharing, LogAndFilesAreTheSameWithAndWithoutSharing)
+{
+    TestMesh mesh = squareMesh(8, 0.2, 5, true);
+    TestJob job;
+    job.mesh = mesh;
+    job.METHOD = 2;
+    job.PARMX = job.PARMY = 1;
+    job.IPRT = 1;
+    job.IPRN = 1;
+    job.nsym = 2;
+    job.DELT = 0.01;
+    job.LMAX = 4;
+    job.times = {0.02};
+    Code initial(job.constants);
+    initial.u().x().op(bc::Subtract).residual();
+    job.setGroup(kGroupInitial, initial);
+    Code equation(job.constants);
+    equation.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
+    // Left of x = 0.3 the square root of a negative number: one evaluation error per
+    // point evaluated there.
+    equation.x().c(0.3).op(bc::Less);
+    ifThen(equation, [](Code& then) {
+        then.x().c(0.3).op(bc::Subtract).call(bc::SQRT).c(1e-9).op(bc::Multiply).push(bc::Local, 1).op(bc::Add)
+            .store(bc::Local, 1);
+    });
+    // On the boundary a trace of u.
+    equation.c(1).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater);
+    ifThen(equation, [](Code& then) { then.u().op(bc::Print).u().x().op(bc::Subtract).store(bc::Local, 1); });
+    equation.push(bc::Local, 1).residual();
+    job.setGroup(kGroupEquation, equation);
+
+    // Each run from a fresh sparse solver: the factors one run leaves would serve the next.
+    const auto fresh = [] {
+        QF_SparseReuse(0);
+        QF_SparseReuse(1);
+    };
+    InProcessRun plain(testFolder() + "plain", job.text(), 1 << 22);
+    plain.sharing = Sharing::never;
+    fresh();
+    plain.run();
+    InProcessRun shared(testFolder() + "shared", job.text(), 1 << 22);
+    shared.sharing = Sharing::always;
+    fresh();
+    shared.run();
+    EXPECT_GT(shared.ctx->stats.pointsShared, 0);
+    const std::string log = plain.file(".LOG");
+    EXPECT_NE(log.find("W0013"), std::string::npos) << log;
+    EXPECT_NE(log.find("Group=equation"), std::string::npos) << log;
+    EXPECT_EQ(shared.file(".LOG"), log);
+    EXPECT_EQ(shared.isolve, plain.isolve);
+    EXPECT_EQ(shared.nwrn, plain.nwrn);
+    EXPECT_EQ(shared.nerr, plain.nerr);
+    for (const char* extension : {".OUT", ".RST", ".QVO"}) EXPECT_EQ(shared.file(extension), plain.file(extension));
+}
+
+}  // namespace
+}  // namespace quav::solver::testing
