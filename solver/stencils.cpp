@@ -166,9 +166,10 @@ void StencilSelector::addFarNodes(int node, int missing)
     set_.insert(set_.end(), far_.begin(), far_.end());
 }
 
-void StencilSelector::rank(int node, std::vector<Candidate>& out)
+void StencilSelector::rank(int node, std::vector<Candidate>& out, int first)
 {
     out.clear();
+    positions_ = passes_ = 0;
     const int n = mesh_.nnodes;
     if (node < 0 || node >= n) return;
     if (++current_ == 0) {  // stamps wrapped: start afresh
@@ -198,16 +199,25 @@ void StencilSelector::rank(int node, std::vector<Candidate>& out)
     }
     if (int(set_.size()) < kCandidates && int(set_.size()) < n) addFarNodes(node, kCandidates - int(set_.size()));
 
-    // Replay the selection passes on S in node order. The running minimum of a pass stays
-    // in registers and the chain in a scratch array: a pass is one scan of S, and this is
-    // most of the time of a run's stencils.
+    // Replay the selection passes on S in node order.
     std::sort(set_.begin(), set_.end(), [](const Candidate& a, const Candidate& b) { return a.node < b.node; });
+    positions_ = std::min(kCandidates, int(set_.size()));
+    rankRest(out, std::min(first, positions_));
+}
+
+void StencilSelector::rankRest(std::vector<Candidate>& out) { rankRest(out, positions_); }
+
+// The passes up to position `until`: a pass never moves what the passes before it put in
+// place, so they can stop and go on later. The running minimum of a pass stays in
+// registers and the chain in a scratch array: a pass is one scan of S, and this is most of
+// the time of a run's stencils (a stencil with a good geometry needs six positions only).
+void StencilSelector::rankRest(std::vector<Candidate>& out, int until)
+{
     const int size = int(set_.size());
-    const int positions = std::min(kCandidates, size);
     chain_.resize(size_t(size));
     Candidate* const c = set_.data();
     int* const chain = chain_.data();
-    for (int p = 0; p < positions; ++p) {
+    for (int p = passes_; p < until; ++p) {
         int length = 0;
         chain[length++] = p;
         int ring = c[p].ring;
@@ -222,7 +232,8 @@ void StencilSelector::rank(int node, std::vector<Candidate>& out)
         for (int k = length - 1; k > 0; --k) c[chain[k]] = c[chain[k - 1]];
         c[p] = smallest;
     }
-    out.assign(set_.begin(), set_.begin() + positions);
+    out.insert(out.end(), set_.begin() + passes_, set_.begin() + std::max(passes_, until));
+    passes_ = std::max(passes_, until);
 }
 
 // ---------------------------------------------------------------------------
@@ -272,13 +283,15 @@ void seljnt(StencilSelector& selector, int node, int& size, int members[kStencil
 {
     const NodeMesh& m = selector.mesh();
     auto& ranked = w.candidates;
-    selector.rank(node, ranked);
+    // The first six positions; the others only when a replacement or the three-point
+    // stencil looks beyond them.
+    selector.rank(node, ranked, kStencilSlots);
     w.D = 0.0;
     std::fill(w.dx, w.dx + 5, 0.0);
     std::fill(w.dy, w.dy + 5, 0.0);
     std::fill(members, members + kStencilSlots, 0);
 
-    const int count = int(ranked.size());
+    const int count = selector.positions();
     if (count >= kStencilSlots) {
         int rings[kStencilSlots];
         for (int k = 0; k < kStencilSlots; ++k) {
@@ -288,6 +301,7 @@ void seljnt(StencilSelector& selector, int node, int& size, int members[kStencil
         offsets(m, node, members, w.dx, w.dy);
         double D = det(w.dx, w.dy);
         if (D < kGoodMeasure && count > kStencilSlots) {
+            selector.rankRest(ranked);
             const int r5 = rings[5], r6 = ranked[6].ring;
             double best = D;
             int bestJ = -1, bestK = -1;
@@ -320,6 +334,7 @@ void seljnt(StencilSelector& selector, int node, int& size, int members[kStencil
         if (D > kUsableMeasure && n2 < 0.5) return;
     }
     std::fill(members, members + kStencilSlots, 0);
+    selector.rankRest(ranked);
     threePoints(m, node, ranked, size, members);
 }
 

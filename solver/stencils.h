@@ -76,7 +76,9 @@ struct Candidate {
 struct SeljntWork {
     double D = 0.0;
     double dx[5] = {}, dy[5] = {};
-    std::vector<Candidate> candidates;  // the ranked positions 0 .. min(20, nnodes) - 1
+    // The ranked positions so far: the first six, or fewer when the node has fewer
+    // candidates, and all of 0 .. min(20, nnodes) - 1 when the stencil needed them.
+    std::vector<Candidate> candidates;
 };
 
 // The scale-free determinant measure of five offsets: |det M| / (dx[0]^2 + dy[0]^2)^4,
@@ -92,8 +94,14 @@ public:
     StencilSelector(const StencilSelector&) = delete;
     StencilSelector& operator=(const StencilSelector&) = delete;
 
-    // Positions 0 .. min(20, nnodes) - 1 of node's ranking, into out.
-    void rank(int node, std::vector<Candidate>& out);
+    // Positions 0 .. min(20, nnodes) - 1 of node's ranking, into out; or only the first
+    // `first` of them, the others to follow from rankRest.
+    void rank(int node, std::vector<Candidate>& out, int first = kCandidates);
+    // The rest of the positions of the node ranked last, appended to out (which holds the
+    // positions rank gave).
+    void rankRest(std::vector<Candidate>& out);
+    // The positions of the node ranked last, min(20, nnodes), however many were given.
+    int positions() const { return positions_; }
 
     const NodeMesh& mesh() const { return mesh_; }
 
@@ -101,6 +109,7 @@ private:
     struct Grid;
     void addFarNodes(int node, int missing);
     void gatherFarWithin(int node, double radius, std::vector<Candidate>& found);
+    void rankRest(std::vector<Candidate>& out, int until);
 
     NodeMesh mesh_;  // spans into the caller's arrays
     std::vector<unsigned> stamp_;  // stamp_[j] == current_ when ring_[j] is valid
@@ -109,6 +118,8 @@ private:
     std::vector<Candidate> set_;   // the set S of the current node
     std::vector<Candidate> far_;
     std::vector<int> chain_;       // running minima of one pass
+    int positions_ = 0;            // positions of the node ranked last
+    int passes_ = 0;               // the selection passes made for it so far
     std::unique_ptr<Grid> grid_;   // built when a node first needs further nodes
 };
 

@@ -324,13 +324,23 @@ TEST_P(SelectionAgainstFullScan, GivesTheSameRankingAndStencils)
     SeljntWork w;
     for (int i = 0; i < m.size(); ++i) {
         const ReferenceSelection ref = seljntFullScan(view, i);
+        std::vector<Candidate> ranked;
+        selector.rank(i, ranked);
+        ASSERT_EQ(ranked.size(), ref.ranked.size()) << i;
+        for (size_t k = 0; k < ref.ranked.size(); ++k) {
+            ASSERT_EQ(ranked[k].node, ref.ranked[k].node) << "node " << i << " position " << k;
+            ASSERT_EQ(ranked[k].ring, ref.ranked[k].ring) << "node " << i << " position " << k;
+        }
+        // Ranked in two goes, as seljnt does, the ranking is the same.
+        selector.rank(i, ranked, 6);
+        ASSERT_EQ(ranked.size(), std::min<size_t>(6, ref.ranked.size())) << i;
+        selector.rankRest(ranked);
+        ASSERT_EQ(ranked.size(), ref.ranked.size()) << i;
+        for (size_t k = 0; k < ref.ranked.size(); ++k) ASSERT_EQ(ranked[k].node, ref.ranked[k].node) << i;
         int size = 0, members[6];
         seljnt(selector, i, size, members, w);
-        ASSERT_EQ(w.candidates.size(), ref.ranked.size()) << i;
-        for (size_t k = 0; k < ref.ranked.size(); ++k) {
-            ASSERT_EQ(w.candidates[k].node, ref.ranked[k].node) << "node " << i << " position " << k;
-            ASSERT_EQ(w.candidates[k].ring, ref.ranked[k].ring) << "node " << i << " position " << k;
-        }
+        ASSERT_GE(w.candidates.size(), std::min<size_t>(6, ref.ranked.size())) << i;
+        for (size_t k = 0; k < w.candidates.size(); ++k) ASSERT_EQ(w.candidates[k].node, ref.ranked[k].node) << i;
         ASSERT_EQ(size, ref.size) << i;
         for (int k = 0; k < size; ++k) ASSERT_EQ(members[k], ref.members[k]) << "node " << i << " member " << k;
         if (size == 6) {
