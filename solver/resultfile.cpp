@@ -14,11 +14,16 @@ namespace quav::solver {
 
 namespace {
 
-std::int64_t power94(int n)
+// 94^n for n = 0 .. 8.
+constexpr std::int64_t power94(int n)
 {
-    std::int64_t p = 1;
-    for (int k = 0; k < n; ++k) p *= 94;
-    return p;
+    constexpr std::array<std::int64_t, 9> powers = [] {
+        std::array<std::int64_t, 9> p{};
+        p[0] = 1;
+        for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 94;
+        return p;
+    }();
+    return powers[size_t(n)];
 }
 
 // Fifteen significant digits of a finite a > 0 as "%.14E" rounds them, and the decimal
