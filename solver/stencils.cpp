@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace quav::solver {
 
@@ -101,9 +105,49 @@ struct StencilSelector::Grid {
     int cellOf(double x, double y) const { return row(y) * nx + column(x); }
 };
 
-StencilSelector::StencilSelector(const NodeMesh& mesh)
-    : mesh_(mesh), stamp_(size_t(std::max(mesh.nnodes, 0)), 0u), ring_(size_t(std::max(mesh.nnodes, 0)), 0)
+StencilSelector::StencilSelector(const NodeMesh& mesh) : mesh_(mesh) {}
+
+StencilSelector::StencilSelector(const NodeMesh& mesh, StencilSelector& other) : mesh_(mesh)
 {
+    if (!other.grid_) other.grid_ = std::make_shared<const Grid>(other.mesh_);
+    grid_ = other.grid_;
+}
+
+void StencilSelector::Members::clear()
+{
+    count_ = 0;
+    if (++generation_ == 0) {  // generations wrapped: start afresh
+        for (auto& slot : slots_) slot.second = 0;
+        generation_ = 1;
+    }
+}
+
+bool StencilSelector::Members::contains(int node) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = at(node);; i = (i + 1) & mask) {
+        if (slots_[i].second != generation_) return false;
+        if (slots_[i].first == node) return true;
+    }
+}
+
+void StencilSelector::Members::insert(int node)
+{
+    if (2 * (count_ + 1) > slots_.size()) {
+        // Twice the slots, the present members placed again.
+        std::vector<std::pair<int, unsigned>> old(2 * slots_.size());
+        old.swap(slots_);
+        const unsigned previous = generation_;
+        generation_ = 1;
+        count_ = 0;
+        for (const auto& [member, g] : old)
+            if (g == previous) insert(member);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = at(node);
+    while (slots_[i].second == generation_) i = (i + 1) & mask;
+    slots_[i] = {node, generation_};
+    ++count_;
 }
 
 StencilSelector::~StencilSelector() = default;  // Grid is complete here
@@ -114,7 +158,7 @@ void StencilSelector::gatherFarWithin(int node, double radius, std::vector<Candi
     const double x0 = mesh_.x[size_t(node)], y0 = mesh_.y[size_t(node)];
     const int far = mesh_.nnodes + 1;
     const auto consider = [&](int j) {
-        if (stamp_[size_t(j)] == current_) return;
+        if (members_.contains(j)) return;
         const double dx = mesh_.x[size_t(j)] - x0, dy = mesh_.y[size_t(j)] - y0;
         found.push_back({j, far, dx * dx + dy * dy});
     };
@@ -131,7 +175,7 @@ void StencilSelector::gatherFarWithin(int node, double radius, std::vector<Candi
             const int cellIndex = r * g.nx + c;
             for (int k = g.start[size_t(cellIndex)]; k < g.start[size_t(cellIndex) + 1]; ++k) {
                 const int j = g.nodes[size_t(k)];
-                if (stamp_[size_t(j)] == current_) continue;
+                if (members_.contains(j)) continue;
                 const double dx = mesh_.x[size_t(j)] - x0, dy = mesh_.y[size_t(j)] - y0;
                 const double d2 = dx * dx + dy * dy;
                 if (d2 <= r2) found.push_back({j, far, d2});
@@ -143,7 +187,7 @@ void StencilSelector::gatherFarWithin(int node, double radius, std::vector<Candi
 // `missing`-th nearest such node (all of them when there are not more).
 void StencilSelector::addFarNodes(int node, int missing)
 {
-    if (!grid_) grid_ = std::make_unique<Grid>(mesh_);
+    if (!grid_) grid_ = std::make_shared<const Grid>(mesh_);
     const int nFar = mesh_.nnodes - int(set_.size());
     if (nFar <= missing || !grid_->usable) {
         gatherFarWithin(node, std::numeric_limits<double>::infinity(), far_);
@@ -172,14 +216,10 @@ void StencilSelector::rank(int node, std::vector<Candidate>& out, int first)
     positions_ = passes_ = 0;
     const int n = mesh_.nnodes;
     if (node < 0 || node >= n) return;
-    if (++current_ == 0) {  // stamps wrapped: start afresh
-        std::fill(stamp_.begin(), stamp_.end(), 0u);
-        current_ = 1;
-    }
+    members_.clear();
     const double x0 = mesh_.x[size_t(node)], y0 = mesh_.y[size_t(node)];
     const auto label = [&](int j, int ring) {
-        stamp_[size_t(j)] = current_;
-        ring_[size_t(j)] = ring;
+        members_.insert(j);
         const double dx = mesh_.x[size_t(j)] - x0, dy = mesh_.y[size_t(j)] - y0;
         set_.push_back({j, ring, dx * dx + dy * dy});
     };
@@ -193,7 +233,7 @@ void StencilSelector::rank(int node, std::vector<Candidate>& out, int first)
         for (size_t k = levelBegin; k < levelEnd; ++k)
             for (const int g : mesh_.list(set_[k].node)) {
                 const int j = g - 1;
-                if (stamp_[size_t(j)] != current_) label(j, ring);
+                if (!members_.contains(j)) label(j, ring);
             }
         levelBegin = levelEnd;
     }
@@ -417,11 +457,14 @@ bool caldif_bnd(int m, const int members[kStencilSlots], std::span<const double>
     return true;
 }
 
-void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD)
+namespace {
+
+// The stencils of nodes begin .. end - 1 with `selector`.
+void dcoefRange(StencilSelector& selector, const StencilTable& out, int METHOD, int begin, int end)
 {
-    StencilSelector selector(mesh);
+    const NodeMesh& mesh = selector.mesh();
     SeljntWork work;
-    for (int i = 0; i < mesh.nnodes; ++i) {
+    for (int i = begin; i < end; ++i) {
         const size_t at = size_t(kStencilSlots) * size_t(i);
         int* members = out.members.data() + at;
         double* wx = out.wx.data() + at;
@@ -446,6 +489,66 @@ void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD)
         out.size[size_t(i)] = size;
         caldif(mesh.x, mesh.y, size, members, wx, wy, wxx, wyy, wxy);
     }
+}
+
+}  // namespace
+
+void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD, int threads)
+{
+    constexpr int kNodesPerThread = 25000, kMostThreads = 4;
+    const int n = std::max(mesh.nnodes, 0);
+    if (threads <= 0)
+        threads = std::clamp(std::min<int>(n / kNodesPerThread, int(std::thread::hardware_concurrency())), 1,
+                             kMostThreads);
+    threads = std::clamp(threads, 1, std::max(n, 1));
+    StencilSelector first(mesh);
+    if (threads == 1) return dcoefRange(first, out, METHOD, 0, n);
+    // The tables' pages are mapped here first: the first write to a fresh page takes a fault,
+    // and faults taken by several threads at once wait on each other.
+    const auto touch = [](auto span) {
+        constexpr size_t kPage = 4096 / sizeof(span[0]);
+        for (size_t k = 0; k < span.size(); k += kPage) {
+            volatile auto* at = &span[k];
+            *at = span[k];
+        }
+    };
+    touch(out.size);
+    touch(out.members);
+    for (const auto span : {out.wx, out.wy, out.wxx, out.wyy, out.wxy}) touch(span);
+    // Every thread writes only the slots of its own nodes. A failure (memory) is taken back
+    // to this thread and thrown here, after all have ended; a range whose thread cannot be
+    // started is done here.
+    const auto begin = [&](int t) { return int(std::int64_t(n) * t / threads); };
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::vector<char> started(static_cast<size_t>(threads), 0);
+    // The selectors share the first one's bucket grid.
+    std::vector<std::unique_ptr<StencilSelector>> selectors;
+    for (int t = 1; t < threads; ++t) selectors.push_back(std::make_unique<StencilSelector>(mesh, first));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back([&, t] {
+                try {
+                    dcoefRange(*selectors[size_t(t - 1)], out, METHOD, begin(t), begin(t + 1));
+                } catch (...) {
+                    failures[size_t(t)] = std::current_exception();
+                }
+            });
+            started[size_t(t)] = 1;
+        } catch (const std::system_error&) {
+        }
+    }
+    for (int t = 0; t < threads; ++t) {
+        if (started[size_t(t)]) continue;
+        try {
+            dcoefRange(t == 0 ? first : *selectors[size_t(t - 1)], out, METHOD, begin(t), begin(t + 1));
+        } catch (...) {
+            failures[size_t(t)] = std::current_exception();
+        }
+    }
+    for (std::thread& w : workers) w.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 void dcoef1(const NodeMesh& mesh, bool alongX, const StencilTable& out)

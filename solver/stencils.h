@@ -29,8 +29,10 @@
 // nodes inside a mesh), so dcoef is linear in the node count.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quav::solver {
@@ -85,11 +87,15 @@ struct SeljntWork {
 // where row k of M is (dx_k, dy_k, dx_k^2, dx_k dy_k, dy_k^2). 0 for a zero first offset.
 double det(const double dx[5], const double dy[5]);
 
-// Ranks the candidates of single nodes. Holds scratch sized to the mesh and a bucket grid
-// built on first need; one selector serves a whole dcoef call, on one thread.
+// Ranks the candidates of single nodes. Holds scratch sized to one node's neighbourhood
+// and a bucket grid built on first need; one selector serves a range of nodes on one
+// thread.
 class StencilSelector {
 public:
     explicit StencilSelector(const NodeMesh& mesh);
+    // A selector for another thread that uses `other`'s bucket grid, built now if it was
+    // not (it is read only from then on).
+    StencilSelector(const NodeMesh& mesh, StencilSelector& other);
     ~StencilSelector();
     StencilSelector(const StencilSelector&) = delete;
     StencilSelector& operator=(const StencilSelector&) = delete;
@@ -111,16 +117,33 @@ private:
     void gatherFarWithin(int node, double radius, std::vector<Candidate>& found);
     void rankRest(std::vector<Candidate>& out, int until);
 
+    // The nodes of the set S of the current node: an open-addressing table emptied by a
+    // generation count, so that ranking a node touches its neighbourhood only (a mark per
+    // node of the mesh would cost every thread the mesh's size in memory).
+    class Members {
+    public:
+        void clear();
+        bool contains(int node) const;
+        void insert(int node);
+
+    private:
+        size_t at(int node) const
+        {
+            return size_t((std::uint64_t(std::uint32_t(node)) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+        }
+        std::vector<std::pair<int, unsigned>> slots_ = std::vector<std::pair<int, unsigned>>(256);  // (node, generation)
+        unsigned generation_ = 1;
+        size_t count_ = 0;
+    };
+
     NodeMesh mesh_;  // spans into the caller's arrays
-    std::vector<unsigned> stamp_;  // stamp_[j] == current_ when ring_[j] is valid
-    std::vector<int> ring_;
-    unsigned current_ = 0;
+    Members members_;
     std::vector<Candidate> set_;   // the set S of the current node
     std::vector<Candidate> far_;
     std::vector<int> chain_;       // running minima of one pass
     int positions_ = 0;            // positions of the node ranked last
     int passes_ = 0;               // the selection passes made for it so far
-    std::unique_ptr<Grid> grid_;   // built when a node first needs further nodes
+    std::shared_ptr<const Grid> grid_;  // built when a node first needs further nodes
 };
 
 // Selects node's stencil (size 1, 3 or 6; members 0-based, member 0 the node itself) and
@@ -145,8 +168,10 @@ bool caldif_bnd(int m, const int members[kStencilSlots], std::span<const double>
                 double wyy[kStencilSlots], double wxy[kStencilSlots]);
 
 // Two-dimensional stencils and weights of all nodes. METHOD 2 (element form) never uses
-// the boundary polygon rule.
-void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD);
+// the boundary polygon rule. A node's stencil depends on the mesh alone, so the nodes are
+// shared out between `threads` threads in ranges (0: one thread per 25,000 nodes, as many
+// as the machine has, at most 4); the tables are the same whatever the count.
+void dcoef(const NodeMesh& mesh, const StencilTable& out, int METHOD, int threads = 0);
 
 // One-dimensional stencils and weights along x (alongX) or y: the node and the first two
 // entries of its list. A node whose list has fewer than three entries takes the two-point

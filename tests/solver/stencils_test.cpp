@@ -1,5 +1,6 @@
 // Stencil selection and difference weights: exactness on polynomials, the geometric
 // rules, small meshes, and the linear-time selection against the full-scan transcription.
+#include "elementjobs.h"
 #include "meshes.h"
 #include "seljnt_reference.h"
 #include "solver/stencils.h"
@@ -361,6 +362,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"Tiny", 2, 1, 0.0, 1, false},
                       SelectionCase{"Small", 3, 2, 0.2, 9, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Threads share the nodes out and each ranks its own: the tables must be those of one
+// thread, on a mesh large enough to give every thread boundary nodes and far candidates,
+// and around a node whose fan is far larger than a neighbourhood usually is.
+TEST(Stencils, ThreadsAndLargeFansGiveTheSameStencils)
+{
+    for (const TestMesh& m : {squareMesh(45, 0.3, 11, true), wheelMesh(150)}) {
+        const NodeMesh view = m.view();
+        for (const int method : {1, 2}) {
+            Weights one(m.size()), three(m.size());
+            dcoef(view, one.table(), method, 1);
+            dcoef(view, three.table(), method, 3);
+            EXPECT_EQ(three.size, one.size);
+            EXPECT_EQ(three.members, one.members);
+            for (const auto& [a, b] : {std::pair{&one.wx, &three.wx}, {&one.wy, &three.wy}, {&one.wxx, &three.wxx},
+                                       {&one.wyy, &three.wyy}, {&one.wxy, &three.wxy}})
+                EXPECT_EQ(*b, *a);
+        }
+    }
+    // The wheel's centre has every spoke in ring 1: its ranking against the full scan.
+    const TestMesh wheel = wheelMesh(150);
+    const NodeMesh view = wheel.view();
+    StencilSelector selector(view);
+    for (const int i : {0, 1, 151}) {
+        std::vector<Candidate> ranked;
+        selector.rank(i, ranked);
+        const ReferenceSelection ref = seljntFullScan(view, i);
+        ASSERT_EQ(ranked.size(), ref.ranked.size()) << i;
+        for (size_t k = 0; k < ranked.size(); ++k) EXPECT_EQ(ranked[k].node, ref.ranked[k].node) << i << " " << k;
+    }
+}
 
 }  // namespace
 }  // namespace quav::solver::testing
