@@ -12,27 +12,26 @@ void OrderedTriangleList::clear()
     count_ = 0;
 }
 
-bool OrderedTriangleList::contains(int tri) const
-{
-    return tri >= 0 && tri < static_cast<int>(entries_.size()) && entries_[tri].stamp >= 0;
-}
-
-void OrderedTriangleList::add(int tri, double key)
+int64_t OrderedTriangleList::addAfterGrowing(int tri, double key)
 {
     if (tri < 0) throw MeshFailure("ordered triangle list: negative triangle index");
     if (tri >= static_cast<int>(entries_.size())) entries_.resize(tri + 1);
     if (entries_[tri].stamp >= 0) throw MeshFailure("ordered triangle list: triangle entered twice");
-    entries_[tri] = {nextStamp_++, key};
+    entries_[tri] = {nextStamp_, key};
     ++count_;
+    return nextStamp_++;
 }
 
-void OrderedTriangleList::remove(int tri, double key)
+void OrderedTriangleList::failRemove(int tri) const
 {
     if (!contains(tri)) throw MeshFailure("ordered triangle list: triangle not in the list");
-    if (entries_[tri].key != key)
-        throw MeshFailure("ordered triangle list: key changed while the triangle was listed");
-    entries_[tri].stamp = -1;
-    --count_;
+    throw MeshFailure("ordered triangle list: key changed while the triangle was listed");
+}
+
+void OrderedTriangleList::setKey(int tri, double key)
+{
+    if (!contains(tri)) throw MeshFailure("ordered triangle list: triangle not in the list");
+    entries_[tri].key = key;
 }
 
 void OrderedTriangleList::rename(int from, int to)
@@ -58,16 +57,12 @@ std::vector<int> OrderedTriangleList::ordered() const
     return out;
 }
 
-void MeshContext::pushTstack(int tri, std::size_t nTriangles)
-{
-    if (Tstack.size() >= stackLimit(nTriangles))
-        throw MeshFailure("flip stack passed its bound");
-    Tstack.push_back(tri);
-}
+void MeshContext::failStack() { throw MeshFailure("flip stack passed its bound"); }
 
 void MeshContext::reset(const Document& doc)
 {
     DisCTidx.clear();
+    pendingKeys.clear();
     Tstack.clear();
     polyg[0].clear();
     polyg[1].clear();

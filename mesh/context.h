@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/document.h"
@@ -69,19 +70,42 @@ class OrderedTriangleList {
 public:
     void clear();
     std::size_t size() const { return count_; }
-    bool contains(int tri) const;
-    // Enters `tri` with `key`. Throws MeshFailure when it is already listed.
-    void add(int tri, double key);
+    bool contains(int tri) const
+    {
+        return tri >= 0 && tri < static_cast<int>(entries_.size()) && entries_[tri].stamp >= 0;
+    }
+    // Enters `tri` with `key`; its order of entry. Throws MeshFailure when it is already
+    // listed.
+    int64_t add(int tri, double key)
+    {
+        if (tri < 0 || tri >= static_cast<int>(entries_.size()) || entries_[tri].stamp >= 0) return addAfterGrowing(tri, key);
+        entries_[tri] = {nextStamp_, key};
+        ++count_;
+        return nextStamp_++;
+    }
     // Takes `tri` out. Throws MeshFailure when it is not listed, or when `key` differs from
     // the key it entered with (the key of a listed triangle must not change).
-    void remove(int tri, double key);
+    void remove(int tri, double key)
+    {
+        if (!contains(tri) || entries_[tri].key != key) failRemove(tri);
+        entries_[tri].stamp = -1;
+        --count_;
+    }
     // The entry of `from` becomes `to`, keeping its place. Nothing when from == to.
     // Throws MeshFailure when `from` is not listed or `to` is.
     void rename(int from, int to);
     // The list in order: ascending key, then order of entry.
     std::vector<int> ordered() const;
+    // The order of entry of a listed triangle, -1 when it is not listed.
+    int64_t stampOf(int tri) const { return contains(tri) ? entries_[tri].stamp : -1; }
+    // A listed triangle's key becomes `key`, its place among equal keys kept (for a key
+    // entered as a stand-in and known only later).
+    void setKey(int tri, double key);
 
 private:
+    int64_t addAfterGrowing(int tri, double key);
+    [[noreturn]] void failRemove(int tri) const;
+
     struct Entry {
         int64_t stamp = -1;  // order of entry; -1 = not listed
         double key = 0.0;
@@ -122,6 +146,10 @@ struct MeshContext {
     // its start.
     int shownPosition = 0;
 
+    // Triangles whose key the flips of one insertion have put off, with their entry stamp
+    // in DisCTidx; the kernel settles them before its call returns (see kernel.cpp).
+    std::vector<std::pair<int, int64_t>> pendingKeys;
+
     // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
     FlipMargin flipMargin = FlipMargin::OfTheCircle;
 
@@ -129,7 +157,11 @@ struct MeshContext {
     // the millions of steps of a large mesh reuse their storage. Nothing else uses them.
     struct {
         std::vector<int> points, triangles;
+        std::vector<int> turn, spokes;  // the ring read in one turn (getNeighborhood)
     } ringScratch;
+
+    // The queue of point location's search of the triangles near a point (storage only).
+    std::vector<int> nearScratch;
 
     // When set, the kernel appends to it the vertices of every triangle it makes or
     // rewrites (before and after the change): the points whose ring of triangles changed.
@@ -185,7 +217,12 @@ struct MeshContext {
 
     int nTstack() const { return static_cast<int>(Tstack.size()); }
     // Pushes `tri` on Tstack; throws MeshFailure past stackLimit(nTriangles).
-    void pushTstack(int tri, std::size_t nTriangles);
+    void pushTstack(int tri, std::size_t nTriangles)
+    {
+        if (Tstack.size() >= stackLimit(nTriangles)) failStack();
+        Tstack.push_back(tri);
+    }
+    [[noreturn]] static void failStack();
 
     // Empties the working state (not FixP, not the hooks) and rebuilds the indexes for
     // the mesh now in `doc`.

@@ -27,7 +27,7 @@ void MeshIndex::clear()
 
 int64_t MeshIndex::cellCoord(double v) const
 {
-    const double c = std::floor(v / cell_);
+    const double c = std::floor(v * inverse_);
     if (!(c > -static_cast<double>(kCoordLimit))) return -kCoordLimit;  // NaN lands here too
     if (c > static_cast<double>(kCoordLimit)) return kCoordLimit;
     return static_cast<int64_t>(c);
@@ -63,6 +63,7 @@ void MeshIndex::setCellSize(double h)
 {
     if (!(h > 0.0) || !std::isfinite(h)) h = 1.0;
     cell_ = h;
+    inverse_ = 1.0 / h;
     cells_.clear();
     cells_.reserve(px_.size());
     for (int i = 0; i < pointCount(); ++i) bucket(i);
@@ -165,19 +166,48 @@ void MeshIndex::addTriangle(int t, const int v[3])
 void MeshIndex::setTriangle(int t, const int v[3])
 {
     int* old = &tv_[3 * t];
-    for (int k = 0; k < 3; ++k) {
-        const int w = old[k];
-        if (w < 0 || w >= pointCount() || holds(v, w)) continue;
+    const int o0 = old[0], o1 = old[1], o2 = old[2];
+    const int v0 = v[0], v1 = v[1], v2 = v[2];
+    const unsigned n = static_cast<unsigned>(pointCount());
+    // Corners the triangle loses, then corners it has (a flip keeps two of three).
+    for (const int w : {o0, o1, o2}) {
+        if (static_cast<unsigned>(w) >= n || w == v0 || w == v1 || w == v2) continue;
         --degree_[w];
         if (hint_[w] == t) hint_[w] = -1;
     }
-    for (int k = 0; k < 3; ++k) {
-        const int w = v[k];
-        if (w < 0 || w >= pointCount()) continue;
-        if (!holds(old, w)) ++degree_[w];
+    for (const int w : {v0, v1, v2}) {
+        if (static_cast<unsigned>(w) >= n) continue;
+        if (w != o0 && w != o1 && w != o2) ++degree_[w];
         hint_[w] = t;
     }
-    for (int k = 0; k < 3; ++k) old[k] = v[k];
+    old[0] = v0, old[1] = v1, old[2] = v2;
+}
+
+void MeshIndex::flipEdge(int t, int u, int o, int e1, int e2, int q)
+{
+    int* tv = &tv_[3 * t];
+    int* uv = &tv_[3 * u];
+    const unsigned n = static_cast<unsigned>(pointCount());
+    // The index holds CT's corners, so t and u are indexed as (o, e1, e2) and (e1, e2, q);
+    // four distinct grid points make the usual case.
+    const bool usual = static_cast<unsigned>(o) < n && static_cast<unsigned>(e1) < n && static_cast<unsigned>(e2) < n &&
+                       static_cast<unsigned>(q) < n && o != q && o != e1 && o != e2 && q != e1 && q != e2 && e1 != e2;
+    if (!usual) {
+        const int nu[3] = {q, e2, o}, nt[3] = {e1, q, o};
+        setTriangle(u, nu);
+        setTriangle(t, nt);
+        return;
+    }
+    // u loses e1 and gains o; t loses e2 and gains q. Every corner of u is last set by u,
+    // then every corner of t by t.
+    --degree_[e1];
+    --degree_[e2];
+    ++degree_[o];
+    ++degree_[q];
+    hint_[e2] = u;
+    hint_[e1] = hint_[q] = hint_[o] = t;
+    uv[0] = q, uv[1] = e2, uv[2] = o;
+    tv[0] = e1, tv[1] = q, tv[2] = o;
 }
 
 void MeshIndex::removeTriangle(int t, const int nbr[3], const std::vector<RCellTriangle>& CT)
@@ -294,6 +324,7 @@ void MeshIndex::rebuild(const Document& doc)
     const double extent = std::max(xmax - xmin, ymax - ymin);
     const double n = static_cast<double>(std::max<std::size_t>(doc.GP.size(), 1));
     cell_ = extent > 0.0 ? extent / std::sqrt(n) : 1.0;
+    inverse_ = 1.0 / cell_;
     px_.reserve(doc.GP.size());
     py_.reserve(doc.GP.size());
     for (std::size_t i = 0; i < doc.GP.size(); ++i) {

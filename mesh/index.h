@@ -67,11 +67,17 @@ public:
     void addTriangle(int t, const int v[3]);
     // Triangle `t` now has vertices v.
     void setTriangle(int t, const int v[3]);
+    // The flip of the edge e1-e2 between triangle t (o, e1, e2) and triangle u (e1, e2, q,
+    // in any order): t becomes (e1, q, o) and u (q, e2, o). The same as setTriangle(u, ...)
+    // then setTriangle(t, ...), in a fraction of the work.
+    void flipEdge(int t, int u, int o, int e1, int e2, int q);
     // Removes triangle `t`; the last triangle takes its index (when t is not the last).
     // `nbr` are t's neighbours, from which a point that loses t finds another triangle.
     void removeTriangle(int t, const int nbr[3], const std::vector<RCellTriangle>& CT);
     // Lowest index of a triangle with vertex v, -1 when none.
     int firstTriangleOf(const std::vector<RCellTriangle>& CT, int v);
+    // The number of indexed triangles with vertex v (0 for an index out of range).
+    int degreeOf(int v) const { return v >= 0 && v < pointCount() ? degree_[v] : 0; }
     // Some triangle with vertex v (the cheapest to find), -1 when none.
     int anyTriangleOf(const std::vector<RCellTriangle>& CT, int v);
     // The triangles with vertex v, in no particular order.
@@ -93,7 +99,9 @@ private:
     // true when exactly `count` were found (the whole fan), in `out` either way.
     static bool walkFan(const std::vector<RCellTriangle>& CT, int v, int start, int count, std::vector<int>& out);
 
-    double cell_ = 1.0;
+    // Points are bucketed by floor(coordinate x inverse_): any monotonic map to cells
+    // serves, as queries use the same one.
+    double cell_ = 1.0, inverse_ = 1.0;
     std::vector<double> px_, py_;
     std::unordered_map<CellKey, std::vector<int>> cells_;
 

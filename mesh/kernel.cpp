@@ -43,11 +43,46 @@ void relink(Document& doc, int x, int oldApex, int newApex, int newNbr)
     r.nbr[p] = newNbr;
 }
 
+// Keys put off. A triangle made or rewritten by a split or a flip is often rewritten again
+// by the next flip before the flips end, and its key only matters once they have. Such a
+// triangle enters DisCTidx at once, taking the place in the order of entry that its key
+// would have taken, but with a stand-in key (and worst edge) that no real one equals; the
+// key is computed when swapTriangle has no flip left, from the same corners, apexes and
+// segments (nothing else changes a triangle between its last rewrite and then), and the
+// entry is then keyed or taken out. An entry rewritten meanwhile has a newer stamp, so
+// the older note is passed over.
+constexpr double kPendingKey = -1.0;  // keys are roots of ratios: never negative
+constexpr int kPendingEdge = 3;
+
+void deferKey(Document& doc, MeshContext& mc, int t)
+{
+    RCellTriangle& r = doc.CT[t];
+    r.key = kPendingKey;
+    r.worstEdge = kPendingEdge;
+    mc.pendingKeys.emplace_back(t, mc.DisCTidx.add(t, kPendingKey));
+}
+
+void settleKeys(Document& doc, MeshContext& mc)
+{
+    for (const auto& [t, stamp] : mc.pendingKeys) {
+        if (mc.DisCTidx.stampOf(t) != stamp) continue;
+        const TriangleQuality q = getMaxAngle(doc, mc, t);
+        RCellTriangle& r = doc.CT[t];
+        r.key = q.key;
+        r.worstEdge = q.edge;
+        if (q.edge == -1)
+            mc.DisCTidx.remove(t, kPendingKey);
+        else
+            mc.DisCTidx.setKey(t, q.key);
+    }
+    mc.pendingKeys.clear();
+}
+
 // Pushes, keys and lists a triangle just made or rewritten, in the kernel's fixed order.
 void finishTriangle(Document& doc, MeshContext& mc, int t)
 {
     mc.pushTstack(t, doc.CT.size());
-    keyTriangle(doc, mc, t);
+    deferKey(doc, mc, t);
 }
 
 // A triangle a-b-n of a split, n the new point: its edges at n are new (no segment), the
@@ -65,23 +100,20 @@ RCellTriangle splitChild(const RCellTriangle& from, int a, int b, int n, const s
     return r;
 }
 
-// The orientation flag that the triangle's corners give: 1 clockwise, -1 otherwise.
-int turnFlag(const Document& doc, const RCellTriangle& t)
+// The orientation flag that the corners give: 1 clockwise, -1 otherwise.
+int turnFlag(const Document& doc, const int (&v)[3])
 {
-    return orient(doc.GP[t.v[0]], doc.GP[t.v[1]], doc.GP[t.v[2]]) < 0.0 ? 1 : -1;
+    return orient(doc.GP[v[0]], doc.GP[v[1]], doc.GP[v[2]]) < 0.0 ? 1 : -1;
 }
+
+// Edge k of a triangle runs from corner kNext[k] to corner kAfter[k].
+constexpr int kNext[3] = {1, 2, 0};
+constexpr int kAfter[3] = {2, 0, 1};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Records
-
-int vertexPosition(const RCellTriangle& tri, int v)
-{
-    for (int k = 0; k < 3; ++k)
-        if (tri.v[k] == v) return k;
-    return -1;
-}
 
 int appendTriangle(Document& doc, MeshContext& mc, const RCellTriangle& rec)
 {
@@ -157,23 +189,26 @@ int firstTriangleOf(const Document& doc, MeshContext& mc, int v)
 TriangleQuality getMaxAngle(const Document& doc, const MeshContext& mc, int tri)
 {
     const RCellTriangle& r = doc.CT.at(tri);
+    const RGridPoint& p0 = doc.GP[r.v[0]];
+    const RGridPoint& p1 = doc.GP[r.v[1]];
+    const RGridPoint& p2 = doc.GP[r.v[2]];
     TriangleQuality q;
     // side2[k]: squared length of edge k, from v[k+1] to v[k+2]. The squared distance is
     // the same number whichever end it is measured from, so sharing it changes nothing.
-    double side2[3];
-    for (int k = 0; k < 3; ++k) {
-        const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
-        const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
-        side2[k] = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-    }
+    const double side2[3] = {(p1.x - p2.x) * (p1.x - p2.x) + (p1.y - p2.y) * (p1.y - p2.y),
+                             (p2.x - p0.x) * (p2.x - p0.x) + (p2.y - p0.y) * (p2.y - p0.y),
+                             (p0.x - p1.x) * (p0.x - p1.x) + (p0.y - p1.y) * (p0.y - p1.y)};
+    // ratio2[k]: the shorter of the other two sides (v[k+2]'s, then v[k+1]'s) over side k.
+    const double ratio2[3] = {std::min(side2[2], side2[1]) / side2[0], std::min(side2[0], side2[2]) / side2[1],
+                              std::min(side2[1], side2[0]) / side2[2]};
     // The key is the root of the smallest squared ratio, the edge the first in order whose
     // ratio's root equals it. Roots of squared ratios more than 1e-15 apart (relative)
     // differ by more than rounding, so only the nearest rivals need a root of their own.
-    double ratio2[3];
+    bool open[3];
     int best = -1;
     for (int k = 0; k < 3; ++k) {
-        ratio2[k] = std::min(side2[(k + 2) % 3], side2[(k + 1) % 3]) / side2[k];
-        if (r.apex[k] < 0 || r.seg[k] != -1 || std::isnan(ratio2[k])) continue;
+        open[k] = r.apex[k] >= 0 && r.seg[k] == -1;
+        if (!open[k] || std::isnan(ratio2[k])) continue;
         if (best < 0 || ratio2[k] < ratio2[best]) best = k;
     }
     if (best >= 0) {
@@ -182,15 +217,21 @@ TriangleQuality getMaxAngle(const Document& doc, const MeshContext& mc, int tri)
             q.key = root;
             q.edge = best;
             for (int k = 0; k < best; ++k)
-                if (r.apex[k] >= 0 && r.seg[k] == -1 && ratio2[k] <= ratio2[best] * (1.0 + 1e-15) &&
-                    std::sqrt(ratio2[k]) == root) {
+                if (open[k] && ratio2[k] <= ratio2[best] * (1.0 + 1e-15) && std::sqrt(ratio2[k]) == root) {
                     q.edge = k;
                     break;
                 }
         }
     }
-    const double length = q.edge >= 0 ? std::sqrt(side2[q.edge]) : 0.0;
-    if (length < 1.5 * mc.divmin) q.edge = -1;
+    if (q.edge >= 0) {
+        // sqrt(side) < shortest, decided without the root when the squares differ by more
+        // than rounding can bridge (the root is correctly rounded and monotonic).
+        const double side = side2[q.edge], shortest = 1.5 * mc.divmin, bound = shortest * shortest;
+        const bool shorter = side < bound * (1.0 - 1e-12)   ? true
+                             : side > bound * (1.0 + 1e-12) ? false
+                                                            : std::sqrt(side) < shortest;
+        if (shorter) q.edge = -1;
+    }
     return q;
 }
 
@@ -225,6 +266,7 @@ void keyTriangle(Document& doc, MeshContext& mc, int tri)
 
 void deleteTriangle(Document& doc, MeshContext& mc, int tri)
 {
+    if (!mc.pendingKeys.empty()) settleKeys(doc, mc);
     const int last = static_cast<int>(doc.CT.size()) - 1;
     RCellTriangle& t = triangle(doc, tri);
     mc.index.removeTriangle(tri, t.nbr, doc.CT);
@@ -317,45 +359,59 @@ FlipTest searchPoint(const Document& doc, int vertex, int tri)
 
 namespace {
 
+// Writes the corners, links and segments of triangle `tri` as setTriangle does with a
+// whole record (key, worst edge and marker are left as they are), without the index.
+void writeTriangle(Document& doc, MeshContext& mc, int tri, int v0, int v1, int v2, int n0, int n1, int n2, int a0,
+                   int a1, int a2, int s0, int s1, int s2, int orientation)
+{
+    RCellTriangle& slot = doc.CT[tri];
+    if (mc.ringChanges) {
+        const int v[3] = {v0, v1, v2};
+        mc.ringChanges->insert(mc.ringChanges->end(), slot.v, slot.v + 3);
+        mc.ringChanges->insert(mc.ringChanges->end(), v, v + 3);
+    }
+    slot.v[0] = v0, slot.v[1] = v1, slot.v[2] = v2;
+    slot.nbr[0] = n0, slot.nbr[1] = n1, slot.nbr[2] = n2;
+    slot.apex[0] = a0, slot.apex[1] = a1, slot.apex[2] = a2;
+    slot.seg[0] = s0, slot.seg[1] = s1, slot.seg[2] = s2;
+    slot.orient = orientation;
+}
+
 void flip(Document& doc, MeshContext& mc, int tIndex, int j)
 {
     ++mc.flips;
-    const RCellTriangle t = doc.CT[tIndex];
-    const int i1 = (j + 1) % 3, i2 = (j + 2) % 3;
+    const RCellTriangle& t = doc.CT[tIndex];
+    const int i1 = kNext[j], i2 = kAfter[j];
     const int o = t.v[j], e1 = t.v[i1], e2 = t.v[i2];
     const int uIndex = t.nbr[j];
-    const RCellTriangle u = triangle(doc, uIndex);
+    const RCellTriangle& u = triangle(doc, uIndex);
     const int k1 = positionOrFail(u, e1), k2 = positionOrFail(u, e2);
     const int q = u.v[3 - k1 - k2];
+    // What the two new triangles take over from t and u, read before anything is written.
+    const int tn1 = t.nbr[i1], ta1 = t.apex[i1], ts1 = t.seg[i1];
+    const int tn2 = t.nbr[i2], ta2 = t.apex[i2], ts2 = t.seg[i2];
+    const int un1 = u.nbr[k1], ua1 = u.apex[k1], us1 = u.seg[k1];
+    const int un2 = u.nbr[k2], ua2 = u.apex[k2], us2 = u.seg[k2];
+    const int turn = t.orient;
 
     unlistTriangle(doc, mc, tIndex);
     unlistTriangle(doc, mc, uIndex);
 
-    relink(doc, t.nbr[i1], t.apex[i1], q, uIndex);
-    relink(doc, t.nbr[i2], t.apex[i2], q, tIndex);
-    relink(doc, u.nbr[k1], u.apex[k1], o, uIndex);
-    relink(doc, u.nbr[k2], u.apex[k2], o, tIndex);
+    relink(doc, tn1, ta1, q, uIndex);
+    relink(doc, tn2, ta2, q, tIndex);
+    relink(doc, un1, ua1, o, uIndex);
+    relink(doc, un2, ua2, o, tIndex);
 
-    RCellTriangle nu = doc.CT[uIndex];
-    nu.v[0] = q, nu.v[1] = e2, nu.v[2] = o;
-    nu.nbr[0] = t.nbr[i1], nu.nbr[1] = tIndex, nu.nbr[2] = u.nbr[k1];
-    nu.apex[0] = t.apex[i1], nu.apex[1] = e1, nu.apex[2] = u.apex[k1];
-    nu.seg[0] = t.seg[i1], nu.seg[1] = -1, nu.seg[2] = u.seg[k1];
     // Both new triangles turn the way t did; a flat t has no turn of its own, so then they
     // take the one their corners give.
     const bool flat = orient(doc.GP[o], doc.GP[e1], doc.GP[e2]) == 0.0;
-    nu.orient = flat ? turnFlag(doc, nu) : t.orient;
-    setTriangle(doc, mc, uIndex, nu);
-    keyTriangle(doc, mc, uIndex);
-
-    RCellTriangle nt = doc.CT[tIndex];
-    nt.v[0] = e1, nt.v[1] = q, nt.v[2] = o;
-    nt.nbr[0] = uIndex, nt.nbr[1] = t.nbr[i2], nt.nbr[2] = u.nbr[k2];
-    nt.apex[0] = e2, nt.apex[1] = t.apex[i2], nt.apex[2] = u.apex[k2];
-    nt.seg[0] = -1, nt.seg[1] = t.seg[i2], nt.seg[2] = u.seg[k2];
-    if (flat) nt.orient = turnFlag(doc, nt);
-    setTriangle(doc, mc, tIndex, nt);
-    keyTriangle(doc, mc, tIndex);
+    writeTriangle(doc, mc, uIndex, q, e2, o, tn1, tIndex, un1, ta1, e1, ua1, ts1, -1, us1,
+                  flat ? turnFlag(doc, {q, e2, o}) : turn);
+    writeTriangle(doc, mc, tIndex, e1, q, o, uIndex, tn2, un2, e2, ta2, ua2, -1, ts2, us2,
+                  flat ? turnFlag(doc, {e1, q, o}) : turn);
+    mc.index.flipEdge(tIndex, uIndex, o, e1, e2, q);
+    deferKey(doc, mc, uIndex);
+    deferKey(doc, mc, tIndex);
 
     mc.pushTstack(uIndex, doc.CT.size());
 }
@@ -436,6 +492,7 @@ void swapTriangle(Document& doc, MeshContext& mc)
         }
         if (!flipped) mc.Tstack.pop_back();
     }
+    settleKeys(doc, mc);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -147,7 +147,10 @@ void unlistTriangle(Document& doc, MeshContext& mc, int tri);
 // Sets key and worstEdge from getMaxAngle and enters `tri` when the edge is not -1.
 void keyTriangle(Document& doc, MeshContext& mc, int tri);
 // Position of grid point `v` in `tri`'s vertices, -1 when it is not one of them.
-int vertexPosition(const RCellTriangle& tri, int v);
+inline int vertexPosition(const RCellTriangle& tri, int v)
+{
+    return tri.v[0] == v ? 0 : tri.v[1] == v ? 1 : tri.v[2] == v ? 2 : -1;
+}
 // Lowest index of a triangle with vertex v, -1 when none.
 int firstTriangleOf(const Document& doc, MeshContext& mc, int v);
 

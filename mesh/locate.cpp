@@ -130,29 +130,58 @@ int sectorStart(const Document& doc, int v, int start, double x, double y)
 // leave the mesh from, or stays -1 when the walk passed its bound.
 int walkTo(const Document& doc, int start, double x, double y, int& exit, uint32_t& rng)
 {
+    // Edge k of a triangle runs from corner kNext[k] to corner kAfter[k]; kOrder[f] is the
+    // order in which the edges are tried when the draw gives f.
+    static constexpr int kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
+    static constexpr int kOrder[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
     exit = -1;
     const std::size_t limit = 4 * doc.CT.size() + 64;
+    const RCellTriangle* CT = doc.CT.data();
+    const RGridPoint* GP = doc.GP.data();
     int t = start, from = -1;
     for (std::size_t step = 0; step < limit; ++step) {
-        const RCellTriangle& r = doc.CT[t];
-        const int first = static_cast<int>(nextRandom(rng) % 3);
-        int next = -2, back = -2;
-        for (int i = 0; i < 3 && next == -2; ++i) {
-            const int k = (first + i) % 3;
-            const RGridPoint& a = doc.GP[r.v[(k + 1) % 3]];
-            const RGridPoint& b = doc.GP[r.v[(k + 2) % 3]];
-            const double sx = orientXY(a, b, x, y);
-            const double sc = orient(a, b, doc.GP[r.v[k]]);
-            if ((sx > 0.0 && sc < 0.0) || (sx < 0.0 && sc > 0.0)) {
-                // Stepping straight back is the last resort (rounding can make two
-                // neighbours each say the point lies beyond their shared edge).
-                if (r.nbr[k] == from && from >= 0)
-                    back = from;
-                else
-                    next = r.nbr[k];
+        const RCellTriangle& r = CT[t];
+        const RGridPoint& p0 = GP[r.v[0]];
+        const RGridPoint& p1 = GP[r.v[1]];
+        const RGridPoint& p2 = GP[r.v[2]];
+        const RGridPoint* corner[3] = {&p0, &p1, &p2};
+        const int* order = kOrder[nextRandom(rng) % 3];
+        // The triangle's turn, once: the point lies beyond edge k when it is on the other
+        // side of the edge from the turn. The edge just crossed is not tried again (the
+        // point lay beyond it from the other side).
+        const double turn = orient(p0, p1, p2);
+        int next = -2;
+        if (turn != 0.0) {
+            const bool left = turn > 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const int k = order[i];
+                const int across = r.nbr[k];
+                if (across == from && from >= 0) continue;
+                const double sx = orientXY(*corner[kNext[k]], *corner[kAfter[k]], x, y);
+                if (left ? sx < 0.0 : sx > 0.0) {
+                    next = across;
+                    break;
+                }
             }
+        } else {
+            // A flat triangle: each edge against the corner across it.
+            int back = -2;
+            for (int i = 0; i < 3 && next == -2; ++i) {
+                const int k = order[i];
+                const RGridPoint& a = *corner[kNext[k]];
+                const RGridPoint& b = *corner[kAfter[k]];
+                const double sx = orientXY(a, b, x, y);
+                const double sc = orient(a, b, *corner[k]);
+                if ((sx > 0.0 && sc < 0.0) || (sx < 0.0 && sc > 0.0)) {
+                    // Stepping straight back is the last resort.
+                    if (r.nbr[k] == from && from >= 0)
+                        back = from;
+                    else
+                        next = r.nbr[k];
+                }
+            }
+            if (next == -2) next = back;
         }
-        if (next == -2) next = back;
         if (next == -2) return t;
         if (next < 0) {
             exit = t;
@@ -170,9 +199,10 @@ int walkTo(const Document& doc, int start, double x, double y, int& exit, uint32
 // so none of them is missed. Returns false when the neighbourhood is not small (the
 // caller then scans).
 template <class F>
-bool forTrianglesNear(const Document& doc, int seed, double x, double y, double reach, F&& visit)
+bool forTrianglesNear(const Document& doc, std::vector<int>& queue, int seed, double x, double y, double reach,
+                      F&& visit)
 {
-    std::vector<int> queue{seed};
+    queue.assign(1, seed);
     const double reach2 = reach * reach;
     for (std::size_t q = 0; q < queue.size(); ++q) {
         if (queue.size() > 4096) return false;
@@ -222,10 +252,10 @@ int walkAlong(const Document& doc, int start, double sx, double sy, double x, do
 
 // Lowest-index triangle that holds (x, y) by the location rule among those near `seed`;
 // -1 when none does, -2 when the neighbourhood was too large to search.
-int firstHoldingNear(const Document& doc, int seed, double x, double y, double reach, int& kOut)
+int firstHoldingNear(const Document& doc, MeshContext& mc, int seed, double x, double y, double reach, int& kOut)
 {
     int best = -1;
-    const bool small = forTrianglesNear(doc, seed, x, y, reach, [&](int t) {
+    const bool small = forTrianglesNear(doc, mc.nearScratch, seed, x, y, reach, [&](int t) {
         const int k = triangleHolds(doc, t, x, y);
         if (k >= 0 && (best < 0 || t < best)) {
             best = t;
@@ -259,7 +289,7 @@ int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, do
     mc.border.forEdgesNear(x, y, reach, [&](const BorderIndex::Edge& e) {
         const int owner = borderTriangle(doc, mc, e);
         int kk = -1;
-        const int t = owner < 0 ? -1 : firstHoldingNear(doc, owner, x, y, reach, kk);
+        const int t = owner < 0 ? -1 : firstHoldingNear(doc, mc, owner, x, y, reach, kk);
         if (t >= 0 && (best < 0 || t < best)) {
             best = t;
             k = kk;
@@ -276,7 +306,7 @@ int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, do
     if (owner < 0) return -1;
     // The segment from the crossing back to the point lies inside the mesh.
     const int found = walkAlong(doc, owner, fx, y, x, y);
-    return found < 0 ? -1 : firstHoldingNear(doc, found, x, y, reach, k);
+    return found < 0 ? -1 : firstHoldingNear(doc, mc, found, x, y, reach, k);
 }
 
 bool sameLocation(const PointLocation& a, const PointLocation& b)
@@ -349,7 +379,7 @@ PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, doub
         const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
         int k = -1, t = -1;
         bool outside = false;
-        if (seed >= 0) t = firstHoldingNear(doc, seed, x, y, reach, k);
+        if (seed >= 0) t = firstHoldingNear(doc, mc, seed, x, y, reach, k);
         // The walk left the mesh: the point is outside, or beyond a notch or hole.
         if (t < 0 && found < 0 && exit >= 0) t = acrossTheBorder(doc, mc, x, y, reach, k, outside);
         // Still no answer (a walk that passed its bound, a neighbourhood too large to
@@ -410,7 +440,7 @@ PointLocation mesh_detail::exactPlace(const Document& doc, MeshContext& mc, doub
         const int found = walkTo(doc, seed, x, y, exit, mc.walkState);
         const int from = found >= 0 ? found : exit;
         const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
-        if (from >= 0 && !forTrianglesNear(doc, from, x, y, reach, consider)) inside = onEdge = -1;
+        if (from >= 0 && !forTrianglesNear(doc, mc.nearScratch, from, x, y, reach, consider)) inside = onEdge = -1;
     }
     if (inside < 0 && onEdge < 0) {
         ++mc.scans;

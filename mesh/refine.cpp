@@ -49,13 +49,14 @@ ExtentBox figureExtent(const Document& doc)
     return box;
 }
 
-double getNeighborhood(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
-                       std::vector<int>& triangles)
+namespace {
+
+// getNeighborhood's lists by its own rule: from the lowest-index triangle of the point,
+// across that triangle's edge after the point, then from triangle to triangle by the
+// links until the first neighbour point comes round again.
+void ringByTheRule(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
+                   std::vector<int>& triangles)
 {
-    points.clear();
-    triangles.clear();
-    const RGridPoint& p = doc.GP.at(index);
-    if (p.kind != 1 && p.kind != 3) return 0.0;
     const int first = firstTriangleOf(doc, mc, index);
     if (first < 0) fail("grid point " + std::to_string(index) + " is in no triangle");
     const RCellTriangle& T = doc.CT[first];
@@ -64,7 +65,6 @@ double getNeighborhood(const Document& doc, MeshContext& mc, int index, std::vec
     if (q < 0 || t < 0) fail("the ring around grid point " + std::to_string(index) + " is open");
     points.push_back(q);
     triangles.push_back(t);
-    double shortest = distance(doc.GP[q], p);
     const std::size_t bound = doc.CT.size();
     for (;;) {
         const RCellTriangle& r = doc.CT[t];
@@ -76,10 +76,100 @@ double getNeighborhood(const Document& doc, MeshContext& mc, int index, std::vec
         if (points.size() > bound) fail("the ring around grid point " + std::to_string(index) + " does not close");
         points.push_back(nq);
         triangles.push_back(nt);
-        shortest = std::min(shortest, distance(doc.GP[nq], p));
         q = nq;
         t = nt;
     }
+}
+
+// The same lists read in one turn around the point, starting at the triangle the index
+// keeps for it: the rule's lists are that turn started after the lowest-index triangle.
+// Taken only when the turn closes over exactly the point's triangles, every link on the
+// way names the triangle and apex the rule would read, and the lowest-index triangle's
+// edge after the point leads the way the turn went; false otherwise (lists undefined),
+// and the caller follows the rule itself. Half the link reads of the rule's two walks
+// (one to find the lowest index, one for the lists).
+bool ringInOneTurn(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
+                   std::vector<int>& triangles)
+{
+    mc.index.sync(doc);
+    const int start = mc.index.anyTriangleOf(doc.CT, index);
+    const int degree = mc.index.degreeOf(index);
+    if (start < 0 || degree < 3) return false;
+    const RCellTriangle* CT = doc.CT.data();
+    const int n = static_cast<int>(doc.CT.size());
+    // turn[i]: the i-th triangle; spoke[i]: the neighbour point it shares with turn[i + 1].
+    std::vector<int>& turn = mc.ringScratch.turn;
+    std::vector<int>& spoke = mc.ringScratch.spokes;
+    turn.resize(degree);
+    spoke.resize(degree);
+    int t = start;
+    int previous = CT[start].v[(vertexPosition(CT[start], index) + 1) % 3];
+    int expected = -1;  // the neighbour point the last step read as the apex across its edge
+    int lowest = 0, count = 0;
+    for (;;) {
+        const RCellTriangle& r = CT[t];
+        const int pp = vertexPosition(r, previous), pi = vertexPosition(r, index);
+        if (pp < 0 || pi < 0 || pp == pi) return false;
+        const int shared = r.v[3 - pp - pi];
+        if (expected >= 0 && shared != expected) return false;
+        const int next = r.nbr[pp], far = r.apex[pp];
+        if (next < 0 || next >= n || far < 0 || count == degree) return false;
+        turn[count] = t;
+        spoke[count] = shared;
+        if (t < turn[lowest]) lowest = count;
+        ++count;
+        if (next == start) {
+            if (far != spoke[0]) return false;
+            break;
+        }
+        previous = shared;
+        expected = far;
+        t = next;
+    }
+    if (count != degree) return false;
+    // The rule starts at the lowest triangle, across its edge after the point: the turn's
+    // next triangle, or the turn runs the other way and the rule is followed instead.
+    const RCellTriangle& T = CT[turn[lowest]];
+    const int m = (vertexPosition(T, index) + 1) % 3;
+    const int after = lowest + 1 == count ? 0 : lowest + 1;
+    if (T.nbr[m] != turn[after] || T.apex[m] != spoke[after]) return false;
+    // The rule's walk stops when the first neighbour point comes round again: a ring that
+    // passes it twice would end early there.
+    for (int i = 0; i < count; ++i)
+        if (i != after && spoke[i] == spoke[after]) return false;
+    points.resize(count);
+    triangles.resize(count);
+    for (int k = 0, i = after; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+        triangles[k] = turn[i];
+        points[k] = spoke[i];
+    }
+    return true;
+}
+
+// The neighbourhood lists without the shortest distance.
+void fillNeighborhood(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
+                      std::vector<int>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    if (ringInOneTurn(doc, mc, index, points, triangles)) return;
+    points.clear();
+    triangles.clear();
+    ringByTheRule(doc, mc, index, points, triangles);
+}
+
+}  // namespace
+
+double getNeighborhood(const Document& doc, MeshContext& mc, int index, std::vector<int>& points,
+                       std::vector<int>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    const RGridPoint& p = doc.GP.at(index);
+    if (p.kind != 1 && p.kind != 3) return 0.0;
+    fillNeighborhood(doc, mc, index, points, triangles);
+    double shortest = distance(doc.GP[points.front()], p);
+    for (int q : points) shortest = std::min(shortest, distance(doc.GP[q], p));
     return shortest;
 }
 
@@ -137,7 +227,7 @@ bool ringStaysProper(const Document& doc, const std::vector<int>& points, double
     const std::size_t n = points.size();
     int sign = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const RGridPoint& a = doc.GP[points[(k + n - 1) % n]];
+        const RGridPoint& a = doc.GP[points[k == 0 ? n - 1 : k - 1]];
         const RGridPoint& b = doc.GP[points[k]];
         const double c = cross(a.x - x, a.y - y, b.x - x, b.y - y);
         const int s = c > 0.0 ? 1 : c < 0.0 ? -1 : 0;
@@ -154,13 +244,13 @@ double correctInnerPoint(Document& doc, MeshContext& mc, int index)
     if (doc.GP.at(index).kind != 1) return 0.0;
     std::vector<int>& points = mc.ringScratch.points;
     std::vector<int>& ring = mc.ringScratch.triangles;
-    getNeighborhood(doc, mc, index, points, ring);
+    fillNeighborhood(doc, mc, index, points, ring);
     const double px = doc.GP[index].x, py = doc.GP[index].y;
     const std::size_t n = points.size();
     double sumArea = 0.0, sx = 0.0, sy = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         const RGridPoint& a = doc.GP[points[k]];
-        const RGridPoint& b = doc.GP[points[(k + 1) % n]];
+        const RGridPoint& b = doc.GP[points[k + 1 == n ? 0 : k + 1]];
         const double area = std::fabs(((a.x - px) * (b.y - py) - (b.x - px) * (a.y - py)) * 0.5);
         sumArea += area;
         sx += area * ((a.x + b.x + px) / 3.0);
@@ -168,7 +258,8 @@ double correctInnerPoint(Document& doc, MeshContext& mc, int index)
     }
     if (!(sumArea > 0.0)) return 0.0;
     const double cx = sx / sumArea, cy = sy / sumArea;
-    if (!checkCorrectPoint(doc, points, cx, cy)) return 0.0;
+    // ringStaysProper asks for every product checkCorrectPoint looks at to be of one sign
+    // and not zero, so it refuses whatever checkCorrectPoint refuses.
     if (!ringStaysProper(doc, points, cx, cy)) return 0.0;
     const double dx = cx - px, dy = cy - py;
     const double moved = std::max(dx * dx + dy * dy, 0.0);

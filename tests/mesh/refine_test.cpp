@@ -147,6 +147,37 @@ TEST(RingRoutines, NeighbourhoodTurnsWithTheFirstTriangle)
     EXPECT_THROW(getNeighborhood(open, mc, 0, points, triangles), MeshFailure);
 }
 
+TEST(RingRoutines, NeighbourhoodIsTheSameFromWhicheverTriangleTheIndexKeeps)
+{
+    // The hexagon of the test above, its six triangles in every rotation of their order and
+    // with mixed turns; the index's triangle for point 0 set to each in turn.
+    std::vector<std::pair<double, double>> pts = {{0, 0}};
+    for (int k = 0; k < 6; ++k) pts.push_back({(1 + 0.1 * k) * std::cos(k * M_PI / 3), (1 + 0.1 * k) * std::sin(k * M_PI / 3)});
+    struct Case {
+        const char* name;
+        unsigned clockwise;  // bit k: triangle k turns the other way
+    } cases[] = {{"all anticlockwise", 0u}, {"all clockwise", 077u}, {"mixed", 025u}, {"first clockwise", 01u}};
+    for (const Case& c : cases)
+        for (int rotation = 0; rotation < 6; ++rotation) {
+            std::vector<std::array<int, 3>> tris;
+            for (int i = 0; i < 6; ++i) {
+                const int k = (i + rotation) % 6 + 1;
+                tris.push_back(c.clockwise >> i & 1u ? std::array<int, 3>{0, k % 6 + 1, k} : std::array<int, 3>{0, k, k % 6 + 1});
+            }
+            MeshContext mc;
+            Document doc = ringMesh(pts, tris, mc);
+            std::vector<int> expectedPoints, expectedTriangles;
+            const double shortest = reference::getNeighborhood(doc, 0, expectedPoints, expectedTriangles);
+            for (int kept = 0; kept < 6; ++kept) {
+                setTriangle(doc, mc, kept, doc.CT[kept]);  // the index now keeps `kept` for point 0
+                std::vector<int> points, triangles;
+                EXPECT_EQ(getNeighborhood(doc, mc, 0, points, triangles), shortest);
+                EXPECT_EQ(points, expectedPoints) << c.name << ", rotation " << rotation << ", kept " << kept;
+                EXPECT_EQ(triangles, expectedTriangles) << c.name << ", rotation " << rotation << ", kept " << kept;
+            }
+        }
+}
+
 TEST(RingRoutines, CorrectInnerPoint)
 {
     const std::vector<std::array<int, 3>> square = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
