@@ -63,6 +63,7 @@ void MeshContext::reset(const Document& doc)
 {
     DisCTidx.clear();
     pendingKeys.clear();
+    keysDeferred = false;
     Tstack.clear();
     polyg[0].clear();
     polyg[1].clear();

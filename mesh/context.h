@@ -149,6 +149,9 @@ struct MeshContext {
     // Triangles whose key the flips of one insertion have put off, with their entry stamp
     // in DisCTidx; the kernel settles them before its call returns (see kernel.cpp).
     std::vector<std::pair<int, int64_t>> pendingKeys;
+    // Set between beginDeferredKeys and settleDeferredKeys (kernel.h): every key is put
+    // off until the phase ends.
+    bool keysDeferred = false;
 
     // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
     FlipMargin flipMargin = FlipMargin::OfTheCircle;

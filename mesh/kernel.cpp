@@ -59,22 +59,34 @@ void deferKey(Document& doc, MeshContext& mc, int t)
     RCellTriangle& r = doc.CT[t];
     r.key = kPendingKey;
     r.worstEdge = kPendingEdge;
-    mc.pendingKeys.emplace_back(t, mc.DisCTidx.add(t, kPendingKey));
+    const int64_t stamp = mc.DisCTidx.add(t, kPendingKey);
+    // Over a whole phase the owed keys are found in CT instead of a list that would grow
+    // with every flip.
+    if (!mc.keysDeferred) mc.pendingKeys.emplace_back(t, stamp);
+}
+
+// Computes the key triangle t owes (it must owe one).
+void settleKey(Document& doc, MeshContext& mc, int t)
+{
+    const TriangleQuality q = getMaxAngle(doc, mc, t);
+    RCellTriangle& r = doc.CT[t];
+    r.key = q.key;
+    r.worstEdge = q.edge;
+    if (q.edge == -1)
+        mc.DisCTidx.remove(t, kPendingKey);
+    else
+        mc.DisCTidx.setKey(t, q.key);
+}
+
+void settleKeyIfOwed(Document& doc, MeshContext& mc, int t)
+{
+    if (t >= 0 && t < static_cast<int>(doc.CT.size()) && doc.CT[t].worstEdge == kPendingEdge) settleKey(doc, mc, t);
 }
 
 void settleKeys(Document& doc, MeshContext& mc)
 {
-    for (const auto& [t, stamp] : mc.pendingKeys) {
-        if (mc.DisCTidx.stampOf(t) != stamp) continue;
-        const TriangleQuality q = getMaxAngle(doc, mc, t);
-        RCellTriangle& r = doc.CT[t];
-        r.key = q.key;
-        r.worstEdge = q.edge;
-        if (q.edge == -1)
-            mc.DisCTidx.remove(t, kPendingKey);
-        else
-            mc.DisCTidx.setKey(t, q.key);
-    }
+    for (const auto& [t, stamp] : mc.pendingKeys)
+        if (mc.DisCTidx.stampOf(t) == stamp) settleKey(doc, mc, t);
     mc.pendingKeys.clear();
 }
 
@@ -160,6 +172,16 @@ int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
 }
 
 void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y)
+{
+    if (mc.keysDeferred && i >= 0 && i < static_cast<int>(doc.GP.size())) {
+        std::vector<int> fan;
+        mc.index.trianglesOf(doc.CT, i, fan);
+        for (int t : fan) settleKeyIfOwed(doc, mc, t);
+    }
+    moveGridPointAndRekey(doc, mc, i, x, y);
+}
+
+void moveGridPointAndRekey(Document& doc, MeshContext& mc, int i, double x, double y)
 {
     doc.GP.at(i).x = x;
     doc.GP[i].y = y;
@@ -252,8 +274,27 @@ void unlistTriangle(Document& doc, MeshContext& mc, int tri)
     if (triangle(doc, tri).worstEdge != -1) delTriangleSeq(doc, mc, tri);
 }
 
+void beginDeferredKeys(Document& doc, MeshContext& mc)
+{
+    if (!mc.pendingKeys.empty()) settleKeys(doc, mc);
+    mc.keysDeferred = true;
+}
+
+void settleDeferredKeys(Document& doc, MeshContext& mc)
+{
+    mc.keysDeferred = false;
+    if (!mc.pendingKeys.empty()) settleKeys(doc, mc);
+    for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t)
+        if (doc.CT[t].worstEdge == kPendingEdge) settleKey(doc, mc, t);
+}
+
 void keyTriangle(Document& doc, MeshContext& mc, int tri)
 {
+    if (mc.keysDeferred) {
+        triangle(doc, tri);  // the same failure for an index out of range
+        deferKey(doc, mc, tri);
+        return;
+    }
     const TriangleQuality q = getMaxAngle(doc, mc, tri);
     RCellTriangle& r = triangle(doc, tri);
     r.key = q.key;
@@ -267,6 +308,9 @@ void keyTriangle(Document& doc, MeshContext& mc, int tri)
 void deleteTriangle(Document& doc, MeshContext& mc, int tri)
 {
     if (!mc.pendingKeys.empty()) settleKeys(doc, mc);
+    // The neighbours' links to `tri` open, which changes their keys: those they owe are
+    // owed as they were before.
+    for (int k = 0; k < 3; ++k) settleKeyIfOwed(doc, mc, triangle(doc, tri).nbr[k]);
     const int last = static_cast<int>(doc.CT.size()) - 1;
     RCellTriangle& t = triangle(doc, tri);
     mc.index.removeTriangle(tri, t.nbr, doc.CT);
@@ -492,7 +536,7 @@ void swapTriangle(Document& doc, MeshContext& mc)
         }
         if (!flipped) mc.Tstack.pop_back();
     }
-    settleKeys(doc, mc);
+    if (!mc.keysDeferred) settleKeys(doc, mc);
 }
 
 // ---------------------------------------------------------------------------------------

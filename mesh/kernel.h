@@ -112,6 +112,18 @@ struct TriangleQuality {
 // The quality key and worst edge of `tri` (uses mc.divmin). Changes nothing.
 TriangleQuality getMaxAngle(const Document& doc, const MeshContext& mc, int tri);
 
+// Puts off every key the kernel computes (keyTriangle, splits and flips) until
+// settleDeferredKeys, for a phase in which nothing reads a triangle's key or worst edge and
+// mc.divmin does not change: a triangle keyed many times while its corners move and its
+// neighbours flip is keyed once. Meanwhile a triangle whose key is owed holds key -1 and
+// worst edge 3 and is listed in DisCTidx with key -1 at the place in the order of entry
+// its key takes; settleDeferredKeys computes every owed key from the triangle as it is
+// then, which is as it was when the key was owed (whatever changes a triangle's corners,
+// their places or its open edges keys it anew or settles it first), and keys or unlists
+// the entry. Nothing else changes.
+void beginDeferredKeys(Document& doc, MeshContext& mc);
+void settleDeferredKeys(Document& doc, MeshContext& mc);
+
 // Enters `tri` into DisCTidx with its current key.
 void addTriangleSeq(const Document& doc, MeshContext& mc, int tri);
 // Takes `tri` out of DisCTidx; MeshFailure when it is not there.
@@ -136,8 +148,12 @@ void clearMesh(Document& doc, MeshContext& mc);
 int appendTriangle(Document& doc, MeshContext& mc, const RCellTriangle& rec);
 void setTriangle(Document& doc, MeshContext& mc, int tri, const RCellTriangle& rec);
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec);
-// Moves grid point `i` to (x, y) (the triangles are not touched).
+// Moves grid point `i` to (x, y) (the triangles are not touched; keys owed by its
+// triangles are settled first).
 void moveGridPoint(Document& doc, MeshContext& mc, int i, double x, double y);
+// The same for a caller that keys every triangle of the point again right after the move:
+// keys owed by them are left owed.
+void moveGridPointAndRekey(Document& doc, MeshContext& mc, int i, double x, double y);
 // Brings the indexes in step after the caller has copied the last grid point `from` into
 // slot `to`, renamed every reference to it and shortened GP; the triangles that used the
 // old point `to` must be gone.

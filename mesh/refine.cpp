@@ -263,7 +263,7 @@ double correctInnerPoint(Document& doc, MeshContext& mc, int index)
     if (!ringStaysProper(doc, points, cx, cy)) return 0.0;
     const double dx = cx - px, dy = cy - py;
     const double moved = std::max(dx * dx + dy * dy, 0.0);
-    moveGridPoint(doc, mc, index, cx, cy);
+    moveGridPointAndRekey(doc, mc, index, cx, cy);
     mc.Tstack.clear();
     for (int t : ring) {
         unlistTriangle(doc, mc, t);

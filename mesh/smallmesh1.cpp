@@ -40,7 +40,13 @@ MeshStatus type1(Document& doc, MeshContext& mc)
 
 MeshOutcome smallMesh_type1(Document& doc, MeshContext& mc)
 {
-    return runMeshPhase(doc, mc, [&] { return type1(doc, mc); });
+    return runMeshPhase(doc, mc, [&] {
+        // Nothing in this phase reads a key: each triangle is keyed once, at its end.
+        beginDeferredKeys(doc, mc);
+        const MeshStatus status = type1(doc, mc);
+        settleDeferredKeys(doc, mc);
+        return status;
+    });
 }
 
 }  // namespace quav

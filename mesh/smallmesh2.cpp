@@ -182,8 +182,11 @@ MeshStatus type2(Document& doc, MeshContext& mc)
 MeshOutcome smallMesh_type2(Document& doc, MeshContext& mc)
 {
     return runMeshPhase(doc, mc, [&] {
+        // Nothing in this phase reads a key: each triangle is keyed once, at its end.
+        beginDeferredKeys(doc, mc);
         const MeshStatus status = type2(doc, mc);
         mc.ringChanges = nullptr;
+        settleDeferredKeys(doc, mc);
         return status;
     });
 }
