@@ -43,6 +43,13 @@ void relink(Document& doc, int x, int oldApex, int newApex, int newNbr)
     r.nbr[p] = newNbr;
 }
 
+// unlistTriangle for a triangle index known to be valid.
+inline void unlist(Document& doc, MeshContext& mc, int t)
+{
+    const RCellTriangle& r = doc.CT[t];
+    if (r.worstEdge != -1) mc.DisCTidx.remove(t, r.key);
+}
+
 // Keys put off. A triangle made or rewritten by a split or a flip is often rewritten again
 // by the next flip before the flips end, and its key only matters once they have. Such a
 // triangle enters DisCTidx at once, taking the place in the order of entry that its key
@@ -271,7 +278,21 @@ void changeTriangleSeq(MeshContext& mc, int from, int to) { mc.DisCTidx.rename(f
 
 void unlistTriangle(Document& doc, MeshContext& mc, int tri)
 {
-    if (triangle(doc, tri).worstEdge != -1) delTriangleSeq(doc, mc, tri);
+    triangle(doc, tri);  // MeshFailure for an index out of range
+    unlist(doc, mc, tri);
+}
+
+void rekeyTriangles(Document& doc, MeshContext& mc, const std::vector<int>& tris)
+{
+    for (int t : tris) {
+        triangle(doc, t);
+        unlist(doc, mc, t);
+        if (mc.keysDeferred)
+            deferKey(doc, mc, t);
+        else
+            keyTriangle(doc, mc, t);
+        mc.pushTstack(t, doc.CT.size());
+    }
 }
 
 void beginDeferredKeys(Document& doc, MeshContext& mc)
@@ -438,8 +459,8 @@ void flip(Document& doc, MeshContext& mc, int tIndex, int j)
     const int un2 = u.nbr[k2], ua2 = u.apex[k2], us2 = u.seg[k2];
     const int turn = t.orient;
 
-    unlistTriangle(doc, mc, tIndex);
-    unlistTriangle(doc, mc, uIndex);
+    unlist(doc, mc, tIndex);
+    unlist(doc, mc, uIndex);
 
     relink(doc, tn1, ta1, q, uIndex);
     relink(doc, tn2, ta2, q, tIndex);
@@ -591,7 +612,7 @@ void splitTriangle(Document& doc, MeshContext& mc, int tIndex, int n)
                                                                {w2, w2, t.apex[2]}, t.seg[2])));
     finishTriangle(doc, mc, appendTriangle(doc, mc, splitChild(t, w1, w2, n, {tIndex, m, t.nbr[0]},
                                                                {w0, w0, t.apex[0]}, t.seg[0])));
-    unlistTriangle(doc, mc, tIndex);
+    unlist(doc, mc, tIndex);
     setTriangle(doc, mc, tIndex, splitChild(t, w2, w0, n, {m, m + 1, t.nbr[1]}, {w1, w1, t.apex[1]}, t.seg[1]));
     finishTriangle(doc, mc, tIndex);
 }
@@ -621,10 +642,10 @@ void splitEdge(Document& doc, MeshContext& mc, int tIndex, int o, int uIndex, in
     m0.seg[1] = m1.seg[1] = tt.seg[0] = uu.seg[0] = halfSeg;  // the halves of the edge e1-e2
     finishTriangle(doc, mc, appendTriangle(doc, mc, m0));
     finishTriangle(doc, mc, appendTriangle(doc, mc, m1));
-    unlistTriangle(doc, mc, tIndex);
+    unlist(doc, mc, tIndex);
     setTriangle(doc, mc, tIndex, tt);
     finishTriangle(doc, mc, tIndex);
-    unlistTriangle(doc, mc, uIndex);
+    unlist(doc, mc, uIndex);
     setTriangle(doc, mc, uIndex, uu);
     finishTriangle(doc, mc, uIndex);
 }
@@ -645,7 +666,7 @@ void splitBorderEdge(Document& doc, MeshContext& mc, int tIndex, int o, int n, i
     RCellTriangle tt = splitChild(t, o, e1, n, {-1, m, t.nbr[i2]}, {-1, e2, t.apex[i2]}, t.seg[i2]);
     m0.seg[1] = tt.seg[0] = seg;
     finishTriangle(doc, mc, appendTriangle(doc, mc, m0));
-    unlistTriangle(doc, mc, tIndex);
+    unlist(doc, mc, tIndex);
     setTriangle(doc, mc, tIndex, tt);
     finishTriangle(doc, mc, tIndex);
 }

@@ -162,6 +162,8 @@ void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to);
 void unlistTriangle(Document& doc, MeshContext& mc, int tri);
 // Sets key and worstEdge from getMaxAngle and enters `tri` when the edge is not -1.
 void keyTriangle(Document& doc, MeshContext& mc, int tri);
+// For each of `tris` in order: unlistTriangle, keyTriangle, and a push on Tstack.
+void rekeyTriangles(Document& doc, MeshContext& mc, const std::vector<int>& tris);
 // Position of grid point `v` in `tri`'s vertices, -1 when it is not one of them.
 inline int vertexPosition(const RCellTriangle& tri, int v)
 {

@@ -265,11 +265,7 @@ double correctInnerPoint(Document& doc, MeshContext& mc, int index)
     const double moved = std::max(dx * dx + dy * dy, 0.0);
     moveGridPointAndRekey(doc, mc, index, cx, cy);
     mc.Tstack.clear();
-    for (int t : ring) {
-        unlistTriangle(doc, mc, t);
-        keyTriangle(doc, mc, t);
-        mc.pushTstack(t, doc.CT.size());
-    }
+    rekeyTriangles(doc, mc, ring);
     swapTriangle(doc, mc);
     return moved;
 }
