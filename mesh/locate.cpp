@@ -373,12 +373,20 @@ PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, doub
         if (start >= 0) start = sectorStart(doc, near, start, x, y);
         if (start < 0 && hint) start = mc.hintTriangle;
         if (start < 0) start = static_cast<int>(doc.CT.size()) - 1;
-        int exit = -1;
-        const int found = walkTo(doc, start, x, y, exit, mc.walkState);
-        const int seed = found >= 0 ? found : exit;
         const double reach = std::max(doc.GridEpsilon, 0.0) * 1.001 + 1e-12 * (std::fabs(x) + std::fabs(y));
         int k = -1, t = -1;
         bool outside = false;
+        // No grid point within a cell: a point beyond the border (the lattice of a
+        // refinement covers the figure's box) would be walked to from the last triangle,
+        // across the whole mesh, only to leave it. The border index answers outside at
+        // once; any other answer is left to the walk below.
+        if (near < 0 && mc.border.valid()) {
+            int kk = -1;
+            acrossTheBorder(doc, mc, x, y, reach, kk, outside);
+        }
+        int exit = -1;
+        const int found = outside ? -1 : walkTo(doc, start, x, y, exit, mc.walkState);
+        const int seed = found >= 0 ? found : exit;
         if (seed >= 0) t = firstHoldingNear(doc, mc, seed, x, y, reach, k);
         // The walk left the mesh: the point is outside, or beyond a notch or hole.
         if (t < 0 && found < 0 && exit >= 0) t = acrossTheBorder(doc, mc, x, y, reach, k, outside);
