@@ -190,8 +190,9 @@ void MeshIndex::flipEdge(int t, int u, int o, int e1, int e2, int q)
     const unsigned n = static_cast<unsigned>(pointCount());
     // The index holds CT's corners, so t and u are indexed as (o, e1, e2) and (e1, e2, q);
     // four distinct grid points make the usual case.
-    const bool usual = static_cast<unsigned>(o) < n && static_cast<unsigned>(e1) < n && static_cast<unsigned>(e2) < n &&
-                       static_cast<unsigned>(q) < n && o != q && o != e1 && o != e2 && q != e1 && q != e2 && e1 != e2;
+    const bool usual = std::max({static_cast<unsigned>(o), static_cast<unsigned>(e1), static_cast<unsigned>(e2),
+                                 static_cast<unsigned>(q)}) < n &&
+                       o != q && o != e1 && o != e2 && q != e1 && q != e2 && e1 != e2;
     if (!usual) {
         const int nu[3] = {q, e2, o}, nt[3] = {e1, q, o};
         setTriangle(u, nu);

@@ -61,7 +61,9 @@ inline void unlist(Document& doc, MeshContext& mc, int t)
 constexpr double kPendingKey = -1.0;  // keys are roots of ratios: never negative
 constexpr int kPendingEdge = 3;
 
-void deferKey(Document& doc, MeshContext& mc, int t)
+void notePendingKey(MeshContext& mc, int t, int64_t stamp) { mc.pendingKeys.emplace_back(t, stamp); }
+
+inline void deferKey(Document& doc, MeshContext& mc, int t)
 {
     RCellTriangle& r = doc.CT[t];
     r.key = kPendingKey;
@@ -69,7 +71,7 @@ void deferKey(Document& doc, MeshContext& mc, int t)
     const int64_t stamp = mc.DisCTidx.add(t, kPendingKey);
     // Over a whole phase the owed keys are found in CT instead of a list that would grow
     // with every flip.
-    if (!mc.keysDeferred) mc.pendingKeys.emplace_back(t, stamp);
+    if (!mc.keysDeferred) notePendingKey(mc, t, stamp);
 }
 
 // Computes the key triangle t owes (it must owe one).
@@ -379,12 +381,21 @@ namespace {
 
 // The flip test of edge k of triangle t (see searchPoint): the vertex across, or -1.
 // `margin` chooses how far inside the circumcircle the far vertex must lie.
+// The new diagonal e-d must separate a and b strictly, or the flip would make a triangle
+// of zero or negative area. For a degenerate triangle this leaves only the edge that holds
+// its third corner.
+bool separatesStrictly(const RGridPoint& e, const RGridPoint& d, const RGridPoint& a, const RGridPoint& b)
+{
+    const double sa = orient(e, d, a), sb = orient(e, d, b);
+    return (sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0);
+}
+
 int flipApex(const Document& doc, const RCellTriangle& t, int k, FlipMargin margin = FlipMargin::OfTheCircle)
 {
     const int apex = t.apex[k];
     if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
-    const RGridPoint& a = doc.GP[t.v[(k + 1) % 3]];
-    const RGridPoint& b = doc.GP[t.v[(k + 2) % 3]];
+    const RGridPoint& a = doc.GP[t.v[kNext[k]]];
+    const RGridPoint& b = doc.GP[t.v[kAfter[k]]];
     const RGridPoint& e = doc.GP[t.v[k]];
     const RGridPoint& d = doc.GP[apex];
     const double bx = b.x - a.x, by = b.y - a.y;
@@ -402,11 +413,16 @@ int flipApex(const Document& doc, const RCellTriangle& t, int k, FlipMargin marg
             return -1;
         }
     }
-    // The new diagonal e-d must separate a and b strictly, or the flip would make a
-    // triangle of zero or negative area. For a degenerate triangle this leaves only the
-    // edge that holds its third corner.
-    const double sa = orient(e, d, a), sb = orient(e, d, b);
-    return (sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0) ? apex : -1;
+    return separatesStrictly(e, d, a, b) ? apex : -1;
+}
+
+// The second half of flipApex alone, for a far vertex known to lie inside the circle by
+// the margin: whether the new diagonal separates the edge's ends.
+int flipApexInside(const Document& doc, const RCellTriangle& t, int k)
+{
+    const int apex = t.apex[k];
+    if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
+    return separatesStrictly(doc.GP[t.v[k]], doc.GP[apex], doc.GP[t.v[kNext[k]]], doc.GP[t.v[kAfter[k]]]) ? apex : -1;
 }
 
 }  // namespace
@@ -487,10 +503,12 @@ namespace {
 
 // A screen in front of flipApex for the kernel's own margin: the circumcircle of t is
 // computed once, in the frame of its edge 0, and a far vertex that lies outside it by more
-// than 1e-7 of the squared radius is outside by the margin in every edge's own frame too.
-// The frames' circles differ by rounding only, at most about 1e-16 / sin(angle) of the
-// radius, so the screen is used only for a triangle whose every angle has a sine of 1e-6
-// or more; it never changes a decision, it only spares two of the three circles.
+// than 1e-7 of the squared radius is outside by the margin in every edge's own frame too;
+// one that lies inside it by more than the margin and 1e-7 is inside by the margin in
+// every frame, and only the second half of the test (does the new diagonal separate the
+// edge's ends) is left. The frames' circles differ by rounding only, at most about
+// 1e-16 / sin(angle) of the radius, so the screen is used only for a triangle whose every
+// angle has a sine of 1e-6 or more; it never changes a decision, it only spares circles.
 class CircleScreen {
 public:
     CircleScreen(const Document& doc, const RCellTriangle& t)
@@ -505,20 +523,24 @@ public:
         const double f2 = (e.x - b.x) * (e.x - b.x) + (e.y - b.y) * (e.y - b.y);
         const double widest = std::max({b2 * e2, b2 * f2, e2 * f2});
         if (!(det * det >= 1e-12 * widest)) return;
-        const double ux = (b2 * ey - by * e2) * 0.5 / det;
-        const double uy = (e2 * bx - b2 * ex) * 0.5 / det;
+        // One reciprocal for both coordinates: a rounding more, far inside the 1e-7.
+        const double half = 0.5 / det;
+        const double ux = (b2 * ey - by * e2) * half;
+        const double uy = (e2 * bx - b2 * ex) * half;
         cx_ = a.x + ux;
         cy_ = a.y + uy;
         r2_ = ux * ux + uy * uy;
         usable_ = std::isfinite(r2_);
     }
-    // True when the far vertex across edge k certainly stays: outside the circle by the margin.
-    bool keeps(const Document& doc, const RCellTriangle& t, int k) const
+    // Where the far vertex across edge k lies: 1 outside the circle by the margin (it
+    // stays), -1 inside it by the margin, 0 when the screen cannot tell.
+    int side(const Document& doc, const RCellTriangle& t, int k) const
     {
-        if (!usable_ || t.apex[k] < 0) return false;
+        if (!usable_ || t.apex[k] < 0) return 0;
         const RGridPoint& d = doc.GP[t.apex[k]];
         const double dx = d.x - cx_, dy = d.y - cy_;
-        return dx * dx + dy * dy > (0.99999 + 1e-7) * r2_;
+        const double d2 = dx * dx + dy * dy;
+        return d2 > (0.99999 + 1e-7) * r2_ ? 1 : d2 < (0.99999 - 1e-7) * r2_ ? -1 : 0;
     }
 
 private:
@@ -541,8 +563,10 @@ void swapTriangle(Document& doc, MeshContext& mc)
         if (mc.flipMargin == FlipMargin::OfTheCircle) {
             const CircleScreen screen(doc, r);
             for (int j = 0; j < 3 && !flipped; ++j) {
-                if (r.seg[j] != -1 || r.nbr[j] < 0 || screen.keeps(doc, r, j)) continue;
-                if (flipApex(doc, r, j) >= 0) {
+                if (r.seg[j] != -1 || r.nbr[j] < 0) continue;
+                const int side = screen.side(doc, r, j);
+                if (side > 0) continue;
+                if ((side < 0 ? flipApexInside(doc, r, j) : flipApex(doc, r, j)) >= 0) {
                     flip(doc, mc, t, j);
                     flipped = true;
                 }

@@ -252,18 +252,21 @@ TEST(SwapTriangle, FlipsADegenerateTriangleOnlyAcrossTheEdgeThatHoldsItsMiddleCo
 }
 
 // swapTriangle screens most flip tests with one circle per triangle; its decisions must
-// be those of the full test, also for far vertices right at the margin.
+// be those of the full test, also for far vertices right at the margin and right at the
+// screen's own bound inside it.
 TEST(SwapTriangle, ScreenedFlipTestsDecideAsTheFullTest)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> angle(0.0, 2.0 * M_PI), unit(0.0, 1.0);
     int flips = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         // Triangle (E, A, B) on the unit circle; D across A-B at radius sqrt(s) times one.
         const double a = angle(rng), b = a + 0.2 + 2.5 * unit(rng);
         const double e = b + 0.1 + (2.0 * M_PI - (b - a) - 0.2) * unit(rng);
         const double d = a + (b - a) * (0.05 + 0.9 * unit(rng));
-        const double s = i % 3 == 0 ? 0.99999 * (1.0 + (unit(rng) - 0.5) * 1e-9) : 0.9999 + 0.0002 * unit(rng);
+        const double s = i % 4 == 0   ? 0.99999 * (1.0 + (unit(rng) - 0.5) * 1e-9)
+                         : i % 4 == 1 ? (0.99999 - 1e-7) * (1.0 + (unit(rng) - 0.5) * 1e-9)
+                                      : 0.9999 + 0.0002 * unit(rng);
         const double rd = std::sqrt(s);
         Document doc = handMesh({{std::cos(e), std::sin(e)}, {std::cos(a), std::sin(a)}, {std::cos(b), std::sin(b)},
                                  {rd * std::cos(d), rd * std::sin(d)}},
@@ -278,7 +281,7 @@ TEST(SwapTriangle, ScreenedFlipTestsDecideAsTheFullTest)
         flips += flipped;
     }
     EXPECT_GT(flips, 300);
-    EXPECT_LT(flips, 2700);
+    EXPECT_LT(flips, 3600);
 }
 
 // A sliver (2000, 0.8), (0, 0), (0.2, 0) whose circle reaches some 2.5e6 above it, and
