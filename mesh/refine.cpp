@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "geometry/predicates.h"
@@ -239,12 +240,62 @@ bool ringStaysProper(const Document& doc, const std::vector<int>& points, double
 
 }  // namespace
 
-double correctInnerPoint(Document& doc, MeshContext& mc, int index)
+namespace {
+
+// The rings of the smoothing passes, kept from one pass to the next. A point's ring (its
+// lists as getNeighborhood reads them) is a function of the triangles that have the point:
+// their indices, corners, and links across the edges at the point. While the passes run
+// only flips change those, and the kernel names the corners of every triangle it rewrites
+// (MeshContext::ringChanges); a flip of the edge between two triangles rewrites both and
+// relinks only edges between their four corners. So a point none of whose triangles was
+// rewritten since its ring was read has the same ring, and the ring is read from here
+// instead of walking the triangles again. Rings longer than kLongest are not kept.
+class RingMemo {
+public:
+    static constexpr int kLongest = 12;
+
+    explicit RingMemo(std::size_t points) : length_(points, 0), lists_(points * 2 * kLongest) {}
+
+    // The kept ring of `point` into the two lists; false when none is kept.
+    bool recall(int point, std::vector<int>& points, std::vector<int>& triangles) const
+    {
+        const int n = length_[point];
+        if (n == 0) return false;
+        const int* kept = &lists_[static_cast<std::size_t>(point) * 2 * kLongest];
+        points.assign(kept, kept + n);
+        triangles.assign(kept + kLongest, kept + kLongest + n);
+        return true;
+    }
+    void keep(int point, const std::vector<int>& points, const std::vector<int>& triangles)
+    {
+        const int n = static_cast<int>(points.size());
+        if (n > kLongest || triangles.size() != points.size()) return;
+        int* kept = &lists_[static_cast<std::size_t>(point) * 2 * kLongest];
+        std::copy(points.begin(), points.end(), kept);
+        std::copy(triangles.begin(), triangles.end(), kept + kLongest);
+        length_[point] = static_cast<uint8_t>(n);
+    }
+    // The rings of the corners named are read again.
+    void forget(const std::vector<int>& corners)
+    {
+        for (int v : corners)
+            if (v >= 0 && v < static_cast<int>(length_.size())) length_[v] = 0;
+    }
+
+private:
+    std::vector<uint8_t> length_;  // per point: the kept ring's length, 0 when none
+    std::vector<int> lists_;       // per point: kLongest points, then kLongest triangles
+};
+
+double smoothingStep(Document& doc, MeshContext& mc, int index, RingMemo* memo)
 {
     if (doc.GP.at(index).kind != 1) return 0.0;
     std::vector<int>& points = mc.ringScratch.points;
     std::vector<int>& ring = mc.ringScratch.triangles;
-    fillNeighborhood(doc, mc, index, points, ring);
+    if (memo == nullptr || !memo->recall(index, points, ring)) {
+        fillNeighborhood(doc, mc, index, points, ring);
+        if (memo != nullptr) memo->keep(index, points, ring);
+    }
     const double px = doc.GP[index].x, py = doc.GP[index].y;
     const std::size_t n = points.size();
     double sumArea = 0.0, sx = 0.0, sy = 0.0;
@@ -270,16 +321,43 @@ double correctInnerPoint(Document& doc, MeshContext& mc, int index)
     return moved;
 }
 
+// Restores MeshContext::ringChanges when the passes end, however they end.
+class RingChangesFor {
+public:
+    RingChangesFor(MeshContext& mc, std::vector<int>& changes) : mc_(mc), outer_(mc.ringChanges)
+    {
+        mc.ringChanges = &changes;
+    }
+    ~RingChangesFor() { mc_.ringChanges = outer_; }
+    RingChangesFor(const RingChangesFor&) = delete;
+    RingChangesFor& operator=(const RingChangesFor&) = delete;
+
+private:
+    MeshContext& mc_;
+    std::vector<int>* outer_;
+};
+
+}  // namespace
+
+double correctInnerPoint(Document& doc, MeshContext& mc, int index) { return smoothingStep(doc, mc, index, nullptr); }
+
 MeshStatus smoothGridPoints(Document& doc, MeshContext& mc, const ExtentBox& box,
                             const std::function<int(int pass)>& positionAfter)
 {
     mc.caption("correct grid point");
     const double tolerance = 1e-5 * std::max(box.width(), box.height());
     const double tolerance2 = tolerance * tolerance;
+    RingMemo memo(doc.GP.size());
+    std::vector<int> changes;
+    const RingChangesFor watch(mc, changes);
     for (int pass = 0; pass < 10; ++pass) {
         double largest = 0.0;
         for (int i = 0; i < static_cast<int>(doc.GP.size()); ++i) {
-            largest = std::max(largest, correctInnerPoint(doc, mc, i));
+            largest = std::max(largest, smoothingStep(doc, mc, i, &memo));
+            if (!changes.empty()) {
+                memo.forget(changes);
+                changes.clear();
+            }
             if (mc.cancelled()) return MeshStatus::Cancelled;
         }
         if (largest < tolerance2) break;
