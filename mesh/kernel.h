@@ -14,8 +14,10 @@
 // finds its candidates through MeshContext::index: a bucket grid for coincidence, then a
 // walk from a nearby triangle and a search of the few triangles within GridEpsilon of the
 // point, taking the lowest index that passes. A walk that leaves a mesh with notches or
-// holes is settled by the border index (MeshContext::border); one that cannot finish falls
-// back to the scan, so the answer never depends on the indexes.
+// holes is settled by the border index (MeshContext::border), which is also asked first
+// about a point with no grid point within a cell (when it is built): outside is its answer
+// there, any other is left to the walk. A walk that cannot finish falls back to the scan,
+// so the answer never depends on the indexes or on the path a walk takes.
 //
 // Soundness beyond the classic algorithm:
 // - No triangle of zero or reversed area is made. The location rule takes a point within
