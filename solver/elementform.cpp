@@ -545,11 +545,33 @@ void ElementResidual::linkDependents()
             if (shaped) lists[L].push_back({int(p), true});
         }
     }
+    // Per local vertex the points it reaches as a vertex, then those it reaches through
+    // its stencil.
     dependentStart_.assign(locals + 1, 0);
+    stencilDependents_.assign(locals, 0);
     dependents_.clear();
     for (size_t L = 0; L < locals; ++L) {
-        dependents_.insert(dependents_.end(), lists[L].begin(), lists[L].end());
+        for (const bool viaStencil : {false, true}) {
+            if (viaStencil) stencilDependents_[L] = int(dependents_.size());
+            for (const Dependent& d : lists[L])
+                if (d.viaStencil == viaStencil) dependents_.push_back(d);
+        }
         dependentStart_[L + 1] = int(dependents_.size());
+    }
+
+    // The vertices whose shape functions are not 0 at each point, with their values.
+    shapes_.resize(points_.size());
+    for (size_t p = 0; p < points_.size(); ++p) {
+        const PointRef& ref = points_[p];
+        const NodeElement& e = elements_[size_t(ref.element)];
+        const QuadraturePoint& q = e.points[size_t(ref.q)];
+        Shape& s = shapes_[p];
+        s.count = 0;
+        for (int C = 0; C < e.vertices; ++C)
+            if (q.N[size_t(C)] != 0.0) {
+                s.N[size_t(s.count)] = q.N[size_t(C)];
+                s.local[size_t(s.count++)] = local_[size_t(ref.element)][size_t(C)];
+            }
     }
 }
 
@@ -560,18 +582,16 @@ void ElementResidual::formPoint(size_t p)
     const PointRef& ref = points_[p];
     const size_t t = size_t(ref.element), nv = size_t(nvar_);
     const NodeElement& e = elements_[t];
-    const QuadraturePoint& q = e.points[size_t(ref.q)];
-    double N[3];
-    size_t L[3];
-    int m = 0;
-    for (int C = 0; C < e.vertices; ++C)
-        if (q.N[size_t(C)] != 0.0) {
-            N[m] = q.N[size_t(C)];
-            L[m++] = size_t(local_[t][size_t(C)]);
-        }
+    const Shape& shape = shapes_[p];
+    const int m = shape.count;
+    const double N0 = shape.N[0], N1 = shape.N[1];
+    const size_t L0 = size_t(shape.local[0]), L1 = size_t(shape.local[1]);
+    // 0 + the first product (+ the second): the sum prmvl2 forms, in its order.
     const auto sum = [&](const double* values, size_t stride, size_t offset) {
+        if (m == 1) return 0.0 + N0 * values[L0 * stride + offset];
+        if (m == 2) return (0.0 + N0 * values[L0 * stride + offset]) + N1 * values[L1 * stride + offset];
         double s = 0;
-        for (int i = 0; i < m; ++i) s += N[i] * values[L[i] * stride + offset];
+        for (int i = 0; i < m; ++i) s += shape.N[size_t(i)] * values[size_t(shape.local[size_t(i)]) * stride + offset];
         return s;
     };
     const bool triangle = e.vertices == 3;
@@ -696,11 +716,10 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
         any = true;
     }
     const auto mark = [&](int L, bool viaStencil) {
-        for (int d = dependentStart_[size_t(L)]; d < dependentStart_[size_t(L) + 1]; ++d)
-            if (dependents_[size_t(d)].viaStencil == viaStencil) {
-                affected_[size_t(dependents_[size_t(d)].point)] = 1;
-                any = true;
-            }
+        const int from = viaStencil ? stencilDependents_[size_t(L)] : dependentStart_[size_t(L)];
+        const int to = viaStencil ? dependentStart_[size_t(L) + 1] : stencilDependents_[size_t(L)];
+        for (int d = from; d < to; ++d) affected_[size_t(dependents_[size_t(d)].point)] = 1;
+        any = any || to > from;
     };
     if (vertex >= 0) mark(vertex, false);
     for (auto u = users.first; u != users.second; ++u) mark(u->second, true);

@@ -307,6 +307,15 @@ private:
     std::vector<double> gradients_;          // per element: nvar u_x, then nvar u_y
     std::vector<std::pair<double*, double>> saved_;  // what a perturbation changed, to put back
     std::vector<int> dependentStart_;        // per local vertex: its run of dependents_
+    std::vector<int> stencilDependents_;     // per local vertex: where its stencil's dependents start
+    // Per point, the vertices whose shape functions are not 0 there (at most three) and
+    // their values, in the element's order.
+    struct Shape {
+        int count = 0;
+        std::array<double, 3> N{};
+        std::array<int, 3> local{};
+    };
+    std::vector<Shape> shapes_;
     std::vector<Dependent> dependents_;
     std::vector<PointRef> points_;                // all points, element after element
     std::vector<int> slot_;                       // per point: its slot in memo_, or -1
