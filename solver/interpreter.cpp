@@ -582,10 +582,16 @@ Call: {
     // The arithmetic built-ins, and the node's attribute, number or normal (what ATTRIBUTE
     // asks for most), without the general call.
     if (op->sel >= bc::AINT && op->sel <= bc::ERF) {
-        const int next = op->next;
-        sp = callMathBuiltin(op->sel, stack, sp, [&st, group, next](std::string_view name, double& value, double safe) {
+        const int f = op->sel;
+        // The costly one-argument functions are taken from the results kept by argument.
+        const bool elementary = f >= bc::SQRT && f != bc::ATAN2;
+        const double arg = stack[sp - 1];
+        if (elementary && st.elementary.find(f, arg, stack[sp - 1])) QUAV_NEXT();
+        const int errors = st.evalErrors, next = op->next;
+        sp = callMathBuiltin(f, stack, sp, [&st, group, next](std::string_view name, double& value, double safe) {
             errtra(st, group, next, name, value, safe);
         });
+        if (elementary && st.evalErrors == errors) st.elementary.keep(f, arg, stack[sp - 1]);
         QUAV_NEXT();
     }
     if (op->sel == bc::ATTRIBUTE && pt.node >= 0 && pt.node < fld.nnodes) {

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -209,6 +210,36 @@ private:
 // The push source an element stored into `target` is read back from (TRES has none).
 inline constexpr int kSourceOfTarget[Instr::TargetCount] = {Instr::U, Instr::SUB, Instr::INP, Instr::TMP, Instr::LOC, -1};
 
+// The last results of the one-argument elementary functions, by argument: the same
+// function of the same bits is the same value, and the equations of a node evaluated again
+// and again for its Jacobian row call them with the same arguments (the coordinates, the
+// time). Direct-mapped; only calls without an evaluation error are kept.
+class ElementaryResults {
+public:
+    // The kept result of built-in f at `arg`, or false.
+    bool find(int f, double arg, double& result) const
+    {
+        const Entry& e = entries_[at(f, arg)];
+        if (e.f != f || std::memcmp(&e.arg, &arg, sizeof arg) != 0) return false;
+        result = e.result;
+        return true;
+    }
+    void keep(int f, double arg, double result) { entries_[at(f, arg)] = {f, arg, result}; }
+
+private:
+    struct Entry {
+        int f = 0;  // 0: empty
+        double arg = 0, result = 0;
+    };
+    static size_t at(int f, double arg)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &arg, sizeof bits);
+        return size_t(((bits ^ (std::uint64_t(f) << 56)) * 0x9E3779B97F4A7C15ULL) >> 56);
+    }
+    std::array<Entry, 256> entries_{};
+};
+
 // What the interpreter keeps for the whole run.
 struct EvalState {
     RestartState restart;    // RESTART look-ups and the shift that SHIFT sets
@@ -219,6 +250,7 @@ struct EvalState {
     RFile* log = nullptr;    // the run's log while it is open, or none
     bool logOn = false;      // trace and warning lines are written
     EvalRecorder* recorder = nullptr;  // set while an evaluation is recorded
+    ElementaryResults elementary;      // for bound groups (GroupRunner)
 };
 
 // Runs group `group` (1 .. 5) of `code` for one point. An empty group returns at once.

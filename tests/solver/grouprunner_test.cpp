@@ -1,7 +1,8 @@
 // A GroupRunner must do exactly what calequ does: random programs over every operand
 // class, operator and built-in, with conditional blocks, loops, traces, warnings and
-// evaluation errors, run both ways from the same state, must leave the same bits in every
-// array, the same counts, the same restart shift and the same log.
+// evaluation errors, run both ways from the same state (twice, so that kept elementary
+// function values are used), must leave the same bits in every array, the same counts,
+// the same restart shift and the same log.
 #include "machine.h"
 
 #include <cstdint>
@@ -136,6 +137,10 @@ TEST(GroupRunner, DoesWhatCalequDoesOnRandomPrograms)
         ASSERT_EQ(bound.run(code), built) << seed;
         if (!built) continue;  // a program the verifier refuses (stack too deep) runs neither way
         ++ran;
+        // Again, from the state the first run left: the bound group now meets arguments
+        // whose elementary function values it has kept.
+        plain.run(code);
+        bound.run(code);
         expectSameBits(plain.u, bound.u, "u", seed);
         expectSameBits(plain.sub, bound.sub, "sub", seed);
         expectSameBits(plain.inp, bound.inp, "inp", seed);
