@@ -1,22 +1,13 @@
 #include "mesh/border.h"
+#include "mesh/cellgrid.h"
 
 #include <cmath>
 
 namespace quav {
 
-int64_t BorderIndex::cellX(double x) const
-{
-    const double c = std::floor((x - x0_) / cell_);
-    if (!(c > 0.0)) return 0;  // NaN too
-    return c >= static_cast<double>(nx_ - 1) ? nx_ - 1 : static_cast<int64_t>(c);
-}
+int64_t BorderIndex::cellX(double x) const { return clampedCell(x, x0_, cell_, nx_); }
 
-int64_t BorderIndex::cellY(double y) const
-{
-    const double c = std::floor((y - y0_) / cell_);
-    if (!(c > 0.0)) return 0;
-    return c >= static_cast<double>(ny_ - 1) ? ny_ - 1 : static_cast<int64_t>(c);
-}
+int64_t BorderIndex::cellY(double y) const { return clampedCell(y, y0_, cell_, ny_); }
 
 bool BorderIndex::touches(int point) const
 {

@@ -1,4 +1,5 @@
 #include "mesh/encroach.h"
+#include "mesh/cellgrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +12,9 @@ uint64_t SubEdgeIndex::key(int a, int b)
     return (static_cast<uint64_t>(lo) << 32) | hi;
 }
 
-int64_t SubEdgeIndex::cellX(double x) const
-{
-    const double c = std::floor((x - x0_) / cell_);
-    if (!(c > 0.0)) return 0;  // NaN too
-    return c >= static_cast<double>(nx_ - 1) ? nx_ - 1 : static_cast<int64_t>(c);
-}
+int64_t SubEdgeIndex::cellX(double x) const { return clampedCell(x, x0_, cell_, nx_); }
 
-int64_t SubEdgeIndex::cellY(double y) const
-{
-    const double c = std::floor((y - y0_) / cell_);
-    if (!(c > 0.0)) return 0;
-    return c >= static_cast<double>(ny_ - 1) ? ny_ - 1 : static_cast<int64_t>(c);
-}
+int64_t SubEdgeIndex::cellY(double y) const { return clampedCell(y, y0_, cell_, ny_); }
 
 void SubEdgeIndex::place(const Document& doc, int id)
 {

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quav::platform {
 
@@ -14,6 +15,31 @@ namespace {
 
 constexpr size_t kRandomPart = 6;   // the XXXXXX of mkstemp
 constexpr time_t kStaleSeconds = 60;  // a temporary untouched this long is no write in progress
+
+// Reads fd into `out` until its end, or until `out` is full unless it may grow, and closes
+// fd; nothing on a read error.
+std::optional<std::string> readAndClose(int fd, std::string out, bool grow)
+{
+    size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == out.size()) {
+            if (!grow) break;
+            out.resize(out.size() * 2);  // the file grew meanwhile, or is no regular file
+        }
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    out.resize(done);
+    return out;
+}
 
 }  // namespace
 
@@ -30,44 +56,14 @@ std::optional<std::string> readFile(const std::string& path)
     // growing a string chunk by chunk costs more than parsing it. One byte more than the
     // file holds, so that the read seeing its end needs no growth.
     std::string out(S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : size_t(65536), '\0');
-    size_t done = 0;
-    bool ok = true;
-    for (;;) {
-        if (done == out.size()) out.resize(out.size() * 2);  // the file grew meanwhile, or is no regular file
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    out.resize(done);
-    return out;
+    return readAndClose(fd, std::move(out), true);
 }
 
 std::optional<std::string> readFilePrefix(const std::string& path, size_t maxBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string out(maxBytes, '\0');
-    size_t done = 0;
-    bool ok = true;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    out.resize(done);
-    return out;
+    return readAndClose(fd, std::string(maxBytes, '\0'), false);
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes)
