@@ -70,6 +70,7 @@ struct RunStats {
     std::vector<std::int64_t> nzEach;  // entries assembled in each iteration, in order
     std::int64_t pointsEvaluated = 0;  // element form: point evaluations run
     std::int64_t pointsShared = 0;     // element form: point evaluations taken from another
+    int sweepsThreaded = 0;            // element form: sweeps kept from more than one thread
 };
 
 struct RunContext {
@@ -104,6 +105,9 @@ struct RunContext {
     // pay (automatic), or always or never (tests compare the two).
     enum class PointSharing { automatic, always, never };
     PointSharing sharePoints = PointSharing::automatic;
+    // Threads the element-form rows of an iteration are shared out between (elementsweep.h);
+    // 0: as many as the node count makes worth it. Results do not depend on it.
+    int sweepThreads = 0;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
 

@@ -35,24 +35,6 @@ bool callsFieldBuiltin(std::span<const Instr> group)
     return false;
 }
 
-// True when the Sub Variable group stores something the residual group reads (or stores a
-// residual itself): only then can the residual of a point depend on it. Sub variables
-// computed for the result files alone do not.
-bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup)
-{
-    bool stored[Instr::TargetCount] = {};
-    for (const Instr& in : code.group(subGroup))
-        if (in.kind == Instr::Store) stored[in.sel] = true;
-    if (stored[Instr::TRES]) return true;
-    for (const Instr& in : code.group(residualGroup)) {
-        if (in.kind != Instr::Push) continue;
-        if ((in.sel == Instr::U && stored[Instr::TU]) || (in.sel == Instr::SUB && stored[Instr::TSUB]) ||
-            (in.sel == Instr::INP && stored[Instr::TINP]) || (in.sel == Instr::TMP && stored[Instr::TTMP]) ||
-            (in.sel == Instr::LOC && stored[Instr::TLOC]))
-            return true;
-    }
-    return false;
-}
 
 // True when the instructions read a first derivative in x or y, the one point value that
 // differs between the triangles of a fan at the same place.
@@ -129,6 +111,22 @@ void edgeNormal(double xa, double ya, double xb, double yb, double& nx, double& 
 }
 
 }  // namespace
+
+bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup)
+{
+    bool stored[Instr::TargetCount] = {};
+    for (const Instr& in : code.group(subGroup))
+        if (in.kind == Instr::Store) stored[in.sel] = true;
+    if (stored[Instr::TRES]) return true;
+    for (const Instr& in : code.group(residualGroup)) {
+        if (in.kind != Instr::Push) continue;
+        if ((in.sel == Instr::U && stored[Instr::TU]) || (in.sel == Instr::SUB && stored[Instr::TSUB]) ||
+            (in.sel == Instr::INP && stored[Instr::TINP]) || (in.sel == Instr::TMP && stored[Instr::TTMP]) ||
+            (in.sel == Instr::LOC && stored[Instr::TLOC]))
+            return true;
+    }
+    return false;
+}
 
 void nodeElements(const NodeMesh& mesh, std::span<const int> attributes, int node, ElementKind kind,
                   std::vector<NodeElement>& out)
@@ -239,12 +237,42 @@ double prmvl2(const NodeElement& e, const QuadraturePoint& q, const NodeMesh& me
     return lv.t0 + alpha * lv.dt;
 }
 
-ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
-    : c_(c), lv_(lv), nvar_(c.p.nvar), kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()),
-      st_(c.stencils()),
-      values_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy),  c.real(c.work.ippht),
-              c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
-      field_(c.field(lv.u1)), pt_(c.point(-1)), recorder_(c.code.limits())
+SweepArrays SweepArrays::of(RunContext& c)
+{
+    SweepArrays a;
+    a.values = {c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy), c.real(c.work.ippht),
+                c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)};
+    a.sub = c.real(c.work.ipsphd);
+    a.inp = c.real(c.job.ipinp);
+    a.tmp = c.real(c.work.iptemp);
+    a.loc = c.real(c.work.ipvar);
+    a.eval = &c.eval;
+    a.stats = &c.stats;
+    a.failure = &c.failureDetail;
+    return a;
+}
+
+EvalPoint SweepArrays::point(RunContext& c, int node) const
+{
+    EvalPoint pt = c.point(node);
+    pt.u = values.u;
+    pt.ux = values.ux;
+    pt.uy = values.uy;
+    pt.ut = values.ut;
+    pt.uxx = values.uxx;
+    pt.uyy = values.uyy;
+    pt.uxy = values.uxy;
+    pt.sub = sub;
+    pt.inp = inp;
+    pt.tmp = tmp;
+    pt.loc = loc;
+    return pt;
+}
+
+ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv, const SweepArrays& arrays)
+    : c_(c), lv_(lv), arrays_(arrays), eval_(*arrays.eval), nvar_(c.p.nvar),
+      kind_(ElementKind::of(c.p.PARMX, c.p.PARMY)), mesh_(c.mesh()), st_(c.stencils()), values_(arrays.values),
+      field_(c.field(lv.u1)), pt_(arrays.point(c, -1)), recorder_(c.code.limits())
 {
     pt_.dt = lv.dt;
     const auto sub = c.code.group(lv.subGroup), residual = c.code.group(lv.residualGroup);
@@ -254,7 +282,6 @@ ElementResidual::ElementResidual(RunContext& c, const NewtonLevel& lv)
     needs_ = PointNeeds::of(c.code, subAtPoints_ ? lv.subGroup : 0, lv.residualGroup);
     second_ = needs_.second();
     gradient_ = needs_.ux || needs_.uy;
-    pt_.sub = c.real(c.work.ipsphd);
     if (subAtPoints_) sub_ = GroupRunner(c.code, lv.subGroup, pt_, field_);
     residual_ = GroupRunner(c.code, lv.residualGroup, pt_, field_);
     stored_[Instr::U] = values_.u;
@@ -632,23 +659,23 @@ void ElementResidual::evaluatePoint(size_t p, double* R)
             })) {
             std::copy_n(memo_.residuals(slot, *k), size_t(nvar_), R);
             for (const EvalRecorder::Value& w : memo_.writes(slot, *k)) stored_[w.what][w.index] = w.value;
-            ++c_.stats.pointsShared;
+            ++arrays_.stats->pointsShared;
             return;
         }
     }
-    ++c_.stats.pointsEvaluated;
+    ++arrays_.stats->pointsEvaluated;
     formPoint(p);
     std::fill(R, R + nvar_, 0.0);
     if (slot < 0) {
-        if (subAtPoints_) sub_.run(pt_, field_, c_.eval);
-        residual_.run(pt_, field_, c_.eval);
+        if (subAtPoints_) sub_.run(pt_, field_, eval_);
+        residual_.run(pt_, field_, eval_);
         return;
     }
     recorder_.begin();
-    c_.eval.recorder = &recorder_;
-    if (subAtPoints_) sub_.run(pt_, field_, c_.eval);
-    residual_.run(pt_, field_, c_.eval);
-    c_.eval.recorder = nullptr;
+    eval_.recorder = &recorder_;
+    if (subAtPoints_) sub_.run(pt_, field_, eval_);
+    residual_.run(pt_, field_, eval_);
+    eval_.recorder = nullptr;
     recorder_.finish(pt_);
     if (recorder_.replayable()) memo_.keep(slot, column_, recorder_, R, nvar_, node_);
 }
@@ -878,12 +905,10 @@ void PointMemo::keep(int slot, int column, const EvalRecorder& r, const double* 
     bytes_ += sizeof(Kept) + (k.readCount + k.writeCount) * sizeof(EvalRecorder::Value) + size_t(nvar) * sizeof(double);
 }
 
-ElementRows::ElementRows(RunContext& c, const NewtonLevel& lv)
-    : c_(c), lv_(lv), st_(c.stencils()),
-      nv_{c.real(c.work.ipphi),  c.real(c.work.ipphx),  c.real(c.work.ipphy), c.real(c.work.ippht),
-          c.real(c.work.ipphxx), c.real(c.work.ipphyy), c.real(c.work.ipphxy)},
-      field_(c.field(lv.u1)), pt_(c.point(-1)), sub_(c.code, lv.subGroup, pt_, field_), mesh_(c.mesh()),
-      element_(c, lv)
+ElementRows::ElementRows(RunContext& c, const NewtonLevel& lv, const SweepArrays& arrays)
+    : c_(c), lv_(lv), arrays_(arrays), eval_(*arrays.eval), st_(c.stencils()), nv_(arrays.values),
+      field_(c.field(lv.u1)), pt_(arrays.point(c, -1)), sub_(c.code, lv.subGroup, pt_, field_), mesh_(c.mesh()),
+      element_(c, lv, arrays)
 {
     pt_.dt = lv.dt;
     element_.shareInSweep();
@@ -908,12 +933,12 @@ bool ElementRows::rows(int node, MatrixEntries& m)
     pt_.sub = lv_.sub + size_t(nsub) * size_t(node);
     pt_.res = pert;
     std::fill(pert, pert + nvar, 0.0);
-    sub_.run(pt_, field_, c_.eval);
+    sub_.run(pt_, field_, eval_);
 
     element_.load(node);
     if (element_.empty()) {
         std::fill(base, base + nvar, 0.0);
-        c_.failureDetail = "node " + std::to_string(node + 1) + " has no element of nonzero size";
+        *arrays_.failure = "node " + std::to_string(node + 1) + " has no element of nonzero size";
         return false;
     }
     element_.evaluate(base);
@@ -941,10 +966,10 @@ bool ElementRows::rows(int node, MatrixEntries& m)
             const double v = cell;
             const double h = std::max(c_.p.DELP, std::fabs(v * c_.p.DELP));
             cell = v + h;
-            c_.eval.integrals.moved();
+            eval_.integrals.moved();
             element_.evaluatePerturbed(other, k, pert);
             cell = v;
-            c_.eval.integrals.putBack();
+            eval_.integrals.putBack();
             for (int e = 0; e < nvar; ++e) {
                 const double d = (pert[e] - base[e]) / h;
                 if (!(std::fabs(d) <= kZeroEntry)) m.append(row0 + e, column + 1, d);

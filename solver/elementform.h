@@ -51,10 +51,31 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace quav::solver {
+
+// Where the evaluations of one sweep read and write what is not the node's own: the point
+// arrays, the sub variables of the quadrature points, the run-wide inputs, temporaries and
+// locals, the interpreter's state, the counters and the failure text. A sweep on one
+// thread uses the run's own (of); a sweep shared out between threads gives each thread
+// copies (elementsweep.h).
+struct SweepArrays {
+    NodeValues values{};
+    double* sub = nullptr;
+    double* inp = nullptr;
+    double* tmp = nullptr;
+    double* loc = nullptr;
+    EvalState* eval = nullptr;
+    RunStats* stats = nullptr;
+    std::string* failure = nullptr;
+
+    static SweepArrays of(RunContext& c);
+    // The point of `node` (-1: none) as c.point gives it, on these arrays.
+    EvalPoint point(RunContext& c, int node) const;
+};
 
 // One quadrature point of an element: the shape-function values of the element's
 // vertices there (N[0] for the node whose residual is formed), its weight, its place.
@@ -82,6 +103,11 @@ struct ElementKind {
 
     static ElementKind of(int PARMX, int PARMY) { return {PARMX >= 1 && PARMY >= 1, PARMX >= 1}; }
 };
+
+// True when the Sub Variable group stores something the residual group reads (or stores a
+// residual itself): only then can the residual of a point depend on it, and only then does
+// it run at the points. Sub variables computed for the result files alone do not.
+bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup);
 
 // The elements of `node` (0-based) and their quadrature points into `out` (cleared
 // first): the element list of calfem with the points and weights of calelm's rule. attributes holds every node's attribute. Elements of zero area or length are
@@ -224,7 +250,8 @@ const PointMemo::Kept* PointMemo::find(int slot, int column, const Current& curr
 // other work-area scratch. Holds references to c and lv: both must outlive it.
 class ElementResidual {
 public:
-    ElementResidual(RunContext& c, const NewtonLevel& lv);
+    ElementResidual(RunContext& c, const NewtonLevel& lv) : ElementResidual(c, lv, SweepArrays::of(c)) {}
+    ElementResidual(RunContext& c, const NewtonLevel& lv, const SweepArrays& arrays);
 
     // Makes `node` (0-based) the node whose residual is formed: its elements, points,
     // twins and dependents.
@@ -279,6 +306,8 @@ private:
 
     RunContext& c_;
     const NewtonLevel& lv_;
+    SweepArrays arrays_;
+    EvalState& eval_;
     int nvar_ = 0;
     ElementKind kind_;
     NodeMesh mesh_;
@@ -339,7 +368,8 @@ bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res);
 // Holds references to c and lv, which must outlive it.
 class ElementRows {
 public:
-    ElementRows(RunContext& c, const NewtonLevel& lv);
+    ElementRows(RunContext& c, const NewtonLevel& lv) : ElementRows(c, lv, SweepArrays::of(c)) {}
+    ElementRows(RunContext& c, const NewtonLevel& lv, const SweepArrays& arrays);
 
     // The rows of node i; false, with c.failureDetail naming the node, when it has no
     // element of nonzero size.
@@ -348,6 +378,8 @@ public:
 private:
     RunContext& c_;
     const NewtonLevel& lv_;
+    SweepArrays arrays_;
+    EvalState& eval_;
     StencilTable st_;
     NodeValues nv_;
     EvalField field_;

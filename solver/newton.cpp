@@ -3,7 +3,7 @@
 #include "platform/numfmt.h"
 #include "qflib/qf_sparse.h"
 #include "solver/cells.h"
-#include "solver/elementform.h"
+#include "solver/elementsweep.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,10 +124,8 @@ bool assemble(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     if (p.METHOD == 1) {
         DifferenceRows rows(c, lv);
         for (int i = 0; i < p.nn; ++i) rows.rows(i, m);
-    } else {
-        ElementRows rows(c, lv);
-        for (int i = 0; i < p.nn; ++i)
-            if (!rows.rows(i, m)) return false;
+    } else if (!elementSweep(c, lv, m)) {
+        return false;
     }
     c.stats.assemblySeconds += secondsSince(assemblyStart);
     c.stats.nz = m.nz;

@@ -22,6 +22,7 @@ struct InProcessRun : RunCells {
     std::string dir, path;
     std::unique_ptr<RunContext> ctx;
     RunContext::PointSharing sharing = RunContext::PointSharing::automatic;  // for the run's element form
+    int threads = 0;  // of the run's element-form sweeps (0: as the run decides)
 
     InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20) : RunCells(words_)
     {
@@ -36,6 +37,7 @@ struct InProcessRun : RunCells {
     {
         ctx = std::make_unique<RunContext>(call(path));
         ctx->sharePoints = sharing;
+        ctx->sweepThreads = threads;
         try {
             runJob(*ctx);
         } catch (...) {

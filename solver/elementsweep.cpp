@@ -1,0 +1,388 @@
+#include "solver/elementsweep.h"
+
+#include "equations/bytecode.h"
+#include "solver/elementform.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quav::solver {
+
+namespace {
+
+namespace bc = quav::bytecode;
+
+constexpr int kNodesPerThread = 2500, kMostThreads = 4;
+
+// The classes an evaluation can store into and a later one read: the sub variables of the
+// points, inputs, temporaries, locals; their elements numbered one after the other.
+class Elements {
+public:
+    explicit Elements(const CodeLimits& L)
+    {
+        const int sizes[4] = {L.nsub, L.ninp, L.ntemp, L.nsym};
+        for (int k = 0; k < 4; ++k) {
+            start_[size_t(k)] = total_;
+            size_[size_t(k)] = std::max(sizes[k], 0);
+            total_ += size_[size_t(k)];
+        }
+    }
+    int total() const { return total_; }
+    // The element a push reads, or -1 (a class not listed, or outside it).
+    int read(const Instr& in) const
+    {
+        switch (in.sel) {
+        case Instr::SUB: return at(0, in.index);
+        case Instr::INP: return at(1, in.index);
+        case Instr::TMP: return at(2, in.index);
+        case Instr::LOC: return at(3, in.index);
+        default: return -1;
+        }
+    }
+    // The element a store writes, or -1.
+    int stored(const Instr& in) const
+    {
+        switch (in.sel) {
+        case Instr::TSUB: return at(0, in.index);
+        case Instr::TINP: return at(1, in.index);
+        case Instr::TTMP: return at(2, in.index);
+        case Instr::TLOC: return at(3, in.index);
+        default: return -1;
+        }
+    }
+    bool isSub(int e) const { return e >= start_[0] && e < start_[0] + size_[0]; }
+
+private:
+    int at(int k, int index) const
+    {
+        if (k < 0 || index < 0 || index >= size_[size_t(k)]) return -1;
+        return start_[size_t(k)] + index;
+    }
+    std::array<int, 4> start_{}, size_{};
+    int total_ = 0;
+};
+
+using Marks = std::vector<char>;
+
+// Whether the groups, run one after the other as one evaluation, store every element of
+// `watched` they read before reading it, on every path through their jumps. The elements
+// stored on every path to each instruction are found by the usual forward analysis: all
+// assumed stored, then taken away until nothing changes.
+bool storedBeforeRead(const CompiledCode& code, std::span<const int> groups, const Elements& E, const Marks& watched)
+{
+    const size_t total = size_t(E.total());
+    Marks entry(total, 0);
+    for (const int g : groups) {
+        const auto instrs = code.group(g);
+        const size_t n = instrs.size();
+        if (n == 0) continue;
+        std::vector<Marks> in(n, Marks(total, 1));
+        in[0] = entry;
+        const auto successors = [&](size_t i, size_t out[2]) {
+            const Instr& x = instrs[i];
+            if (x.kind == Instr::Jump) {
+                out[0] = size_t(x.target);
+                return 1;
+            }
+            out[0] = i + 1;
+            if (x.kind != Instr::JumpIfFalse) return 1;
+            out[1] = size_t(x.target);
+            return 2;
+        };
+        const auto after = [&](size_t i) {
+            Marks out = in[i];
+            if (instrs[i].kind == Instr::Store)
+                if (const int e = E.stored(instrs[i]); e >= 0) out[size_t(e)] = 1;
+            return out;
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t i = 0; i < n; ++i) {
+                const Marks out = after(i);
+                size_t next[2];
+                const int count = successors(i, next);
+                for (int s = 0; s < count; ++s) {
+                    if (next[s] >= n) continue;
+                    Marks& to = in[next[s]];
+                    for (size_t e = 0; e < total; ++e)
+                        if (to[e] && !out[e]) {
+                            to[e] = 0;
+                            changed = true;
+                        }
+                }
+            }
+        }
+        Marks exit(total, 1);
+        for (size_t i = 0; i < n; ++i) {
+            if (instrs[i].kind == Instr::Push)
+                if (const int e = E.read(instrs[i]); e >= 0 && watched[size_t(e)] && !in[i][size_t(e)]) return false;
+            const Marks out = after(i);
+            size_t next[2];
+            const int count = successors(i, next);
+            for (int s = 0; s < count; ++s)
+                if (next[s] >= n)
+                    for (size_t e = 0; e < total; ++e) exit[e] = char(exit[e] && out[e]);
+        }
+        entry = exit;
+    }
+    return true;
+}
+
+// A value no evaluation computes: a signalling NaN, which arithmetic never returns (it
+// returns quiet ones). The copies start with it where an evaluation can store; what still
+// holds it at the end was not stored by that thread.
+constexpr std::uint64_t kUnstoredBits = 0x7FF4'0000'5157'0001ULL;
+
+double unstored() { return std::bit_cast<double>(kUnstoredBits); }
+bool isUnstored(double v) { return std::bit_cast<std::uint64_t>(v) == kUnstoredBits; }
+
+// The upper bound of the triplets of one node's rows: nvar^2 per node that can be moved.
+std::int64_t rowBound(const NodeMesh& mesh, int node, int nvar)
+{
+    std::int64_t nodes = 1;
+    const auto list = mesh.list(node);
+    for (size_t k = 1; k < list.size(); ++k) nodes += std::int64_t(mesh.list(list[k] - 1).size());
+    return nodes * nvar * nvar;
+}
+
+// One thread's share of a sweep and everything it writes that is not a node's own.
+struct Share {
+    int first = 0, last = 0;  // nodes [first, last)
+    std::vector<double> iterate;
+    NewtonLevel lv;
+    std::vector<double> point;  // u .. uxy, nvar each
+    std::vector<double> sub, inp, tmp, loc;
+    EvalState eval;
+    int warnings = 0;
+    RunStats stats;
+    std::string failure;
+    std::vector<double> values;
+    std::vector<int> rows, cols;
+    MatrixEntries m;
+    bool whole = false;  // every row made without an evaluation error or a failure
+
+    SweepArrays arrays()
+    {
+        SweepArrays a;
+        const size_t nv = point.size() / 7;
+        double* p = point.data();
+        a.values = {p, p + nv, p + 2 * nv, p + 3 * nv, p + 4 * nv, p + 5 * nv, p + 6 * nv};
+        a.sub = sub.data();
+        a.inp = inp.data();
+        a.tmp = tmp.data();
+        a.loc = loc.data();
+        a.eval = &eval;
+        a.stats = &stats;
+        a.failure = &failure;
+        return a;
+    }
+
+    void reserve(std::int64_t more)
+    {
+        if (m.nz + more <= m.capacity) return;
+        const size_t size = size_t(std::max<std::int64_t>(2 * m.capacity, m.nz + more));
+        values.resize(size);
+        rows.resize(size);
+        cols.resize(size);
+        m.values = values.data();
+        m.rows = rows.data();
+        m.cols = cols.data();
+        m.capacity = std::int64_t(size);
+    }
+
+    void run(RunContext& c, const NodeMesh& mesh)
+    {
+        const int nvar = c.p.nvar;
+        const IntegralPass integrals(eval.integrals, lv.u1);
+        ElementRows builder(c, lv, arrays());
+        for (int i = first; i < last; ++i) {
+            reserve(rowBound(mesh, i, nvar));
+            if (!builder.rows(i, m) || eval.evalErrors > 0 || warnings > 0) return;
+        }
+        whole = true;
+    }
+};
+
+// A copy of `count` values at `from` for a share: those an evaluation can store (watched)
+// marked unstored.
+std::vector<double> copyFor(const double* from, int count, const Marks* watched, size_t offset)
+{
+    std::vector<double> v(size_t(std::max(count, 0)) + 1, 0.0);
+    for (size_t k = 0; k + 1 < v.size(); ++k)
+        v[k] = watched && (*watched)[offset + k] ? unstored() : from[k];
+    return v;
+}
+
+// Every value a share stored, onto the run's array: shares in node order, so the last
+// store wins as on one thread.
+void merge(double* to, std::span<const double> from)
+{
+    for (size_t k = 0; k < from.size(); ++k)
+        if (!isUnstored(from[k])) to[k] = from[k];
+}
+
+bool serialSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
+{
+    ElementRows rows(c, lv);
+    for (int i = 0; i < c.p.nn; ++i)
+        if (!rows.rows(i, m)) return false;
+    return true;
+}
+
+int threadCount(const RunContext& c)
+{
+    const int n = std::max(c.p.nn, 0);
+    int threads = c.sweepThreads;
+    if (threads <= 0)
+        threads = std::clamp(std::min<int>(n / kNodesPerThread, int(std::thread::hardware_concurrency())), 1,
+                             kMostThreads);
+    return std::clamp(threads, 1, std::max(n, 1));
+}
+
+// What the groups of a sweep can store (for the points: sub variables too).
+Marks storedBy(const CompiledCode& code, std::span<const int> groups, const Elements& E, bool subs)
+{
+    Marks m(size_t(E.total()), 0);
+    for (const int g : groups)
+        for (const Instr& in : code.group(g))
+            if (in.kind == Instr::Store)
+                if (const int e = E.stored(in); e >= 0 && (subs || !E.isSub(e))) m[size_t(e)] = 1;
+    return m;
+}
+
+// The elements the sweep stores that an evaluation must not read before storing them: the
+// inputs, temporaries and locals any group of it stores; at the points also the sub
+// variables the groups there store (at the node they are the node's own).
+struct Watched {
+    Marks node, points;
+    std::vector<int> atPoints;
+};
+
+Watched watchedBy(const CompiledCode& code, int subGroup, int residualGroup, const Elements& E)
+{
+    Watched w;
+    w.atPoints = subFeedsResidual(code, subGroup, residualGroup) ? std::vector<int>{subGroup, residualGroup}
+                                                                 : std::vector<int>{residualGroup};
+    const int all[] = {subGroup, residualGroup};
+    w.node = storedBy(code, all, E, false);
+    w.points = w.node;
+    const Marks subs = storedBy(code, w.atPoints, E, true);
+    for (size_t e = 0; e < subs.size(); ++e)
+        if (E.isSub(int(e))) w.points[e] = subs[e];
+    return w;
+}
+
+}  // namespace
+
+bool sweepShareable(const CompiledCode& code, int subGroup, int residualGroup)
+{
+    for (const int g : {subGroup, residualGroup})
+        for (const Instr& in : code.group(g)) {
+            if (in.kind == Instr::Print || in.kind == Instr::Shift || in.kind == Instr::Discard) return false;
+            if (in.kind == Instr::Call && in.sel == bc::RESTART) return false;
+        }
+    const Elements E(code.limits());
+    const Watched w = watchedBy(code, subGroup, residualGroup, E);
+    const int atNode[] = {subGroup};
+    return storedBeforeRead(code, atNode, E, w.node) && storedBeforeRead(code, w.atPoints, E, w.points);
+}
+
+bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
+{
+    const int threads = threadCount(c);
+    if (threads == 1 || !sweepShareable(c.code, lv.subGroup, lv.residualGroup)) return serialSweep(c, lv, m);
+
+    const int nn = c.p.nn, nvar = c.p.nvar, nsub = c.p.nsub;
+    const CodeLimits& L = c.code.limits();
+    const Elements E(L);
+    const Marks watched = watchedBy(c.code, lv.subGroup, lv.residualGroup, E).points;
+    const NodeMesh mesh = c.mesh();
+    const SweepArrays own = SweepArrays::of(c);
+    const size_t nv = size_t(std::max(nvar, 0));
+
+    // What a sweep thrown away must leave as it found: the nodes' sub variables and
+    // residual slices.
+    const size_t values = nv * size_t(nn), subs = size_t(std::max(nsub, 0)) * size_t(nn);
+    const std::vector<double> keptSub(lv.sub, lv.sub + subs);
+    const std::vector<double> keptF(c.real(c.work.ipf), c.real(c.work.ipf) + values);
+    const std::vector<double> keptFd(c.real(c.work.ipfd), c.real(c.work.ipfd) + values);
+
+    std::vector<Share> shares(static_cast<size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+        Share& s = shares[size_t(t)];
+        s.first = int(std::int64_t(nn) * t / threads);
+        s.last = int(std::int64_t(nn) * (t + 1) / threads);
+        s.iterate.assign(lv.u1, lv.u1 + values);
+        s.lv = lv;
+        s.lv.u1 = s.iterate.data();
+        s.point.assign(7 * nv, unstored());
+        s.sub = copyFor(own.sub, L.nsub, &watched, 0);
+        s.inp = copyFor(own.inp, L.ninp, &watched, size_t(L.nsub));
+        s.tmp = copyFor(own.tmp, L.ntemp, &watched, size_t(L.nsub + L.ninp));
+        s.loc = copyFor(own.loc, L.nsym, &watched, size_t(L.nsub + L.ninp + L.ntemp));
+        s.eval.warnings = &s.warnings;
+        const std::int64_t estimate = (m.nz > 0 ? m.nz : c.stats.nz) / threads + 64;
+        s.reserve(estimate);
+    }
+
+    // No exception leaves a thread: a share that threw is not whole, and the sweep on one
+    // thread meets the same trouble where it belongs.
+    const auto work = [&](Share& s) {
+        try {
+            s.run(c, mesh);
+        } catch (...) {
+            s.whole = false;
+        }
+    };
+    std::vector<std::thread> workers;
+    std::vector<char> started(size_t(threads), 0);
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work, std::ref(shares[size_t(t)]));
+            started[size_t(t)] = 1;
+        } catch (const std::system_error&) {
+        }
+    }
+    for (int t = 0; t < threads; ++t)
+        if (!started[size_t(t)]) work(shares[size_t(t)]);
+    for (std::thread& w : workers) w.join();
+
+    if (!std::all_of(shares.begin(), shares.end(), [](const Share& s) { return s.whole; })) {
+        std::copy(keptSub.begin(), keptSub.end(), lv.sub);
+        std::copy(keptF.begin(), keptF.end(), c.real(c.work.ipf));
+        std::copy(keptFd.begin(), keptFd.end(), c.real(c.work.ipfd));
+        return serialSweep(c, lv, m);
+    }
+
+    for (const Share& s : shares) {
+        const std::int64_t room = std::clamp<std::int64_t>(m.capacity - m.nz, 0, s.m.nz);
+        std::copy_n(s.values.data(), room, m.values + m.nz);
+        std::copy_n(s.rows.data(), room, m.rows + m.nz);
+        std::copy_n(s.cols.data(), room, m.cols + m.nz);
+        m.nz += s.m.nz;
+        double* const arrays[] = {own.values.u, own.values.ux, own.values.uy, own.values.ut,
+                                        own.values.uxx, own.values.uyy, own.values.uxy};
+        for (size_t k = 0; k < 7; ++k)
+            merge(arrays[k], std::span<const double>(s.point).subspan(k * nv, nv));
+        // (each copy holds one value more than its class, so that none is empty)
+        merge(own.sub, std::span<const double>(s.sub).first(s.sub.size() - 1));
+        merge(own.inp, std::span<const double>(s.inp).first(s.inp.size() - 1));
+        merge(own.tmp, std::span<const double>(s.tmp).first(s.tmp.size() - 1));
+        merge(own.loc, std::span<const double>(s.loc).first(s.loc.size() - 1));
+        c.stats.pointsEvaluated += s.stats.pointsEvaluated;
+        c.stats.pointsShared += s.stats.pointsShared;
+    }
+    ++c.stats.sweepsThreaded;
+    return true;
+}
+
+}  // namespace quav::solver

@@ -1,0 +1,298 @@
+// The element-form rows of a Newton iteration shared out between threads must be those of
+// one thread bit for bit: the triplets in their order, the residuals, the sub variables,
+// what the run-wide arrays and the point arrays hold after the sweep, and a whole run's
+// log and files. Equations whose evaluations depend on their order (a value read before it
+// is stored, a trace) stay on one thread; a sweep in which an evaluation meets an error is
+// made again on one thread, so the lines and counts come out in order.
+#include "elementjobs.h"
+#include "jobwriter.h"
+#include "qflib/qf_sparse.h"
+#include "solver/elementsweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace quav::solver::testing {
+namespace {
+
+// `then` runs when the condition on the stack rounds to nonzero.
+void ifThen(Code& c, const std::function<void(Code&)>& then)
+{
+    Code block(*c.constants);
+    then(block);
+    c.b.jump(bc::JumpIfFalse, block.b.size());
+    c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+struct Sweep {
+    std::vector<double> values, F, sub, tmp, loc, point;
+    std::vector<int> rows, cols;
+    int evalErrors = 0, threaded = 0;
+};
+
+// One assembly sweep on `threads` threads, from the same run-wide values each time.
+Sweep sweep(RunContext& c, const NewtonLevel& lv, int threads)
+{
+    double* tmp = c.real(c.work.iptemp);
+    double* loc = c.real(c.work.ipvar);
+    double* point = c.real(c.work.ipphi);
+    std::fill(tmp, tmp + c.p.ntemp, 0.25);
+    std::fill(loc, loc + c.p.nsym, 0.5);
+    std::fill(point, point + c.p.nvar, -1.0);
+    std::fill(lv.sub, lv.sub + c.p.nn * c.p.nsub, 3.0);
+    c.sweepThreads = threads;
+    c.eval.evalErrors = 0;
+    c.stats.sweepsThreaded = 0;
+    Sweep s;
+    s.values.resize(size_t(c.kmatrx));
+    s.rows.resize(size_t(c.kmatrx));
+    s.cols.resize(size_t(c.kmatrx));
+    MatrixEntries m;
+    m.values = s.values.data();
+    m.rows = s.rows.data();
+    m.cols = s.cols.data();
+    m.capacity = c.kmatrx;
+    {
+        const IntegralPass pass(c.eval.integrals, lv.u1);
+        EXPECT_TRUE(elementSweep(c, lv, m)) << c.failureDetail;
+    }
+    s.values.resize(size_t(m.nz));
+    s.rows.resize(size_t(m.nz));
+    s.cols.resize(size_t(m.nz));
+    s.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
+    s.sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
+    s.tmp.assign(tmp, tmp + c.p.ntemp);
+    s.loc.assign(loc, loc + c.p.nsym);
+    s.point.assign(point, point + c.p.nvar);
+    s.evalErrors = c.eval.evalErrors;
+    s.threaded = c.stats.sweepsThreaded;
+    return s;
+}
+
+struct SweepCase {
+    const char* name;
+    bool shareable;
+    std::function<void(Code&)> residual;  // stores its own residual
+    std::function<void(Code&)> sub;       // the Sub Variable group, or none
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadedSweepCases : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(ThreadedSweepCases, SweepIsTheSameOnOneAndThreeThreads)
+{
+    const SweepCase& sc = GetParam();
+    const TestMesh mesh = discMesh(4, 1);
+    TestJob job;
+    job.mesh = mesh;
+    job.nsub = sc.sub ? 1 : 0;
+    job.ntemp = 2;
+    job.nsym = 3;
+    job.METHOD = 2;
+    job.PARMX = job.PARMY = 1;
+    job.IPRN = 0;
+    job.DELT = 0.25;
+    Code initial(job.constants);
+    initial.u().residual();
+    job.setGroup(kGroupInitial, initial);
+    Code equation(job.constants);
+    sc.residual(equation);
+    job.setGroup(kGroupEquation, equation);
+    if (sc.sub) {
+        Code sub(job.constants);
+        sc.sub(sub);
+        job.setGroup(kGroupSubVariable, sub);
+    }
+    InProcessRun run(testFolder(), withTables(job.text(), discTables(mesh)), 1 << 22);
+    run.run();
+    ASSERT_EQ(run.isolve, 0) << run.file(".LOG");
+    RunContext& c = *run.ctx;
+    EXPECT_EQ(sweepShareable(c.code, kGroupSubVariable, kGroupEquation), sc.shareable);
+    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> value(0.5, 1.5);
+    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
+        lv.u1[i] = value(rng);
+        const_cast<double*>(lv.u0)[i] = value(rng);
+    }
+    const Sweep one = sweep(c, lv, 1);
+    const Sweep three = sweep(c, lv, 3);
+    EXPECT_EQ(one.threaded, 0);
+    EXPECT_EQ(three.threaded, sc.shareable ? 1 : 0);
+    EXPECT_EQ(three.rows, one.rows);
+    EXPECT_EQ(three.cols, one.cols);
+    EXPECT_TRUE(sameBits(three.values, one.values));
+    EXPECT_TRUE(sameBits(three.F, one.F));
+    EXPECT_TRUE(sameBits(three.sub, one.sub));
+    EXPECT_TRUE(sameBits(three.tmp, one.tmp));
+    EXPECT_TRUE(sameBits(three.loc, one.loc));
+    EXPECT_TRUE(sameBits(three.point, one.point));
+    EXPECT_EQ(three.evalErrors, one.evalErrors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Equations, ThreadedSweepCases,
+    ::testing::Values(
+        // The diffusion example: a local stored on every path before it is read, the normal
+        // flux on the boundary; the sub variable an area integral the residual does not read.
+        SweepCase{"LocalStoredFirst", true,
+                  [](Code& c) {
+                      c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract)
+                          .store(bc::Local, 1);
+                      c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
+                      ifThen(c, [](Code& then) {
+                          then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
+                              .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
+                      });
+                      c.push(bc::Local, 1).residual();
+                  },
+                  [](Code& s) { s.c(1).c(1).call(bc::INTEGRAL2).store(bc::Sub); }},
+        // Temporaries and a local stored only by the first nodes and only at some points,
+        // never read: after the sweep they hold what the last store in node order left,
+        // which no thread but the first made. The state variable stored too.
+        SweepCase{"StoresInPartOfTheNodes", true,
+                  [](Code& c) {
+                      c.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).push(bc::StateY2).op(bc::Subtract)
+                          .residual();
+                      c.c(2).call(bc::ATTRIBUTE).c(6).op(bc::Less);
+                      ifThen(c, [](Code& then) {
+                          then.x().c(2).call(bc::ATTRIBUTE).op(bc::Multiply).store(bc::Temporary, 1);
+                          then.push(bc::StateX).store(bc::Local, 3);
+                      });
+                      c.y().c(0.0).op(bc::Greater);
+                      ifThen(c, [](Code& then) { then.u().c(2.0).op(bc::Multiply).store(bc::State); });
+                  },
+                  nullptr},
+        // A sub variable the residual reads, with an integral: it runs at every point.
+        SweepCase{"IntegralAtThePoints", true,
+                  [](Code& c) {
+                      c.push(bc::StateT).push(bc::Sub).c(1e-2).op(bc::Multiply).op(bc::Add).push(bc::StateX2)
+                          .op(bc::Subtract).push(bc::StateY2).op(bc::Subtract).residual();
+                  },
+                  [](Code& s) {
+                      s.c(1).c(1).call(bc::INTEGRAL2).u().u().op(bc::Multiply).op(bc::Add).store(bc::Sub);
+                  }},
+        // A local read before it is stored, and a temporary stored only in part of the
+        // domain and read everywhere: each evaluation reads what the one before left.
+        SweepCase{"ReadBeforeStored", false,
+                  [](Code& c) {
+                      c.push(bc::Local, 2).c(1e-3).op(bc::Multiply).push(bc::Temporary, 1).op(bc::Add)
+                          .push(bc::StateT).op(bc::Add).push(bc::StateY2).op(bc::Subtract).residual();
+                      c.c(2.0).x().op(bc::Multiply).call(bc::AINT).store(bc::Local, 2);
+                      c.x().c(0.25).op(bc::Greater);
+                      ifThen(c, [](Code& then) { then.c(0.125).store(bc::Temporary, 1); });
+                  },
+                  nullptr},
+        // A local stored on one branch only, then read.
+        SweepCase{"StoredOnOneBranch", false,
+                  [](Code& c) {
+                      c.x().c(0.0).op(bc::Greater);
+                      ifThen(c, [](Code& then) { then.u().store(bc::Local, 1); });
+                      c.push(bc::StateT).push(bc::Local, 1).op(bc::Add).push(bc::StateX2).op(bc::Subtract)
+                          .residual();
+                  },
+                  nullptr}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A diffusion run on the square: the equations as given, on one thread and on three.
+struct ThreadedRuns {
+    InProcessRun one, three;
+
+    explicit ThreadedRuns(const std::function<void(Code&)>& equation)
+        : one(testFolder() + "one", job(equation), 1 << 22), three(testFolder() + "three", job(equation), 1 << 22)
+    {
+        // Each run from a fresh sparse solver: the factors one run leaves would serve the next.
+        const auto fresh = [] {
+            QF_SparseReuse(0);
+            QF_SparseReuse(1);
+        };
+        for (InProcessRun* r : {&one, &three}) {
+            r->threads = r == &one ? 1 : 3;
+            fresh();
+            r->run();
+        }
+    }
+
+    static std::string job(const std::function<void(Code&)>& equation)
+    {
+        TestJob job;
+        job.mesh = squareMesh(8, 0.2, 5, true);
+        job.METHOD = 2;
+        job.PARMX = job.PARMY = 1;
+        job.IPRT = 2;
+        job.IPRN = 1;
+        job.nsym = 2;
+        job.DELT = 0.01;
+        job.LMAX = 4;
+        job.times = {0.02};
+        Code initial(job.constants);
+        initial.u().x().op(bc::Subtract).residual();
+        job.setGroup(kGroupInitial, initial);
+        Code code(job.constants);
+        code.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
+        equation(code);
+        code.push(bc::Local, 1).residual();
+        job.setGroup(kGroupEquation, code);
+        return job.text();
+    }
+
+    void expectSameOutput() const
+    {
+        EXPECT_EQ(three.file(".LOG"), one.file(".LOG"));
+        EXPECT_EQ(three.isolve, one.isolve);
+        EXPECT_EQ(three.nwrn, one.nwrn);
+        EXPECT_EQ(three.nerr, one.nerr);
+        for (const char* extension : {".OUT", ".RST", ".QVO"}) EXPECT_EQ(three.file(extension), one.file(extension));
+    }
+};
+
+TEST(ThreadedSweep, RunIsTheSameOnOneAndThreeThreads)
+{
+    const ThreadedRuns runs([](Code&) {});
+    EXPECT_EQ(runs.one.ctx->stats.sweepsThreaded, 0);
+    EXPECT_EQ(runs.three.ctx->stats.sweepsThreaded, runs.three.ctx->stats.newtonIterations);
+    runs.expectSameOutput();
+}
+
+// Left of x = 0.3 the square root of a negative number: one evaluation error (a W0013 line
+// and one warning) per point evaluated there. The sweeps that meet them are made again on
+// one thread, so the lines and counts are those of one thread.
+TEST(ThreadedSweep, EvaluationErrorsComeOutInOrder)
+{
+    const ThreadedRuns runs([](Code& equation) {
+        equation.x().c(0.3).op(bc::Less);
+        ifThen(equation, [](Code& then) {
+            then.x().c(0.3).op(bc::Subtract).call(bc::SQRT).c(1e-9).op(bc::Multiply).push(bc::Local, 1).op(bc::Add)
+                .store(bc::Local, 1);
+        });
+    });
+    EXPECT_NE(runs.one.file(".LOG").find("W0013"), std::string::npos) << runs.one.file(".LOG");
+    // (the initial values' sweeps are shared out)
+    EXPECT_LT(runs.three.ctx->stats.sweepsThreaded, runs.three.ctx->stats.newtonIterations);
+    runs.expectSameOutput();
+}
+
+// A trace of u on the boundary: the equations stay on one thread.
+TEST(ThreadedSweep, TracesComeOutInOrder)
+{
+    const ThreadedRuns runs([](Code& equation) {
+        equation.c(1).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater);
+        ifThen(equation, [](Code& then) { then.u().op(bc::Print); });
+    });
+    EXPECT_NE(runs.one.file(".LOG").find("Group=equation"), std::string::npos) << runs.one.file(".LOG");
+    // (the initial values' sweeps are shared out)
+    EXPECT_LT(runs.three.ctx->stats.sweepsThreaded, runs.three.ctx->stats.newtonIterations);
+    runs.expectSameOutput();
+}
+
+}  // namespace
+}  // namespace quav::solver::testing
