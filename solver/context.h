@@ -73,6 +73,8 @@ struct RunStats {
     int sweepsThreaded = 0;            // element form: sweeps kept from more than one thread
 };
 
+class NodeSetups;
+
 struct RunContext {
     explicit RunContext(const RunCall& c);
 
@@ -108,6 +110,8 @@ struct RunContext {
     // Threads the element-form rows of an iteration are shared out between (elementsweep.h);
     // 0: as many as the node count makes worth it. Results do not depend on it.
     int sweepThreads = 0;
+    // The element form's node setups, kept from one Newton iteration to the next.
+    std::shared_ptr<NodeSetups> nodeSetups;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
 

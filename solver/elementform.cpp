@@ -249,6 +249,7 @@ SweepArrays SweepArrays::of(RunContext& c)
     a.eval = &c.eval;
     a.stats = &c.stats;
     a.failure = &c.failureDetail;
+    a.setups = c.nodeSetups.get();
     return a;
 }
 
@@ -358,30 +359,23 @@ void ElementResidual::load(int node)
     const EvalPoint own = c_.point(node);
     pt_.node = own.node;
     pt_.neighbours = own.neighbours;
-    nodeElements(mesh_, field_.attributes, node, kind_, elements_);
-
-    // Local numbers of the vertices: the node first, then the others in order of use.
-    localNode_.clear();
-    points_.clear();
-    localNode_.push_back(node);
-    local_.resize(elements_.size());
-    for (size_t t = 0; t < elements_.size(); ++t) {
-        const NodeElement& e = elements_[t];
-        for (int C = 0; C < e.vertices; ++C) {
-            const int v = e.vertex[size_t(C)];
-            const auto at = std::find(localNode_.begin(), localNode_.end(), v);
-            local_[t][size_t(C)] = int(at - localNode_.begin());
-            if (at == localNode_.end()) localNode_.push_back(v);
-        }
-        // A point where N0 is 0 adds exactly nothing; it is a point of a neighbour's own
-        // fan, where it is evaluated (with its errors counted) for that neighbour's row.
-        for (int q = 0; q < e.npoints; ++q) {
-            const double factor = e.points[size_t(q)].N[0] * e.points[size_t(q)].weight;
-            if (factor != 0.0) points_.push_back({int(t), q, factor, -1});
-        }
+    NodeSetup* kept = arrays_.setups ? arrays_.setups->at(node) : nullptr;
+    if (kept && kept->made && kept->readsGradient == readsGradient_) {
+        elements_ = kept->elements;
+        local_ = kept->local;
+        geometry_ = kept->geometry;
+        localNode_ = kept->localNode;
+        stencilUsers_ = kept->stencilUsers;
+        elementStart_ = kept->elementStart;
+        vertexElements_ = kept->vertexElements;
+        dependentStart_ = kept->dependentStart;
+        stencilDependents_ = kept->stencilDependents;
+        shapes_ = kept->shapes;
+        dependents_ = kept->dependents;
+        points_ = kept->points;
+    } else {
+        setUp(node, kept);
     }
-    findTwins();
-    linkDependents();
 
     // The memo's slot of each point that is evaluated: named by the vertices whose shape
     // functions are not 0 there, and their values.
@@ -409,6 +403,45 @@ void ElementResidual::load(int node)
             slot_[p] = memo_.slot(g[0], n[0], g[1], n[1], node);
         }
 
+    const size_t locals = localNode_.size(), nv = size_t(nvar_), n = points_.size();
+    theta_.resize(locals * nv);
+    rate_.resize(locals * nv);
+    nodal_.resize(locals * 3 * nv);
+    gradients_.resize(elements_.size() * 2 * nv);
+    baseResidual_.resize(nv);
+    baseR_.resize(n * nv);
+    perturbedR_.resize(n * nv);
+    affected_.assign(n, 0);
+}
+
+
+void ElementResidual::setUp(int node, NodeSetup* kept)
+{
+    nodeElements(mesh_, field_.attributes, node, kind_, elements_);
+
+    // Local numbers of the vertices: the node first, then the others in order of use.
+    localNode_.clear();
+    points_.clear();
+    localNode_.push_back(node);
+    local_.resize(elements_.size());
+    for (size_t t = 0; t < elements_.size(); ++t) {
+        const NodeElement& e = elements_[t];
+        for (int C = 0; C < e.vertices; ++C) {
+            const int v = e.vertex[size_t(C)];
+            const auto at = std::find(localNode_.begin(), localNode_.end(), v);
+            local_[t][size_t(C)] = int(at - localNode_.begin());
+            if (at == localNode_.end()) localNode_.push_back(v);
+        }
+        // A point where N0 is 0 adds exactly nothing; it is a point of a neighbour's own
+        // fan, where it is evaluated (with its errors counted) for that neighbour's row.
+        for (int q = 0; q < e.npoints; ++q) {
+            const double factor = e.points[size_t(q)].N[0] * e.points[size_t(q)].weight;
+            if (factor != 0.0) points_.push_back({int(t), q, factor, -1});
+        }
+    }
+    findTwins();
+    linkDependents();
+
     // The gradient's differences and denominator of each element, as prmvl2 forms them.
     geometry_.resize(elements_.size());
     for (size_t t = 0; t < elements_.size(); ++t) {
@@ -426,7 +459,7 @@ void ElementResidual::load(int node)
     }
 
     // Which local vertices' stencils hold a node, and which elements a local vertex is in.
-    const size_t locals = localNode_.size(), nv = size_t(nvar_), n = points_.size();
+    const size_t locals = localNode_.size();
     stencilUsers_.clear();
     for (size_t L = 0; L < locals; ++L) {
         const int v = localNode_[L];
@@ -447,14 +480,48 @@ void ElementResidual::load(int node)
                 vertexElements_[size_t(fill[size_t(local_[t][size_t(C)])]++)] = int(t);
     }
 
-    theta_.resize(locals * nv);
-    rate_.resize(locals * nv);
-    nodal_.resize(locals * 3 * nv);
-    gradients_.resize(elements_.size() * 2 * nv);
-    baseResidual_.resize(nv);
-    baseR_.resize(n * nv);
-    perturbedR_.resize(n * nv);
-    affected_.assign(n, 0);
+    if (!kept) return;
+    if (kept->made) arrays_.setups->give(kept->bytes());
+    kept->made = false;
+    kept->readsGradient = readsGradient_;
+    kept->elements = elements_;
+    kept->local = local_;
+    kept->geometry = geometry_;
+    kept->localNode = localNode_;
+    kept->stencilUsers = stencilUsers_;
+    kept->elementStart = elementStart_;
+    kept->vertexElements = vertexElements_;
+    kept->dependentStart = dependentStart_;
+    kept->stencilDependents = stencilDependents_;
+    kept->shapes = shapes_;
+    kept->dependents = dependents_;
+    kept->points = points_;
+    kept->made = arrays_.setups->take(kept->bytes());
+    if (!kept->made) *kept = NodeSetup{};
+}
+
+size_t ElementResidual::NodeSetup::bytes() const
+{
+    const auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return sizeof(NodeSetup) + of(elements) + of(local) + of(geometry) + of(localNode) + of(stencilUsers) +
+           of(elementStart) + of(vertexElements) + of(dependentStart) + of(stencilDependents) + of(shapes) +
+           of(dependents) + of(points);
+}
+
+void NodeSetups::prepare(int nodes)
+{
+    const size_t kept = std::min(size_t(std::max(nodes, 0)), kBudgetBytes / kBytesPerNode);
+    if (entries_.size() != kept) {
+        entries_ = std::vector<ElementResidual::NodeSetup>(kept);
+        used_ = 0;
+    }
+}
+
+bool NodeSetups::take(size_t bytes)
+{
+    if (used_.fetch_add(bytes) + bytes <= kBudgetBytes) return true;
+    used_.fetch_sub(bytes);
+    return false;
 }
 
 void ElementResidual::formVertex(size_t L, int k, bool second)

@@ -48,6 +48,7 @@
 #include "solver/jacobian.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -71,6 +72,7 @@ struct SweepArrays {
     EvalState* eval = nullptr;
     RunStats* stats = nullptr;
     std::string* failure = nullptr;
+    NodeSetups* setups = nullptr;  // node setups kept for the run, or none
 
     static SweepArrays of(RunContext& c);
     // The point of `node` (-1: none) as c.point gives it, on these arrays.
@@ -276,7 +278,6 @@ public:
     void shareInSweep();
     void finishRow() { memo_.release(node_); }
 
-private:
     // One quadrature point of one element.
     struct PointRef {
         int element = 0, q = 0;
@@ -291,8 +292,40 @@ private:
         bool viaStencil = false;
     };
 
+    // Per point, the vertices whose shape functions are not 0 there (at most three) and
+    // their values, in the element's order.
+    struct Shape {
+        int count = 0;
+        std::array<double, 3> N{};
+        std::array<int, 3> local{};
+    };
+
+    // What load() makes of a node from the mesh alone (and from whether the equations
+    // read the gradient): its elements, points, twins, local vertices and dependents.
+    // Every Newton iteration needs it again, so a run keeps it where memory allows
+    // (NodeSetups).
+    struct NodeSetup {
+        bool made = false;
+        bool readsGradient = false;
+        std::vector<NodeElement> elements;
+        std::vector<std::array<int, 3>> local;
+        std::vector<std::array<double, 7>> geometry;
+        std::vector<int> localNode;
+        std::vector<std::pair<int, int>> stencilUsers;
+        std::vector<int> elementStart, vertexElements, dependentStart, stencilDependents;
+        std::vector<Shape> shapes;
+        std::vector<Dependent> dependents;
+        std::vector<PointRef> points;
+
+        size_t bytes() const;
+    };
+
+private:
+
     void findTwins();
     void linkDependents();
+    // The node's setup into the members from the mesh, or from `kept` when that holds it.
+    void setUp(int node, NodeSetup* kept);
     // Variable k's values of local vertex L (u, u_t; the nodal second derivatives when
     // `second`) and of the gradient of element t, from the iterate as it stands.
     void formVertex(size_t L, int k, bool second);
@@ -337,13 +370,6 @@ private:
     std::vector<std::pair<double*, double>> saved_;  // what a perturbation changed, to put back
     std::vector<int> dependentStart_;        // per local vertex: its run of dependents_
     std::vector<int> stencilDependents_;     // per local vertex: where its stencil's dependents start
-    // Per point, the vertices whose shape functions are not 0 there (at most three) and
-    // their values, in the element's order.
-    struct Shape {
-        int count = 0;
-        std::array<double, 3> N{};
-        std::array<int, 3> local{};
-    };
     std::vector<Shape> shapes_;
     std::vector<Dependent> dependents_;
     std::vector<PointRef> points_;                // all points, element after element
@@ -356,6 +382,28 @@ private:
     std::vector<double> baseR_, perturbedR_;      // per point: nvar residuals
     std::vector<double> baseResidual_;            // nvar, as evaluate left it
     std::vector<char> affected_;                  // per point, for one perturbation
+};
+
+// The node setups of a run's element sweeps, kept from one Newton iteration to the next
+// for the nodes below a limit that bounds their memory (64 MB). Each entry belongs to the
+// one thread that makes the node's rows; prepare() runs before any sweep does.
+class NodeSetups {
+public:
+    void prepare(int nodes);
+    // The entry of `node`, or nullptr when it is not kept.
+    ElementResidual::NodeSetup* at(int node)
+    {
+        return node >= 0 && size_t(node) < entries_.size() ? &entries_[size_t(node)] : nullptr;
+    }
+    // Takes `bytes` more from the budget; false when they do not fit. give() returns them.
+    bool take(size_t bytes);
+    void give(size_t bytes) { used_.fetch_sub(bytes); }
+
+private:
+    static constexpr size_t kBudgetBytes = size_t(64) << 20;
+    static constexpr size_t kBytesPerNode = 6 << 10;  // a node of an interior fan, about
+    std::vector<ElementResidual::NodeSetup> entries_;
+    std::atomic<size_t> used_{0};
 };
 
 // The element residual of `node` over its elements, evaluated on the level, into

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -21,7 +22,9 @@ namespace {
 
 namespace bc = quav::bytecode;
 
-constexpr int kNodesPerThread = 2500, kMostThreads = 4;
+// A share of 1,000 nodes is some milliseconds of rows per iteration, far more than starting
+// a thread and copying the iterate.
+constexpr int kNodesPerThread = 1000, kMostThreads = 8;
 
 // The classes an evaluation can store into and a later one read: the sub variables of the
 // points, inputs, temporaries, locals; their elements numbered one after the other.
@@ -165,6 +168,7 @@ struct Share {
     int warnings = 0;
     RunStats stats;
     std::string failure;
+    NodeSetups* setups = nullptr;
     std::vector<double> values;
     std::vector<int> rows, cols;
     MatrixEntries m;
@@ -183,6 +187,7 @@ struct Share {
         a.eval = &eval;
         a.stats = &stats;
         a.failure = &failure;
+        a.setups = setups;
         return a;
     }
 
@@ -298,6 +303,8 @@ bool sweepShareable(const CompiledCode& code, int subGroup, int residualGroup)
 
 bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
 {
+    if (!c.nodeSetups) c.nodeSetups = std::make_shared<NodeSetups>();
+    c.nodeSetups->prepare(c.p.nn);
     const int threads = threadCount(c);
     if (threads == 1 || !sweepShareable(c.code, lv.subGroup, lv.residualGroup)) return serialSweep(c, lv, m);
 
@@ -330,6 +337,7 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
         s.tmp = copyFor(own.tmp, L.ntemp, &watched, size_t(L.nsub + L.ninp));
         s.loc = copyFor(own.loc, L.nsym, &watched, size_t(L.nsub + L.ninp + L.ntemp));
         s.eval.warnings = &s.warnings;
+        s.setups = own.setups;
         const std::int64_t estimate = (m.nz > 0 ? m.nz : c.stats.nz) / threads + 64;
         s.reserve(estimate);
     }

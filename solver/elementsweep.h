@@ -27,8 +27,9 @@ namespace quav::solver {
 // The element-form rows of every node on the level (ElementRows, node after node): the
 // residuals into ipf, the sub variables into lv.sub, the triplets appended to m. False as
 // ElementRows::rows is, with c.failureDetail naming the first node without an element.
-// Shares the nodes out between c.sweepThreads threads (0: one per 2,500 nodes, at most
-// four and the core count) when sweepShareable allows.
+// Shares the nodes out between c.sweepThreads threads (0: one per 1,000 nodes, at most
+// eight and the core count) when sweepShareable allows. Keeps the node setups in
+// c.nodeSetups for the sweeps after it.
 bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m);
 
 // True when nothing the code does at the points and the nodes of an element sweep depends

@@ -7,6 +7,7 @@
 #include "elementjobs.h"
 #include "jobwriter.h"
 #include "qflib/qf_sparse.h"
+#include "solver/elementform.h"
 #include "solver/elementsweep.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +125,21 @@ TEST_P(ThreadedSweepCases, SweepIsTheSameOnOneAndThreeThreads)
         lv.u1[i] = value(rng);
         const_cast<double*>(lv.u0)[i] = value(rng);
     }
+    // The node setups are kept from one sweep to the next: the Initial group's sweep makes
+    // them for equations that do not read the gradient, the next sweep makes them again,
+    // and the last sweep, from none kept, must be the same.
+    NewtonLevel initialLevel = lv;
+    initialLevel.residualGroup = kGroupInitial;
+    c.nodeSetups.reset();
+    sweep(c, initialLevel, 3);
     const Sweep one = sweep(c, lv, 1);
     const Sweep three = sweep(c, lv, 3);
+    c.nodeSetups.reset();
+    const Sweep fresh = sweep(c, lv, 1);
+    EXPECT_EQ(fresh.rows, one.rows);
+    EXPECT_EQ(fresh.cols, one.cols);
+    EXPECT_TRUE(sameBits(fresh.values, one.values));
+    EXPECT_TRUE(sameBits(fresh.F, one.F));
     EXPECT_EQ(one.threaded, 0);
     EXPECT_EQ(three.threaded, sc.shareable ? 1 : 0);
     EXPECT_EQ(three.rows, one.rows);
