@@ -505,7 +505,7 @@ size_t ElementResidual::NodeSetup::bytes() const
     const auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return sizeof(NodeSetup) + of(elements) + of(local) + of(geometry) + of(localNode) + of(stencilUsers) +
            of(elementStart) + of(vertexElements) + of(dependentStart) + of(stencilDependents) + of(shapes) +
-           of(dependents) + of(points);
+           of(dependents) + of(points) + of(moved);
 }
 
 void NodeSetups::prepare(int nodes)
@@ -1012,21 +1012,29 @@ bool ElementRows::rows(int node, MatrixEntries& m)
 
     // The node, then every node in the lists of its neighbours, each once, in order of
     // first appearance; any number of them.
-    std::vector<std::pair<int, int>>& seen = seen_;
-    seen.clear();
-    seen.emplace_back(node, 0);
-    const auto list = mesh_.list(node);
-    for (size_t k = 1; k < list.size(); ++k)
-        for (const int g : mesh_.list(list[k] - 1)) seen.emplace_back(g - 1, int(seen.size()));
-    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               seen.end());
-    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    ElementResidual::NodeSetup* kept = arrays_.setups ? arrays_.setups->at(node) : nullptr;
+    const std::vector<std::pair<int, int>>* moved = &seen_;
+    if (kept && kept->made && !kept->moved.empty()) {
+        moved = &kept->moved;
+    } else {
+        std::vector<std::pair<int, int>>& seen = seen_;
+        seen.clear();
+        seen.emplace_back(node, 0);
+        const auto list = mesh_.list(node);
+        for (size_t k = 1; k < list.size(); ++k)
+            for (const int g : mesh_.list(list[k] - 1)) seen.emplace_back(g - 1, int(seen.size()));
+        std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        seen.erase(
+            std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            seen.end());
+        std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (kept && kept->made && arrays_.setups->take(seen.size() * sizeof(seen[0]))) kept->moved = seen;
+    }
 
     // Each unknown of those nodes moved in place, the residual formed again, the exact old
     // value put back; the integrals of the pass are not used for the moved state.
     const int row0 = nvar * node + 1;
-    for (const auto& [other, position] : seen)
+    for (const auto& [other, position] : *moved)
         for (int k = 0; k < nvar; ++k) {
             const int column = nvar * other + k;
             double& cell = lv_.u1[column];

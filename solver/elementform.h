@@ -316,6 +316,8 @@ public:
         std::vector<Shape> shapes;
         std::vector<Dependent> dependents;
         std::vector<PointRef> points;
+        // The nodes the Jacobian row moves, (node, first position), in order (ElementRows).
+        std::vector<std::pair<int, int>> moved;
 
         size_t bytes() const;
     };
