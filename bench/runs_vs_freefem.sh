@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Whole runs of qvdriver beside FreeFEM (P1, UMFPACK) on the same problems, in one loop:
-# every case runs RUNS times (default 3) and the median wall time and the largest peak
-# memory (/usr/bin/time) are printed, with the ratio QUAV / FreeFEM. Installs the Debian
-# packages freefem++ and time when they are missing (needs root), builds qvdriver, qvs2dat
-# and bench_squarejobs in Release, and writes the jobs into a scratch folder:
+# every case runs RUNS times (default 3) and the median wall time, the median CPU time
+# (user + system: QUAV shares the element form's Newton rows out between threads, FreeFEM
+# runs on one) and the largest peak memory (/usr/bin/time) are printed, with the ratios
+# QUAV / FreeFEM. Installs the Debian packages freefem++ and time when they are missing
+# (needs root), builds qvdriver, qvs2dat and bench_squarejobs in Release, and writes the
+# jobs into a scratch folder:
 #
 #   heat       bench/heat2d.QVS (difference form, 100 backward-Euler steps) meshed by
 #              qvs2dat with d divisions a side: d = 93 gives 10,270 nodes, d = 295 gives
@@ -42,16 +44,21 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY  # qvdriver runs in its console form
 
-# median wall seconds and largest peak KB of RUNS runs of a command: "seconds kilobytes"
+# median wall seconds, largest peak KB and median CPU seconds (user + system) of RUNS
+# runs of a command: "seconds kilobytes cpu-seconds"
 measure() {
-  local times=() mem=0 t m
+  local times=() cpus=() mem=0 t m u s
   for ((r = 0; r < runs; r++)); do
-    /usr/bin/time -f "%e %M" -o time.txt "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    read -r t m < time.txt
+    /usr/bin/time -f "%e %M %U %S" -o time.txt "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    read -r t m u s < time.txt
     times+=("$t")
+    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
     ((m > mem)) && mem=$m
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v m="$mem" '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], m }'
+  local wall cpu
+  wall=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  echo "$wall $mem $cpu"
 }
 
 # A document with its segments divided d times, meshed and compiled to JOB.
@@ -60,12 +67,12 @@ document() {  # source d job
   "$build/bin/qvs2dat" "${3%.*}.QVS" "$3" >/dev/null
 }
 
-compare() {  # label "quav-seconds quav-kb" "ff-seconds ff-kb"
-  read -r qt qm <<< "$2"
-  read -r ft fm <<< "$3"
-  awk -v l="$1" -v qt="$qt" -v qm="$qm" -v ft="$ft" -v fm="$fm" 'BEGIN {
-    printf "%-24s QUAV %7.2f s %6.0f MB   FreeFEM %7.2f s %6.0f MB   time ratio %.2f  memory ratio %.2f\n",
-           l, qt, qm / 1024, ft, fm / 1024, qt / ft, qm / fm }'
+compare() {  # label "quav-seconds quav-kb quav-cpu" "ff-seconds ff-kb ff-cpu"
+  read -r qt qm qc <<< "$2"
+  read -r ft fm fc <<< "$3"
+  awk -v l="$1" -v qt="$qt" -v qm="$qm" -v qc="$qc" -v ft="$ft" -v fm="$fm" -v fc="$fc" 'BEGIN {
+    printf "%-24s QUAV %7.2f s (CPU %7.2f s) %6.0f MB   FreeFEM %7.2f s (CPU %7.2f s) %6.0f MB   time ratio %.2f  CPU ratio %.2f  memory ratio %.2f\n",
+           l, qt, qc, qm / 1024, ft, fc, fm / 1024, qt / ft, qc / fc, qm / fm }'
 }
 
 ff() { measure FreeFem++ -nw -v 0 "$root/bench/$1" "${@:2}"; }

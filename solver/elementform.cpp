@@ -361,30 +361,20 @@ void ElementResidual::load(int node)
     pt_.neighbours = own.neighbours;
     NodeSetup* kept = arrays_.setups ? arrays_.setups->at(node) : nullptr;
     if (kept && kept->made && kept->readsGradient == readsGradient_) {
-        elements_ = kept->elements;
-        local_ = kept->local;
-        geometry_ = kept->geometry;
-        localNode_ = kept->localNode;
-        stencilUsers_ = kept->stencilUsers;
-        elementStart_ = kept->elementStart;
-        vertexElements_ = kept->vertexElements;
-        dependentStart_ = kept->dependentStart;
-        stencilDependents_ = kept->stencilDependents;
-        shapes_ = kept->shapes;
-        dependents_ = kept->dependents;
-        points_ = kept->points;
+        setup_ = kept;
     } else {
         setUp(node, kept);
+        setup_ = kept && kept->made ? kept : &own_;
     }
 
     // The memo's slot of each point that is evaluated: named by the vertices whose shape
     // functions are not 0 there, and their values.
-    slot_.assign(points_.size(), -1);
+    slot_.assign(setup_->points.size(), -1);
     if (memo_.enabled() && kind_.triangles)
-        for (size_t p = 0; p < points_.size(); ++p) {
-            if (points_[p].twin >= 0) continue;
-            const NodeElement& e = elements_[size_t(points_[p].element)];
-            const QuadraturePoint& q = e.points[size_t(points_[p].q)];
+        for (size_t p = 0; p < setup_->points.size(); ++p) {
+            if (setup_->points[p].twin >= 0) continue;
+            const NodeElement& e = setup_->elements[size_t(setup_->points[p].element)];
+            const QuadraturePoint& q = e.points[size_t(setup_->points[p].q)];
             int g[2] = {-1, -1}, count = 0;
             double n[2] = {0, 0};
             for (int C = 0; C < e.vertices && count <= 2; ++C)
@@ -403,11 +393,11 @@ void ElementResidual::load(int node)
             slot_[p] = memo_.slot(g[0], n[0], g[1], n[1], node);
         }
 
-    const size_t locals = localNode_.size(), nv = size_t(nvar_), n = points_.size();
+    const size_t locals = setup_->localNode.size(), nv = size_t(nvar_), n = setup_->points.size();
     theta_.resize(locals * nv);
     rate_.resize(locals * nv);
     nodal_.resize(locals * 3 * nv);
-    gradients_.resize(elements_.size() * 2 * nv);
+    gradients_.resize(setup_->elements.size() * 2 * nv);
     baseResidual_.resize(nv);
     baseR_.resize(n * nv);
     perturbedR_.resize(n * nv);
@@ -417,85 +407,85 @@ void ElementResidual::load(int node)
 
 void ElementResidual::setUp(int node, NodeSetup* kept)
 {
-    nodeElements(mesh_, field_.attributes, node, kind_, elements_);
+    nodeElements(mesh_, field_.attributes, node, kind_, own_.elements);
 
     // Local numbers of the vertices: the node first, then the others in order of use.
-    localNode_.clear();
-    points_.clear();
-    localNode_.push_back(node);
-    local_.resize(elements_.size());
-    for (size_t t = 0; t < elements_.size(); ++t) {
-        const NodeElement& e = elements_[t];
+    own_.localNode.clear();
+    own_.points.clear();
+    own_.localNode.push_back(node);
+    own_.local.resize(own_.elements.size());
+    for (size_t t = 0; t < own_.elements.size(); ++t) {
+        const NodeElement& e = own_.elements[t];
         for (int C = 0; C < e.vertices; ++C) {
             const int v = e.vertex[size_t(C)];
-            const auto at = std::find(localNode_.begin(), localNode_.end(), v);
-            local_[t][size_t(C)] = int(at - localNode_.begin());
-            if (at == localNode_.end()) localNode_.push_back(v);
+            const auto at = std::find(own_.localNode.begin(), own_.localNode.end(), v);
+            own_.local[t][size_t(C)] = int(at - own_.localNode.begin());
+            if (at == own_.localNode.end()) own_.localNode.push_back(v);
         }
         // A point where N0 is 0 adds exactly nothing; it is a point of a neighbour's own
         // fan, where it is evaluated (with its errors counted) for that neighbour's row.
         for (int q = 0; q < e.npoints; ++q) {
             const double factor = e.points[size_t(q)].N[0] * e.points[size_t(q)].weight;
-            if (factor != 0.0) points_.push_back({int(t), q, factor, -1});
+            if (factor != 0.0) own_.points.push_back({int(t), q, factor, -1});
         }
     }
     findTwins();
     linkDependents();
 
     // The gradient's differences and denominator of each element, as prmvl2 forms them.
-    geometry_.resize(elements_.size());
-    for (size_t t = 0; t < elements_.size(); ++t) {
-        const NodeElement& e = elements_[t];
+    own_.geometry.resize(own_.elements.size());
+    for (size_t t = 0; t < own_.elements.size(); ++t) {
+        const NodeElement& e = own_.elements[t];
         double xv[3] = {}, yv[3] = {};
         for (int C = 0; C < e.vertices; ++C) {
             xv[C] = mesh_.x[size_t(e.vertex[size_t(C)])];
             yv[C] = mesh_.y[size_t(e.vertex[size_t(C)])];
         }
         if (e.vertices == 3)
-            geometry_[t] = {yv[1] - yv[0], yv[0] - yv[2], yv[2] - yv[1], xv[0] - xv[1], xv[2] - xv[0], xv[1] - xv[2],
+            own_.geometry[t] = {yv[1] - yv[0], yv[0] - yv[2], yv[2] - yv[1], xv[0] - xv[1], xv[2] - xv[0], xv[1] - xv[2],
                             (yv[1] - yv[0]) * (xv[2] - xv[0]) - (yv[2] - yv[0]) * (xv[1] - xv[0])};
         else
-            geometry_[t] = {0, 0, 0, 0, 0, 0, kind_.alongX ? xv[1] - xv[0] : yv[1] - yv[0]};
+            own_.geometry[t] = {0, 0, 0, 0, 0, 0, kind_.alongX ? xv[1] - xv[0] : yv[1] - yv[0]};
     }
 
     // Which local vertices' stencils hold a node, and which elements a local vertex is in.
-    const size_t locals = localNode_.size();
-    stencilUsers_.clear();
+    const size_t locals = own_.localNode.size();
+    own_.stencilUsers.clear();
     for (size_t L = 0; L < locals; ++L) {
-        const int v = localNode_[L];
+        const int v = own_.localNode[L];
         const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
-        for (int j = 0; j < st_.size[size_t(v)]; ++j) stencilUsers_.emplace_back(members[j], int(L));
+        for (int j = 0; j < st_.size[size_t(v)]; ++j) own_.stencilUsers.emplace_back(members[j], int(L));
     }
-    std::sort(stencilUsers_.begin(), stencilUsers_.end());
-    elementStart_.assign(locals + 1, 0);
-    for (size_t t = 0; t < elements_.size(); ++t)
-        for (int C = 0; C < elements_[t].vertices; ++C) ++elementStart_[size_t(local_[t][size_t(C)]) + 1];
-    for (size_t L = 0; L < locals; ++L) elementStart_[L + 1] += elementStart_[L];
-    vertexElements_.resize(size_t(elementStart_[locals]));
+    std::sort(own_.stencilUsers.begin(), own_.stencilUsers.end());
+    own_.elementStart.assign(locals + 1, 0);
+    for (size_t t = 0; t < own_.elements.size(); ++t)
+        for (int C = 0; C < own_.elements[t].vertices; ++C) ++own_.elementStart[size_t(own_.local[t][size_t(C)]) + 1];
+    for (size_t L = 0; L < locals; ++L) own_.elementStart[L + 1] += own_.elementStart[L];
+    own_.vertexElements.resize(size_t(own_.elementStart[locals]));
     {
         std::vector<int>& fill = order_;
-        fill.assign(elementStart_.begin(), elementStart_.end() - 1);
-        for (size_t t = 0; t < elements_.size(); ++t)
-            for (int C = 0; C < elements_[t].vertices; ++C)
-                vertexElements_[size_t(fill[size_t(local_[t][size_t(C)])]++)] = int(t);
+        fill.assign(own_.elementStart.begin(), own_.elementStart.end() - 1);
+        for (size_t t = 0; t < own_.elements.size(); ++t)
+            for (int C = 0; C < own_.elements[t].vertices; ++C)
+                own_.vertexElements[size_t(fill[size_t(own_.local[t][size_t(C)])]++)] = int(t);
     }
 
     if (!kept) return;
     if (kept->made) arrays_.setups->give(kept->bytes());
     kept->made = false;
     kept->readsGradient = readsGradient_;
-    kept->elements = elements_;
-    kept->local = local_;
-    kept->geometry = geometry_;
-    kept->localNode = localNode_;
-    kept->stencilUsers = stencilUsers_;
-    kept->elementStart = elementStart_;
-    kept->vertexElements = vertexElements_;
-    kept->dependentStart = dependentStart_;
-    kept->stencilDependents = stencilDependents_;
-    kept->shapes = shapes_;
-    kept->dependents = dependents_;
-    kept->points = points_;
+    kept->elements = own_.elements;
+    kept->local = own_.local;
+    kept->geometry = own_.geometry;
+    kept->localNode = own_.localNode;
+    kept->stencilUsers = own_.stencilUsers;
+    kept->elementStart = own_.elementStart;
+    kept->vertexElements = own_.vertexElements;
+    kept->dependentStart = own_.dependentStart;
+    kept->stencilDependents = own_.stencilDependents;
+    kept->shapes = own_.shapes;
+    kept->dependents = own_.dependents;
+    kept->points = own_.points;
     kept->made = arrays_.setups->take(kept->bytes());
     if (!kept->made) *kept = NodeSetup{};
 }
@@ -526,13 +516,13 @@ bool NodeSetups::take(size_t bytes)
 
 void ElementResidual::formVertex(size_t L, int k, bool second)
 {
-    const size_t nv = size_t(nvar_), c = nv * size_t(localNode_[L]) + size_t(k);
+    const size_t nv = size_t(nvar_), c = nv * size_t(setup_->localNode[L]) + size_t(k);
     const double alpha = lv_.alpha, beta = 1.0 - alpha;
     theta_[L * nv + size_t(k)] = alpha * lv_.u1[c] + beta * lv_.u0[c];
     rate_[L * nv + size_t(k)] = (lv_.u1[c] - lv_.u0[c]) / lv_.dt;
     if (!second) return;
     // nodalSecond's sums for variable k alone.
-    const int v = localNode_[L];
+    const int v = setup_->localNode[L];
     const size_t at = size_t(kStencilSlots) * size_t(v);
     const int m = st_.size[size_t(v)];
     const int* members = st_.members.data() + at;
@@ -553,9 +543,9 @@ void ElementResidual::formVertex(size_t L, int k, bool second)
 void ElementResidual::formGradient(size_t t, int k)
 {
     const size_t nv = size_t(nvar_);
-    const NodeElement& e = elements_[t];
-    const std::array<double, 7>& g = geometry_[t];
-    const auto theta = [&](int C) { return theta_[size_t(local_[t][size_t(C)]) * nv + size_t(k)]; };
+    const NodeElement& e = setup_->elements[t];
+    const std::array<double, 7>& g = setup_->geometry[t];
+    const auto theta = [&](int C) { return theta_[size_t(setup_->local[t][size_t(C)]) * nv + size_t(k)]; };
     double* out = gradients_.data() + t * 2 * nv;
     if (e.vertices == 3) {
         out[k] = (g[0] * theta(2) + g[1] * theta(1) + g[2] * theta(0)) / g[6];
@@ -577,18 +567,18 @@ void ElementResidual::formGradient(size_t t, int k)
 void ElementResidual::findTwins()
 {
     std::vector<int>& order = order_;
-    order.resize(points_.size());
+    order.resize(own_.points.size());
     for (size_t p = 0; p < order.size(); ++p) order[p] = int(p);
     const auto at = [this](int p) -> const QuadraturePoint& {
-        return elements_[size_t(points_[size_t(p)].element)].points[size_t(points_[size_t(p)].q)];
+        return own_.elements[size_t(own_.points[size_t(p)].element)].points[size_t(own_.points[size_t(p)].q)];
     };
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const QuadraturePoint &qa = at(a), &qb = at(b);
         return qa.x != qb.x ? qa.x < qb.x : qa.y != qb.y ? qa.y < qb.y : a < b;
     });
     const auto same = [&](int a, int b) {
-        const PointRef &pa = points_[size_t(a)], &pb = points_[size_t(b)];
-        const NodeElement &ea = elements_[size_t(pa.element)], &eb = elements_[size_t(pb.element)];
+        const PointRef &pa = own_.points[size_t(a)], &pb = own_.points[size_t(b)];
+        const NodeElement &ea = own_.elements[size_t(pa.element)], &eb = own_.elements[size_t(pb.element)];
         if (ea.nx != eb.nx || ea.ny != eb.ny) return false;
         if (pa.element != pb.element && readsGradient_) return false;
         const QuadraturePoint &qa = at(a), &qb = at(b);
@@ -610,8 +600,8 @@ void ElementResidual::findTwins()
         // Within one place, in point order: the earliest equal point is the twin.
         for (size_t a = first; a < last; ++a)
             for (size_t b = first; b < a; ++b)
-                if (points_[size_t(order[b])].twin < 0 && same(order[b], order[a])) {
-                    points_[size_t(order[a])].twin = order[b];
+                if (own_.points[size_t(order[b])].twin < 0 && same(order[b], order[a])) {
+                    own_.points[size_t(order[a])].twin = order[b];
                     break;
                 }
         first = last;
@@ -624,16 +614,16 @@ void ElementResidual::findTwins()
 // points where a vertex whose stencil may hold it has a shape function that is not 0.
 void ElementResidual::linkDependents()
 {
-    const size_t locals = localNode_.size();
+    const size_t locals = own_.localNode.size();
     std::vector<std::vector<Dependent>>& lists = lists_;
     if (lists.size() < locals) lists.resize(locals);
     for (size_t L = 0; L < locals; ++L) lists[L].clear();
-    for (size_t p = 0; p < points_.size(); ++p) {
-        const PointRef& ref = points_[p];
-        const NodeElement& e = elements_[size_t(ref.element)];
+    for (size_t p = 0; p < own_.points.size(); ++p) {
+        const PointRef& ref = own_.points[p];
+        const NodeElement& e = own_.elements[size_t(ref.element)];
         const QuadraturePoint& q = e.points[size_t(ref.q)];
         for (int C = 0; C < e.vertices; ++C) {
-            const size_t L = size_t(local_[size_t(ref.element)][size_t(C)]);
+            const size_t L = size_t(own_.local[size_t(ref.element)][size_t(C)]);
             const bool shaped = q.N[size_t(C)] != 0.0;
             if (shaped || readsGradient_) lists[L].push_back({int(p), false});
             if (shaped) lists[L].push_back({int(p), true});
@@ -641,30 +631,30 @@ void ElementResidual::linkDependents()
     }
     // Per local vertex the points it reaches as a vertex, then those it reaches through
     // its stencil.
-    dependentStart_.assign(locals + 1, 0);
-    stencilDependents_.assign(locals, 0);
-    dependents_.clear();
+    own_.dependentStart.assign(locals + 1, 0);
+    own_.stencilDependents.assign(locals, 0);
+    own_.dependents.clear();
     for (size_t L = 0; L < locals; ++L) {
         for (const bool viaStencil : {false, true}) {
-            if (viaStencil) stencilDependents_[L] = int(dependents_.size());
+            if (viaStencil) own_.stencilDependents[L] = int(own_.dependents.size());
             for (const Dependent& d : lists[L])
-                if (d.viaStencil == viaStencil) dependents_.push_back(d);
+                if (d.viaStencil == viaStencil) own_.dependents.push_back(d);
         }
-        dependentStart_[L + 1] = int(dependents_.size());
+        own_.dependentStart[L + 1] = int(own_.dependents.size());
     }
 
     // The vertices whose shape functions are not 0 at each point, with their values.
-    shapes_.resize(points_.size());
-    for (size_t p = 0; p < points_.size(); ++p) {
-        const PointRef& ref = points_[p];
-        const NodeElement& e = elements_[size_t(ref.element)];
+    own_.shapes.resize(own_.points.size());
+    for (size_t p = 0; p < own_.points.size(); ++p) {
+        const PointRef& ref = own_.points[p];
+        const NodeElement& e = own_.elements[size_t(ref.element)];
         const QuadraturePoint& q = e.points[size_t(ref.q)];
-        Shape& s = shapes_[p];
+        Shape& s = own_.shapes[p];
         s.count = 0;
         for (int C = 0; C < e.vertices; ++C)
             if (q.N[size_t(C)] != 0.0) {
                 s.N[size_t(s.count)] = q.N[size_t(C)];
-                s.local[size_t(s.count++)] = local_[size_t(ref.element)][size_t(C)];
+                s.local[size_t(s.count++)] = own_.local[size_t(ref.element)][size_t(C)];
             }
     }
 }
@@ -673,10 +663,10 @@ void ElementResidual::linkDependents()
 // vertices whose shape function is not 0, in its order.
 void ElementResidual::formPoint(size_t p)
 {
-    const PointRef& ref = points_[p];
+    const PointRef& ref = setup_->points[p];
     const size_t t = size_t(ref.element), nv = size_t(nvar_);
-    const NodeElement& e = elements_[t];
-    const Shape& shape = shapes_[p];
+    const NodeElement& e = setup_->elements[t];
+    const Shape& shape = setup_->shapes[p];
     const int m = shape.count;
     const double N0 = shape.N[0], N1 = shape.N[1];
     const size_t L0 = size_t(shape.local[0]), L1 = size_t(shape.local[1]);
@@ -690,7 +680,7 @@ void ElementResidual::formPoint(size_t p)
     };
     const bool triangle = e.vertices == 3;
     const double* gradient = gradients_.data() + t * 2 * nv;
-    const double* own = nodal_.data() + size_t(local_[t][0]) * 3 * nv;  // a line's node: its own differences
+    const double* own = nodal_.data() + size_t(setup_->local[t][0]) * 3 * nv;  // a line's node: its own differences
     for (size_t k = 0; k < nv; ++k) {
         if (needs_.u) values_.u[k] = sum(theta_.data(), nv, k);
         if (needs_.ut) values_.ut[k] = sum(rate_.data(), nv, k);
@@ -706,8 +696,8 @@ void ElementResidual::formPoint(size_t p)
 // residuals of a kept evaluation whose reads are all what they are here.
 void ElementResidual::evaluatePoint(size_t p, double* R)
 {
-    const PointRef& ref = points_[p];
-    const NodeElement& e = elements_[size_t(ref.element)];
+    const PointRef& ref = setup_->points[p];
+    const NodeElement& e = setup_->elements[size_t(ref.element)];
     const QuadraturePoint& q = e.points[size_t(ref.q)];
     pt_.t = lv_.t0 + lv_.alpha * lv_.dt;
     pt_.xp = q.x;
@@ -776,20 +766,20 @@ void ElementResidual::evaluate(double* res)
 {
     column_ = -1;
     const size_t nv = size_t(nvar_);
-    for (size_t L = 0; L < localNode_.size(); ++L)
+    for (size_t L = 0; L < setup_->localNode.size(); ++L)
         for (int k = 0; k < nvar_; ++k) formVertex(L, k, second_);
     if (gradient_)
-        for (size_t t = 0; t < elements_.size(); ++t)
+        for (size_t t = 0; t < setup_->elements.size(); ++t)
             for (int k = 0; k < nvar_; ++k) formGradient(t, k);
-    for (size_t p = 0; p < points_.size(); ++p) {
+    for (size_t p = 0; p < setup_->points.size(); ++p) {
         double* R = baseR_.data() + p * nv;
-        const int twin = points_[p].twin;
+        const int twin = setup_->points[p].twin;
         if (twin >= 0) std::copy_n(baseR_.data() + size_t(twin) * nv, nv, R);
         else evaluatePoint(p, R);
     }
     for (size_t k = 0; k < nv; ++k) {
         double sum = 0.0;
-        for (size_t p = 0; p < points_.size(); ++p) sum += baseR_[p * nv + k] * points_[p].factor;
+        for (size_t p = 0; p < setup_->points.size(); ++p) sum += baseR_[p * nv + k] * setup_->points[p].factor;
         res[k] = sum;
     }
     std::copy_n(res, nv, baseResidual_.data());
@@ -800,9 +790,9 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
     // The local vertex the perturbed node is, and those whose stencils hold it; the points
     // that depend on them (listed by linkDependents) are re-evaluated.
     const size_t nv = size_t(nvar_), k = size_t(variable);
-    const auto vertexAt = std::find(localNode_.begin(), localNode_.end(), perturbed);
-    const int vertex = vertexAt == localNode_.end() ? -1 : int(vertexAt - localNode_.begin());
-    const auto users = std::equal_range(stencilUsers_.begin(), stencilUsers_.end(), std::make_pair(perturbed, 0),
+    const auto vertexAt = std::find(setup_->localNode.begin(), setup_->localNode.end(), perturbed);
+    const int vertex = vertexAt == setup_->localNode.end() ? -1 : int(vertexAt - setup_->localNode.begin());
+    const auto users = std::equal_range(setup_->stencilUsers.begin(), setup_->stencilUsers.end(), std::make_pair(perturbed, 0),
                                         [](const auto& a, const auto& b) { return a.first < b.first; });
     bool any = false;
     if (readsField_) {
@@ -810,9 +800,9 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
         any = true;
     }
     const auto mark = [&](int L, bool viaStencil) {
-        const int from = viaStencil ? stencilDependents_[size_t(L)] : dependentStart_[size_t(L)];
-        const int to = viaStencil ? dependentStart_[size_t(L) + 1] : stencilDependents_[size_t(L)];
-        for (int d = from; d < to; ++d) affected_[size_t(dependents_[size_t(d)].point)] = 1;
+        const int from = viaStencil ? setup_->stencilDependents[size_t(L)] : setup_->dependentStart[size_t(L)];
+        const int to = viaStencil ? setup_->dependentStart[size_t(L) + 1] : setup_->stencilDependents[size_t(L)];
+        for (int d = from; d < to; ++d) affected_[size_t(setup_->dependents[size_t(d)].point)] = 1;
         any = any || to > from;
     };
     if (vertex >= 0) mark(vertex, false);
@@ -833,8 +823,8 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
         keep(rate_[L * nv + k]);
         formVertex(L, variable, false);
         if (gradient_)
-            for (int i = elementStart_[L]; i < elementStart_[L + 1]; ++i) {
-                const size_t t = size_t(vertexElements_[size_t(i)]);
+            for (int i = setup_->elementStart[L]; i < setup_->elementStart[L + 1]; ++i) {
+                const size_t t = size_t(setup_->vertexElements[size_t(i)]);
                 keep(gradients_[t * 2 * nv + k]);
                 keep(gradients_[t * 2 * nv + nv + k]);
                 formGradient(t, variable);
@@ -852,17 +842,17 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
             formVertex(L, variable, true);
         }
 
-    for (size_t p = 0; p < points_.size(); ++p) {
+    for (size_t p = 0; p < setup_->points.size(); ++p) {
         if (!affected_[p]) continue;
         double* R = perturbedR_.data() + p * nv;
-        const int twin = points_[p].twin;
+        const int twin = setup_->points[p].twin;
         if (twin >= 0) std::copy_n(perturbedR_.data() + size_t(twin) * nv, nv, R);
         else evaluatePoint(p, R);
     }
     for (size_t j = 0; j < nv; ++j) {
         double sum = 0.0;
-        for (size_t p = 0; p < points_.size(); ++p)
-            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + j] * points_[p].factor;
+        for (size_t p = 0; p < setup_->points.size(); ++p)
+            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + j] * setup_->points[p].factor;
         res[j] = sum;
     }
     std::fill(affected_.begin(), affected_.end(), 0);

@@ -260,7 +260,7 @@ public:
     void load(int node);
 
     // True when the node has no element with a nonzero size.
-    bool empty() const { return elements_.empty(); }
+    bool empty() const { return setup_->elements.empty(); }
 
     // The element residual of the node on the current iterate into res[0 .. nvar): every
     // point of every element evaluated. Keeps the contributions for evaluatePerturbed.
@@ -308,14 +308,16 @@ public:
         bool made = false;
         bool readsGradient = false;
         std::vector<NodeElement> elements;
-        std::vector<std::array<int, 3>> local;
-        std::vector<std::array<double, 7>> geometry;
-        std::vector<int> localNode;
-        std::vector<std::pair<int, int>> stencilUsers;
-        std::vector<int> elementStart, vertexElements, dependentStart, stencilDependents;
-        std::vector<Shape> shapes;
+        std::vector<std::array<int, 3>> local;        // per element: the local number of each vertex
+        std::vector<std::array<double, 7>> geometry;  // per element: the gradient's differences, denominator
+        std::vector<int> localNode;                   // per local vertex: its node
+        std::vector<std::pair<int, int>> stencilUsers;  // (node, local vertex whose stencil holds it), sorted
+        std::vector<int> elementStart, vertexElements;  // per local vertex: the elements it is a vertex of
+        std::vector<int> dependentStart;     // per local vertex: its run of dependents
+        std::vector<int> stencilDependents;  // per local vertex: where its stencil's dependents start
+        std::vector<Shape> shapes;           // per point
         std::vector<Dependent> dependents;
-        std::vector<PointRef> points;
+        std::vector<PointRef> points;        // all points, element after element
         // The nodes the Jacobian row moves, (node, first position), in order (ElementRows).
         std::vector<std::pair<int, int>> moved;
 
@@ -360,21 +362,12 @@ private:
     std::vector<std::vector<Dependent>> lists_;  // scratch of linkDependents
     std::vector<int> order_;                     // scratch of findTwins
 
-    std::vector<NodeElement> elements_;
-    std::vector<std::array<int, 3>> local_;  // per element: the local number of each vertex
-    std::vector<std::array<double, 7>> geometry_;  // per element: the gradient's differences and denominator
-    std::vector<int> localNode_;             // per local vertex: its node
-    std::vector<std::pair<int, int>> stencilUsers_;  // (node, local vertex whose stencil holds it), sorted
-    std::vector<int> elementStart_, vertexElements_;  // per local vertex: the elements it is a vertex of
+    NodeSetup own_;                     // the node's setup when it is not kept for the run
+    const NodeSetup* setup_ = &own_;    // the loaded node's: own_ or the one kept
     std::vector<double> theta_, rate_;       // per local vertex: nvar values alpha u1 + beta u0, (u1 - u0) / dt
     std::vector<double> nodal_;              // per local vertex: 3 nvar second derivatives
     std::vector<double> gradients_;          // per element: nvar u_x, then nvar u_y
     std::vector<std::pair<double*, double>> saved_;  // what a perturbation changed, to put back
-    std::vector<int> dependentStart_;        // per local vertex: its run of dependents_
-    std::vector<int> stencilDependents_;     // per local vertex: where its stencil's dependents start
-    std::vector<Shape> shapes_;
-    std::vector<Dependent> dependents_;
-    std::vector<PointRef> points_;                // all points, element after element
     std::vector<int> slot_;                       // per point: its slot in memo_, or -1
     PointMemo memo_;
     std::array<double*, Instr::SourceCount> stored_{};  // where a kept evaluation's stores go

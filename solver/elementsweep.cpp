@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,8 @@ namespace bc = quav::bytecode;
 // A share of 1,000 nodes is some milliseconds of rows per iteration, far more than starting
 // a thread and copying the iterate.
 constexpr int kNodesPerThread = 1000, kMostThreads = 8;
+// The nodes are taken in blocks of at least kLeastBlock, about kBlocksPerThread a thread.
+constexpr int kLeastBlock = 4, kBlocksPerThread = 16;
 
 // The classes an evaluation can store into and a later one read: the sub variables of the
 // points, inputs, temporaries, locals; their elements numbered one after the other.
@@ -157,39 +160,50 @@ std::int64_t rowBound(const NodeMesh& mesh, int node, int nvar)
     return nodes * nvar * nvar;
 }
 
-// One thread's share of a sweep and everything it writes that is not a node's own.
-struct Share {
-    int first = 0, last = 0;  // nodes [first, last)
-    std::vector<double> iterate;
-    NewtonLevel lv;
-    std::vector<double> point;  // u .. uxy, nvar each
-    std::vector<double> sub, inp, tmp, loc;
-    EvalState eval;
-    int warnings = 0;
-    RunStats stats;
-    std::string failure;
-    NodeSetups* setups = nullptr;
+// What a thread's evaluations write that is not a node's own, in one array: the point
+// arrays u .. uxy (nvar each), the sub variables of the points, inputs, temporaries and
+// locals, and one value more so that no part is empty.
+struct Scratch {
+    size_t nv = 0, sub = 0, inp = 0, tmp = 0, loc = 0;
+
+    explicit Scratch(const CodeLimits& L, int nvar)
+        : nv(size_t(std::max(nvar, 0))), sub(size_t(std::max(L.nsub, 0))), inp(size_t(std::max(L.ninp, 0))),
+          tmp(size_t(std::max(L.ntemp, 0))), loc(size_t(std::max(L.nsym, 0)))
+    {
+    }
+    size_t size() const { return 7 * nv + sub + inp + tmp + loc + 1; }
+
+    SweepArrays arrays(double* p) const
+    {
+        SweepArrays a;
+        a.values = {p, p + nv, p + 2 * nv, p + 3 * nv, p + 4 * nv, p + 5 * nv, p + 6 * nv};
+        a.sub = p + 7 * nv;
+        a.inp = a.sub + sub;
+        a.tmp = a.inp + inp;
+        a.loc = a.tmp + tmp;
+        return a;
+    }
+
+    // Where each value goes in arrays `a`.
+    std::vector<double*> places(const SweepArrays& a) const
+    {
+        std::vector<double*> at;
+        for (double* v : {a.values.u, a.values.ux, a.values.uy, a.values.ut, a.values.uxx, a.values.uyy, a.values.uxy})
+            for (size_t k = 0; k < nv; ++k) at.push_back(v + k);
+        for (const auto& [v, n] : {std::pair{a.sub, sub}, {a.inp, inp}, {a.tmp, tmp}, {a.loc, loc}})
+            for (size_t k = 0; k < n; ++k) at.push_back(v + k);
+        return at;
+    }
+};
+
+// A run of consecutive nodes, made by whichever thread takes it: its triplets and what its
+// evaluations stored (the rest unstored).
+struct Block {
+    int first = 0, last = 0;
     std::vector<double> values;
     std::vector<int> rows, cols;
     MatrixEntries m;
-    bool whole = false;  // every row made without an evaluation error or a failure
-
-    SweepArrays arrays()
-    {
-        SweepArrays a;
-        const size_t nv = point.size() / 7;
-        double* p = point.data();
-        a.values = {p, p + nv, p + 2 * nv, p + 3 * nv, p + 4 * nv, p + 5 * nv, p + 6 * nv};
-        a.sub = sub.data();
-        a.inp = inp.data();
-        a.tmp = tmp.data();
-        a.loc = loc.data();
-        a.eval = &eval;
-        a.stats = &stats;
-        a.failure = &failure;
-        a.setups = setups;
-        return a;
-    }
+    std::vector<double> stored;
 
     void reserve(std::int64_t more)
     {
@@ -203,37 +217,47 @@ struct Share {
         m.cols = cols.data();
         m.capacity = std::int64_t(size);
     }
-
-    void run(RunContext& c, const NodeMesh& mesh)
-    {
-        const int nvar = c.p.nvar;
-        const IntegralPass integrals(eval.integrals, lv.u1);
-        ElementRows builder(c, lv, arrays());
-        for (int i = first; i < last; ++i) {
-            reserve(rowBound(mesh, i, nvar));
-            if (!builder.rows(i, m) || eval.evalErrors > 0 || warnings > 0) return;
-        }
-        whole = true;
-    }
 };
 
-// A copy of `count` values at `from` for a share: those an evaluation can store (watched)
-// marked unstored.
-std::vector<double> copyFor(const double* from, int count, const Marks* watched, size_t offset)
-{
-    std::vector<double> v(size_t(std::max(count, 0)) + 1, 0.0);
-    for (size_t k = 0; k + 1 < v.size(); ++k)
-        v[k] = watched && (*watched)[offset + k] ? unstored() : from[k];
-    return v;
-}
+// One thread of a sweep: its copy of the iterate, its scratch, its interpreter state. It
+// takes blocks in increasing order (ElementRows wants its rows in node order) until none
+// is left, each from a fresh scratch.
+struct Share {
+    std::vector<double> iterate;
+    NewtonLevel lv;
+    std::vector<double> scratch;
+    EvalState eval;
+    int warnings = 0;
+    RunStats stats;
+    std::string failure;
+    bool whole = true;  // every row made without an evaluation error or a failure
 
-// Every value a share stored, onto the run's array: shares in node order, so the last
-// store wins as on one thread.
-void merge(double* to, std::span<const double> from)
-{
-    for (size_t k = 0; k < from.size(); ++k)
-        if (!isUnstored(from[k])) to[k] = from[k];
-}
+    void run(RunContext& c, const NodeMesh& mesh, const Scratch& layout, NodeSetups* setups,
+             const std::vector<double>& fresh, std::vector<Block>& blocks, std::atomic<int>& next,
+             std::atomic<bool>& abandon)
+    {
+        SweepArrays a = layout.arrays(scratch.data());
+        a.eval = &eval;
+        a.stats = &stats;
+        a.failure = &failure;
+        a.setups = setups;
+        const IntegralPass integrals(eval.integrals, lv.u1);
+        ElementRows builder(c, lv, a);
+        for (int b = next++; b < int(blocks.size()) && !abandon; b = next++) {
+            Block& block = blocks[size_t(b)];
+            std::copy(fresh.begin(), fresh.end(), scratch.begin());
+            for (int i = block.first; i < block.last; ++i) {
+                block.reserve(rowBound(mesh, i, c.p.nvar));
+                if (!builder.rows(i, block.m) || eval.evalErrors > 0 || warnings > 0) {
+                    whole = false;
+                    abandon = true;
+                    return;
+                }
+            }
+            block.stored = scratch;
+        }
+    }
+};
 
 bool serialSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
 {
@@ -323,45 +347,53 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     const std::vector<double> keptF(c.real(c.work.ipf), c.real(c.work.ipf) + values);
     const std::vector<double> keptFd(c.real(c.work.ipfd), c.real(c.work.ipfd) + values);
 
+    // Blocks of some tens of nodes: a thread slowed by other work takes fewer of them.
+    const Scratch layout(L, nvar);
+    std::vector<double> fresh(layout.size(), 0.0);
+    {
+        const std::vector<double*> from = layout.places(own);
+        for (size_t k = 0; k < from.size(); ++k) {
+            const size_t e = k - 7 * nv;  // the element's number among the watched classes
+            fresh[k] = k < 7 * nv || watched[e] ? unstored() : *from[k];
+        }
+    }
+    const int perBlock = std::max(kLeastBlock, nn / (threads * kBlocksPerThread));
+    std::vector<Block> blocks(size_t((nn + perBlock - 1) / perBlock));
+    const std::int64_t estimate = (m.nz > 0 ? m.nz : c.stats.nz) / std::int64_t(blocks.size()) + 64;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        blocks[b].first = int(b) * perBlock;
+        blocks[b].last = std::min(nn, blocks[b].first + perBlock);
+        blocks[b].reserve(estimate);
+    }
     std::vector<Share> shares(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-        Share& s = shares[size_t(t)];
-        s.first = int(std::int64_t(nn) * t / threads);
-        s.last = int(std::int64_t(nn) * (t + 1) / threads);
+    for (Share& s : shares) {
         s.iterate.assign(lv.u1, lv.u1 + values);
         s.lv = lv;
         s.lv.u1 = s.iterate.data();
-        s.point.assign(7 * nv, unstored());
-        s.sub = copyFor(own.sub, L.nsub, &watched, 0);
-        s.inp = copyFor(own.inp, L.ninp, &watched, size_t(L.nsub));
-        s.tmp = copyFor(own.tmp, L.ntemp, &watched, size_t(L.nsub + L.ninp));
-        s.loc = copyFor(own.loc, L.nsym, &watched, size_t(L.nsub + L.ninp + L.ntemp));
+        s.scratch = fresh;
         s.eval.warnings = &s.warnings;
-        s.setups = own.setups;
-        const std::int64_t estimate = (m.nz > 0 ? m.nz : c.stats.nz) / threads + 64;
-        s.reserve(estimate);
     }
 
     // No exception leaves a thread: a share that threw is not whole, and the sweep on one
     // thread meets the same trouble where it belongs.
+    std::atomic<int> next{0};
+    std::atomic<bool> abandon{false};
     const auto work = [&](Share& s) {
         try {
-            s.run(c, mesh);
+            s.run(c, mesh, layout, own.setups, fresh, blocks, next, abandon);
         } catch (...) {
             s.whole = false;
+            abandon = true;
         }
     };
     std::vector<std::thread> workers;
-    std::vector<char> started(size_t(threads), 0);
     for (int t = 1; t < threads; ++t) {
         try {
             workers.emplace_back(work, std::ref(shares[size_t(t)]));
-            started[size_t(t)] = 1;
         } catch (const std::system_error&) {
         }
     }
-    for (int t = 0; t < threads; ++t)
-        if (!started[size_t(t)]) work(shares[size_t(t)]);
+    work(shares[0]);
     for (std::thread& w : workers) w.join();
 
     if (!std::all_of(shares.begin(), shares.end(), [](const Share& s) { return s.whole; })) {
@@ -371,21 +403,19 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
         return serialSweep(c, lv, m);
     }
 
+    // Blocks in node order: the triplets as one thread appends them, and every value an
+    // evaluation stored as the last store left it.
+    const std::vector<double*> to = layout.places(own);
+    for (const Block& block : blocks) {
+        const std::int64_t room = std::clamp<std::int64_t>(m.capacity - m.nz, 0, block.m.nz);
+        std::copy_n(block.values.data(), room, m.values + m.nz);
+        std::copy_n(block.rows.data(), room, m.rows + m.nz);
+        std::copy_n(block.cols.data(), room, m.cols + m.nz);
+        m.nz += block.m.nz;
+        for (size_t k = 0; k < to.size(); ++k)
+            if (!isUnstored(block.stored[k])) *to[k] = block.stored[k];
+    }
     for (const Share& s : shares) {
-        const std::int64_t room = std::clamp<std::int64_t>(m.capacity - m.nz, 0, s.m.nz);
-        std::copy_n(s.values.data(), room, m.values + m.nz);
-        std::copy_n(s.rows.data(), room, m.rows + m.nz);
-        std::copy_n(s.cols.data(), room, m.cols + m.nz);
-        m.nz += s.m.nz;
-        double* const arrays[] = {own.values.u, own.values.ux, own.values.uy, own.values.ut,
-                                        own.values.uxx, own.values.uyy, own.values.uxy};
-        for (size_t k = 0; k < 7; ++k)
-            merge(arrays[k], std::span<const double>(s.point).subspan(k * nv, nv));
-        // (each copy holds one value more than its class, so that none is empty)
-        merge(own.sub, std::span<const double>(s.sub).first(s.sub.size() - 1));
-        merge(own.inp, std::span<const double>(s.inp).first(s.inp.size() - 1));
-        merge(own.tmp, std::span<const double>(s.tmp).first(s.tmp.size() - 1));
-        merge(own.loc, std::span<const double>(s.loc).first(s.loc.size() - 1));
         c.stats.pointsEvaluated += s.stats.pointsEvaluated;
         c.stats.pointsShared += s.stats.pointsShared;
     }
