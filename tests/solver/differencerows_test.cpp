@@ -67,16 +67,11 @@ Rows plainRows(RunContext& c, const NewtonLevel& lv)
 Rows sweepRows(RunContext& c, const NewtonLevel& lv)
 {
     Rows r;
-    std::vector<double> values(size_t(c.kmatrx));
-    std::vector<int> rows(size_t(c.kmatrx)), cols(size_t(c.kmatrx));
-    MatrixEntries m;
-    m.values = values.data();
-    m.rows = rows.data();
-    m.cols = cols.data();
-    m.capacity = c.kmatrx;
+    SweepTriplets t;
+    MatrixEntries m = t.open(c.kmatrx);
     DifferenceRows sweep(c, lv);
     for (int i = 0; i < c.p.nn; ++i) sweep.rows(i, m);
-    for (std::int64_t k = 0; k < m.nz; ++k) r.entries.emplace_back(rows[size_t(k)], cols[size_t(k)], values[size_t(k)]);
+    for (std::int64_t k = 0; k < m.nz; ++k) r.entries.emplace_back(t.rows[size_t(k)], t.cols[size_t(k)], t.values[size_t(k)]);
     r.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
     r.sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
     return r;

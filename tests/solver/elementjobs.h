@@ -8,6 +8,8 @@
 #include "solver/jacobian.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,38 @@ inline NewtonLevel levelOf(RunContext& c, int group, double alpha = 1.0)
     lv.alpha = alpha;
     lv.residualGroup = group;
     return lv;
+}
+
+// The triplets of one assembly sweep: buffers of the run's matrix capacity handed to the
+// row builders, then cut to what they wrote.
+struct SweepTriplets {
+    std::vector<double> values;
+    std::vector<int> rows, cols;
+
+    MatrixEntries open(std::int64_t capacity)
+    {
+        values.assign(size_t(capacity), 0.0);
+        rows.assign(size_t(capacity), 0);
+        cols.assign(size_t(capacity), 0);
+        MatrixEntries m;
+        m.values = values.data();
+        m.rows = rows.data();
+        m.cols = cols.data();
+        m.capacity = capacity;
+        return m;
+    }
+
+    void cut(const MatrixEntries& m)
+    {
+        values.resize(size_t(m.nz));
+        rows.resize(size_t(m.nz));
+        cols.resize(size_t(m.nz));
+    }
+};
+
+inline bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 }  // namespace quav::solver::testing

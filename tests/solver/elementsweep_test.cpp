@@ -4,8 +4,7 @@
 // log and files. Equations whose evaluations depend on their order (a value read before it
 // is stored, a trace) stay on one thread; a sweep in which an evaluation meets an error is
 // made again on one thread, so the lines and counts come out in order.
-#include "elementjobs.h"
-#include "jobwriter.h"
+#include "sweepjobs.h"
 #include "qflib/qf_sparse.h"
 #include "solver/elementform.h"
 #include "solver/elementsweep.h"
@@ -28,15 +27,9 @@ void ifThen(Code& c, const std::function<void(Code&)>& then)
     c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
 }
 
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
-struct Sweep {
-    std::vector<double> values, F, sub, tmp, loc, point;
-    std::vector<int> rows, cols;
-    int evalErrors = 0, threaded = 0;
+struct Sweep : SweepOutcome {
+    std::vector<double> point;
+    int threaded = 0;
 };
 
 // One assembly sweep on `threads` threads, from the same run-wide values each time.
@@ -53,27 +46,13 @@ Sweep sweep(RunContext& c, const NewtonLevel& lv, int threads)
     c.eval.evalErrors = 0;
     c.stats.sweepsThreaded = 0;
     Sweep s;
-    s.values.resize(size_t(c.kmatrx));
-    s.rows.resize(size_t(c.kmatrx));
-    s.cols.resize(size_t(c.kmatrx));
-    MatrixEntries m;
-    m.values = s.values.data();
-    m.rows = s.rows.data();
-    m.cols = s.cols.data();
-    m.capacity = c.kmatrx;
+    MatrixEntries m = s.open(c.kmatrx);
     {
         const IntegralPass pass(c.eval.integrals, lv.u1);
         EXPECT_TRUE(elementSweep(c, lv, m)) << c.failureDetail;
     }
-    s.values.resize(size_t(m.nz));
-    s.rows.resize(size_t(m.nz));
-    s.cols.resize(size_t(m.nz));
-    s.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
-    s.sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
-    s.tmp.assign(tmp, tmp + c.p.ntemp);
-    s.loc.assign(loc, loc + c.p.nsym);
+    s.capture(c, lv, m);
     s.point.assign(point, point + c.p.nvar);
-    s.evalErrors = c.eval.evalErrors;
     s.threaded = c.stats.sweepsThreaded;
     return s;
 }
@@ -92,39 +71,11 @@ class ThreadedSweepCases : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(ThreadedSweepCases, SweepIsTheSameOnOneAndThreeThreads)
 {
     const SweepCase& sc = GetParam();
-    const TestMesh mesh = discMesh(4, 1);
-    TestJob job;
-    job.mesh = mesh;
-    job.nsub = sc.sub ? 1 : 0;
-    job.ntemp = 2;
-    job.nsym = 3;
-    job.METHOD = 2;
-    job.PARMX = job.PARMY = 1;
-    job.IPRN = 0;
-    job.DELT = 0.25;
-    Code initial(job.constants);
-    initial.u().residual();
-    job.setGroup(kGroupInitial, initial);
-    Code equation(job.constants);
-    sc.residual(equation);
-    job.setGroup(kGroupEquation, equation);
-    if (sc.sub) {
-        Code sub(job.constants);
-        sc.sub(sub);
-        job.setGroup(kGroupSubVariable, sub);
-    }
-    InProcessRun run(testFolder(), withTables(job.text(), discTables(mesh)), 1 << 22);
-    run.run();
-    ASSERT_EQ(run.isolve, 0) << run.file(".LOG");
-    RunContext& c = *run.ctx;
+    const auto run = runDiscJob(1, 1, sc.residual, sc.sub);
+    ASSERT_EQ(run->isolve, 0) << run->file(".LOG");
+    RunContext& c = *run->ctx;
     EXPECT_EQ(sweepShareable(c.code, kGroupSubVariable, kGroupEquation), sc.shareable);
-    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
-    std::mt19937 rng(29);
-    std::uniform_real_distribution<double> value(0.5, 1.5);
-    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
-        lv.u1[i] = value(rng);
-        const_cast<double*>(lv.u0)[i] = value(rng);
-    }
+    NewtonLevel lv = randomEquationLevel(c, 29);
     // The node setups are kept from one sweep to the next: the Initial group's sweep makes
     // them for equations that do not read the gradient, the next sweep makes them again,
     // and the last sweep, from none kept, must be the same.
@@ -142,15 +93,8 @@ TEST_P(ThreadedSweepCases, SweepIsTheSameOnOneAndThreeThreads)
     EXPECT_TRUE(sameBits(fresh.F, one.F));
     EXPECT_EQ(one.threaded, 0);
     EXPECT_EQ(three.threaded, sc.shareable ? 1 : 0);
-    EXPECT_EQ(three.rows, one.rows);
-    EXPECT_EQ(three.cols, one.cols);
-    EXPECT_TRUE(sameBits(three.values, one.values));
-    EXPECT_TRUE(sameBits(three.F, one.F));
-    EXPECT_TRUE(sameBits(three.sub, one.sub));
-    EXPECT_TRUE(sameBits(three.tmp, one.tmp));
-    EXPECT_TRUE(sameBits(three.loc, one.loc));
+    expectSameOutcome(three, one);
     EXPECT_TRUE(sameBits(three.point, one.point));
-    EXPECT_EQ(three.evalErrors, one.evalErrors);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,23 +12,15 @@ namespace quav::solver::testing {
 namespace {
 
 // What one sweep over the nodes produced.
-struct Sweep {
-    std::vector<double> sub, F, values;
-    std::vector<int> rows, cols;
+struct Sweep : SweepTriplets {
+    std::vector<double> sub, F;
 };
 
 Sweep sweep(RunContext& c, const NewtonLevel& lv, bool shared)
 {
     const int n = c.p.nn, nvar = c.p.nvar;
     Sweep s;
-    s.values.resize(size_t(c.kmatrx));
-    s.rows.resize(size_t(c.kmatrx));
-    s.cols.resize(size_t(c.kmatrx));
-    MatrixEntries m;
-    m.values = s.values.data();
-    m.rows = s.rows.data();
-    m.cols = s.cols.data();
-    m.capacity = c.kmatrx;
+    MatrixEntries m = s.open(c.kmatrx);
     {
         std::optional<IntegralPass> pass;
         if (shared) pass.emplace(c.eval.integrals, lv.u1);
@@ -37,9 +29,7 @@ Sweep sweep(RunContext& c, const NewtonLevel& lv, bool shared)
             else EXPECT_TRUE(jacob2(c, lv, i, m));
         }
     }
-    s.values.resize(size_t(m.nz));
-    s.rows.resize(size_t(m.nz));
-    s.cols.resize(size_t(m.nz));
+    s.cut(m);
     s.sub.assign(lv.sub, lv.sub + size_t(n) * size_t(c.p.nsub));
     s.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + size_t(n) * size_t(nvar));
     return s;

@@ -3,8 +3,7 @@
 // run's log (trace lines, evaluation errors and their counts, in their order) and its
 // result files are the same bit for bit with sharing and without, for equations that read
 // the gradient, the node, the field, and run-wide values before they store them.
-#include "elementjobs.h"
-#include "jobwriter.h"
+#include "sweepjobs.h"
 #include "qflib/qf_sparse.h"
 #include "solver/elementform.h"
 
@@ -28,17 +27,9 @@ void ifThen(Code& c, const std::function<void(Code&)>& then)
     c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
 }
 
-struct Sweep {
-    std::vector<double> values, F, sub, tmp, loc;
-    std::vector<int> rows, cols;
-    int evalErrors = 0;
+struct Sweep : SweepOutcome {
     std::int64_t shared = 0;
 };
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
 
 // One assembly sweep in node order, from the same run-wide values each time.
 Sweep sweep(RunContext& c, const NewtonLevel& lv, Sharing sharing)
@@ -51,27 +42,13 @@ Sweep sweep(RunContext& c, const NewtonLevel& lv, Sharing sharing)
     c.eval.evalErrors = 0;
     c.stats.pointsShared = 0;
     Sweep s;
-    s.values.resize(size_t(c.kmatrx));
-    s.rows.resize(size_t(c.kmatrx));
-    s.cols.resize(size_t(c.kmatrx));
-    MatrixEntries m;
-    m.values = s.values.data();
-    m.rows = s.rows.data();
-    m.cols = s.cols.data();
-    m.capacity = c.kmatrx;
+    MatrixEntries m = s.open(c.kmatrx);
     {
         const IntegralPass pass(c.eval.integrals, lv.u1);
         ElementRows rows(c, lv);
         for (int i = 0; i < c.p.nn; ++i) EXPECT_TRUE(rows.rows(i, m)) << c.failureDetail;
     }
-    s.values.resize(size_t(m.nz));
-    s.rows.resize(size_t(m.nz));
-    s.cols.resize(size_t(m.nz));
-    s.F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
-    s.sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
-    s.tmp.assign(tmp, tmp + c.p.ntemp);
-    s.loc.assign(loc, loc + c.p.nsym);
-    s.evalErrors = c.eval.evalErrors;
+    s.capture(c, lv, m);
     s.shared = c.stats.pointsShared;
     return s;
 }
@@ -91,51 +68,15 @@ class PointSharingCases : public ::testing::TestWithParam<MemoCase> {};
 TEST_P(PointSharingCases, SweepIsTheSameWithAndWithoutSharing)
 {
     const MemoCase& mc = GetParam();
-    const TestMesh mesh = discMesh(4, mc.boundaryAttribute);
-    TestJob job;
-    job.mesh = mesh;
-    job.nvar = mc.nvar;
-    job.nsub = mc.sub ? 1 : 0;
-    job.ntemp = 2;
-    job.nsym = 3;
-    job.METHOD = 2;
-    job.PARMX = job.PARMY = 1;
-    job.IPRN = 0;
-    job.DELT = 0.25;
-    Code initial(job.constants);
-    for (int k = 1; k <= mc.nvar; ++k) initial.u(k).residual(k);
-    job.setGroup(kGroupInitial, initial);
-    Code equation(job.constants);
-    mc.residual(equation);
-    job.setGroup(kGroupEquation, equation);
-    if (mc.sub) {
-        Code sub(job.constants);
-        mc.sub(sub);
-        job.setGroup(kGroupSubVariable, sub);
-    }
-    InProcessRun run(testFolder(), withTables(job.text(), discTables(mesh)), 1 << 22);
-    run.run();
-    ASSERT_EQ(run.isolve, 0) << run.file(".LOG");
-    RunContext& c = *run.ctx;
-    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> value(0.5, 1.5);
-    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
-        lv.u1[i] = value(rng);
-        const_cast<double*>(lv.u0)[i] = value(rng);
-    }
+    const auto run = runDiscJob(mc.nvar, mc.boundaryAttribute, mc.residual, mc.sub);
+    ASSERT_EQ(run->isolve, 0) << run->file(".LOG");
+    RunContext& c = *run->ctx;
+    NewtonLevel lv = randomEquationLevel(c, 17);
     const Sweep plain = sweep(c, lv, Sharing::never);
     const Sweep shared = sweep(c, lv, Sharing::always);
     EXPECT_EQ(plain.shared, 0);
     EXPECT_GT(shared.shared, 0) << "nothing was shared: the case tests nothing";
-    EXPECT_EQ(shared.rows, plain.rows);
-    EXPECT_EQ(shared.cols, plain.cols);
-    EXPECT_TRUE(sameBits(shared.values, plain.values));
-    EXPECT_TRUE(sameBits(shared.F, plain.F));
-    EXPECT_TRUE(sameBits(shared.sub, plain.sub));
-    EXPECT_TRUE(sameBits(shared.tmp, plain.tmp));
-    EXPECT_TRUE(sameBits(shared.loc, plain.loc));
-    EXPECT_EQ(shared.evalErrors, plain.evalErrors);
+    expectSameOutcome(shared, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,95 @@
+// The element-form job that the sweep tests share: a run on the disc of four rings whose
+// context is then swept again and again from chosen values.
+#pragma once
+
+#include "elementjobs.h"
+#include "jobwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace quav::solver::testing {
+
+using GroupCode = std::function<void(Code&)>;
+
+// `nvar` unknowns that the Initial group sets to u, `residual` as the Equation group (it
+// stores its own residuals) and `sub`, when given, as the Sub Variable group; two
+// temporaries and three locals. Run to its end, so that every array is in place.
+inline std::unique_ptr<InProcessRun> runDiscJob(int nvar, int boundaryAttribute, const GroupCode& residual,
+                                                const GroupCode& sub)
+{
+    const TestMesh mesh = discMesh(4, boundaryAttribute);
+    TestJob job;
+    job.mesh = mesh;
+    job.nvar = nvar;
+    job.nsub = sub ? 1 : 0;
+    job.ntemp = 2;
+    job.nsym = 3;
+    job.METHOD = 2;
+    job.PARMX = job.PARMY = 1;
+    job.IPRN = 0;
+    job.DELT = 0.25;
+    Code initial(job.constants);
+    for (int k = 1; k <= nvar; ++k) initial.u(k).residual(k);
+    job.setGroup(kGroupInitial, initial);
+    Code equation(job.constants);
+    residual(equation);
+    job.setGroup(kGroupEquation, equation);
+    if (sub) {
+        Code subGroup(job.constants);
+        sub(subGroup);
+        job.setGroup(kGroupSubVariable, subGroup);
+    }
+    auto run = std::make_unique<InProcessRun>(testFolder(), withTables(job.text(), discTables(mesh)), 1 << 22);
+    run->run();
+    return run;
+}
+
+// The Equation group's level at alpha 0.75, its iterate and previous values drawn from
+// [0.5, 1.5) with `seed`.
+inline NewtonLevel randomEquationLevel(RunContext& c, unsigned seed)
+{
+    NewtonLevel lv = levelOf(c, kGroupEquation, 0.75);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> value(0.5, 1.5);
+    for (int i = 0; i < c.p.nn * c.p.nvar; ++i) {
+        lv.u1[i] = value(rng);
+        const_cast<double*>(lv.u0)[i] = value(rng);
+    }
+    return lv;
+}
+
+// What a sweep leaves: its triplets, the residuals, the sub variables, the temporaries and
+// locals, and the count of evaluation errors.
+struct SweepOutcome : SweepTriplets {
+    std::vector<double> F, sub, tmp, loc;
+    int evalErrors = 0;
+
+    void capture(RunContext& c, const NewtonLevel& lv, const MatrixEntries& m)
+    {
+        cut(m);
+        F.assign(c.real(c.work.ipf), c.real(c.work.ipf) + c.p.nn * c.p.nvar);
+        sub.assign(lv.sub, lv.sub + c.p.nn * c.p.nsub);
+        tmp.assign(c.real(c.work.iptemp), c.real(c.work.iptemp) + c.p.ntemp);
+        loc.assign(c.real(c.work.ipvar), c.real(c.work.ipvar) + c.p.nsym);
+        evalErrors = c.eval.evalErrors;
+    }
+};
+
+// Two sweeps that must agree bit for bit on all they leave.
+inline void expectSameOutcome(const SweepOutcome& a, const SweepOutcome& b)
+{
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.cols, b.cols);
+    EXPECT_TRUE(sameBits(a.values, b.values));
+    EXPECT_TRUE(sameBits(a.F, b.F));
+    EXPECT_TRUE(sameBits(a.sub, b.sub));
+    EXPECT_TRUE(sameBits(a.tmp, b.tmp));
+    EXPECT_TRUE(sameBits(a.loc, b.loc));
+    EXPECT_EQ(a.evalErrors, b.evalErrors);
+}
+
+}  // namespace quav::solver::testing
