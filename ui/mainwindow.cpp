@@ -2,6 +2,7 @@
 
 #include "platform/launch.h"
 #include "ui/commands.h"
+#include "ui/domaineditor.h"
 #include "ui/qtclipboard.h"
 #include "ui/qtfontdialog.h"
 #include "ui/qtprinting.h"
@@ -87,7 +88,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(350, 200);
     setAcceptDrops(true);
-    buildControls(parts.meshPage ? parts.meshPage : MeshPageFactory(buildPlaceholderMeshPage));
+    buildControls(parts.meshPage ? parts.meshPage : MeshPageFactory(buildDomainEditor));
     buildMenu();
     dispatcher_.setAfterCommand([this] { refresh(); });
     registerFileCommands(*this);

@@ -52,7 +52,7 @@ class QtClipboard;
 struct MainWindowParts {
     FileDialogs* fileDialogs = nullptr;  // required; not owned; must outlive the window
     TextClipboard* clipboard = nullptr;  // not owned; nullptr: the system clipboard
-    MeshPageFactory meshPage;            // empty: the placeholder page
+    MeshPageFactory meshPage;            // empty: the domain editor
     // The solver Execute runs; empty: libqvsolver.so beside the program, bound when the
     // window is made (the program binds it before, and does not start without it).
     std::optional<run::SolverBinding> solver;

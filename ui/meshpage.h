@@ -2,8 +2,7 @@
 // editor. The window makes the panel and hands it to a MeshPageFactory, which fills it
 // with the page's controls and may register the page's commands (Edit and Search menu
 // entries for the MESH page scope) on the window's dispatcher. The window's parts name
-// the factory; without one the page gets a placeholder: the left panel Panel3 (162
-// pixels wide) with an empty tool bar and property grid, and a white canvas area.
+// the factory; without one the page is the domain editor (ui/domaineditor.h).
 #pragma once
 
 #include <functional>
@@ -15,8 +14,5 @@ namespace quav::ui {
 class MainWindow;
 
 using MeshPageFactory = std::function<void(MainWindow& window, QWidget& panel2)>;
-
-// The placeholder page.
-void buildPlaceholderMeshPage(MainWindow& window, QWidget& panel2);
 
 }  // namespace quav::ui
