@@ -1,13 +1,8 @@
 #include "mesh/border.h"
-#include "mesh/cellgrid.h"
 
 #include <cmath>
 
 namespace quav {
-
-int64_t BorderIndex::cellX(double x) const { return clampedCell(x, x0_, cell_, nx_); }
-
-int64_t BorderIndex::cellY(double y) const { return clampedCell(y, y0_, cell_, ny_); }
 
 bool BorderIndex::touches(int point) const
 {
@@ -33,20 +28,14 @@ void BorderIndex::build(const Document& doc)
             }
             edges_.push_back(e);
         }
-    const double extent = std::max(xmax - xmin, ymax - ymin);
-    const double n = std::clamp(std::ceil(std::sqrt(static_cast<double>(edges_.size()))), 1.0, 2048.0);
-    cell_ = extent > 0.0 ? extent / n : 1.0;
-    x0_ = xmin;
-    y0_ = ymin;
-    nx_ = static_cast<int64_t>(std::floor((xmax - xmin) / cell_)) + 1;
-    ny_ = static_cast<int64_t>(std::floor((ymax - ymin) / cell_)) + 1;
-    cells_.assign(static_cast<std::size_t>(nx_ * ny_), {});
+    grid_ = CellGrid::over(xmin, xmax, ymin, ymax, edges_.size());
+    cells_.assign(grid_.size(), {});
     for (int i = 0; i < static_cast<int>(edges_.size()); ++i) {
         const RGridPoint &a = doc.GP[edges_[i].a], &b = doc.GP[edges_[i].b];
         const int64_t cx0 = cellX(std::min(a.x, b.x)), cx1 = cellX(std::max(a.x, b.x));
         const int64_t cy0 = cellY(std::min(a.y, b.y)), cy1 = cellY(std::max(a.y, b.y));
         for (int64_t cy = cy0; cy <= cy1; ++cy)
-            for (int64_t cx = cx0; cx <= cx1; ++cx) cells_[cy * nx_ + cx].push_back(i);
+            for (int64_t cx = cx0; cx <= cx1; ++cx) cells_[cy * grid_.nx + cx].push_back(i);
     }
     valid_ = true;
 }
@@ -55,11 +44,12 @@ int BorderIndex::crossings(const Document& doc, double x, double y, Edge& neares
 {
     nearest = Edge{};
     nearestX = x;
-    if (!valid_ || edges_.empty() || !(y >= y0_) || !(y <= y0_ + static_cast<double>(ny_) * cell_)) return 0;
+    if (!valid_ || edges_.empty()) return 0;
+    if (!(y >= grid_.y0) || !(y <= grid_.y0 + static_cast<double>(grid_.ny) * grid_.cell)) return 0;
     std::vector<int> candidates;
     const int64_t row = cellY(y);
-    for (int64_t cx = cellX(x); cx < nx_; ++cx) {
-        const auto& cell = cells_[row * nx_ + cx];
+    for (int64_t cx = cellX(x); cx < grid_.nx; ++cx) {
+        const auto& cell = cells_[row * grid_.nx + cx];
         candidates.insert(candidates.end(), cell.begin(), cell.end());
     }
     std::sort(candidates.begin(), candidates.end());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "mesh/cellgrid.h"
 
 namespace quav {
 
@@ -47,14 +48,13 @@ public:
     int crossings(const Document& doc, double x, double y, Edge& nearest, double& nearestX) const;
 
 private:
-    int64_t cellX(double x) const;
-    int64_t cellY(double y) const;
+    int64_t cellX(double x) const { return grid_.cellX(x); }
+    int64_t cellY(double y) const { return grid_.cellY(y); }
 
     bool valid_ = false;
-    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
-    int64_t nx_ = 0, ny_ = 0;
+    CellGrid grid_;
     std::vector<Edge> edges_;
-    std::vector<std::vector<int>> cells_;  // row-major, nx_ * ny_
+    std::vector<std::vector<int>> cells_;  // row-major, grid_.nx * grid_.ny
     std::vector<char> onBorder_;           // per grid point
 };
 
@@ -66,7 +66,7 @@ void BorderIndex::forEdgesNear(double x, double y, double r, F&& f) const
     std::vector<int> seen;
     for (int64_t cy = cy0; cy <= cy1; ++cy)
         for (int64_t cx = cx0; cx <= cx1; ++cx)
-            for (int e : cells_[cy * nx_ + cx]) {
+            for (int e : cells_[cy * grid_.nx + cx]) {
                 if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
                 seen.push_back(e);
                 f(edges_[e]);

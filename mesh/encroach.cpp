@@ -1,5 +1,4 @@
 #include "mesh/encroach.h"
-#include "mesh/cellgrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +11,6 @@ uint64_t SubEdgeIndex::key(int a, int b)
     return (static_cast<uint64_t>(lo) << 32) | hi;
 }
 
-int64_t SubEdgeIndex::cellX(double x) const { return clampedCell(x, x0_, cell_, nx_); }
-
-int64_t SubEdgeIndex::cellY(double y) const { return clampedCell(y, y0_, cell_, ny_); }
-
 void SubEdgeIndex::place(const Document& doc, int id)
 {
     const RGridPoint& a = doc.GP[edges_[id].a];
@@ -25,7 +20,7 @@ void SubEdgeIndex::place(const Document& doc, int id)
     const double r = 0.5 * std::hypot(b.x - a.x, b.y - a.y);
     for (int64_t cy = cellY(my - r); cy <= cellY(my + r); ++cy)
         for (int64_t cx = cellX(mx - r); cx <= cellX(mx + r); ++cx)
-            cells_[static_cast<std::size_t>(cy * nx_ + cx)].push_back(id);
+            cells_[static_cast<std::size_t>(cy * grid_.nx + cx)].push_back(id);
 }
 
 void SubEdgeIndex::build(const Document& doc)
@@ -52,14 +47,8 @@ void SubEdgeIndex::build(const Document& doc)
             xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
             ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
         }
-    const double extent = std::max(xmax - xmin, ymax - ymin);
-    const double n = std::clamp(std::ceil(std::sqrt(static_cast<double>(edges_.size()))), 1.0, 2048.0);
-    cell_ = extent > 0.0 ? extent / n : 1.0;
-    x0_ = xmin;
-    y0_ = ymin;
-    nx_ = static_cast<int64_t>(std::floor((xmax - xmin) / cell_)) + 1;
-    ny_ = static_cast<int64_t>(std::floor((ymax - ymin) / cell_)) + 1;
-    cells_.assign(static_cast<std::size_t>(nx_ * ny_), {});
+    grid_ = CellGrid::over(xmin, xmax, ymin, ymax, edges_.size());
+    cells_.assign(grid_.size(), {});
     for (int id = 0; id < static_cast<int>(edges_.size()); ++id) place(doc, id);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "mesh/cellgrid.h"
 
 namespace quav {
 
@@ -55,15 +56,14 @@ public:
 
 private:
     static uint64_t key(int a, int b);
-    int64_t cellX(double x) const;
-    int64_t cellY(double y) const;
+    int64_t cellX(double x) const { return grid_.cellX(x); }
+    int64_t cellY(double y) const { return grid_.cellY(y); }
     void place(const Document& doc, int id);
 
-    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
-    int64_t nx_ = 1, ny_ = 1;
+    CellGrid grid_;
     std::vector<Edge> edges_;
     std::vector<char> alive_;
-    std::vector<std::vector<int>> cells_;  // row-major, nx_ * ny_
+    std::vector<std::vector<int>> cells_;  // row-major, grid_.nx * grid_.ny
     std::unordered_map<uint64_t, int> byEnds_;
     std::size_t live_ = 0;
 };
@@ -75,7 +75,7 @@ void SubEdgeIndex::forEdgesNear(double x, double y, double r, F&& f) const
     const int64_t cx0 = cellX(x - r), cx1 = cellX(x + r), cy0 = cellY(y - r), cy1 = cellY(y + r);
     for (int64_t cy = cy0; cy <= cy1; ++cy)
         for (int64_t cx = cx0; cx <= cx1; ++cx)
-            for (int id : cells_[static_cast<std::size_t>(cy * nx_ + cx)])
+            for (int id : cells_[static_cast<std::size_t>(cy * grid_.nx + cx)])
                 if (alive_[id]) f(edges_[id]);
 }
 

@@ -17,21 +17,25 @@ namespace bc = quav::bytecode;
 // Attribute from which every point of a node's elements is the node itself.
 constexpr int kCollapsedAttribute = 1000;
 
+// True for a built-in that reads the values of other nodes.
+bool isFieldBuiltin(int sel)
+{
+    switch (sel) {
+    case bc::INTEGRAL:
+    case bc::INTEGRAL0:
+    case bc::INTEGRAL1:
+    case bc::INTEGRAL2:
+    case bc::UPWINDX:
+    case bc::UPWINDY: return true;
+    default: return false;
+    }
+}
+
 // True when the instructions call a built-in that reads the values of other nodes.
 bool callsFieldBuiltin(std::span<const Instr> group)
 {
-    for (const Instr& in : group) {
-        if (in.kind != Instr::Call) continue;
-        switch (in.sel) {
-        case bc::INTEGRAL:
-        case bc::INTEGRAL0:
-        case bc::INTEGRAL1:
-        case bc::INTEGRAL2:
-        case bc::UPWINDX:
-        case bc::UPWINDY: return true;
-        default: break;
-        }
-    }
+    for (const Instr& in : group)
+        if (in.kind == Instr::Call && isFieldBuiltin(in.sel)) return true;
     return false;
 }
 
@@ -307,13 +311,11 @@ std::int64_t evaluationCost(std::span<const Instr> group, int nodes)
     std::int64_t cost = std::int64_t(group.size());
     for (const Instr& in : group) {
         if (in.kind != Instr::Call) continue;
+        if (isFieldBuiltin(in.sel)) {
+            cost += nodes;
+            continue;
+        }
         switch (in.sel) {
-        case bc::INTEGRAL:
-        case bc::INTEGRAL0:
-        case bc::INTEGRAL1:
-        case bc::INTEGRAL2:
-        case bc::UPWINDX:
-        case bc::UPWINDY: cost += nodes; break;
         case bc::SQRT:
         case bc::EXP:
         case bc::LOG:

@@ -5,7 +5,6 @@
 // is stored, a trace) stay on one thread; a sweep in which an evaluation meets an error is
 // made again on one thread, so the lines and counts come out in order.
 #include "sweepjobs.h"
-#include "qflib/qf_sparse.h"
 #include "solver/elementform.h"
 #include "solver/elementsweep.h"
 
@@ -17,15 +16,6 @@
 
 namespace quav::solver::testing {
 namespace {
-
-// `then` runs when the condition on the stack rounds to nonzero.
-void ifThen(Code& c, const std::function<void(Code&)>& then)
-{
-    Code block(*c.constants);
-    then(block);
-    c.b.jump(bc::JumpIfFalse, block.b.size());
-    c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
-}
 
 struct Sweep : SweepOutcome {
     std::vector<double> point;
@@ -165,52 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
 struct ThreadedRuns {
     InProcessRun one, three;
 
-    explicit ThreadedRuns(const std::function<void(Code&)>& equation)
-        : one(testFolder() + "one", job(equation), 1 << 22), three(testFolder() + "three", job(equation), 1 << 22)
+    explicit ThreadedRuns(const GroupCode& equation)
+        : one(testFolder() + "one", squareDiffusionJob(equation, 2), 1 << 22),
+          three(testFolder() + "three", squareDiffusionJob(equation, 2), 1 << 22)
     {
-        // Each run from a fresh sparse solver: the factors one run leaves would serve the next.
-        const auto fresh = [] {
-            QF_SparseReuse(0);
-            QF_SparseReuse(1);
-        };
-        for (InProcessRun* r : {&one, &three}) {
-            r->threads = r == &one ? 1 : 3;
-            fresh();
-            r->run();
-        }
+        one.threads = 1;
+        three.threads = 3;
+        runFresh(one);
+        runFresh(three);
     }
 
-    static std::string job(const std::function<void(Code&)>& equation)
-    {
-        TestJob job;
-        job.mesh = squareMesh(8, 0.2, 5, true);
-        job.METHOD = 2;
-        job.PARMX = job.PARMY = 1;
-        job.IPRT = 2;
-        job.IPRN = 1;
-        job.nsym = 2;
-        job.DELT = 0.01;
-        job.LMAX = 4;
-        job.times = {0.02};
-        Code initial(job.constants);
-        initial.u().x().op(bc::Subtract).residual();
-        job.setGroup(kGroupInitial, initial);
-        Code code(job.constants);
-        code.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
-        equation(code);
-        code.push(bc::Local, 1).residual();
-        job.setGroup(kGroupEquation, code);
-        return job.text();
-    }
-
-    void expectSameOutput() const
-    {
-        EXPECT_EQ(three.file(".LOG"), one.file(".LOG"));
-        EXPECT_EQ(three.isolve, one.isolve);
-        EXPECT_EQ(three.nwrn, one.nwrn);
-        EXPECT_EQ(three.nerr, one.nerr);
-        for (const char* extension : {".OUT", ".RST", ".QVO"}) EXPECT_EQ(three.file(extension), one.file(extension));
-    }
+    void expectSameOutput() const { expectSameRunOutput(three, one); }
 };
 
 TEST(ThreadedSweep, RunIsTheSameOnOneAndThreeThreads)

@@ -4,7 +4,6 @@
 // result files are the same bit for bit with sharing and without, for equations that read
 // the gradient, the node, the field, and run-wide values before they store them.
 #include "sweepjobs.h"
-#include "qflib/qf_sparse.h"
 #include "solver/elementform.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +16,6 @@ namespace quav::solver::testing {
 namespace {
 
 using Sharing = RunContext::PointSharing;
-
-// `then` runs when the condition on the stack rounds to nonzero.
-void ifThen(Code& c, const std::function<void(Code&)>& then)
-{
-    Code block(*c.constants);
-    then(block);
-    c.b.jump(bc::JumpIfFalse, block.b.size());
-    c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
-}
 
 struct Sweep : SweepOutcome {
     std::int64_t shared = 0;
@@ -146,57 +136,31 @@ INSTANTIATE_TEST_SUITE_P(
 // same files, whether point evaluations are shared or not.
 TEST(PointSharing, LogAndFilesAreTheSameWithAndWithoutSharing)
 {
-    TestMesh mesh = squareMesh(8, 0.2, 5, true);
-    TestJob job;
-    job.mesh = mesh;
-    job.METHOD = 2;
-    job.PARMX = job.PARMY = 1;
-    job.IPRT = 1;
-    job.IPRN = 1;
-    job.nsym = 2;
-    job.DELT = 0.01;
-    job.LMAX = 4;
-    job.times = {0.02};
-    Code initial(job.constants);
-    initial.u().x().op(bc::Subtract).residual();
-    job.setGroup(kGroupInitial, initial);
-    Code equation(job.constants);
-    equation.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
-    // Left of x = 0.3 the square root of a negative number: one evaluation error per
-    // point evaluated there.
-    equation.x().c(0.3).op(bc::Less);
-    ifThen(equation, [](Code& then) {
-        then.x().c(0.3).op(bc::Subtract).call(bc::SQRT).c(1e-9).op(bc::Multiply).push(bc::Local, 1).op(bc::Add)
-            .store(bc::Local, 1);
-    });
-    // On the boundary a trace of u.
-    equation.c(1).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater);
-    ifThen(equation, [](Code& then) { then.u().op(bc::Print).u().x().op(bc::Subtract).store(bc::Local, 1); });
-    equation.push(bc::Local, 1).residual();
-    job.setGroup(kGroupEquation, equation);
-
-    // Each run from a fresh sparse solver: the factors one run leaves would serve the next.
-    const auto fresh = [] {
-        QF_SparseReuse(0);
-        QF_SparseReuse(1);
-    };
-    InProcessRun plain(testFolder() + "plain", job.text(), 1 << 22);
+    const std::string job = squareDiffusionJob(
+        [](Code& equation) {
+            // Left of x = 0.3 the square root of a negative number: one evaluation error per
+            // point evaluated there.
+            equation.x().c(0.3).op(bc::Less);
+            ifThen(equation, [](Code& then) {
+                then.x().c(0.3).op(bc::Subtract).call(bc::SQRT).c(1e-9).op(bc::Multiply).push(bc::Local, 1)
+                    .op(bc::Add).store(bc::Local, 1);
+            });
+            // On the boundary a trace of u.
+            equation.c(1).call(bc::ATTRIBUTE).c(0.5).op(bc::Greater);
+            ifThen(equation, [](Code& then) { then.u().op(bc::Print).u().x().op(bc::Subtract).store(bc::Local, 1); });
+        },
+        1);
+    InProcessRun plain(testFolder() + "plain", job, 1 << 22);
     plain.sharing = Sharing::never;
-    fresh();
-    plain.run();
-    InProcessRun shared(testFolder() + "shared", job.text(), 1 << 22);
+    runFresh(plain);
+    InProcessRun shared(testFolder() + "shared", job, 1 << 22);
     shared.sharing = Sharing::always;
-    fresh();
-    shared.run();
+    runFresh(shared);
     EXPECT_GT(shared.ctx->stats.pointsShared, 0);
     const std::string log = plain.file(".LOG");
     EXPECT_NE(log.find("W0013"), std::string::npos) << log;
     EXPECT_NE(log.find("Group=equation"), std::string::npos) << log;
-    EXPECT_EQ(shared.file(".LOG"), log);
-    EXPECT_EQ(shared.isolve, plain.isolve);
-    EXPECT_EQ(shared.nwrn, plain.nwrn);
-    EXPECT_EQ(shared.nerr, plain.nerr);
-    for (const char* extension : {".OUT", ".RST", ".QVO"}) EXPECT_EQ(shared.file(extension), plain.file(extension));
+    expectSameRunOutput(shared, plain);
 }
 
 }  // namespace

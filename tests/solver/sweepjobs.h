@@ -4,6 +4,7 @@
 
 #include "elementjobs.h"
 #include "jobwriter.h"
+#include "qflib/qf_sparse.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,58 @@ inline void expectSameOutcome(const SweepOutcome& a, const SweepOutcome& b)
     EXPECT_TRUE(sameBits(a.tmp, b.tmp));
     EXPECT_TRUE(sameBits(a.loc, b.loc));
     EXPECT_EQ(a.evalErrors, b.evalErrors);
+}
+
+// `then` runs when the condition on the stack rounds to nonzero.
+inline void ifThen(Code& c, const GroupCode& then)
+{
+    Code block(*c.constants);
+    then(block);
+    c.b.jump(bc::JumpIfFalse, block.b.size());
+    c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
+}
+
+// u_t = u_xx + u_yy on the square from u = x, two steps of 0.01, trace level `iprt`. The
+// Equation group keeps the residual in local 1, and `extra` may change it before it is stored.
+inline std::string squareDiffusionJob(const GroupCode& extra, int iprt)
+{
+    TestJob job;
+    job.mesh = squareMesh(8, 0.2, 5, true);
+    job.METHOD = 2;
+    job.PARMX = job.PARMY = 1;
+    job.IPRT = iprt;
+    job.IPRN = 1;
+    job.nsym = 2;
+    job.DELT = 0.01;
+    job.LMAX = 4;
+    job.times = {0.02};
+    Code initial(job.constants);
+    initial.u().x().op(bc::Subtract).residual();
+    job.setGroup(kGroupInitial, initial);
+    Code code(job.constants);
+    code.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
+    extra(code);
+    code.push(bc::Local, 1).residual();
+    job.setGroup(kGroupEquation, code);
+    return job.text();
+}
+
+// Runs the job from a fresh sparse solver: the factors one run leaves would serve the next.
+inline void runFresh(InProcessRun& run)
+{
+    QF_SparseReuse(0);
+    QF_SparseReuse(1);
+    run.run();
+}
+
+// Two runs that must leave the same log, codes, counts and result files.
+inline void expectSameRunOutput(const InProcessRun& a, const InProcessRun& b)
+{
+    EXPECT_EQ(a.file(".LOG"), b.file(".LOG"));
+    EXPECT_EQ(a.isolve, b.isolve);
+    EXPECT_EQ(a.nwrn, b.nwrn);
+    EXPECT_EQ(a.nerr, b.nerr);
+    for (const char* extension : {".OUT", ".RST", ".QVO"}) EXPECT_EQ(a.file(extension), b.file(extension));
 }
 
 }  // namespace quav::solver::testing
