@@ -82,9 +82,42 @@ Bytes withBuiltins()
     return c;
 }
 
+// The residual group of examples/diffusion2d.QVS as its compiler writes it:
+//   r = u[t] - (u[x,2] + u[y,2])
+//   %if: attribute(1) >= 1000 / r = u - 1 / %elseif: attribute(1) = 1
+//     r = attribute(3)*u[x] + attribute(4)*u[y] / %endif / %equ: r
+// Constants 6 .. 9 are 1, 1000, 3 and 4; local 1 is r. An interior point (attribute 0)
+// runs 19 instructions.
+Bytes diffusionResidual()
+{
+    Bytes c;
+    c.push(bc::StateT, 1).push(bc::StateX2, 1).push(bc::StateY2, 1).op(bc::Add).op(bc::Subtract);
+    c.store(bc::Local, 1);
+    Bytes inlet;
+    inlet.push(bc::State, 1).push(bc::Constant, 6).op(bc::Subtract).store(bc::Local, 1);
+    Bytes wall;
+    wall.push(bc::Constant, 8).call(bc::ATTRIBUTE).push(bc::StateX, 1).op(bc::Multiply);
+    wall.push(bc::Constant, 9).call(bc::ATTRIBUTE).push(bc::StateY, 1).op(bc::Multiply).op(bc::Add);
+    wall.store(bc::Local, 1);
+    Bytes elseif;
+    elseif.push(bc::Constant, 6).call(bc::ATTRIBUTE).push(bc::Constant, 6).op(bc::Equal);
+    elseif.b.push_back(std::int8_t(bc::JumpIfFalse));
+    elseif.operand(int(wall.b.size()));
+    elseif.b.insert(elseif.b.end(), wall.b.begin(), wall.b.end());
+    inlet.b.push_back(std::int8_t(bc::Jump));
+    inlet.operand(int(elseif.b.size()));
+    c.push(bc::Constant, 6).call(bc::ATTRIBUTE).push(bc::Constant, 7).op(bc::GreaterEq);
+    c.b.push_back(std::int8_t(bc::JumpIfFalse));
+    c.operand(int(inlet.b.size()));
+    c.b.insert(c.b.end(), inlet.b.begin(), inlet.b.end());
+    c.b.insert(c.b.end(), elseif.b.begin(), elseif.b.end());
+    c.push(bc::Local, 1).store(bc::Residual, 1);
+    return c;
+}
+
 struct Point {
     std::vector<double> u{0.3, 0.7}, d{0.1, 0.2}, sub{0.0}, inp{0.0}, tmp{0.0}, loc{0.0};
-    std::vector<double> cons{0.01, 2.0, 1.0, 0.5, 0.0}, res{0.0, 0.0};
+    std::vector<double> cons{0.01, 2.0, 1.0, 0.5, 0.0, 1.0, 1000.0, 3.0, 4.0}, res{0.0, 0.0};
     std::vector<double> x{0.0, 0.5, 1.0}, y{0.0, 0.0, 0.0}, values{0.3, 0.7, 0.3, 0.7, 0.3, 0.7};
     std::vector<int> attributes{0, 0, 0}, neighbours{2, 1, 3};
     EvalPoint pt;
@@ -139,6 +172,34 @@ BENCHMARK(BM_CalequTwentyArithmetic);
 
 void BM_CalequTwentyWithBuiltins(benchmark::State& state) { runGroup(state, withBuiltins()); }
 BENCHMARK(BM_CalequTwentyWithBuiltins);
+
+// The same groups through a GroupRunner, as the element form's sweeps run them: with the
+// short runs fused (range 1) or one bound op per instruction (0). The residual is also run
+// at a wall point (range 2: attribute 1, fused), which takes the other branch.
+void runBound(benchmark::State& state, const Bytes& bytes)
+{
+    Point p;
+    if (state.range(0) == 2) p.attributes[1] = 1;
+    const CompiledCode code = compile(bytes, p.limits());
+    const GroupRunner runner(code, kGroupEquation, p.pt, p.field,
+                             state.range(0) == 0 ? GroupRunner::Fusion::Off : GroupRunner::Fusion::On);
+    for (auto _ : state) {
+        runner.run(p.pt, p.field, p.st);
+        benchmark::DoNotOptimize(p.res[0]);
+        benchmark::ClobberMemory();
+    }
+    state.counters["instructions"] = double(code.group(kGroupEquation).size());
+    state.counters["dispatches"] = double(runner.dispatches());
+}
+
+void BM_BoundDiffusionResidual(benchmark::State& state) { runBound(state, diffusionResidual()); }
+BENCHMARK(BM_BoundDiffusionResidual)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_BoundTwentyArithmetic(benchmark::State& state) { runBound(state, reactionDiffusion()); }
+BENCHMARK(BM_BoundTwentyArithmetic)->Arg(0)->Arg(1);
+
+void BM_BoundTwentyWithBuiltins(benchmark::State& state) { runBound(state, withBuiltins()); }
+BENCHMARK(BM_BoundTwentyWithBuiltins)->Arg(0)->Arg(1);
 
 // Verifying and decoding a group of n copies of the 20-instruction equation, once per run.
 void BM_BuildCode(benchmark::State& state)

@@ -264,12 +264,27 @@ void calequ(const CompiledCode& code, int group, const EvalPoint& pt, const Eval
 // instruction, so the loop does no bound test and no table look-up per instruction. A
 // sweep over the nodes then pays for the instructions alone. run() does exactly what
 // calequ does for the same point, operation for operation.
+//
+// Binding also fuses the short runs of instructions that every group is made of (two
+// pushes and an operator, an operator and its store, a constant ATTRIBUTE compared with
+// a constant and the jump of its %IF) into one instruction each, so an evaluation pays
+// one dispatch where it paid three to five. A fused instruction does the same floating-
+// point operations in the same order; where one of its parts would meet an evaluation
+// error (a zero divisor) or leave its common case (ATTRIBUTE at a point without a valid
+// node), it runs its parts one by one instead, so errors, their pointers and their safe
+// values are those of the parts. A run is fused only where no jump lands inside it, and
+// only unrecorded evaluations take fused instructions: a recorded one runs the parts,
+// which list what they read and store.
 class GroupRunner {
 public:
+    // Whether binding fuses instructions (Off keeps one bound op per instruction).
+    enum class Fusion { On, Off };
+
     GroupRunner() = default;
     // Binds group `group` of `code` to the arrays u .. loc of `pt` (their addresses are
     // kept: they must outlive the runner) and to `field`, which run() must be given.
-    GroupRunner(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field);
+    GroupRunner(const CompiledCode& code, int group, const EvalPoint& pt, const EvalField& field,
+                Fusion fusion = Fusion::On);
 
     // True when running does nothing (an empty group, or a field that does not match).
     bool idle() const { return ops_.empty(); }
@@ -278,7 +293,14 @@ public:
     // and res may differ); `field` must be the one it was bound to.
     void run(const EvalPoint& pt, const EvalField& field, EvalState& st) const;
 
-    // One bound instruction.
+    // How many ops an unrecorded run of the group dispatches when it passes every op once
+    // (for measures: the fused ops count as one, their parts none).
+    int dispatches() const;
+
+    // One bound instruction. `code` is what an unrecorded run dispatches on: the
+    // instruction's own code, or a fused one (interpreter.cpp) standing for the ops from
+    // here on that it covers, which keep their own codes in `plain` (and in `code` too,
+    // unless they begin a fusion of their own).
     struct Op {
         enum Code : std::uint8_t {
             PushAt, PushValue, PushSub, PushScalar,
@@ -289,6 +311,8 @@ public:
         };
         Code code = End;
         std::uint8_t sel = 0;     // the instruction's source, target or built-in
+        Code plain = End;         // the instruction's own code, which recorded runs take
+        std::uint8_t aux = 0;     // fused ops: the ATTRIBUTE number known at binding
         std::int32_t index = 0;   // its element
         std::int32_t target = 0;  // jumps: the op to continue at
         std::int32_t next = 0;    // the instruction's offset after it, for trace and warning lines
