@@ -5,10 +5,17 @@
 // the same restart shift and the same log.
 #include "machine.h"
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quav::solver::testing {
 namespace {
@@ -126,7 +133,7 @@ TEST(GroupRunner, DoesWhatCalequDoesOnRandomPrograms)
     int ran = 0;
     for (unsigned seed = 1; seed <= 600; ++seed) {
         const CodeBuilder code = ProgramWriter(seed).program();
-        Machine plain, bound;
+        Machine plain("plain"), bound("bound");
         bound.bound = true;
         for (Machine* m : {&plain, &bound}) {
             m->cons = kConstants;
@@ -154,6 +161,220 @@ TEST(GroupRunner, DoesWhatCalequDoesOnRandomPrograms)
     }
     EXPECT_GT(ran, 500);
 }
+
+}  // namespace
+}  // namespace quav::solver::testing
+
+namespace quav::solver::testing {
+namespace {
+
+// Programs made of the runs that binding fuses into one op (and of the ones it must leave
+// alone), each run at every node of the field and at two that are not valid (where a
+// fused ATTRIBUTE gives way to the general call and its evaluation error), unrecorded and
+// recorded, must do what calequ does bit for bit: arrays, counts, log lines with their
+// pointers, and the reads and stores a recorded evaluation lists.
+using Body = std::function<void(CodeBuilder&)>;
+
+struct FusionCase {
+    const char* name;
+    std::vector<double> constants;
+    Body body;
+    bool fuses;  // false: no op may be fused
+};
+
+// %IF: `condition` then `block`, skipped when the condition rounds to 0.
+void ifBlock(CodeBuilder& c, const Body& condition, const Body& block)
+{
+    condition(c);
+    CodeBuilder b;
+    block(b);
+    c.jump(bc::JumpIfFalse, b.size());
+    c.bytes.insert(c.bytes.end(), b.bytes.begin(), b.bytes.end());
+}
+
+// Each operator fused with its operands (two pushes; a push and the value on the stack;
+// a constant) and with its store (a class element; a residual), every result kept in an
+// element of its own.
+FusionCase arithmetic(const char* name, int o)
+{
+    return {name, {2.5, -0.75}, [o](CodeBuilder& c) {
+                c.push(bc::StateT, 1).push(bc::StateX, 1).op(o).store(bc::Residual, 1);
+                c.push(bc::Constant, 1).push(bc::StateY, 1).op(o).store(bc::Local, 1);
+                c.push(bc::Local, 1).push(bc::Constant, 2).op(o).store(bc::Temporary, 1);
+                c.push(bc::Constant, 1).push(bc::Constant, 2).op(o).store(bc::Input, 1);
+                c.push(bc::Time).push(bc::CoordX).op(o).store(bc::Local, 2);
+                c.push(bc::CoordY).push(bc::Temporary, 1).push(bc::Input, 1).op(bc::Add).op(o).store(bc::Sub, 1);
+                c.push(bc::StateXY, 1).push(bc::StateY, 1).push(bc::Local, 2).op(o).op(o).store(bc::State, 1);
+            }, true};
+}
+
+// Divisions by a zero (constant 1, of either sign) in every fused form: each is an
+// evaluation error at its own pointer.
+FusionCase divisionByZero(const char* name, double zero)
+{
+    return {name, {zero, 3.0}, [](CodeBuilder& c) {
+                c.push(bc::Constant, 1).store(bc::Local, 1);
+                c.push(bc::State, 1).push(bc::Local, 1).op(bc::Divide).store(bc::Residual, 1);
+                c.push(bc::Time).push(bc::Local, 1).op(bc::Divide).store(bc::Temporary, 1);
+                c.push(bc::State, 1).push(bc::Constant, 1).op(bc::Divide).store(bc::Input, 1);
+                c.push(bc::Time).push(bc::Constant, 1).op(bc::Divide).store(bc::Local, 2);
+                c.push(bc::CoordX).push(bc::Constant, 1).op(bc::Divide).store(bc::Residual, 1);
+                c.push(bc::Local, 2).push(bc::Constant, 2).op(bc::Divide).store(bc::Sub, 1);
+            }, true};
+}
+
+// Every comparison fused with its jump: against a pushed element, against a constant,
+// and as ATTRIBUTE(j) against a constant, over NaNs, signed zeros, ties and halves. Each
+// block that runs adds its own power of two to temporary 1.
+FusionCase comparison(const char* name, int o)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<double, double>> pairs{{nan, 1.0}, {1.0, nan}, {1.0, 1.0}, {2.0, 1.0},
+                                                       {1.0, 2.0}, {0.4, 0.6}, {0.6, 1.4}, {-0.0, 0.0}};
+    const std::vector<std::pair<double, double>> attributes{{1, 0}, {1, 3}, {1, 4}, {1, nan}, {2, 1},
+                                                            {2.4, 2}, {3, 0}, {4, -0.0}, {0.6, 3}};
+    std::vector<double> k;
+    for (const auto& [a, b] : pairs) k.insert(k.end(), {a, b});
+    for (const auto& [j, b] : attributes) k.insert(k.end(), {j, b});
+    const int bits = int(k.size());
+    for (int i = 0; i < bits; ++i) k.push_back(std::ldexp(1.0, i));
+    const int npairs = int(pairs.size()), nattributes = int(attributes.size());
+    return {name, k, [o, npairs, nattributes, bits](CodeBuilder& c) {
+                int bit = 0;
+                const auto add = [&bit, bits](CodeBuilder& b) {
+                    b.push(bc::Temporary, 1).push(bc::Constant, bits + ++bit).op(bc::Add).store(bc::Temporary, 1);
+                };
+                for (int i = 0; i < npairs; ++i) {
+                    c.push(bc::Constant, 2 * i + 1).store(bc::Local, 1);
+                    c.push(bc::Constant, 2 * i + 2).store(bc::Local, 2);
+                    ifBlock(c, [o](CodeBuilder& b) { b.push(bc::Local, 1).push(bc::Local, 2).op(o); }, add);
+                    ifBlock(c, [o, i](CodeBuilder& b) { b.push(bc::Local, 1).push(bc::Constant, 2 * i + 2).op(o); },
+                            add);
+                }
+                for (int i = npairs; i < npairs + nattributes; ++i)
+                    ifBlock(c, [o, i](CodeBuilder& b) {
+                        b.push(bc::Constant, 2 * i + 1).call(bc::ATTRIBUTE).push(bc::Constant, 2 * i + 2).op(o);
+                    }, add);
+            }, true};
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const std::vector<FusionCase> kFusionCases{
+    arithmetic("Add", bc::Add),
+    arithmetic("Subtract", bc::Subtract),
+    arithmetic("Multiply", bc::Multiply),
+    arithmetic("Divide", bc::Divide),
+    divisionByZero("DivideByZero", 0.0),
+    divisionByZero("DivideByNegativeZero", -0.0),
+    comparison("Greater", bc::Greater),
+    comparison("GreaterEq", bc::GreaterEq),
+    comparison("Equal", bc::Equal),
+    comparison("LessEq", bc::LessEq),
+    comparison("Less", bc::Less),
+    comparison("RoundEqual", bc::RoundEqual),
+    comparison("NotEqual", bc::NotEqual),
+    // ATTRIBUTE of constants in and out of 1 .. 4 (5 and 6 are distances, the rest 0):
+    // t = 3 t + ATTRIBUTE(j) for each.
+    {"AttributeConstants", {3.0, 1.0, 2.0, 3.0, 4.0, 0.0, 5.0, 6.0, 7.0, 2.5, 0.49, kNaN, -1.0, 4.4999},
+     [](CodeBuilder& c) {
+         for (int j = 2; j <= 14; ++j) {
+             c.push(bc::Temporary, 1).push(bc::Constant, 1).op(bc::Multiply);
+             c.push(bc::Constant, j).call(bc::ATTRIBUTE).op(bc::Add).store(bc::Temporary, 1);
+         }
+     }, true},
+    // A real power of a negative base and an integer power between fused ops.
+    {"PowersBetweenFusedOps", {-8.0, 1.0 / 3.0, 2.6},
+     [](CodeBuilder& c) {
+         c.push(bc::State, 1).push(bc::Constant, 1).push(bc::Constant, 2).op(bc::Power).op(bc::Add);
+         c.store(bc::Residual, 1);
+         c.push(bc::Constant, 1).push(bc::Constant, 3).op(bc::IntPower).push(bc::Local, 1).op(bc::Subtract);
+         c.store(bc::Local, 2);
+     }, true},
+    // A store read back at once, and copies.
+    {"StoreReadBackAndCopies", {1.25},
+     [](CodeBuilder& c) {
+         c.push(bc::State, 1).push(bc::Constant, 1).op(bc::Multiply).store(bc::Local, 1);
+         c.push(bc::Local, 1).push(bc::Local, 1).op(bc::Multiply).store(bc::Temporary, 1);
+         c.push(bc::StateXY, 1).store(bc::Local, 2);
+         c.push(bc::Local, 2).store(bc::Residual, 1);
+     }, true},
+    // A jump that lands on the JumpIfFalse of `v; 5 > ...; JumpIfFalse`: the constant, the
+    // comparison and the jump must stay apart (both paths reach it with one value).
+    {"JumpIntoComparisonRunTaken", {1.0, 0.0, 5.0, 42.0},
+     [](CodeBuilder& c) {
+         c.push(bc::Constant, 1).push(bc::Constant, 2).jump(bc::JumpIfFalse, 3);
+         c.push(bc::Constant, 3).op(bc::Greater).jump(bc::JumpIfFalse, 5);
+         c.push(bc::Constant, 4).store(bc::Residual, 1);
+     }, false},
+    {"JumpIntoComparisonRunNotTaken", {1.0, 1.0, 5.0, 42.0},
+     [](CodeBuilder& c) {
+         c.push(bc::Constant, 1).push(bc::Constant, 2).jump(bc::JumpIfFalse, 3);
+         c.push(bc::Constant, 3).op(bc::Greater).jump(bc::JumpIfFalse, 5);
+         c.push(bc::Constant, 4).store(bc::Residual, 1);
+     }, false},
+};
+
+void PrintTo(const FusionCase& c, std::ostream* os) { *os << c.name; }
+
+class FusedRuns : public ::testing::TestWithParam<FusionCase> {};
+
+std::vector<std::uint64_t> listed(std::span<const EvalRecorder::Value> values)
+{
+    std::vector<std::uint64_t> out;
+    for (const EvalRecorder::Value& v : values) out.insert(out.end(), {v.what, std::uint64_t(v.index), bits(v.value)});
+    return out;
+}
+
+TEST_P(FusedRuns, DoWhatCalequDoes)
+{
+    const FusionCase& fc = GetParam();
+    CodeBuilder code;
+    fc.body(code);
+    for (const int node : {-1, 0, 1, 2, 3}) {
+        Machine plain("plain"), fused("fused");
+        fused.bound = true;
+        for (Machine* m : {&plain, &fused}) {
+            m->cons = fc.constants;
+            m->node = node;
+            ASSERT_TRUE(m->run(code)) << m->why;
+        }
+        const std::string at = std::string(fc.name) + " at node " + std::to_string(node);
+        if (fc.fuses) EXPECT_LT(fused.dispatches, fused.instructions + 1) << at;
+        else EXPECT_EQ(fused.dispatches, fused.instructions + 1) << at;
+        expectSameBits(plain.u, fused.u, "u", unsigned(node));
+        expectSameBits(plain.sub, fused.sub, "sub", unsigned(node));
+        expectSameBits(plain.inp, fused.inp, "inp", unsigned(node));
+        expectSameBits(plain.tmp, fused.tmp, "tmp", unsigned(node));
+        expectSameBits(plain.loc, fused.loc, "loc", unsigned(node));
+        expectSameBits(plain.res, fused.res, "res", unsigned(node));
+        EXPECT_EQ(plain.warnings, fused.warnings) << at;
+        EXPECT_EQ(plain.st.evalErrors, fused.st.evalErrors) << at;
+        EXPECT_EQ(plain.logText(), fused.logText()) << at;
+
+        // Recorded, the fused runner lists what calequ lists.
+        Machine plainRecorded("plainRecorded"), fusedRecorded("fusedRecorded");
+        fusedRecorded.bound = true;
+        EvalRecorder plainLog(plainRecorded.limits()), fusedLog(fusedRecorded.limits());
+        for (auto [m, r] : {std::pair{&plainRecorded, &plainLog}, std::pair{&fusedRecorded, &fusedLog}}) {
+            m->cons = fc.constants;
+            m->node = node;
+            m->st.recorder = r;
+            r->begin();
+            ASSERT_TRUE(m->run(code)) << m->why;
+            r->finish(m->pt);
+        }
+        EXPECT_EQ(listed(plainLog.reads()), listed(fusedLog.reads())) << at;
+        EXPECT_EQ(listed(plainLog.writes()), listed(fusedLog.writes())) << at;
+        EXPECT_EQ(plainLog.replayable(), fusedLog.replayable()) << at;
+        EXPECT_EQ(plainLog.readsField(), fusedLog.readsField()) << at;
+        expectSameBits(plainRecorded.res, fusedRecorded.res, "recorded res", unsigned(node));
+        expectSameBits(plainRecorded.tmp, fusedRecorded.tmp, "recorded tmp", unsigned(node));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FusedRuns, ::testing::ValuesIn(kFusionCases),
+                         [](const ::testing::TestParamInfo<FusionCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace quav::solver::testing

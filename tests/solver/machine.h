@@ -31,11 +31,16 @@ struct Machine {
     std::string logPath;
     std::string why;  // of the last failed build
     bool bound = false;  // run through a GroupRunner instead of calequ
+    GroupRunner::Fusion fusion = GroupRunner::Fusion::On;  // of the GroupRunner
+    int dispatches = 0;  // of the GroupRunner's last run
+    int instructions = 0;  // of the last group run
+    int node = 1;        // the point's node (0-based; the field has three)
 
-    Machine()
+    // `tag` tells apart the logs of machines that run side by side in one test.
+    explicit Machine(const std::string& tag = "")
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name() + tag;
         for (char& ch : name)
             if (ch == '/') ch = '_';
         logPath = ::testing::TempDir() + "interpreter_" + name + ".log";
@@ -49,13 +54,14 @@ struct Machine {
 
     CodeLimits limits() const { return CodeLimits{1, 1, 1, 1, int(cons.size()), 2}; }
 
-    // Builds the code as group `group` (the others empty) and runs it at node 1.
+    // Builds the code as group `group` (the others empty) and runs it at `node`.
     bool run(const CodeBuilder& code, int group = kGroupInitial)
     {
         std::array<int, 6> offsets{};
         for (int g = group; g <= 5; ++g) offsets[size_t(g)] = code.size();
         auto compiled = CompiledCode::build(code.bytes, offsets, limits(), &why);
         if (!compiled) return false;
+        instructions = int(compiled->group(group).size());
         run(*compiled, group);
         return true;
     }
@@ -81,7 +87,7 @@ struct Machine {
         pt.xp = x[1];
         pt.yp = y[1];
         pt.neighbours = neighbours;
-        pt.node = 1;
+        pt.node = node;
         field.nvar = 1;
         field.nnodes = 3;
         field.values = values;
@@ -90,7 +96,11 @@ struct Machine {
         field.attributes = attributes;
         field.prm = prm;
         field.tend = 20.0;
-        if (bound) GroupRunner(code, group, pt, field).run(pt, field, st);
+        if (bound) {
+            const GroupRunner runner(code, group, pt, field, fusion);
+            dispatches = runner.dispatches();
+            runner.run(pt, field, st);
+        }
         else calequ(code, group, pt, field, st);
     }
 
