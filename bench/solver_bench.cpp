@@ -174,12 +174,14 @@ void BM_CalequTwentyWithBuiltins(benchmark::State& state) { runGroup(state, with
 BENCHMARK(BM_CalequTwentyWithBuiltins);
 
 // The same groups through a GroupRunner, as the element form's sweeps run them: with the
-// short runs fused (range 1) or one bound op per instruction (0). The residual is also run
-// at a wall point (range 2: attribute 1, fused), which takes the other branch.
+// short runs fused (first range 1) or one bound op per instruction (0), at an interior
+// point (second range 0) or at a wall point (1: attribute 1, the residual's other branch).
 void runBound(benchmark::State& state, const Bytes& bytes)
 {
     Point p;
-    if (state.range(0) == 2) p.attributes[1] = 1;
+    p.attributes[1] = int(state.range(1));
+    p.pt.nx = 0.6;
+    p.pt.ny = 0.8;
     const CompiledCode code = compile(bytes, p.limits());
     const GroupRunner runner(code, kGroupEquation, p.pt, p.field,
                              state.range(0) == 0 ? GroupRunner::Fusion::Off : GroupRunner::Fusion::On);
@@ -193,13 +195,13 @@ void runBound(benchmark::State& state, const Bytes& bytes)
 }
 
 void BM_BoundDiffusionResidual(benchmark::State& state) { runBound(state, diffusionResidual()); }
-BENCHMARK(BM_BoundDiffusionResidual)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_BoundDiffusionResidual)->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_BoundTwentyArithmetic(benchmark::State& state) { runBound(state, reactionDiffusion()); }
-BENCHMARK(BM_BoundTwentyArithmetic)->Arg(0)->Arg(1);
+BENCHMARK(BM_BoundTwentyArithmetic)->ArgsProduct({{0, 1}, {0}});
 
 void BM_BoundTwentyWithBuiltins(benchmark::State& state) { runBound(state, withBuiltins()); }
-BENCHMARK(BM_BoundTwentyWithBuiltins)->Arg(0)->Arg(1);
+BENCHMARK(BM_BoundTwentyWithBuiltins)->ArgsProduct({{0, 1}, {0}});
 
 // Verifying and decoding a group of n copies of the 20-instruction equation, once per run.
 void BM_BuildCode(benchmark::State& state)
