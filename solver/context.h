@@ -110,6 +110,10 @@ struct RunContext {
     // Threads the element-form rows of an iteration are shared out between (elementsweep.h);
     // 0: as many as the node count makes worth it. Results do not depend on it.
     int sweepThreads = 0;
+    // Whether the element form's sweeps find a node's twin points from what the equations
+    // can read at its attribute (elementsweep.h); tests turn it off to compare. Results do
+    // not depend on it.
+    bool twinsByAttribute = true;
     // The element form's node setups, kept from one Newton iteration to the next.
     std::shared_ptr<NodeSetups> nodeSetups;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace quav::solver {
@@ -48,6 +49,118 @@ bool readsGradient(std::span<const Instr> group)
         if (in.kind == Instr::Push && (in.sel == Instr::UX || in.sel == Instr::UY)) return true;
     return false;
 }
+
+// What a run of the groups can leave on the stack, as far as the constants and a node's
+// attribute fix it: a value, or nothing known. `lost` when even the depth is not known.
+struct KnownStack {
+    bool lost = false;
+    std::vector<std::optional<double>> values;
+
+    std::optional<double> pop()
+    {
+        if (values.empty()) {
+            lost = true;
+            return std::nullopt;
+        }
+        const std::optional<double> v = values.back();
+        values.pop_back();
+        return v;
+    }
+    void join(const KnownStack& other)
+    {
+        if (lost || other.lost || values.size() != other.values.size()) {
+            lost = true;
+            values.clear();
+            return;
+        }
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k] != other.values[k]) values[k].reset();  // a NaN is never equal: not known
+    }
+};
+
+// a op b as the machine computes it, for the operators whose result cannot fail.
+std::optional<double> foldOperator(Instr::Kind kind, double a, double b)
+{
+    const auto rounded = [](double v) { return std::floor(v + 0.5); };
+    switch (kind) {
+    case Instr::Add: return a + b;
+    case Instr::Subtract: return a - b;
+    case Instr::Multiply: return a * b;
+    case Instr::Greater: return a > b ? 1.0 : 0.0;
+    case Instr::GreaterEq: return a >= b ? 1.0 : 0.0;
+    case Instr::Equal: return a == b ? 1.0 : 0.0;
+    case Instr::LessEq: return a <= b ? 1.0 : 0.0;
+    case Instr::Less: return a < b ? 1.0 : 0.0;
+    case Instr::RoundEqual: return rounded(a) == rounded(b) ? 1.0 : 0.0;
+    case Instr::And: return a * b;
+    case Instr::Or: return std::min(a + b, 1.0);
+    case Instr::NotEqual: return a == b ? 0.0 : 1.0;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool readsGradientWith(std::span<const Instr> group, const double* cons, double attribute)
+{
+    const size_t n = group.size();
+    std::vector<std::optional<KnownStack>> at(n + 1);
+    if (n > 0) at[0] = KnownStack{};
+    const auto reach = [&](size_t to, const KnownStack& s) {
+        if (at[to]) at[to]->join(s);
+        else at[to] = s;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!at[i]) continue;  // no path from the start leads here
+        KnownStack s = std::move(*at[i]);
+        const Instr& in = group[i];
+        if ((in.kind == Instr::Jump || in.kind == Instr::JumpIfFalse) &&
+            (in.target <= int(i) || size_t(in.target) > n))
+            return true;  // a jump back: not followed, so anything may be read
+        switch (in.kind) {
+        case Instr::Push:
+            if (in.sel == Instr::UX || in.sel == Instr::UY) return true;
+            s.values.push_back(in.sel == Instr::CONS && cons ? std::optional<double>(cons[in.index]) : std::nullopt);
+            break;
+        case Instr::Call: {
+            const int args = bc::builtinArgs(in.sel);
+            if (args < 1) {
+                s.lost = true;
+                s.values.clear();
+                break;
+            }
+            std::optional<double> result;
+            if (in.sel == bc::ATTRIBUTE) {
+                const std::optional<double> k = s.values.empty() ? std::nullopt : s.values.back();
+                if (k && std::floor(*k + 0.5) == 1.0) result = attribute;
+            }
+            for (int a = 0; a < args; ++a) s.pop();
+            s.values.push_back(result);
+            break;
+        }
+        case Instr::Jump: reach(size_t(in.target), s); continue;
+        case Instr::JumpIfFalse: {
+            const std::optional<double> v = s.pop();
+            if (!v || std::floor(*v + 0.5) == 0.0) reach(size_t(in.target), s);
+            if (v && std::floor(*v + 0.5) == 0.0) continue;
+            break;
+        }
+        case Instr::Store:
+        case Instr::Discard:
+        case Instr::Print:
+        case Instr::Shift: s.pop(); break;
+        default: {  // the binary operators
+            const std::optional<double> b = s.pop(), a = s.pop();
+            s.values.push_back(a && b ? foldOperator(in.kind, *a, *b) : std::nullopt);
+            break;
+        }
+        }
+        reach(i + 1, s);
+    }
+    return false;
+}
+
+namespace {
 
 // Triangle (vertex 0 = the node) with its six points, or nothing when its area is 0.
 bool triangle(const NodeMesh& mesh, int a, int b, int c, double nx, double ny, bool collapsed, NodeElement& e)
@@ -361,8 +474,9 @@ void ElementResidual::load(int node)
     const EvalPoint own = c_.point(node);
     pt_.node = own.node;
     pt_.neighbours = own.neighbours;
+    nodeReadsGradient_ = readsGradient_ && (!arrays_.attributeTwins || readsGradientAt(field_.attributes[size_t(node)]));
     NodeSetup* kept = arrays_.setups ? arrays_.setups->at(node) : nullptr;
-    if (kept && kept->made && kept->readsGradient == readsGradient_) {
+    if (kept && kept->made && kept->readsGradient == nodeReadsGradient_) {
         setup_ = kept;
     } else {
         setUp(node, kept);
@@ -475,7 +589,7 @@ void ElementResidual::setUp(int node, NodeSetup* kept)
     if (!kept) return;
     if (kept->made) arrays_.setups->give(kept->bytes());
     kept->made = false;
-    kept->readsGradient = readsGradient_;
+    kept->readsGradient = nodeReadsGradient_;
     kept->elements = own_.elements;
     kept->local = own_.local;
     kept->geometry = own_.geometry;
@@ -542,6 +656,17 @@ void ElementResidual::formVertex(size_t L, int k, bool second)
     out[2 * nv + size_t(k)] = sxy;
 }
 
+bool ElementResidual::readsGradientAt(int attribute)
+{
+    if (const auto known = gradientByAttribute_.find(attribute); known != gradientByAttribute_.end())
+        return known->second;
+    const double value = double(attribute);
+    const bool reads = readsGradientWith(c_.code.group(lv_.residualGroup), pt_.cons, value) ||
+                       (subAtPoints_ && readsGradientWith(c_.code.group(lv_.subGroup), pt_.cons, value));
+    gradientByAttribute_.emplace(attribute, reads);
+    return reads;
+}
+
 void ElementResidual::formGradient(size_t t, int k)
 {
     const size_t nv = size_t(nvar_);
@@ -582,7 +707,7 @@ void ElementResidual::findTwins()
         const PointRef &pa = own_.points[size_t(a)], &pb = own_.points[size_t(b)];
         const NodeElement &ea = own_.elements[size_t(pa.element)], &eb = own_.elements[size_t(pb.element)];
         if (ea.nx != eb.nx || ea.ny != eb.ny) return false;
-        if (pa.element != pb.element && readsGradient_) return false;
+        if (pa.element != pb.element && nodeReadsGradient_) return false;
         const QuadraturePoint &qa = at(a), &qb = at(b);
         int ca = 0, cb = 0;
         for (;;) {
@@ -627,7 +752,7 @@ void ElementResidual::linkDependents()
         for (int C = 0; C < e.vertices; ++C) {
             const size_t L = size_t(own_.local[size_t(ref.element)][size_t(C)]);
             const bool shaped = q.N[size_t(C)] != 0.0;
-            if (shaped || readsGradient_) lists[L].push_back({int(p), false});
+            if (shaped || nodeReadsGradient_) lists[L].push_back({int(p), false});
             if (shaped) lists[L].push_back({int(p), true});
         }
     }

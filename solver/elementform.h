@@ -73,6 +73,10 @@ struct SweepArrays {
     RunStats* stats = nullptr;
     std::string* failure = nullptr;
     NodeSetups* setups = nullptr;  // node setups kept for the run, or none
+    // Twins found per node from what the groups can read at its attribute: a sweep whose
+    // points leave nothing another evaluation reads, and that is made again without them
+    // when an evaluation counts an error or a warning (elementSweep).
+    bool attributeTwins = false;
 
     static SweepArrays of(RunContext& c);
     // The point of `node` (-1: none) as c.point gives it, on these arrays.
@@ -110,6 +114,12 @@ struct ElementKind {
 // residual itself): only then can the residual of a point depend on it, and only then does
 // it run at the points. Sub variables computed for the result files alone do not.
 bool subFeedsResidual(const CompiledCode& code, int subGroup, int residualGroup);
+
+// Whether the group can read u_x or u_y on a path its jumps allow when ATTRIBUTE(1) gives
+// `attribute` (and the constants are cons; null: none known): the conditions that the
+// constants and the attribute decide are followed one way. A group with a jump back
+// counts as reading them.
+bool readsGradientWith(std::span<const Instr> group, const double* cons, double attribute);
 
 // The elements of `node` (0-based) and their quadrature points into `out` (cleared
 // first): the element list of calfem with the points and weights of calelm's rule. attributes holds every node's attribute. Elements of zero area or length are
@@ -334,6 +344,8 @@ private:
     // `second`) and of the gradient of element t, from the iterate as it stands.
     void formVertex(size_t L, int k, bool second);
     void formGradient(size_t t, int k);
+    // Whether the groups at the points can read the gradient at a node of `attribute`.
+    bool readsGradientAt(int attribute);
     // The point values the groups read at point p, into the point arrays.
     void formPoint(size_t p);
     // The point values, the Sub Variable and residual groups at point p, into R.
@@ -357,6 +369,8 @@ private:
     bool subAtPoints_ = false;    // the residual group reads what the Sub Variable group stores
     bool readsField_ = false;     // a point's residual can read other nodes' values
     bool readsGradient_ = false;  // the equations read u_x or u_y
+    bool nodeReadsGradient_ = false;  // ... at the loaded node, as far as its attribute tells
+    std::unordered_map<int, bool> gradientByAttribute_;  // readsGradientAt's answers
     bool second_ = false;         // they read a second derivative: the nodal ones are formed
     bool gradient_ = false;       // they read u_x or u_y: the gradients are formed
     std::vector<std::vector<Dependent>> lists_;  // scratch of linkDependents

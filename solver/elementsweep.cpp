@@ -66,6 +66,7 @@ public:
         }
     }
     bool isSub(int e) const { return e >= start_[0] && e < start_[0] + size_[0]; }
+    bool isLocal(int e) const { return e >= start_[3] && e < start_[3] + size_[3]; }
 
 private:
     int at(int k, int index) const
@@ -233,10 +234,11 @@ struct Share {
     bool whole = true;  // every row made without an evaluation error or a failure
 
     void run(RunContext& c, const NodeMesh& mesh, const Scratch& layout, NodeSetups* setups,
-             const std::vector<double>& fresh, std::vector<Block>& blocks, std::atomic<int>& next,
-             std::atomic<bool>& abandon)
+             const std::vector<double>& fresh, bool attributeTwins, std::vector<Block>& blocks,
+             std::atomic<int>& next, std::atomic<bool>& abandon)
     {
         SweepArrays a = layout.arrays(scratch.data());
+        a.attributeTwins = attributeTwins;
         a.eval = &eval;
         a.stats = &stats;
         a.failure = &failure;
@@ -310,6 +312,27 @@ Watched watchedBy(const CompiledCode& code, int subGroup, int residualGroup, con
     return w;
 }
 
+// Whether the points' twins may be found node by node from its attribute
+// (SweepArrays::attributeTwins): the evaluations at the points store nothing but locals
+// and the points' sub variables, and every group stores each of those locals before it
+// reads it, so which of two equal evaluations ran last changes nothing any evaluation
+// sees. (The points' sub variables are read only at the points, stored first there.)
+bool attributeTwinsAllowed(const CompiledCode& code, const Watched& w, const Elements& E)
+{
+    const Marks stored = storedBy(code, w.atPoints, E, true);
+    Marks locals(stored.size(), 0);
+    for (size_t e = 0; e < stored.size(); ++e) {
+        if (!stored[e]) continue;
+        if (E.isLocal(int(e))) locals[e] = 1;
+        else if (!E.isSub(int(e))) return false;
+    }
+    for (int g = 1; g <= 5; ++g) {
+        const int one[] = {g};
+        if (!storedBeforeRead(code, one, E, locals)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool sweepShareable(const CompiledCode& code, int subGroup, int residualGroup)
@@ -330,12 +353,17 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     if (!c.nodeSetups) c.nodeSetups = std::make_shared<NodeSetups>();
     c.nodeSetups->prepare(c.p.nn);
     const int threads = threadCount(c);
-    if (threads == 1 || !sweepShareable(c.code, lv.subGroup, lv.residualGroup)) return serialSweep(c, lv, m);
-
-    const int nn = c.p.nn, nvar = c.p.nvar, nsub = c.p.nsub;
+    if (!sweepShareable(c.code, lv.subGroup, lv.residualGroup)) return serialSweep(c, lv, m);
     const CodeLimits& L = c.code.limits();
     const Elements E(L);
-    const Marks watched = watchedBy(c.code, lv.subGroup, lv.residualGroup, E).points;
+    const Watched watch = watchedBy(c.code, lv.subGroup, lv.residualGroup, E);
+    // Twins by attribute are taken on one thread too: the sweep is then made as a shared
+    // one, which is made again without them when an evaluation counts an error.
+    const bool attributeTwins = c.twinsByAttribute && attributeTwinsAllowed(c.code, watch, E);
+    if (threads == 1 && !attributeTwins) return serialSweep(c, lv, m);
+
+    const int nn = c.p.nn, nvar = c.p.nvar, nsub = c.p.nsub;
+    const Marks& watched = watch.points;
     const NodeMesh mesh = c.mesh();
     const SweepArrays own = SweepArrays::of(c);
     const size_t nv = size_t(std::max(nvar, 0));
@@ -380,7 +408,7 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
     std::atomic<bool> abandon{false};
     const auto work = [&](Share& s) {
         try {
-            s.run(c, mesh, layout, own.setups, fresh, blocks, next, abandon);
+            s.run(c, mesh, layout, own.setups, fresh, attributeTwins, blocks, next, abandon);
         } catch (...) {
             s.whole = false;
             abandon = true;
@@ -419,7 +447,7 @@ bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
         c.stats.pointsEvaluated += s.stats.pointsEvaluated;
         c.stats.pointsShared += s.stats.pointsShared;
     }
-    ++c.stats.sweepsThreaded;
+    if (threads > 1) ++c.stats.sweepsThreaded;
     return true;
 }
 

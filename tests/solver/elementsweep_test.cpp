@@ -151,6 +151,156 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// `then` when the condition on the stack rounds to nonzero, `otherwise` when not.
+void ifElse(Code& c, const GroupCode& then, const GroupCode& otherwise)
+{
+    Code first(*c.constants), second(*c.constants);
+    then(first);
+    otherwise(second);
+    first.b.jump(bc::Jump, second.b.size());
+    c.b.jump(bc::JumpIfFalse, first.b.size());
+    c.b.bytes.insert(c.b.bytes.end(), first.b.bytes.begin(), first.b.bytes.end());
+    c.b.bytes.insert(c.b.bytes.end(), second.b.bytes.begin(), second.b.bytes.end());
+}
+
+// The diffusion example's equations: the normal flux where ATTRIBUTE(1) rounds to 1, so
+// only the boundary's points read the gradient.
+void diffusionWithFlux(Code& c)
+{
+    c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
+    c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
+    ifThen(c, [](Code& then) {
+        then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
+            .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
+    });
+    c.push(bc::Local, 1).residual();
+}
+
+struct GradientCase {
+    const char* name;
+    GroupCode residual;
+    double attribute;
+    bool reads;
+};
+
+void PrintTo(const GradientCase& c, std::ostream* os) { *os << c.name; }
+
+class GradientReadCases : public ::testing::TestWithParam<GradientCase> {};
+
+// Which paths a node's attribute leaves open, and whether one of them reads u_x or u_y.
+TEST_P(GradientReadCases, ReadsTheGradientOnlyWhereAPathLeads)
+{
+    const GradientCase& gc = GetParam();
+    const auto run = runDiscJob(1, 1, gc.residual, nullptr);
+    ASSERT_EQ(run->isolve, 0) << run->file(".LOG");
+    RunContext& c = *run->ctx;
+    EXPECT_EQ(readsGradientWith(c.code.group(kGroupEquation), c.point(0).cons, gc.attribute), gc.reads);
+}
+
+const auto storeLocal = [](Code& c) { c.u().store(bc::Local, 1); };
+const auto readX = [](Code& c) { c.push(bc::StateX).store(bc::Local, 1); };
+const auto residualOfLocal = [](Code& c) { c.push(bc::Local, 1).residual(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, GradientReadCases,
+    ::testing::Values(
+        GradientCase{"FluxBranchInside", diffusionWithFlux, 0, false},
+        GradientCase{"FluxBranchOnTheBoundary", diffusionWithFlux, 1, true},
+        GradientCase{"FluxBranchAtTheInlet", diffusionWithFlux, 1000, false},
+        // attribute(1) >= 1000: a fixed value, otherwise u_x: both arms of the jumps.
+        GradientCase{"ElseArmTaken", [](Code& c) {
+                         c.c(1).call(bc::ATTRIBUTE).c(1000).op(bc::GreaterEq);
+                         ifElse(c, storeLocal, readX);
+                         residualOfLocal(c);
+                     }, 3, true},
+        GradientCase{"ThenArmTaken", [](Code& c) {
+                         c.c(1).call(bc::ATTRIBUTE).c(1000).op(bc::GreaterEq);
+                         ifElse(c, storeLocal, readX);
+                         residualOfLocal(c);
+                     }, 1000, false},
+        // Arithmetic on the attribute is followed: 2 * 2 = 4.
+        GradientCase{"FoldedArithmetic", [](Code& c) {
+                         storeLocal(c);
+                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Multiply).c(4).op(bc::Equal);
+                         ifThen(c, readX);
+                         residualOfLocal(c);
+                     }, 2, true},
+        GradientCase{"FoldedArithmeticElsewhere", [](Code& c) {
+                         storeLocal(c);
+                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Multiply).c(4).op(bc::Equal);
+                         ifThen(c, readX);
+                         residualOfLocal(c);
+                     }, 3, false},
+        // What the attribute does not fix opens both arms: a coordinate, the normal
+        // (ATTRIBUTE(3)), a quotient (which can fail, so it is not computed ahead).
+        GradientCase{"ConditionOnX", [](Code& c) {
+                         storeLocal(c);
+                         c.x().c(0.5).op(bc::Greater);
+                         ifThen(c, readX);
+                         residualOfLocal(c);
+                     }, 0, true},
+        GradientCase{"ConditionOnTheNormal", [](Code& c) {
+                         storeLocal(c);
+                         c.c(3).call(bc::ATTRIBUTE).c(0.0).op(bc::Greater);
+                         ifThen(c, readX);
+                         residualOfLocal(c);
+                     }, 0, true},
+        GradientCase{"ConditionOnAQuotient", [](Code& c) {
+                         storeLocal(c);
+                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Divide).c(1).op(bc::Less);
+                         ifThen(c, readX);
+                         residualOfLocal(c);
+                     }, 5, true},
+        GradientCase{"UnconditionalRead", [](Code& c) { c.push(bc::StateY).residual(); }, 0, true},
+        GradientCase{"NoRead", [](Code& c) { c.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).residual(); },
+                     1, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Twins found per node from its attribute: the boundary's points read the gradient, the
+// others do not, so inside a fan the points at one place are one evaluation. The triplets,
+// residuals and sub variables are those of the sweep that evaluates every point of every
+// element on its own, on one thread and on three, with a third fewer evaluations (on this
+// small disc a third of the nodes lie on the boundary). Equations that store a temporary
+// at the points (the result files show it) keep every evaluation: all they leave is the same.
+TEST(ThreadedSweep, TwinsByAttributeLeaveTheRowsAsTheyAre)
+{
+    const GroupCode withTemporary = [](Code& c) {
+        c.x().store(bc::Temporary, 1);
+        diffusionWithFlux(c);
+    };
+    for (const auto& [equation, twins] : {std::pair{GroupCode(diffusionWithFlux), true}, std::pair{withTemporary, false}}) {
+        SCOPED_TRACE(twins ? "twins" : "no twins");
+        const auto run =
+            runDiscJob(1, 1, equation, [](Code& s) { s.c(1).c(1).call(bc::INTEGRAL2).store(bc::Sub); });
+        ASSERT_EQ(run->isolve, 0) << run->file(".LOG");
+        RunContext& c = *run->ctx;
+        const NewtonLevel lv = randomEquationLevel(c, 31);
+        const auto sweepWith = [&](bool allowed, int threads, std::int64_t& evaluated) {
+            c.twinsByAttribute = allowed;
+            c.nodeSetups.reset();
+            c.stats.pointsEvaluated = 0;
+            const Sweep s = sweep(c, lv, threads);
+            evaluated = c.stats.pointsEvaluated;
+            return s;
+        };
+        std::int64_t each = 0, one = 0, three = 0;
+        const Sweep separate = sweepWith(false, 1, each);
+        for (const auto& [threads, evaluated] : {std::pair{1, &one}, std::pair{3, &three}}) {
+            const Sweep twinned = sweepWith(true, threads, *evaluated);
+            EXPECT_EQ(twinned.rows, separate.rows) << threads;
+            EXPECT_EQ(twinned.cols, separate.cols) << threads;
+            EXPECT_TRUE(sameBits(twinned.values, separate.values)) << threads;
+            EXPECT_TRUE(sameBits(twinned.F, separate.F)) << threads;
+            EXPECT_TRUE(sameBits(twinned.sub, separate.sub)) << threads;
+            EXPECT_EQ(twinned.evalErrors, 0);
+            if (!twins) expectSameOutcome(twinned, separate);
+        }
+        EXPECT_EQ(one, three);
+        if (twins) EXPECT_LT(3 * one, 2 * each);
+        else EXPECT_EQ(one, each);
+    }
+}
+
 // A diffusion run on the square: the equations as given, on one thread and on three.
 struct ThreadedRuns {
     InProcessRun one, three;
@@ -192,6 +342,42 @@ TEST(ThreadedSweep, EvaluationErrorsComeOutInOrder)
     // (the initial values' sweeps are shared out)
     EXPECT_LT(runs.three.ctx->stats.sweepsThreaded, runs.three.ctx->stats.newtonIterations);
     runs.expectSameOutput();
+}
+
+// Whole runs with the boundary's flux: with twins by attribute and without, the same log
+// and files; with evaluation errors inside, the sweeps that meet them are made again
+// evaluating every point, so the lines and counts are those of the run without.
+TEST(ThreadedSweep, TwinsByAttributeLeaveTheRunAsItIs)
+{
+    const GroupCode flux = [](Code& equation) {
+        equation.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
+        ifThen(equation, [](Code& then) {
+            then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
+                .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
+        });
+    };
+    const GroupCode errorsInside = [&](Code& equation) {
+        flux(equation);
+        equation.x().c(0.3).op(bc::Less);
+        ifThen(equation, [](Code& then) {
+            then.x().c(0.3).op(bc::Subtract).call(bc::SQRT).c(1e-9).op(bc::Multiply).push(bc::Local, 1).op(bc::Add)
+                .store(bc::Local, 1);
+        });
+    };
+    for (const auto& [name, equation] : {std::pair{"flux", flux}, std::pair{"errors", errorsInside}}) {
+        SCOPED_TRACE(name);
+        InProcessRun twinned(testFolder() + name + "-twinned", squareDiffusionJob(equation, 2), 1 << 22);
+        InProcessRun separate(testFolder() + name + "-separate", squareDiffusionJob(equation, 2), 1 << 22);
+        twinned.threads = separate.threads = 1;
+        separate.twinsByAttribute = false;
+        runFresh(twinned);
+        runFresh(separate);
+        // (with errors every sweep is made again evaluating every point)
+        if (name == std::string("flux")) {
+            EXPECT_LT(twinned.ctx->stats.pointsEvaluated, separate.ctx->stats.pointsEvaluated);
+        }
+        expectSameRunOutput(twinned, separate);
+    }
 }
 
 // A trace of u on the boundary: the equations stay on one thread.

@@ -23,6 +23,7 @@ struct InProcessRun : RunCells {
     std::unique_ptr<RunContext> ctx;
     RunContext::PointSharing sharing = RunContext::PointSharing::automatic;  // for the run's element form
     int threads = 0;  // of the run's element-form sweeps (0: as the run decides)
+    bool twinsByAttribute = true;
 
     InProcessRun(const std::string& folder, const std::string& jobText, int words_ = 1 << 20) : RunCells(words_)
     {
@@ -38,6 +39,7 @@ struct InProcessRun : RunCells {
         ctx = std::make_unique<RunContext>(call(path));
         ctx->sharePoints = sharing;
         ctx->sweepThreads = threads;
+        ctx->twinsByAttribute = twinsByAttribute;
         try {
             runJob(*ctx);
         } catch (...) {
