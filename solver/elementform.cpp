@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,12 @@ bool readsGradient(std::span<const Instr> group)
     for (const Instr& in : group)
         if (in.kind == Instr::Push && (in.sel == Instr::UX || in.sel == Instr::UY)) return true;
     return false;
+}
+
+// A point's nvar residuals, mostly one or two: a loop, where copy_n calls memmove.
+inline void copyResiduals(const double* from, size_t nv, double* to)
+{
+    for (size_t j = 0; j < nv; ++j) to[j] = from[j];
 }
 
 // What a run of the groups can leave on the stack, as far as the constants and a node's
@@ -516,8 +523,12 @@ void ElementResidual::load(int node)
     gradients_.resize(setup_->elements.size() * 2 * nv);
     baseResidual_.resize(nv);
     baseR_.resize(n * nv);
+    partial_.resize(n * nv);
     perturbedR_.resize(n * nv);
-    affected_.assign(n, 0);
+    if (allPoints_.size() != n) {
+        allPoints_.resize(n);
+        std::iota(allPoints_.begin(), allPoints_.end(), 0);
+    }
 }
 
 
@@ -566,13 +577,14 @@ void ElementResidual::setUp(int node, NodeSetup* kept)
 
     // Which local vertices' stencils hold a node, and which elements a local vertex is in.
     const size_t locals = own_.localNode.size();
-    own_.stencilUsers.clear();
+    stencilUsers_.clear();
     for (size_t L = 0; L < locals; ++L) {
         const int v = own_.localNode[L];
         const int* members = st_.members.data() + size_t(kStencilSlots) * size_t(v);
-        for (int j = 0; j < st_.size[size_t(v)]; ++j) own_.stencilUsers.emplace_back(members[j], int(L));
+        for (int j = 0; j < st_.size[size_t(v)]; ++j) stencilUsers_.emplace_back(members[j], int(L));
     }
-    std::sort(own_.stencilUsers.begin(), own_.stencilUsers.end());
+    std::sort(stencilUsers_.begin(), stencilUsers_.end());
+    linkReach();
     own_.elementStart.assign(locals + 1, 0);
     for (size_t t = 0; t < own_.elements.size(); ++t)
         for (int C = 0; C < own_.elements[t].vertices; ++C) ++own_.elementStart[size_t(own_.local[t][size_t(C)]) + 1];
@@ -594,13 +606,12 @@ void ElementResidual::setUp(int node, NodeSetup* kept)
     kept->local = own_.local;
     kept->geometry = own_.geometry;
     kept->localNode = own_.localNode;
-    kept->stencilUsers = own_.stencilUsers;
     kept->elementStart = own_.elementStart;
     kept->vertexElements = own_.vertexElements;
-    kept->dependentStart = own_.dependentStart;
-    kept->stencilDependents = own_.stencilDependents;
     kept->shapes = own_.shapes;
-    kept->dependents = own_.dependents;
+    kept->reach = own_.reach;
+    kept->reachUsers = own_.reachUsers;
+    kept->reached = own_.reached;
     kept->points = own_.points;
     kept->made = arrays_.setups->take(kept->bytes());
     if (!kept->made) *kept = NodeSetup{};
@@ -609,9 +620,8 @@ void ElementResidual::setUp(int node, NodeSetup* kept)
 size_t ElementResidual::NodeSetup::bytes() const
 {
     const auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return sizeof(NodeSetup) + of(elements) + of(local) + of(geometry) + of(localNode) + of(stencilUsers) +
-           of(elementStart) + of(vertexElements) + of(dependentStart) + of(stencilDependents) + of(shapes) +
-           of(dependents) + of(points) + of(moved);
+    return sizeof(NodeSetup) + of(elements) + of(local) + of(geometry) + of(localNode) + of(elementStart) +
+           of(vertexElements) + of(shapes) + of(points) + of(reach) + of(reachUsers) + of(reached) + of(moved);
 }
 
 void NodeSetups::prepare(int nodes)
@@ -758,16 +768,16 @@ void ElementResidual::linkDependents()
     }
     // Per local vertex the points it reaches as a vertex, then those it reaches through
     // its stencil.
-    own_.dependentStart.assign(locals + 1, 0);
-    own_.stencilDependents.assign(locals, 0);
-    own_.dependents.clear();
+    dependentStart_.assign(locals + 1, 0);
+    stencilDependents_.assign(locals, 0);
+    dependents_.clear();
     for (size_t L = 0; L < locals; ++L) {
         for (const bool viaStencil : {false, true}) {
-            if (viaStencil) own_.stencilDependents[L] = int(own_.dependents.size());
+            if (viaStencil) stencilDependents_[L] = int(dependents_.size());
             for (const Dependent& d : lists[L])
-                if (d.viaStencil == viaStencil) own_.dependents.push_back(d);
+                if (d.viaStencil == viaStencil) dependents_.push_back(d);
         }
-        own_.dependentStart[L + 1] = int(own_.dependents.size());
+        dependentStart_[L + 1] = int(dependents_.size());
     }
 
     // The vertices whose shape functions are not 0 at each point, with their values.
@@ -783,6 +793,51 @@ void ElementResidual::linkDependents()
                 s.N[size_t(s.count)] = q.N[size_t(C)];
                 s.local[size_t(s.count++)] = own_.local[size_t(ref.element)][size_t(C)];
             }
+    }
+}
+
+// Per node whose move can reach anything, what it reaches: the vertex it is, the local
+// vertices whose stencils hold it, and the points listed for them by linkDependents, each
+// once and in point order. A Jacobian row moves every such node once per iteration, so the
+// lists are made with the setup rather than at each move.
+void ElementResidual::linkReach()
+{
+    own_.reach.clear();
+    own_.reachUsers.clear();
+    own_.reached.clear();
+    std::vector<int> nodes(own_.localNode.begin(), own_.localNode.end());
+    for (const auto& [node, L] : stencilUsers_) nodes.push_back(node);
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    reachedMark_.assign(own_.points.size(), 0);
+    for (const int node : nodes) {
+        Reach r;
+        r.node = node;
+        const auto at = std::find(own_.localNode.begin(), own_.localNode.end(), node);
+        r.vertex = at == own_.localNode.end() ? -1 : int(at - own_.localNode.begin());
+        const auto users = std::equal_range(stencilUsers_.begin(), stencilUsers_.end(), std::make_pair(node, 0),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        r.usersFrom = int(own_.reachUsers.size());
+        for (auto u = users.first; u != users.second; ++u) own_.reachUsers.push_back(u->second);
+        r.usersTo = int(own_.reachUsers.size());
+        r.pointsFrom = int(own_.reached.size());
+        const auto mark = [&](int L, bool viaStencil) {
+            const int from = viaStencil ? stencilDependents_[size_t(L)] : dependentStart_[size_t(L)];
+            const int to = viaStencil ? dependentStart_[size_t(L) + 1] : stencilDependents_[size_t(L)];
+            for (int d = from; d < to; ++d) {
+                const int p = dependents_[size_t(d)].point;
+                if (reachedMark_[size_t(p)]) continue;
+                reachedMark_[size_t(p)] = 1;
+                own_.reached.push_back(p);
+            }
+        };
+        if (r.vertex >= 0) mark(r.vertex, false);
+        for (auto u = users.first; u != users.second; ++u) mark(u->second, true);
+        r.pointsTo = int(own_.reached.size());
+        const auto first = own_.reached.begin() + r.pointsFrom;
+        std::sort(first, own_.reached.end());
+        for (auto p = first; p != own_.reached.end(); ++p) reachedMark_[size_t(*p)] = 0;
+        own_.reach.push_back(r);
     }
 }
 
@@ -901,12 +956,17 @@ void ElementResidual::evaluate(double* res)
     for (size_t p = 0; p < setup_->points.size(); ++p) {
         double* R = baseR_.data() + p * nv;
         const int twin = setup_->points[p].twin;
-        if (twin >= 0) std::copy_n(baseR_.data() + size_t(twin) * nv, nv, R);
+        if (twin >= 0) copyResiduals(baseR_.data() + size_t(twin) * nv, nv, R);
         else evaluatePoint(p, R);
     }
+    // The sum over the points, with each partial sum before a point kept: a perturbation
+    // that reaches no point before p starts its own sum there, on the same bits.
     for (size_t k = 0; k < nv; ++k) {
         double sum = 0.0;
-        for (size_t p = 0; p < setup_->points.size(); ++p) sum += baseR_[p * nv + k] * setup_->points[p].factor;
+        for (size_t p = 0; p < setup_->points.size(); ++p) {
+            partial_[p * nv + k] = sum;
+            sum += baseR_[p * nv + k] * setup_->points[p].factor;
+        }
         res[k] = sum;
     }
     std::copy_n(res, nv, baseResidual_.data());
@@ -915,26 +975,17 @@ void ElementResidual::evaluate(double* res)
 void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res)
 {
     // The local vertex the perturbed node is, and those whose stencils hold it; the points
-    // that depend on them (listed by linkDependents) are re-evaluated.
+    // that depend on them (linkReach) are re-evaluated.
     const size_t nv = size_t(nvar_), k = size_t(variable);
-    const auto vertexAt = std::find(setup_->localNode.begin(), setup_->localNode.end(), perturbed);
-    const int vertex = vertexAt == setup_->localNode.end() ? -1 : int(vertexAt - setup_->localNode.begin());
-    const auto users = std::equal_range(setup_->stencilUsers.begin(), setup_->stencilUsers.end(), std::make_pair(perturbed, 0),
-                                        [](const auto& a, const auto& b) { return a.first < b.first; });
-    bool any = false;
-    if (readsField_) {
-        std::fill(affected_.begin(), affected_.end(), 1);
-        any = true;
-    }
-    const auto mark = [&](int L, bool viaStencil) {
-        const int from = viaStencil ? setup_->stencilDependents[size_t(L)] : setup_->dependentStart[size_t(L)];
-        const int to = viaStencil ? setup_->dependentStart[size_t(L) + 1] : setup_->stencilDependents[size_t(L)];
-        for (int d = from; d < to; ++d) affected_[size_t(setup_->dependents[size_t(d)].point)] = 1;
-        any = any || to > from;
-    };
-    if (vertex >= 0) mark(vertex, false);
-    for (auto u = users.first; u != users.second; ++u) mark(u->second, true);
-    if (!any) {
+    const auto& reach = setup_->reach;
+    const auto at = std::lower_bound(reach.begin(), reach.end(), perturbed,
+                                     [](const Reach& r, int node) { return r.node < node; });
+    const Reach* r = at != reach.end() && at->node == perturbed ? &*at : nullptr;
+    const std::span<const int> touched =
+        readsField_ ? std::span<const int>(allPoints_)
+        : r         ? std::span<const int>(setup_->reached).subspan(size_t(r->pointsFrom), size_t(r->pointsTo - r->pointsFrom))
+                    : std::span<const int>();
+    if (touched.empty()) {
         std::copy_n(baseResidual_.data(), nv, res);
         return;
     }
@@ -944,8 +995,8 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
     // is kept with its place and put back after.
     saved_.clear();
     const auto keep = [this](double& value) { saved_.emplace_back(&value, value); };
-    if (vertex >= 0) {
-        const size_t L = size_t(vertex);
+    if (r && r->vertex >= 0) {
+        const size_t L = size_t(r->vertex);
         keep(theta_[L * nv + k]);
         keep(rate_[L * nv + k]);
         formVertex(L, variable, false);
@@ -957,9 +1008,9 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
                 formGradient(t, variable);
             }
     }
-    if (second_)
-        for (auto u = users.first; u != users.second; ++u) {
-            const size_t L = size_t(u->second);
+    if (second_ && r)
+        for (int u = r->usersFrom; u < r->usersTo; ++u) {
+            const size_t L = size_t(setup_->reachUsers[size_t(u)]);
             double* nodal = nodal_.data() + L * 3 * nv;
             keep(nodal[k]);
             keep(nodal[nv + k]);
@@ -969,23 +1020,29 @@ void ElementResidual::evaluatePerturbed(int perturbed, int variable, double* res
             formVertex(L, variable, true);
         }
 
-    for (size_t p = 0; p < setup_->points.size(); ++p) {
-        if (!affected_[p]) continue;
+    for (const int point : touched) {
+        const size_t p = size_t(point);
         double* R = perturbedR_.data() + p * nv;
         const int twin = setup_->points[p].twin;
-        if (twin >= 0) std::copy_n(perturbedR_.data() + size_t(twin) * nv, nv, R);
+        if (twin >= 0) copyResiduals(perturbedR_.data() + size_t(twin) * nv, nv, R);
         else evaluatePoint(p, R);
     }
+    // The sum over the points as evaluate forms it, from the partial sum before the first
+    // point reached.
+    const size_t first = size_t(touched.front()), points = setup_->points.size();
     for (size_t j = 0; j < nv; ++j) {
-        double sum = 0.0;
-        for (size_t p = 0; p < setup_->points.size(); ++p)
-            sum += (affected_[p] ? perturbedR_ : baseR_)[p * nv + j] * setup_->points[p].factor;
+        double sum = partial_[first * nv + j];
+        size_t next = 0;
+        for (size_t p = first; p < points; ++p) {
+            const bool moved = next < touched.size() && size_t(touched[next]) == p;
+            next += moved ? 1 : 0;
+            sum += (moved ? perturbedR_ : baseR_)[p * nv + j] * setup_->points[p].factor;
+        }
         res[j] = sum;
     }
-    std::fill(affected_.begin(), affected_.end(), 0);
 
     // Put back what was changed, the last change first.
-    for (auto at = saved_.rbegin(); at != saved_.rend(); ++at) *at->first = at->second;
+    for (auto back = saved_.rbegin(); back != saved_.rend(); ++back) *back->first = back->second;
 }
 
 bool calfem(RunContext& c, const NewtonLevel& lv, int node, double* res)

@@ -302,6 +302,15 @@ public:
         bool viaStencil = false;
     };
 
+    // What moving one node reaches: the local vertex it is (or -1), the local vertices whose
+    // stencils hold it, and the points whose values it changes, in point order.
+    struct Reach {
+        int node = 0;
+        int vertex = -1;
+        int usersFrom = 0, usersTo = 0;    // in NodeSetup::reachUsers
+        int pointsFrom = 0, pointsTo = 0;  // in NodeSetup::reached
+    };
+
     // Per point, the vertices whose shape functions are not 0 there (at most three) and
     // their values, in the element's order.
     struct Shape {
@@ -321,13 +330,11 @@ public:
         std::vector<std::array<int, 3>> local;        // per element: the local number of each vertex
         std::vector<std::array<double, 7>> geometry;  // per element: the gradient's differences, denominator
         std::vector<int> localNode;                   // per local vertex: its node
-        std::vector<std::pair<int, int>> stencilUsers;  // (node, local vertex whose stencil holds it), sorted
         std::vector<int> elementStart, vertexElements;  // per local vertex: the elements it is a vertex of
-        std::vector<int> dependentStart;     // per local vertex: its run of dependents
-        std::vector<int> stencilDependents;  // per local vertex: where its stencil's dependents start
         std::vector<Shape> shapes;           // per point
-        std::vector<Dependent> dependents;
         std::vector<PointRef> points;        // all points, element after element
+        std::vector<Reach> reach;            // per node a move can reach anything from, by node
+        std::vector<int> reachUsers, reached;  // the runs of Reach
         // The nodes the Jacobian row moves, (node, first position), in order (ElementRows).
         std::vector<std::pair<int, int>> moved;
 
@@ -338,6 +345,7 @@ private:
 
     void findTwins();
     void linkDependents();
+    void linkReach();
     // The node's setup into the members from the mesh, or from `kept` when that holds it.
     void setUp(int node, NodeSetup* kept);
     // Variable k's values of local vertex L (u, u_t; the nodal second derivatives when
@@ -375,6 +383,13 @@ private:
     bool gradient_ = false;       // they read u_x or u_y: the gradients are formed
     std::vector<std::vector<Dependent>> lists_;  // scratch of linkDependents
     std::vector<int> order_;                     // scratch of findTwins
+    // What linkReach makes the setup's reach from: per local vertex its run of dependents,
+    // where its stencil's dependents start, and (node, local vertex whose stencil holds
+    // it), sorted.
+    std::vector<int> dependentStart_, stencilDependents_;
+    std::vector<Dependent> dependents_;
+    std::vector<std::pair<int, int>> stencilUsers_;
+    std::vector<char> reachedMark_;
 
     NodeSetup own_;                     // the node's setup when it is not kept for the run
     const NodeSetup* setup_ = &own_;    // the loaded node's: own_ or the one kept
@@ -390,7 +405,8 @@ private:
     int column_ = -1;  // the state evaluated: the iterate (-1) or the moved unknown
     std::vector<double> baseR_, perturbedR_;      // per point: nvar residuals
     std::vector<double> baseResidual_;            // nvar, as evaluate left it
-    std::vector<char> affected_;                  // per point, for one perturbation
+    std::vector<double> partial_;                 // per point: nvar sums of the points before it
+    std::vector<int> allPoints_;                  // 0 .. points - 1
 };
 
 // The node setups of a run's element sweeps, kept from one Newton iteration to the next
