@@ -201,56 +201,45 @@ const auto storeLocal = [](Code& c) { c.u().store(bc::Local, 1); };
 const auto readX = [](Code& c) { c.push(bc::StateX).store(bc::Local, 1); };
 const auto residualOfLocal = [](Code& c) { c.push(bc::Local, 1).residual(); };
 
+// u_x read where `condition` (it pushes a truth value) holds.
+GroupCode readXWhen(const GroupCode& condition)
+{
+    return [condition](Code& c) {
+        storeLocal(c);
+        condition(c);
+        ifThen(c, readX);
+        residualOfLocal(c);
+    };
+}
+
+// attribute(1) >= 1000: a fixed value, otherwise u_x: both arms of the jumps.
+const GroupCode inletOrGradient = [](Code& c) {
+    c.c(1).call(bc::ATTRIBUTE).c(1000).op(bc::GreaterEq);
+    ifElse(c, storeLocal, readX);
+    residualOfLocal(c);
+};
+// Arithmetic on the attribute is followed: u_x where 2 * attribute(1) = 4.
+const GroupCode doubledAttribute =
+    readXWhen([](Code& c) { c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Multiply).c(4).op(bc::Equal); });
+
 INSTANTIATE_TEST_SUITE_P(
     Attributes, GradientReadCases,
     ::testing::Values(
         GradientCase{"FluxBranchInside", diffusionWithFlux, 0, false},
         GradientCase{"FluxBranchOnTheBoundary", diffusionWithFlux, 1, true},
         GradientCase{"FluxBranchAtTheInlet", diffusionWithFlux, 1000, false},
-        // attribute(1) >= 1000: a fixed value, otherwise u_x: both arms of the jumps.
-        GradientCase{"ElseArmTaken", [](Code& c) {
-                         c.c(1).call(bc::ATTRIBUTE).c(1000).op(bc::GreaterEq);
-                         ifElse(c, storeLocal, readX);
-                         residualOfLocal(c);
-                     }, 3, true},
-        GradientCase{"ThenArmTaken", [](Code& c) {
-                         c.c(1).call(bc::ATTRIBUTE).c(1000).op(bc::GreaterEq);
-                         ifElse(c, storeLocal, readX);
-                         residualOfLocal(c);
-                     }, 1000, false},
-        // Arithmetic on the attribute is followed: 2 * 2 = 4.
-        GradientCase{"FoldedArithmetic", [](Code& c) {
-                         storeLocal(c);
-                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Multiply).c(4).op(bc::Equal);
-                         ifThen(c, readX);
-                         residualOfLocal(c);
-                     }, 2, true},
-        GradientCase{"FoldedArithmeticElsewhere", [](Code& c) {
-                         storeLocal(c);
-                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Multiply).c(4).op(bc::Equal);
-                         ifThen(c, readX);
-                         residualOfLocal(c);
-                     }, 3, false},
+        GradientCase{"ElseArmTaken", inletOrGradient, 3, true},
+        GradientCase{"ThenArmTaken", inletOrGradient, 1000, false},
+        GradientCase{"FoldedArithmetic", doubledAttribute, 2, true},
+        GradientCase{"FoldedArithmeticElsewhere", doubledAttribute, 3, false},
         // What the attribute does not fix opens both arms: a coordinate, the normal
         // (ATTRIBUTE(3)), a quotient (which can fail, so it is not computed ahead).
-        GradientCase{"ConditionOnX", [](Code& c) {
-                         storeLocal(c);
-                         c.x().c(0.5).op(bc::Greater);
-                         ifThen(c, readX);
-                         residualOfLocal(c);
-                     }, 0, true},
-        GradientCase{"ConditionOnTheNormal", [](Code& c) {
-                         storeLocal(c);
-                         c.c(3).call(bc::ATTRIBUTE).c(0.0).op(bc::Greater);
-                         ifThen(c, readX);
-                         residualOfLocal(c);
-                     }, 0, true},
-        GradientCase{"ConditionOnAQuotient", [](Code& c) {
-                         storeLocal(c);
-                         c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Divide).c(1).op(bc::Less);
-                         ifThen(c, readX);
-                         residualOfLocal(c);
-                     }, 5, true},
+        GradientCase{"ConditionOnX", readXWhen([](Code& c) { c.x().c(0.5).op(bc::Greater); }), 0, true},
+        GradientCase{"ConditionOnTheNormal",
+                     readXWhen([](Code& c) { c.c(3).call(bc::ATTRIBUTE).c(0.0).op(bc::Greater); }), 0, true},
+        GradientCase{"ConditionOnAQuotient",
+                     readXWhen([](Code& c) { c.c(1).call(bc::ATTRIBUTE).c(2).op(bc::Divide).c(1).op(bc::Less); }),
+                     5, true},
         GradientCase{"UnconditionalRead", [](Code& c) { c.push(bc::StateY).residual(); }, 0, true},
         GradientCase{"NoRead", [](Code& c) { c.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).residual(); },
                      1, false}),

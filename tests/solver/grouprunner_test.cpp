@@ -260,6 +260,15 @@ FusionCase comparison(const char* name, int o)
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The jump of `c1; c2; JumpIfFalse` lands on the JumpIfFalse of `c1; c3 > ...;
+// JumpIfFalse`: taken when c2 rounds to 0.
+void jumpIntoComparisonRun(CodeBuilder& c)
+{
+    c.push(bc::Constant, 1).push(bc::Constant, 2).jump(bc::JumpIfFalse, 3);
+    c.push(bc::Constant, 3).op(bc::Greater).jump(bc::JumpIfFalse, 5);
+    c.push(bc::Constant, 4).store(bc::Residual, 1);
+}
+
 const std::vector<FusionCase> kFusionCases{
     arithmetic("Add", bc::Add),
     arithmetic("Subtract", bc::Subtract),
@@ -301,18 +310,8 @@ const std::vector<FusionCase> kFusionCases{
      }, true},
     // A jump that lands on the JumpIfFalse of `v; 5 > ...; JumpIfFalse`: the constant, the
     // comparison and the jump must stay apart (both paths reach it with one value).
-    {"JumpIntoComparisonRunTaken", {1.0, 0.0, 5.0, 42.0},
-     [](CodeBuilder& c) {
-         c.push(bc::Constant, 1).push(bc::Constant, 2).jump(bc::JumpIfFalse, 3);
-         c.push(bc::Constant, 3).op(bc::Greater).jump(bc::JumpIfFalse, 5);
-         c.push(bc::Constant, 4).store(bc::Residual, 1);
-     }, false},
-    {"JumpIntoComparisonRunNotTaken", {1.0, 1.0, 5.0, 42.0},
-     [](CodeBuilder& c) {
-         c.push(bc::Constant, 1).push(bc::Constant, 2).jump(bc::JumpIfFalse, 3);
-         c.push(bc::Constant, 3).op(bc::Greater).jump(bc::JumpIfFalse, 5);
-         c.push(bc::Constant, 4).store(bc::Residual, 1);
-     }, false},
+    {"JumpIntoComparisonRunTaken", {1.0, 0.0, 5.0, 42.0}, jumpIntoComparisonRun, false},
+    {"JumpIntoComparisonRunNotTaken", {1.0, 1.0, 5.0, 42.0}, jumpIntoComparisonRun, false},
 };
 
 void PrintTo(const FusionCase& c, std::ostream* os) { *os << c.name; }
