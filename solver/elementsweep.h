@@ -17,6 +17,11 @@
 // which an evaluation met an error (a W0013 line and counts) or a node had no element is
 // thrown away and made again on one thread, so every line, count and failure comes out in
 // the same order as before.
+//
+// Such a sweep also finds a node's twin points from its attribute (SweepArrays::
+// attributeTwins) when what the points store can be seen by no other evaluation; it is then
+// made as a shared sweep on one thread too, and thrown away in the same way (the sweep made
+// again evaluates every point).
 #pragma once
 
 #include "solver/context.h"
