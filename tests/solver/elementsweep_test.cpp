@@ -25,23 +25,13 @@ struct Sweep : SweepOutcome {
 // One assembly sweep on `threads` threads, from the same run-wide values each time.
 Sweep sweep(RunContext& c, const NewtonLevel& lv, int threads)
 {
-    double* tmp = c.real(c.work.iptemp);
-    double* loc = c.real(c.work.ipvar);
     double* point = c.real(c.work.ipphi);
-    std::fill(tmp, tmp + c.p.ntemp, 0.25);
-    std::fill(loc, loc + c.p.nsym, 0.5);
     std::fill(point, point + c.p.nvar, -1.0);
     std::fill(lv.sub, lv.sub + c.p.nn * c.p.nsub, 3.0);
     c.sweepThreads = threads;
-    c.eval.evalErrors = 0;
     c.stats.sweepsThreaded = 0;
     Sweep s;
-    MatrixEntries m = s.open(c.kmatrx);
-    {
-        const IntegralPass pass(c.eval.integrals, lv.u1);
-        EXPECT_TRUE(elementSweep(c, lv, m)) << c.failureDetail;
-    }
-    s.capture(c, lv, m);
+    sweepInto(s, c, lv, [&](MatrixEntries& m) { EXPECT_TRUE(elementSweep(c, lv, m)) << c.failureDetail; });
     s.point.assign(point, point + c.p.nvar);
     s.threaded = c.stats.sweepsThreaded;
     return s;
@@ -92,17 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The diffusion example: a local stored on every path before it is read, the normal
         // flux on the boundary; the sub variable an area integral the residual does not read.
-        SweepCase{"LocalStoredFirst", true,
-                  [](Code& c) {
-                      c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract)
-                          .store(bc::Local, 1);
-                      c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
-                      ifThen(c, [](Code& then) {
-                          then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
-                              .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
-                      });
-                      c.push(bc::Local, 1).residual();
-                  },
+        SweepCase{"LocalStoredFirst", true, diffusionWithFlux,
                   [](Code& s) { s.c(1).c(1).call(bc::INTEGRAL2).store(bc::Sub); }},
         // Temporaries and a local stored only by the first nodes and only at some points,
         // never read: after the sweep they hold what the last store in node order left,
@@ -131,15 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         // A local read before it is stored, and a temporary stored only in part of the
         // domain and read everywhere: each evaluation reads what the one before left.
-        SweepCase{"ReadBeforeStored", false,
-                  [](Code& c) {
-                      c.push(bc::Local, 2).c(1e-3).op(bc::Multiply).push(bc::Temporary, 1).op(bc::Add)
-                          .push(bc::StateT).op(bc::Add).push(bc::StateY2).op(bc::Subtract).residual();
-                      c.c(2.0).x().op(bc::Multiply).call(bc::AINT).store(bc::Local, 2);
-                      c.x().c(0.25).op(bc::Greater);
-                      ifThen(c, [](Code& then) { then.c(0.125).store(bc::Temporary, 1); });
-                  },
-                  nullptr},
+        SweepCase{"ReadBeforeStored", false, readBeforeStored, nullptr},
         // A local stored on one branch only, then read.
         SweepCase{"StoredOnOneBranch", false,
                   [](Code& c) {
@@ -161,19 +133,6 @@ void ifElse(Code& c, const GroupCode& then, const GroupCode& otherwise)
     c.b.jump(bc::JumpIfFalse, first.b.size());
     c.b.bytes.insert(c.b.bytes.end(), first.b.bytes.begin(), first.b.bytes.end());
     c.b.bytes.insert(c.b.bytes.end(), second.b.bytes.begin(), second.b.bytes.end());
-}
-
-// The diffusion example's equations: the normal flux where ATTRIBUTE(1) rounds to 1, so
-// only the boundary's points read the gradient.
-void diffusionWithFlux(Code& c)
-{
-    c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
-    c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
-    ifThen(c, [](Code& then) {
-        then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
-            .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
-    });
-    c.push(bc::Local, 1).residual();
 }
 
 struct GradientCase {
@@ -338,13 +297,7 @@ TEST(ThreadedSweep, EvaluationErrorsComeOutInOrder)
 // evaluating every point, so the lines and counts are those of the run without.
 TEST(ThreadedSweep, TwinsByAttributeLeaveTheRunAsItIs)
 {
-    const GroupCode flux = [](Code& equation) {
-        equation.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
-        ifThen(equation, [](Code& then) {
-            then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
-                .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
-        });
-    };
+    const GroupCode flux = normalFluxOnWalls;
     const GroupCode errorsInside = [&](Code& equation) {
         flux(equation);
         equation.x().c(0.3).op(bc::Less);

@@ -24,21 +24,13 @@ struct Sweep : SweepOutcome {
 // One assembly sweep in node order, from the same run-wide values each time.
 Sweep sweep(RunContext& c, const NewtonLevel& lv, Sharing sharing)
 {
-    double* tmp = c.real(c.work.iptemp);
-    double* loc = c.real(c.work.ipvar);
-    std::fill(tmp, tmp + c.p.ntemp, 0.25);
-    std::fill(loc, loc + c.p.nsym, 0.5);
     c.sharePoints = sharing;
-    c.eval.evalErrors = 0;
     c.stats.pointsShared = 0;
     Sweep s;
-    MatrixEntries m = s.open(c.kmatrx);
-    {
-        const IntegralPass pass(c.eval.integrals, lv.u1);
+    sweepInto(s, c, lv, [&](MatrixEntries& m) {
         ElementRows rows(c, lv);
         for (int i = 0; i < c.p.nn; ++i) EXPECT_TRUE(rows.rows(i, m)) << c.failureDetail;
-    }
-    s.capture(c, lv, m);
+    });
     s.shared = c.stats.pointsShared;
     return s;
 }
@@ -74,18 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The diffusion example's residual: second derivatives inside, the normal flux (the
         // gradient and the normal) on the boundary, chosen by the node's attribute.
-        MemoCase{"GradientOnTheBoundary", 1, 1,
-                 [](Code& c) {
-                     c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract)
-                         .store(bc::Local, 1);
-                     c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
-                     ifThen(c, [](Code& then) {
-                         then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
-                             .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
-                     });
-                     c.push(bc::Local, 1).residual();
-                 },
-                 nullptr},
+        MemoCase{"GradientOnTheBoundary", 1, 1, diffusionWithFlux, nullptr},
         // Collapsed boundary nodes, elementary functions.
         MemoCase{"CollapsedAndElementary", 1, 1000,
                  [](Code& c) {
@@ -95,15 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         // A local read before it is stored, and temporaries: what an evaluation reads
         // depends on the evaluations before it.
-        MemoCase{"RunWideValuesReadBeforeStored", 1, 1,
-                 [](Code& c) {
-                     c.push(bc::Local, 2).c(1e-3).op(bc::Multiply).push(bc::Temporary, 1).op(bc::Add)
-                         .push(bc::StateT).op(bc::Add).push(bc::StateY2).op(bc::Subtract).residual();
-                     c.c(2.0).x().op(bc::Multiply).call(bc::AINT).store(bc::Local, 2);
-                     c.x().c(0.25).op(bc::Greater);
-                     ifThen(c, [](Code& then) { then.c(0.125).store(bc::Temporary, 1); });
-                 },
-                 nullptr},
+        MemoCase{"RunWideValuesReadBeforeStored", 1, 1, readBeforeStored, nullptr},
         // The node itself: its number and its spacing along x.
         MemoCase{"NodeNumber", 1, 1,
                  [](Code& c) {

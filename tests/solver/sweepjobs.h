@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -100,6 +101,52 @@ inline void ifThen(Code& c, const GroupCode& then)
     then(block);
     c.b.jump(bc::JumpIfFalse, block.b.size());
     c.b.bytes.insert(c.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
+}
+
+// The diffusion example's equations: second derivatives inside, the normal flux (the
+// gradient and the normal, normalFluxOnWalls) where ATTRIBUTE(1) rounds to 1, chosen by
+// the node's attribute; the residual kept in local 1, stored on every path before it is read.
+inline void normalFluxOnWalls(Code& c)
+{
+    c.c(1).call(bc::ATTRIBUTE).c(1).op(bc::RoundEqual);
+    ifThen(c, [](Code& then) {
+        then.c(3).call(bc::ATTRIBUTE).push(bc::StateX).op(bc::Multiply).c(4).call(bc::ATTRIBUTE)
+            .push(bc::StateY).op(bc::Multiply).op(bc::Add).store(bc::Local, 1);
+    });
+}
+
+inline void diffusionWithFlux(Code& c)
+{
+    c.push(bc::StateT).push(bc::StateX2).push(bc::StateY2).op(bc::Add).op(bc::Subtract).store(bc::Local, 1);
+    normalFluxOnWalls(c);
+    c.push(bc::Local, 1).residual();
+}
+
+// A local read before it is stored, and a temporary stored only in part of the domain and
+// read everywhere: what an evaluation reads depends on the evaluations before it.
+inline void readBeforeStored(Code& c)
+{
+    c.push(bc::Local, 2).c(1e-3).op(bc::Multiply).push(bc::Temporary, 1).op(bc::Add).push(bc::StateT).op(bc::Add)
+        .push(bc::StateY2).op(bc::Subtract).residual();
+    c.c(2.0).x().op(bc::Multiply).call(bc::AINT).store(bc::Local, 2);
+    c.x().c(0.25).op(bc::Greater);
+    ifThen(c, [](Code& then) { then.c(0.125).store(bc::Temporary, 1); });
+}
+
+// One assembly sweep, made by make(m) on the level's integral pass, from the same run-wide
+// values each time (temporaries 0.25, locals 0.5); what it leaves into s.
+template <class Make>
+void sweepInto(SweepOutcome& s, RunContext& c, const NewtonLevel& lv, const Make& make)
+{
+    std::fill(c.real(c.work.iptemp), c.real(c.work.iptemp) + c.p.ntemp, 0.25);
+    std::fill(c.real(c.work.ipvar), c.real(c.work.ipvar) + c.p.nsym, 0.5);
+    c.eval.evalErrors = 0;
+    MatrixEntries m = s.open(c.kmatrx);
+    {
+        const IntegralPass pass(c.eval.integrals, lv.u1);
+        make(m);
+    }
+    s.capture(c, lv, m);
 }
 
 // u_t = u_xx + u_yy on the square from u = x, two steps of 0.01, trace level `iprt`. The
