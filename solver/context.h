@@ -114,6 +114,15 @@ struct RunContext {
     // can read at its attribute (elementsweep.h); tests turn it off to compare. Results do
     // not depend on it.
     bool twinsByAttribute = true;
+    // What the element sweeps decided from the byte code, per (Sub Variable group, residual
+    // group): the code does not change during a run, so each pair is looked at once
+    // (elementsweep.cpp).
+    struct SweepPlan {
+        int subGroup = 0, residualGroup = 0;
+        bool shareable = false, attributeTwins = false;
+        std::vector<char> watchedAtPoints;  // the stored values the points must not read first
+    };
+    std::vector<SweepPlan> sweepPlans;
     // The element form's node setups, kept from one Newton iteration to the next.
     std::shared_ptr<NodeSetups> nodeSetups;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open

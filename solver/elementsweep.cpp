@@ -326,7 +326,7 @@ bool attributeTwinsAllowed(const CompiledCode& code, const Watched& w, const Ele
         if (E.isLocal(int(e))) locals[e] = 1;
         else if (!E.isSub(int(e))) return false;
     }
-    for (int g = 1; g <= 5; ++g) {
+    for (int g = kGroupAssume; g <= kGroupEquation; ++g) {
         const int one[] = {g};
         if (!storedBeforeRead(code, one, E, locals)) return false;
     }
@@ -348,22 +348,44 @@ bool sweepShareable(const CompiledCode& code, int subGroup, int residualGroup)
     return storedBeforeRead(code, atNode, E, w.node) && storedBeforeRead(code, w.atPoints, E, w.points);
 }
 
+namespace {
+
+// The run's plan for sweeps over these groups, made by the first of them.
+RunContext::SweepPlan planFor(RunContext& c, int subGroup, int residualGroup)
+{
+    for (const RunContext::SweepPlan& kept : c.sweepPlans)
+        if (kept.subGroup == subGroup && kept.residualGroup == residualGroup) return kept;
+    RunContext::SweepPlan plan;
+    plan.subGroup = subGroup;
+    plan.residualGroup = residualGroup;
+    plan.shareable = sweepShareable(c.code, subGroup, residualGroup);
+    if (plan.shareable) {
+        const Elements E(c.code.limits());
+        const Watched watch = watchedBy(c.code, subGroup, residualGroup, E);
+        plan.attributeTwins = attributeTwinsAllowed(c.code, watch, E);
+        plan.watchedAtPoints = watch.points;
+    }
+    c.sweepPlans.push_back(plan);
+    return plan;
+}
+
+}  // namespace
+
 bool elementSweep(RunContext& c, const NewtonLevel& lv, MatrixEntries& m)
 {
     if (!c.nodeSetups) c.nodeSetups = std::make_shared<NodeSetups>();
     c.nodeSetups->prepare(c.p.nn);
     const int threads = threadCount(c);
-    if (!sweepShareable(c.code, lv.subGroup, lv.residualGroup)) return serialSweep(c, lv, m);
-    const CodeLimits& L = c.code.limits();
-    const Elements E(L);
-    const Watched watch = watchedBy(c.code, lv.subGroup, lv.residualGroup, E);
+    const RunContext::SweepPlan plan = planFor(c, lv.subGroup, lv.residualGroup);
+    if (!plan.shareable) return serialSweep(c, lv, m);
     // Twins by attribute are taken on one thread too: the sweep is then made as a shared
     // one, which is made again without them when an evaluation counts an error.
-    const bool attributeTwins = c.twinsByAttribute && attributeTwinsAllowed(c.code, watch, E);
+    const bool attributeTwins = c.twinsByAttribute && plan.attributeTwins;
     if (threads == 1 && !attributeTwins) return serialSweep(c, lv, m);
 
     const int nn = c.p.nn, nvar = c.p.nvar, nsub = c.p.nsub;
-    const Marks& watched = watch.points;
+    const CodeLimits& L = c.code.limits();
+    const Marks& watched = plan.watchedAtPoints;
     const NodeMesh mesh = c.mesh();
     const SweepArrays own = SweepArrays::of(c);
     const size_t nv = size_t(std::max(nvar, 0));
