@@ -339,6 +339,56 @@ TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
     }
 }
 
+// Another program removes the run's scratch results before its end. They are lost: the
+// run ends with E0012 and says so, and puts none of its files in place, so the final
+// files stay together as the earlier run left them (its restart file with its results)
+// and the log says they are not this run's.
+TEST_F(Driver, ScratchResultsThatVanishBeforeTheEndAreLostAndSaidSo)
+{
+    write("short.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n");
+    // The same job with a fine fixed step: long enough to be held in the middle.
+    write("long.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n$DELT 2.0E-04\n$AUTODELT 0\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> vanish;
+        const char* kept;  // this run's scratch files that stay
+    } cases[] = {
+        {"both result files", {"job.Q$OUT", "job.Q$ASC"}, "job.Q$RST"},
+        {"the plain-text results", {"job.Q$ASC"}, "job.Q$RST, job.Q$OUT"},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {".OUT", ".QVO", ".RST", ".Q$OUT", ".Q$ASC", ".Q$RST", ".ERR", ".LOG"})
+            fs::remove(dir_ / (std::string("job") + ext));
+        ASSERT_EQ(run("short.QVD"), 0) << read("run.stderr");
+        const std::string earlierOut = read("job.OUT"), earlierQvo = read("job.QVO"), earlierRst = read("job.RST");
+
+        const pid_t pid = spawn("long.QVD", "long");
+        ASSERT_TRUE(waitFor([this] { return fs::exists(dir_ / "job.Q$ASC"); })) << c.name;
+        // Held while the other program works, so that it works in the middle of the run.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        bool removed = true;
+        for (const std::string& name : c.vanish) removed = fs::remove(dir_ / name) && removed;
+        ::kill(pid, SIGCONT);
+        const int status = finish(pid);
+        ASSERT_TRUE(removed) << c.name << ": the run ended before it could be held";
+
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(read("job.ERR"), "return code : 12,      1 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string log = read("job.LOG");
+        std::string told = " !  E0012  !\r\n";
+        for (const std::string& name : c.vanish) told += "  " + name + " is gone: this run's results are lost\r\n";
+        told += "  job.RST, job.OUT, job.QVO are not this run's: they stay as an earlier run left them\r\n";
+        told += std::string("  this run's other files stay in ") + c.kept + "\r\n";
+        EXPECT_TRUE(log.ends_with(told)) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << c.name;
+        EXPECT_EQ(read("job.OUT"), earlierOut) << c.name;
+        EXPECT_EQ(read("job.QVO"), earlierQvo) << c.name;
+        EXPECT_EQ(read("job.RST"), earlierRst) << c.name;
+        for (const char* name : {"job.Q$RST", "job.Q$OUT", "job.Q$ASC"})
+            EXPECT_EQ(fs::exists(dir_ / name), std::string(c.kept).find(name) != std::string::npos) << c.name << " " << name;
+    }
+}
+
 TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
 {
     writeBigJob();
