@@ -389,6 +389,36 @@ TEST_F(Driver, ScratchResultsThatVanishBeforeTheEndAreLostAndSaidSo)
     }
 }
 
+// A grid in a description that breaks the rules of the figure's segments is refused as
+// an unusable line (code 51) before anything is written: neither the job nor the earlier
+// results of the job change.
+TEST_F(Driver, GridsThatBreakTheFiguresRulesWriteNothing)
+{
+    const std::string head = "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION grid.DAT\n$ASCIIOUTPUT 1\n$GRID\n";
+    write("good.QVD", head + "0 0.5 1\n1 0 1\n0 0\n10 10\n0.5 0\n$END\n");
+    ASSERT_EQ(run("good.QVD"), 0) << read("run.stderr");
+    const std::string job = read("grid.DAT"), out = read("grid.OUT"), qvo = read("grid.QVO"), log = read("grid.LOG");
+    const struct {
+        const char* name;
+        const char* grid;
+    } cases[] = {
+        {"bias 5", "0 0.5 1\n1 0 1\n0 0\n10 10\n5 0\n"},
+        {"bias -1", "0 0.5 1\n1 0 1\n0 0\n10 10\n-1 0\n"},
+        {"repeated key points", "0 0.5 0.5 1\n1 0 0 1\n0 0 0\n10 10 10\n0 0 0\n"},
+        {"an interval without divisions", "0 0.5 1\n1 0 1\n0 0\n10 0\n0 0\n"},
+    };
+    for (const auto& c : cases) {
+        write("bad.QVD", head + c.grid + "$END\n");
+        EXPECT_EQ(run("bad.QVD"), 1) << c.name;
+        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n") << c.name;
+        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n") << c.name;
+        EXPECT_EQ(read("grid.DAT"), job) << c.name;
+        EXPECT_EQ(read("grid.OUT"), out) << c.name;
+        EXPECT_EQ(read("grid.QVO"), qvo) << c.name;
+        EXPECT_EQ(read("grid.LOG"), log) << c.name;
+    }
+}
+
 TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
 {
     writeBigJob();
