@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/namedlock.h"
 #include "runner/runcontroller.h"
+#include "tests/driver/unwritable.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -14,10 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <linux/fs.h>
 #include <optional>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quav::driver::testing::makeUnwritable;
+using quav::driver::testing::makeWritable;
+using quav::driver::testing::setImmutable;
 
 std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
 
@@ -277,20 +279,6 @@ TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentIsRefused)
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
 }
 
-// Sets or clears the immutable flag of a file (as chattr +i does); false where the file
-// system or the user's rights do not allow it.
-bool setImmutable(const fs::path& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
 TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
 {
     writeBigJob();
@@ -417,6 +405,30 @@ TEST_F(Driver, GridsThatBreakTheFiguresRulesWriteNothing)
         EXPECT_EQ(read("grid.QVO"), qvo) << c.name;
         EXPECT_EQ(read("grid.LOG"), log) << c.name;
     }
+}
+
+// Where the run cannot make its files the driver says why, and exits with 1. Root
+// ignores permissions: the folder is then made immutable, and the description's case
+// names a folder that is a plain file, which stops everyone.
+TEST_F(Driver, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    write("plain", "a file");
+    write("under.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION plain/out.DAT\n");
+    EXPECT_EQ(run("under.QVD"), 1);
+    EXPECT_EQ(read("run.stderr"),
+              "Job file can not be written!\ncannot write " + (dir_ / "plain/out.DAT").string() + ": Not a directory\n");
+    EXPECT_EQ(read("under.ERR"), "return code : 63,      0 error(s),      0 warning(s)\r\n");
+
+    fs::create_directory(dir_ / "locked");
+    write("locked/heat.DAT", fixture("heat1d.DAT"));
+    const std::string reason = makeUnwritable(dir_ / "locked");
+    if (reason.empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    const int status = run("locked/heat.DAT");
+    makeWritable(dir_ / "locked");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read("run.stderr"),
+              "Job folder can not be written!\ncannot write " + (dir_ / "locked").string() + "/: " + reason + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locked"), fs::directory_iterator()), 1);
 }
 
 TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
