@@ -60,17 +60,23 @@ struct Stop {
 
 class Lines {
 public:
-    explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    bool atEnd() const { return next_ >= lines_.size(); }
-    // The next line; a block that runs into the end of the file fails with `codeAtEnd`.
-    const std::string& take(int codeAtEnd)
+    // `unreadableLast`: one more line follows `lines`, one that cannot be read.
+    Lines(std::vector<std::string> lines, bool unreadableLast)
+        : lines_(std::move(lines)), unreadableLast_(unreadableLast)
     {
-        if (atEnd()) throw Stop{codeAtEnd};
+    }
+    bool atEnd() const { return next_ >= lines_.size() + (unreadableLast_ ? 1 : 0); }
+    // The next line. A line that cannot be read fails with `codeOtherwise`, as does a
+    // block that runs into the end of the file.
+    const std::string& take(int codeOtherwise)
+    {
+        if (next_ >= lines_.size()) throw Stop{codeOtherwise};
         return lines_[next_++];
     }
 
 private:
     std::vector<std::string> lines_;
+    bool unreadableLast_ = false;
     size_t next_ = 0;
 };
 
@@ -215,7 +221,7 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     d.manualClose = 0;
     const TextFile file = readTextFile(path);
     if (file.status != TextFile::Ok) return DescriptionNoTemplate;
-    Lines lines(platform::splitLines(file.text));
+    Lines lines(platform::splitLines(file.text), file.unreadableLastLine);
 
     int code = DescriptionOk;
     try {

@@ -407,6 +407,19 @@ TEST_F(Driver, GridsThatBreakTheFiguresRulesWriteNothing)
     }
 }
 
+// A UTF-16 description without byte-order mark and of an odd byte count is a
+// description: its half character at the end is a line that cannot be read.
+TEST_F(Driver, Utf16DescriptionWithAnOddByteCountIsReadAsADescription)
+{
+    write("tpl.DAT", fixture("heat1d.DAT"));
+    write("u16le_odd.QVD", fixture("u16le_odd.QVD"));
+    EXPECT_EQ(run("u16le_odd.QVD"), 1);
+    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n");
+    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.DAT"));
+    EXPECT_FALSE(fs::exists(dir_ / "u16le_odd.LOG"));
+}
+
 // Where the run cannot make its files the driver says why, and exits with 1. Root
 // ignores permissions: the folder is then made immutable, and the description's case
 // names a folder that is a plain file, which stops everyone.

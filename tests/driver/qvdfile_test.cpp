@@ -304,6 +304,38 @@ TEST_F(Qvd, GridsThatBreakTheFiguresRulesAreRefused)
     }
 }
 
+// A UTF-16 description without byte-order mark whose byte count is odd: its last byte is
+// half a character. It is still a description, and that byte is a line that cannot be
+// read; a description of an even count loads.
+TEST_F(Qvd, Utf16DescriptionCutInsideItsLastCharacter)
+{
+    const std::string body = "$QVDRIVER\r\n$TEMPLATE heat.DAT\r\n$DESTINATION out.DAT\r\n$DELT 5.0E-03\r\n";
+    for (const char* set : {"UTF-16LE", "UTF-16BE"}) {
+        const std::string whole = *platform::convertCharset(body, "UTF-8", set);
+        EXPECT_EQ(CheckQVDFileType(write("even.QVD", whole)), FileDescription) << set;
+        JobDescription d;
+        EXPECT_EQ(LoadQVDFile(write("even.QVD", whole), d), DescriptionOk) << set;
+        EXPECT_EQ(d.job.DELT, 5.0e-3) << set;
+        EXPECT_EQ(CheckQVDFileType(write("odd.QVD", whole + '\0')), FileDescription) << set;
+        EXPECT_EQ(LoadQVDFile(write("odd.QVD", whole + '\0'), d), DescriptionBadLine) << set;
+        // Cut inside its last line.
+        EXPECT_EQ(LoadQVDFile(write("cut.QVD", whole.substr(0, whole.size() - 5)), d), DescriptionBadLine) << set;
+    }
+    // The file as it was found, with its template beside it.
+    write("tpl.DAT", fixture("heat1d.DAT"));
+    const std::string found = fixture("u16le_odd.QVD");
+    ASSERT_EQ(found.size() % 2, 1u);
+    EXPECT_EQ(CheckQVDFileType(write("u16le_odd.QVD", found)), FileDescription);
+    JobDescription d;
+    EXPECT_EQ(LoadQVDFile((dir_ / "u16le_odd.QVD").string(), d), DescriptionBadLine);
+    // Without a destination the code is the one for that; with the half character in
+    // place of the template line, the one for a missing template line.
+    const auto utf16 = [](const std::string& text) { return *platform::convertCharset(text, "UTF-8", "UTF-16LE"); };
+    EXPECT_EQ(LoadQVDFile(write("nodest.QVD", utf16("$QVDRIVER\r\n$TEMPLATE heat.DAT\r\n") + 'x'), d),
+              DescriptionNoDestination);
+    EXPECT_EQ(LoadQVDFile(write("tcut.QVD", utf16("$QVDRIVER\r\n") + '$'), d), DescriptionNoTemplate);
+}
+
 TEST(BundledDescriptions, LoadAgainstTheirExampleJobs)
 {
     int seen = 0;
