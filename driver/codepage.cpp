@@ -155,13 +155,20 @@ const char* iconvName(int codePage)
 
 }  // namespace
 
-std::string TextEncoding::decode(std::string_view bytes) const
+std::string TextEncoding::decode(std::string_view bytes, bool* cutCharacter) const
 {
+    if (cutCharacter) *cutCharacter = false;
     const char* name = iconvName(codePage);
     if (!name) return platform::ansiToUtf8(bytes);
     if (codePage == kCpUtf16Le && startsWith(bytes, "\xff\xfe")) bytes.remove_prefix(2);
     if (codePage == kCpUtf16Be && startsWith(bytes, "\xfe\xff")) bytes.remove_prefix(2);
-    if (auto text = platform::convertCharset(bytes, name, "UTF-8")) return *text;
+    // A lone last byte is half a character: the converter would refuse the whole text for
+    // it and leave the file to be read as 8-bit bytes, which is no description at all.
+    const bool cut = (codePage == kCpUtf16Le || codePage == kCpUtf16Be) && bytes.size() % 2 == 1;
+    if (auto text = platform::convertCharset(cut ? bytes.substr(0, bytes.size() - 1) : bytes, name, "UTF-8")) {
+        if (cutCharacter) *cutCharacter = cut;
+        return *text;
+    }
     return platform::ansiToUtf8(bytes);
 }
 
@@ -263,7 +270,7 @@ TextFile readTextFile(const std::string& path)
     const TextEncoding encoding = detector.encodingOf(*bytes);
     f.status = TextFile::Ok;
     f.codePage = encoding.codePage;
-    f.text = encoding.decode(*bytes);
+    f.text = encoding.decode(*bytes, &f.unreadableLastLine);
     return f;
 }
 

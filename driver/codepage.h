@@ -45,7 +45,9 @@ inline constexpr int kCpAscii = 20127;
 struct TextEncoding {
     int codePage = kCpUtf8;
     // The bytes of a whole file as UTF-8 (a byte-order mark of this encoding removed).
-    std::string decode(std::string_view bytes) const;
+    // UTF-16 text of an odd number of bytes ends inside a character: the text is that of
+    // the bytes before the last one, and `cutCharacter` (when given) tells so.
+    std::string decode(std::string_view bytes, bool* cutCharacter = nullptr) const;
 };
 
 class CDetectCodepage {
@@ -77,6 +79,9 @@ struct TextFile {
     enum Status { Ok, Missing, Empty } status = Missing;
     std::string text;  // UTF-8
     int codePage = kCpUtf8;
+    // The file ends inside a character (the odd last byte of UTF-16 text): after `text`
+    // comes one more line, which cannot be read.
+    bool unreadableLastLine = false;
 };
 TextFile readTextFile(const std::string& path);
 

@@ -5,7 +5,11 @@
 #include "platform/numfmt.h"
 #include "solver/rfile.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace quav::driver {
 
@@ -155,6 +159,21 @@ void appendBlock(std::string& out, const std::vector<T>& values, int perLine, co
     if (onLine > 0) out += "\r\n";
 }
 
+// The solver reads numbers only: a value that is not a finite number ("NAN", "INF" in
+// the file) would end its run as an unreadable job, or run it on a wrong one.
+double finite(double v, const std::string& what)
+{
+    if (!std::isfinite(v)) throw std::invalid_argument(what + " is not a finite number");
+    return v;
+}
+
+// A block of reals, ten to a line as "%22.14E"; `what` names the values in a refusal.
+void appendReals(std::string& out, const std::vector<double>& values, const char* what)
+{
+    for (size_t k = 0; k < values.size(); ++k) finite(values[k], std::string(what) + " " + std::to_string(k + 1));
+    appendBlock(out, values, 10, "%22.14E");
+}
+
 void appendLine(std::string& out, const std::string& line)
 {
     out += line;
@@ -197,20 +216,25 @@ std::string formatJob(const DriverJob& j)
     using platform::format;
     std::string out;
     appendLine(out, format("%d, %d, %d, %d, %d", j.RESTART, j.LMAX, j.IPRT, j.IPRN, j.asciiOutput));
-    appendLine(out, format("%22.14E, %22.14E, %22.14E", j.TSTART, j.DELT, j.DELP));
-    appendLine(out, format("%22.14E, %22.14E, %22.14E, %22.14E", j.OMEGA, j.ALPHA, j.EPS, j.EPSDIF));
+    appendLine(out, format("%22.14E, %22.14E, %22.14E", finite(j.TSTART, "TSTART"), finite(j.DELT, "DELT"),
+                           finite(j.DELP, "DELP")));
+    appendLine(out, format("%22.14E, %22.14E, %22.14E, %22.14E", finite(j.OMEGA, "OMEGA"), finite(j.ALPHA, "ALPHA"),
+                           finite(j.EPS, "EPS"), finite(j.EPSDIF, "EPSDIF")));
     appendLine(out, format("%d, %d, %d, %d", j.nvar, j.nsub, j.ntemp, j.nsym));
     appendLine(out, format("%d, %d, %d, %d, %d", j.MISES, j.AUTODELT, kHeaderItem3, j.METHOD, j.IFIL));
     appendLine(out, format("%d, %d", j.PARMX, j.PARMY));
 
     appendLine(out, format("%d /timegrid", int(j.times.size())));
-    appendBlock(out, j.times, 10, "%22.14E");
+    appendReals(out, j.times, "output time");
     appendLine(out, format("%d /grid", j.gridCount()));
-    for (const auto* block : {&j.x, &j.y, &j.nx, &j.ny}) appendBlock(out, *block, 10, "%22.14E");
+    appendReals(out, j.x, "grid x");
+    appendReals(out, j.y, "grid y");
+    appendReals(out, j.nx, "grid normal x");
+    appendReals(out, j.ny, "grid normal y");
     appendLine(out, format("%d /input", int(j.inputs.size())));
-    appendBlock(out, j.inputs, 10, "%22.14E");
+    appendReals(out, j.inputs, "input");
     appendLine(out, format("%d /constant", int(j.constants.size())));
-    appendBlock(out, j.constants, 10, "%22.14E");
+    appendReals(out, j.constants, "constant");
 
     if (j.gridCount() > 0) {
         appendBlock(out, j.attributes, 30, "%10d");
@@ -242,12 +266,19 @@ std::string formatJob(const DriverJob& j)
     return out;
 }
 
-bool SaveTempFile(const std::string& path, const DriverJob& job)
+bool SaveTempFile(const std::string& path, const DriverJob& job, std::string* why)
 {
-    try {
-        return !platform::writeFileAtomic(path, formatJob(job));
-    } catch (const std::bad_alloc&) {
+    const auto failed = [&](const std::string& reason) {
+        if (why) *why = "cannot write " + path + ": " + reason;
         return true;
+    };
+    try {
+        if (platform::writeFileAtomicStatus(path, formatJob(job)) == platform::WriteStatus::Ok) return false;
+        return failed(std::strerror(errno));
+    } catch (const std::invalid_argument& notFinite) {
+        return failed(notFinite.what());
+    } catch (const std::bad_alloc&) {
+        return failed("not enough memory");
     }
 }
 

@@ -58,11 +58,14 @@ enum JobLoadResult : int {
 // PARMX and PARMY are both non-zero.
 int LoadTempFile(const std::string& path, DriverJob& job);
 
-// The job as job-file text (CR LF line ends).
+// The job as job-file text (CR LF line ends). Throws std::invalid_argument, naming the
+// value, when a real of the job is not a finite number: the file holds numbers only.
 std::string formatJob(const DriverJob& job);
 
 // Writes the job to `path` through a temporary file renamed over it, so a failed write
-// leaves any old file as it was. Returns false when written, true when writing failed.
-bool SaveTempFile(const std::string& path, const DriverJob& job);
+// leaves any old file as it was. Returns false when written, true when writing failed
+// (a value that is not a finite number included); then `why`, when given, receives
+// "cannot write <path>: " and the reason.
+bool SaveTempFile(const std::string& path, const DriverJob& job, std::string* why = nullptr);
 
 }  // namespace quav::driver

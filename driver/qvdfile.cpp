@@ -1,12 +1,14 @@
 #include "driver/qvdfile.h"
 
 #include "driver/codepage.h"
+#include "geometry/grading.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 #include "solver/rfile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -58,17 +60,23 @@ struct Stop {
 
 class Lines {
 public:
-    explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    bool atEnd() const { return next_ >= lines_.size(); }
-    // The next line; a block that runs into the end of the file fails with `codeAtEnd`.
-    const std::string& take(int codeAtEnd)
+    // `unreadableLast`: one more line follows `lines`, one that cannot be read.
+    Lines(std::vector<std::string> lines, bool unreadableLast)
+        : lines_(std::move(lines)), unreadableLast_(unreadableLast)
     {
-        if (atEnd()) throw Stop{codeAtEnd};
+    }
+    bool atEnd() const { return next_ >= lines_.size() + (unreadableLast_ ? 1 : 0); }
+    // The next line. A line that cannot be read fails with `codeOtherwise`, as does a
+    // block that runs into the end of the file.
+    const std::string& take(int codeOtherwise)
+    {
+        if (next_ >= lines_.size()) throw Stop{codeOtherwise};
         return lines_[next_++];
     }
 
 private:
     std::vector<std::string> lines_;
+    bool unreadableLast_ = false;
     size_t next_ = 0;
 };
 
@@ -213,7 +221,7 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     d.manualClose = 0;
     const TextFile file = readTextFile(path);
     if (file.status != TextFile::Ok) return DescriptionNoTemplate;
-    Lines lines(platform::splitLines(file.text));
+    Lines lines(platform::splitLines(file.text), file.unreadableLastLine);
 
     int code = DescriptionOk;
     try {
@@ -251,9 +259,11 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
     if (n < 2 || p.size() < size_t(n) || pointAttributes.size() < size_t(n)) return DescriptionBadLine;
     const size_t intervals = size_t(n) - 1;
     if (intervalAttributes.size() < intervals || divisions.size() < intervals || biases.size() < intervals) return DescriptionBadLine;
+    // The rules of the figure's segments: each interval runs forward from its key point,
+    // is divided at least once and graded by a bias that keeps its points in order.
     long long total = 1;
     for (size_t i = 0; i < intervals; ++i) {
-        if (divisions[i] < 0) return DescriptionBadLine;
+        if (!(p[i] < p[i + 1]) || divisions[i] < 1 || !biasInRange(biases[i])) return DescriptionBadLine;
         total += divisions[i];
         if (total > kMaxGridPoints) return DescriptionBadLine;
     }
@@ -269,13 +279,15 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
     attributes.push_back(pointAttributes[0]);
     for (size_t i = 0; i < intervals; ++i) {
         const int m = divisions[i];
-        const double b = biases[i];
         for (int k = 1; k <= m; ++k) {
-            const double u = double(k) / m;
-            along.push_back(p[i] + (p[i + 1] - p[i]) * (b + 1) * u / ((2 * u - 1) * b + 1));
+            along.push_back(p[i] + calcGridPoint(double(k) / m, biases[i]) * (p[i + 1] - p[i]));
             attributes.push_back(k < m ? intervalAttributes[i] : pointAttributes[i + 1]);
         }
     }
+    // Fine divisions, or key points far apart, can still round two neighbours onto one
+    // value or overflow: the solver would divide by their distance.
+    for (size_t k = 0; k < along.size(); ++k)
+        if (!std::isfinite(along[k]) || (k > 0 && !(along[k - 1] < along[k]))) return DescriptionBadLine;
 
     const std::vector<double> zeros(size_t(count), 0.0);
     job.x = alongX ? along : zeros;

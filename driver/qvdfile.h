@@ -28,9 +28,10 @@ namespace quav::driver {
 enum DescriptionResult : int {
     DescriptionOk = 0,
     // A line cannot be read or converted, or names something that does not exist (an
-    // input number outside the template's inputs, a grid of fewer than two key points, a
-    // negative division count, fewer than three grid points), or a block reaches the end
-    // of the file.
+    // input number outside the template's inputs, a grid of fewer than two key points or
+    // fewer than three grid points), or a grid breaks the figure's rules (key points not
+    // increasing, an interval without divisions, a bias outside (-1, 1)), or a block
+    // reaches the end of the file.
     DescriptionBadLine = 1,
     DescriptionShortTimes = 2,       // a $TIME block with fewer than two values
     DescriptionGridNotClosed = 3,    // a $GRID block not closed by $END right after its five data lines
@@ -68,9 +69,12 @@ int LoadQVDFile(const std::string& path, JobDescription& description);
 // used axis (x when PARMX is non-zero, else y): `divisions[i]` graded intervals between
 // key points i and i+1. Integration tables with an item that no longer names a grid
 // point are emptied (kept in place, since equations know a table by its position).
-// Returns DescriptionOk, or DescriptionBadLine without changing the job when n < 2, a count is negative, a vector is
-// shorter than n or n-1, or the grid would have fewer than three or more than ten
-// million points.
+// The intervals follow the figure's rules for segments: key points strictly increasing,
+// at least one division each, biases strictly between -1 and 1 (grading.h).
+// Returns DescriptionOk, or DescriptionBadLine without changing the job when n < 2, a
+// vector is shorter than n or n-1, an interval breaks those rules, the grid would have
+// fewer than three or more than ten million points, or two neighbouring grid points
+// would not lie in increasing order as finite numbers.
 int CreateGridData(DriverJob& job, int n, const std::vector<double>& coordinates,
                    const std::vector<int>& pointAttributes, const std::vector<int>& intervalAttributes,
                    const std::vector<int>& divisions, const std::vector<double>& biases);

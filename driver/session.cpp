@@ -4,7 +4,30 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quav::driver {
+
+namespace {
+
+// Why no new file can be made beside the job, where the run makes its log, its scratch
+// results and its restart file; empty when one can. The probe is named like a temporary
+// of the job's own writes, so one left by a killed driver is swept away with those.
+std::string folderRefusal(const std::string& jobPath)
+{
+    std::string probe = platform::temporaryPrefix(jobPath) + "XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+}  // namespace
 
 ExecTexts UpdateCaptionTexts(const run::RunFigures& f)
 {
@@ -76,9 +99,14 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         return refuse(kLockFailed, "Run lock failed: " + controller_.lockFailure());
     case run::RunController::Open::NoMemory: return refuse(RunException, "unexpected error");
     }
-    if (writeJob && SaveTempFile(job, description_.job)) {
+    std::string why;
+    if (writeJob && SaveTempFile(job, description_.job, &why)) {
         controller_.close();
-        return refuse(kJobNotWritten, "Job file can not be written!");
+        return refuse(kJobNotWritten, "Job file can not be written!\n" + why);
+    }
+    if (why = folderRefusal(job); !why.empty()) {
+        controller_.close();
+        return refuse(kFolderNotWritable, "Job folder can not be written!\n" + why);
     }
     jobPath_ = job;
     view_.caption("QVDriver : " + platform::fileNameOf(jobPath_));

@@ -10,8 +10,11 @@
 //   the file is missing, unreadable or empty      61  "File not found!"
 //   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
 //   the job is running already                    62  "Already in execution ?"
-//   the job file cannot be written                63  "Job file can not be written!"
+//   the job file cannot be written                63  "Job file can not be written!" and
+//                                                     "cannot write <job>: <reason>"
 //   the run lock cannot be tried                  64  "Run lock failed: " and the reason
+//   no new file can be made in the job's folder   65  "Job folder can not be written!" and
+//                                                     "cannot write <folder>: <reason>"
 //   no memory for the work area                   99  "unexpected error"
 // For a description the run event is taken before the job file is written, so a refused
 // start never rewrites the file of a job that is running.
@@ -36,6 +39,7 @@ inline constexpr int kFileNotFound = 61;
 inline constexpr int kAlreadyRunning = 62;
 inline constexpr int kJobNotWritten = 63;
 inline constexpr int kLockFailed = 64;
+inline constexpr int kFolderNotWritable = 65;
 inline constexpr int kDescriptionError = 50;  // + the loader's code
 
 // The texts of the run window for one set of figures.

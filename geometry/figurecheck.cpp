@@ -1,5 +1,7 @@
 #include "geometry/figurecheck.h"
 
+#include "geometry/grading.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -34,7 +36,7 @@ std::string numberFault(const Document& doc)
         const RSegment& s = doc.S[i];
         if (!std::isfinite(s.radius) || !std::isfinite(s.hx) || !std::isfinite(s.hy))
             return at("segment", i) + "radius or handle is not a number";
-        if (!(s.bias > -1.0 && s.bias < 1.0)) return at("segment", i) + "bias outside (-1, 1)";
+        if (!biasInRange(s.bias)) return at("segment", i) + "bias outside (-1, 1)";
         if (s.division < 0) return at("segment", i) + "negative division";
     }
     return {};

@@ -36,8 +36,6 @@ bool chordsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Poi
 
 }  // namespace
 
-double calcGridPoint(double a, double b) { return a * (b + 1.0) / ((2.0 * a - 1.0) * b + 1.0); }
-
 double arccos(double x)
 {
     if (x >= 1.0) return 0.0;

@@ -1,4 +1,4 @@
-// Geometry predicates of the domain figure: graded division, arcs, angles, coincidence,
+// Geometry predicates of the domain figure: graded division (grading.h), arcs, angles, coincidence,
 // on-segment and crossing tests, connection queries and decimal rounding.
 //
 // This file is the one place that decides geometric questions about the figure. The
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "geometry/grading.h"  // calcGridPoint
 
 namespace quav {
 
@@ -37,12 +38,6 @@ struct Point2 {
     double x = 0.0;
     double y = 0.0;
 };
-
-// Graded fraction of the division point at fraction a (0..1) of a segment with bias b
-// (-1 < b < 1): a(b + 1) / ((2a - 1)b + 1). Maps 0 to 0 and 1 to 1; b = 0 is uniform;
-// b > 0 crowds the points towards the segment's end, b < 0 towards its start.
-// Division point k of n lies at calcGridPoint(double(k) / n, bias).
-double calcGridPoint(double a, double b);
 
 // Arc cosine clamped to the domain: x >= 1 gives 0, x <= -1 gives kPi. NaN stays NaN.
 double arccos(double x);

@@ -195,30 +195,62 @@ bool openResultFiles(RunContext& c)
 
 // Gives the scratch files their final names. Each rename replaces the final file in one
 // step, so a final file is never gone while its successor waits. A scratch file that
-// cannot take its final name stays as it is, and the log says where every result of the
-// run is; a result file that did not reach the disk whole is never put in place.
+// cannot take its final name, for whatever reason, ends the run with E0012, and the log
+// says where every result of the run is; a result file that did not reach the disk whole
+// is never put in place.
+//
+// The final files are one set: the restart file, the encoded and the plain-text results
+// of one and the same run (a continued run appends to the results its restart file
+// belongs to). So when a scratch file has gone before the end (another program removed
+// it), none of the run's files is put in place: this run's results are lost, and the
+// final files stay as the earlier run left them, whole and together, as after any failed
+// run; the log says that they are not this run's.
 void finishNormally(RunContext& c)
 {
     const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
+    const auto shortName = [&](FileSlot s) { return platform::fileNameOf(name(s)); };
     const bool ascii = c.p.ascii == 1;
     c.quav2io.reset();
     for (const FileSlot scratch : {SlotQOut, SlotQAsc}) {
         if ((scratch == SlotQAsc && !ascii) || EndFile(c.files[scratch])) continue;
-        c.failureDetail = platform::fileNameOf(name(scratch)) + " could not be written completely";
+        c.failureDetail = shortName(scratch) + " could not be written completely";
         return c.failWith(RunNotWritten);
     }
 
+    std::vector<std::pair<FileSlot, FileSlot>> moves = {{SlotQRst, SlotRst}, {SlotQOut, SlotOut}};
+    if (ascii) moves.emplace_back(SlotQAsc, SlotQvo);
+    const auto gone = [&](FileSlot scratch) { return shortName(scratch) + " is gone: this run's results are lost"; };
+
     std::vector<std::string> stranded;
-    const auto putInPlace = [&](FileSlot scratch, FileSlot final) {
-        if (std::rename(name(scratch).c_str(), name(final).c_str()) == 0 || errno == ENOENT) return;
-        const std::string why = std::strerror(errno);
-        stranded.push_back(platform::fileNameOf(name(scratch)) + " could not replace " +
-                           platform::fileNameOf(name(final)) + " (" + why + "): this run's results stay in " +
-                           platform::fileNameOf(name(scratch)));
-    };
-    putInPlace(SlotQRst, SlotRst);
-    putInPlace(SlotQOut, SlotOut);
-    if (ascii) putInPlace(SlotQAsc, SlotQvo);
+    for (const auto& [scratch, final] : moves)
+        if (!platform::fileExists(name(scratch))) stranded.push_back(gone(scratch));
+    if (!stranded.empty()) {
+        std::string earlier, kept;
+        int nEarlier = 0;
+        const auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+        for (const auto& [scratch, final] : moves) {
+            if (platform::fileExists(name(final))) {
+                add(earlier, shortName(final));
+                ++nEarlier;
+            }
+            if (platform::fileExists(name(scratch))) add(kept, shortName(scratch));
+        }
+        if (nEarlier > 0)
+            stranded.push_back(earlier + (nEarlier == 1 ? " is not this run's: it stays as an earlier run left it"
+                                                        : " are not this run's: they stay as an earlier run left them"));
+        if (!kept.empty()) stranded.push_back("this run's other files stay in " + kept);
+    } else {
+        for (const auto& [scratch, final] : moves) {
+            if (std::rename(name(scratch).c_str(), name(final).c_str()) == 0) continue;
+            if (errno == ENOENT) {
+                stranded.push_back(gone(scratch));
+                continue;
+            }
+            const std::string why = std::strerror(errno);
+            stranded.push_back(shortName(scratch) + " could not replace " + shortName(final) + " (" + why +
+                               "): this run's results stay in " + shortName(scratch));
+        }
+    }
 
     if (c.eval.restart.status == 2) c.log("[Infomation]RESTART function returned RESTART FILE values.");
     else if (c.eval.restart.status == 1) c.log("[Infomation]RESTART function returned ALTERNATE values.");

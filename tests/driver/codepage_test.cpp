@@ -74,6 +74,37 @@ TEST(DetectCodepage, FindsEachEncodingAndDecodesItBack)
     }
 }
 
+// UTF-16 text of an odd byte count ends in half a character: the rest decodes, and the
+// decoder says that a byte is left over, rather than reading the whole file as 8-bit text.
+TEST(DetectCodepage, Utf16WithAnOddByteCountDecodesAllButItsLastByte)
+{
+    const std::string text = "$QVDRIVER\r\n$TEMPLATE tpl.DAT\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int codePage;
+    } cases[] = {
+        {"LE without BOM", convert(text, "UTF-16LE") + '\0', kCpUtf16Le},
+        {"BE without BOM", convert(text, "UTF-16BE") + 'A', kCpUtf16Be},
+        {"LE with BOM", "\xff\xfe" + convert(text, "UTF-16LE") + '\0', kCpUtf16Le},
+        {"BE with BOM", "\xfe\xff" + convert(text, "UTF-16BE") + '\0', kCpUtf16Be},
+    };
+    CDetectCodepage detector;
+    for (const auto& c : cases) {
+        const TextEncoding e = detector.encodingOf(c.bytes);
+        EXPECT_EQ(e.codePage, c.codePage) << c.name;
+        bool cut = false;
+        EXPECT_EQ(e.decode(c.bytes, &cut), text) << c.name;
+        EXPECT_TRUE(cut) << c.name;
+        EXPECT_EQ(e.decode(c.bytes.substr(0, c.bytes.size() - 1), &cut), text) << c.name;
+        EXPECT_FALSE(cut) << c.name;
+    }
+    // Eight-bit text of an odd count is whole.
+    bool cut = true;
+    EXPECT_EQ(detector.encodingOf("abc").decode("abc", &cut), "abc");
+    EXPECT_FALSE(cut);
+}
+
 TEST(DetectCodepage, JudgesByTheFirst1024BytesOnly)
 {
     // ASCII for the first 1024 bytes, Shift-JIS after: the default code page, and the
@@ -115,6 +146,13 @@ TEST(DetectEncoding, EmptyFileIsARangeErrorAndReadTextFileSaysWhy)
     EXPECT_EQ(f.codePage, kCpShiftJis);
     EXPECT_EQ(f.text, kJapanese);
     EXPECT_EQ(detector.DetectEncoding(sjis).codePage, kCpShiftJis);
+    EXPECT_FALSE(f.unreadableLastLine);
+
+    const std::string odd = (dir / "odd.QVD").string();
+    std::ofstream(odd, std::ios::binary) << convert("$QVDRIVER\r\n", "UTF-16LE") + '\0';
+    const TextFile g = readTextFile(odd);
+    EXPECT_EQ(g.text, "$QVDRIVER\r\n");
+    EXPECT_TRUE(g.unreadableLastLine);
 }
 
 }  // namespace

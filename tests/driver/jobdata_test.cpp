@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace quav::driver {
 namespace {
@@ -156,9 +159,52 @@ TEST_F(JobData, SaveWritesWholeFilesOrReportsFailure)
     write("out.DAT", "old contents");
     EXPECT_FALSE(SaveTempFile(out, job));
     EXPECT_EQ(*platform::readFile(out), fixture("heat1d.DAT"));
-    EXPECT_TRUE(SaveTempFile((dir_ / "no such folder" / "out.DAT").string(), job));
+    std::string why;
+    const std::string nowhere = (dir_ / "no such folder" / "out.DAT").string();
+    EXPECT_TRUE(SaveTempFile(nowhere, job, &why));
+    EXPECT_EQ(why, "cannot write " + nowhere + ": No such file or directory");
     EXPECT_TRUE(SaveTempFile(dir_.string(), job));  // a folder cannot be replaced by a job file
     EXPECT_TRUE(fs::is_directory(dir_));
+}
+
+// The file holds numbers the solver reads back: a value that is not a finite number,
+// wherever it stands, fails the write and names the value; no "NAN" or "INF" reaches
+// the file, and an earlier file stays as it was.
+TEST_F(JobData, ValuesThatAreNotFiniteNumbersAreNeverWritten)
+{
+    DriverJob heat;
+    ASSERT_EQ(LoadTempFile(write("h.DAT", fixture("heat1d.DAT")), heat), 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::function<void(DriverJob&)> spoil;
+    } cases[] = {
+        {"TSTART", [&](DriverJob& j) { j.TSTART = nan; }},
+        {"DELT", [&](DriverJob& j) { j.DELT = inf; }},
+        {"DELP", [&](DriverJob& j) { j.DELP = -inf; }},
+        {"OMEGA", [&](DriverJob& j) { j.OMEGA = -nan; }},
+        {"ALPHA", [&](DriverJob& j) { j.ALPHA = nan; }},
+        {"EPS", [&](DriverJob& j) { j.EPS = nan; }},
+        {"EPSDIF", [&](DriverJob& j) { j.EPSDIF = inf; }},
+        {"output time 2", [&](DriverJob& j) { j.times[1] = inf; }},
+        {"grid x 4", [&](DriverJob& j) { j.x[3] = -nan; }},
+        {"grid y 1", [&](DriverJob& j) { j.y[0] = nan; }},
+        {"grid normal x 5", [&](DriverJob& j) { j.nx[4] = inf; }},
+        {"grid normal y 2", [&](DriverJob& j) { j.ny[1] = nan; }},
+        {"input 1", [&](DriverJob& j) { j.inputs[0] = nan; }},
+        {"constant 2", [&](DriverJob& j) { j.constants[1] = -inf; }},
+    };
+    const std::string out = (dir_ / "out.DAT").string();
+    for (const auto& c : cases) {
+        write("out.DAT", "earlier job");
+        DriverJob job = heat;
+        c.spoil(job);
+        std::string why;
+        EXPECT_TRUE(SaveTempFile(out, job, &why)) << c.name;
+        EXPECT_EQ(why, "cannot write " + out + ": " + c.name + " is not a finite number");
+        EXPECT_EQ(*platform::readFile(out), "earlier job") << c.name;
+        EXPECT_THROW(formatJob(job), std::invalid_argument) << c.name;
+    }
 }
 
 TEST(JobFormat, BlocksBreakAtTheirLineLengths)

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/namedlock.h"
 #include "runner/runcontroller.h"
+#include "tests/driver/unwritable.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -14,10 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <linux/fs.h>
 #include <optional>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quav::driver::testing::makeUnwritable;
+using quav::driver::testing::makeWritable;
+using quav::driver::testing::setImmutable;
 
 std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
 
@@ -277,20 +279,6 @@ TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentIsRefused)
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
 }
 
-// Sets or clears the immutable flag of a file (as chattr +i does); false where the file
-// system or the user's rights do not allow it.
-bool setImmutable(const fs::path& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
 TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
 {
     writeBigJob();
@@ -337,6 +325,123 @@ TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
         }
         EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
     }
+}
+
+// Another program removes the run's scratch results before its end. They are lost: the
+// run ends with E0012 and says so, and puts none of its files in place, so the final
+// files stay together as the earlier run left them (its restart file with its results)
+// and the log says they are not this run's.
+TEST_F(Driver, ScratchResultsThatVanishBeforeTheEndAreLostAndSaidSo)
+{
+    write("short.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n");
+    // The same job with a fine fixed step: long enough to be held in the middle.
+    write("long.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n$DELT 2.0E-04\n$AUTODELT 0\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> vanish;
+        const char* kept;  // this run's scratch files that stay
+    } cases[] = {
+        {"both result files", {"job.Q$OUT", "job.Q$ASC"}, "job.Q$RST"},
+        {"the plain-text results", {"job.Q$ASC"}, "job.Q$RST, job.Q$OUT"},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {".OUT", ".QVO", ".RST", ".Q$OUT", ".Q$ASC", ".Q$RST", ".ERR", ".LOG"})
+            fs::remove(dir_ / (std::string("job") + ext));
+        ASSERT_EQ(run("short.QVD"), 0) << read("run.stderr");
+        const std::string earlierOut = read("job.OUT"), earlierQvo = read("job.QVO"), earlierRst = read("job.RST");
+
+        const pid_t pid = spawn("long.QVD", "long");
+        ASSERT_TRUE(waitFor([this] { return fs::exists(dir_ / "job.Q$ASC"); })) << c.name;
+        // Held while the other program works, so that it works in the middle of the run.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        bool removed = true;
+        for (const std::string& name : c.vanish) removed = fs::remove(dir_ / name) && removed;
+        ::kill(pid, SIGCONT);
+        const int status = finish(pid);
+        ASSERT_TRUE(removed) << c.name << ": the run ended before it could be held";
+
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(read("job.ERR"), "return code : 12,      1 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string log = read("job.LOG");
+        std::string told = " !  E0012  !\r\n";
+        for (const std::string& name : c.vanish) told += "  " + name + " is gone: this run's results are lost\r\n";
+        told += "  job.RST, job.OUT, job.QVO are not this run's: they stay as an earlier run left them\r\n";
+        told += std::string("  this run's other files stay in ") + c.kept + "\r\n";
+        EXPECT_TRUE(log.ends_with(told)) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << c.name;
+        EXPECT_EQ(read("job.OUT"), earlierOut) << c.name;
+        EXPECT_EQ(read("job.QVO"), earlierQvo) << c.name;
+        EXPECT_EQ(read("job.RST"), earlierRst) << c.name;
+        for (const char* name : {"job.Q$RST", "job.Q$OUT", "job.Q$ASC"})
+            EXPECT_EQ(fs::exists(dir_ / name), std::string(c.kept).find(name) != std::string::npos) << c.name << " " << name;
+    }
+}
+
+// A grid in a description that breaks the rules of the figure's segments is refused as
+// an unusable line (code 51) before anything is written: neither the job nor the earlier
+// results of the job change.
+TEST_F(Driver, GridsThatBreakTheFiguresRulesWriteNothing)
+{
+    const std::string head = "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION grid.DAT\n$ASCIIOUTPUT 1\n$GRID\n";
+    write("good.QVD", head + "0 0.5 1\n1 0 1\n0 0\n10 10\n0.5 0\n$END\n");
+    ASSERT_EQ(run("good.QVD"), 0) << read("run.stderr");
+    const std::string job = read("grid.DAT"), out = read("grid.OUT"), qvo = read("grid.QVO"), log = read("grid.LOG");
+    const struct {
+        const char* name;
+        const char* grid;
+    } cases[] = {
+        {"bias 5", "0 0.5 1\n1 0 1\n0 0\n10 10\n5 0\n"},
+        {"bias -1", "0 0.5 1\n1 0 1\n0 0\n10 10\n-1 0\n"},
+        {"repeated key points", "0 0.5 0.5 1\n1 0 0 1\n0 0 0\n10 10 10\n0 0 0\n"},
+        {"an interval without divisions", "0 0.5 1\n1 0 1\n0 0\n10 0\n0 0\n"},
+    };
+    for (const auto& c : cases) {
+        write("bad.QVD", head + c.grid + "$END\n");
+        EXPECT_EQ(run("bad.QVD"), 1) << c.name;
+        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n") << c.name;
+        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n") << c.name;
+        EXPECT_EQ(read("grid.DAT"), job) << c.name;
+        EXPECT_EQ(read("grid.OUT"), out) << c.name;
+        EXPECT_EQ(read("grid.QVO"), qvo) << c.name;
+        EXPECT_EQ(read("grid.LOG"), log) << c.name;
+    }
+}
+
+// A UTF-16 description without byte-order mark and of an odd byte count is a
+// description: its half character at the end is a line that cannot be read.
+TEST_F(Driver, Utf16DescriptionWithAnOddByteCountIsReadAsADescription)
+{
+    write("tpl.DAT", fixture("heat1d.DAT"));
+    write("u16le_odd.QVD", fixture("u16le_odd.QVD"));
+    EXPECT_EQ(run("u16le_odd.QVD"), 1);
+    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n");
+    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.DAT"));
+    EXPECT_FALSE(fs::exists(dir_ / "u16le_odd.LOG"));
+}
+
+// Where the run cannot make its files the driver says why, and exits with 1. Root
+// ignores permissions: the folder is then made immutable, and the description's case
+// names a folder that is a plain file, which stops everyone.
+TEST_F(Driver, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    write("plain", "a file");
+    write("under.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION plain/out.DAT\n");
+    EXPECT_EQ(run("under.QVD"), 1);
+    EXPECT_EQ(read("run.stderr"),
+              "Job file can not be written!\ncannot write " + (dir_ / "plain/out.DAT").string() + ": Not a directory\n");
+    EXPECT_EQ(read("under.ERR"), "return code : 63,      0 error(s),      0 warning(s)\r\n");
+
+    fs::create_directory(dir_ / "locked");
+    write("locked/heat.DAT", fixture("heat1d.DAT"));
+    const std::string reason = makeUnwritable(dir_ / "locked");
+    if (reason.empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    const int status = run("locked/heat.DAT");
+    makeWritable(dir_ / "locked");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read("run.stderr"),
+              "Job folder can not be written!\ncannot write " + (dir_ / "locked").string() + "/: " + reason + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locked"), fs::directory_iterator()), 1);
 }
 
 TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace quav::driver {
 namespace {
@@ -264,6 +265,77 @@ TEST_F(Qvd, GridAlongYWithGradingAndItemsBeyondTheNeededCount)
     EXPECT_EQ(j.integ1, (std::vector<std::vector<int>>{{}}));
 }
 
+// A grid follows the rules of the figure's segments. One that breaks them is refused as
+// a line of the description that cannot be used, before anything is built from it: a
+// bias of 5 folds the grid back past its key points (…, 5.4E+15, …), one of -1 divides
+// zero by zero, repeated key points put two grid points at one place.
+TEST_F(Qvd, GridsThatBreakTheFiguresRulesAreRefused)
+{
+    const std::string t = "$TEMPLATE heat.DAT\n$DESTINATION out.DAT\n";
+    const struct {
+        const char* name;
+        const char* grid;  // the five data lines
+        int code;
+    } cases[] = {
+        {"bias 5", "0 0.5 1\n1 0 1\n0 0\n10 10\n5 0\n", 1},
+        {"bias -1", "0 0.5 1\n1 0 1\n0 0\n10 10\n-1 0\n", 1},
+        {"bias 1", "0 1\n1 2\n0\n4\n1\n", 1},
+        {"bias just below -1", "0 1\n1 2\n0\n4\n-1.0000001\n", 1},
+        {"repeated key point", "0 0.5 0.5 1\n1 0 0 2\n0 0 0\n4 4 4\n0 0 0\n", 1},
+        {"key points going back", "0 1 0.5\n1 0 2\n0 0\n4 4\n0 0\n", 1},
+        {"key points all the other way", "1 0\n1 2\n0\n4\n0\n", 1},
+        {"interval without divisions", "0 0.5 1\n1 0 2\n0 0\n10 0\n0 0\n", 1},
+        {"grid points that round onto one another", "1 1.0000000000000002\n1 2\n0\n4\n0\n", 1},
+        {"key points too far apart for a double", "-1.7E+308 1.7E+308\n1 2\n0\n4\n0\n", 1},
+        {"bias close to 1", "0 1\n1 2\n0\n4\n0.999\n", 0},
+        {"bias close to -1", "0 1\n1 2\n0\n4\n-0.999\n", 0},
+        {"negative key points", "-2 -1\n1 2\n0\n4\n0\n", 0},
+    };
+    for (const auto& c : cases) {
+        JobDescription d;
+        EXPECT_EQ(load(t + "$GRID\n" + c.grid + "$END\n", d), c.code) << c.name;
+        if (c.code != 0) {
+            EXPECT_EQ(d.job.x, (std::vector<double>{0, 0.25, 0.5, 0.75, 1})) << c.name;  // the template's grid
+            continue;
+        }
+        // What is accepted runs strictly forward from the first key point to the last.
+        ASSERT_GE(d.job.x.size(), 3u) << c.name;
+        for (size_t k = 1; k < d.job.x.size(); ++k) EXPECT_LT(d.job.x[k - 1], d.job.x[k]) << c.name << " " << k;
+    }
+}
+
+// A UTF-16 description without byte-order mark whose byte count is odd: its last byte is
+// half a character. It is still a description, and that byte is a line that cannot be
+// read; a description of an even count loads.
+TEST_F(Qvd, Utf16DescriptionCutInsideItsLastCharacter)
+{
+    const std::string body = "$QVDRIVER\r\n$TEMPLATE heat.DAT\r\n$DESTINATION out.DAT\r\n$DELT 5.0E-03\r\n";
+    for (const char* set : {"UTF-16LE", "UTF-16BE"}) {
+        const std::string whole = *platform::convertCharset(body, "UTF-8", set);
+        EXPECT_EQ(CheckQVDFileType(write("even.QVD", whole)), FileDescription) << set;
+        JobDescription d;
+        EXPECT_EQ(LoadQVDFile(write("even.QVD", whole), d), DescriptionOk) << set;
+        EXPECT_EQ(d.job.DELT, 5.0e-3) << set;
+        EXPECT_EQ(CheckQVDFileType(write("odd.QVD", whole + '\0')), FileDescription) << set;
+        EXPECT_EQ(LoadQVDFile(write("odd.QVD", whole + '\0'), d), DescriptionBadLine) << set;
+        // Cut inside its last line.
+        EXPECT_EQ(LoadQVDFile(write("cut.QVD", whole.substr(0, whole.size() - 5)), d), DescriptionBadLine) << set;
+    }
+    // The file as it was found, with its template beside it.
+    write("tpl.DAT", fixture("heat1d.DAT"));
+    const std::string found = fixture("u16le_odd.QVD");
+    ASSERT_EQ(found.size() % 2, 1u);
+    EXPECT_EQ(CheckQVDFileType(write("u16le_odd.QVD", found)), FileDescription);
+    JobDescription d;
+    EXPECT_EQ(LoadQVDFile((dir_ / "u16le_odd.QVD").string(), d), DescriptionBadLine);
+    // Without a destination the code is the one for that; with the half character in
+    // place of the template line, the one for a missing template line.
+    const auto utf16 = [](const std::string& text) { return *platform::convertCharset(text, "UTF-8", "UTF-16LE"); };
+    EXPECT_EQ(LoadQVDFile(write("nodest.QVD", utf16("$QVDRIVER\r\n$TEMPLATE heat.DAT\r\n") + 'x'), d),
+              DescriptionNoDestination);
+    EXPECT_EQ(LoadQVDFile(write("tcut.QVD", utf16("$QVDRIVER\r\n") + '$'), d), DescriptionNoTemplate);
+}
+
 TEST(BundledDescriptions, LoadAgainstTheirExampleJobs)
 {
     int seen = 0;
@@ -297,18 +369,34 @@ TEST(CreateGridData, RefusesWhatWouldNameMissingPoints)
         {"negative division", 3, {4, -1}},
         {"two points in all", 2, {1}},
         {"no divisions at all", 3, {0, 0}},
+        {"an interval without divisions", 3, {2, 0}},
         {"more divisions than a job can hold", 3, {2000000000, 2000000000}},
     };
     for (const auto& c : cases) {
-        const std::vector<double> p(size_t(std::max(c.n, 0)), 0.0);
+        std::vector<double> p;
+        for (int k = 0; k < c.n; ++k) p.push_back(k);
         const std::vector<int> attr(p.size(), 0);
         const std::vector<double> bias(c.divisions.size(), 0.0);
         EXPECT_EQ(CreateGridData(job, c.n, p, attr, c.divisions, c.divisions, bias), 1) << c.name;
         EXPECT_EQ(job.x, std::vector<double>{5.0}) << c.name;
     }
-    // An interval without divisions adds no point.
-    EXPECT_EQ(CreateGridData(job, 3, {0, 1, 1}, {0, 0, 0}, {0, 0}, {2, 0}, {0, 0}), 0);
-    EXPECT_EQ(job.x, (std::vector<double>{0, 0.5, 1}));
+    const std::vector<int> none(3, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<double> p, biases;
+    } unusable[] = {
+        {"key point that is not a number", {0, nan, 2}, {0, 0}},
+        {"infinite first key point", {-inf, 1, 2}, {0, 0}},
+        {"bias that is not a number", {0, 1, 2}, {0, nan}},
+        {"repeated key point", {0, 1, 1}, {0, 0}},
+    };
+    for (const auto& c : unusable) {
+        EXPECT_EQ(CreateGridData(job, 3, c.p, none, none, {2, 2}, c.biases), 1) << c.name;
+        EXPECT_EQ(job.x, std::vector<double>{5.0}) << c.name;
+    }
+    EXPECT_EQ(CreateGridData(job, 3, {0, 1, 2}, none, none, {2, 1}, {0, 0}), 0);
+    EXPECT_EQ(job.x, (std::vector<double>{0, 0.5, 1, 2}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "driver/session.h"
 #include "platform/files.h"
 #include "standin.h"
+#include "unwritable.h"
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>
@@ -143,10 +144,14 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
     write("empty.DAT", "");
     write("nodest.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n");
     write("badfolder.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION no/such/folder/out.DAT\n");
+    // A folder that is a plain file: no one can write there, root included.
+    write("plain", "a file");
+    write("filefolder.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION plain/out.DAT\n");
     write("ontemplate.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION job.DAT\n");
+    const std::string dir = dir_.string();
     const struct {
         const char* argument;
-        const char* message;
+        std::string message;
         const char* summaryFile;
         int code;
     } cases[] = {
@@ -154,7 +159,11 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
         {"empty.DAT", "File not found!", "empty.ERR", 61},
         {"nodest.QVD", "Error in QVDFile (code:58)", "nodest.ERR", 58},
         {"ontemplate.QVD", "Error in QVDFile (code:59)", "ontemplate.ERR", 59},
-        {"badfolder.QVD", "Job file can not be written!", "badfolder.ERR", 63},
+        {"badfolder.QVD",
+         "Job file can not be written!\ncannot write " + dir + "/no/such/folder/out.DAT: No such file or directory",
+         "badfolder.ERR", 63},
+        {"filefolder.QVD", "Job file can not be written!\ncannot write " + dir + "/plain/out.DAT: Not a directory",
+         "filefolder.ERR", 63},
     };
     for (const auto& c : cases) {
         RecordingView view;
@@ -174,6 +183,36 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
     EXPECT_FALSE(s.start(std::nullopt));
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(s.exitStatus(), 1);
+}
+
+// The run makes its log, its results and its restart file beside the job: a folder that
+// takes no new file is refused before the run, with the reason.
+TEST_F(Session, JobInAFolderThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const std::string job = (locked / "job.DAT").string();
+    std::ofstream(job, std::ios::binary) << fixture("heat1d.DAT");
+    const std::string reason = testing::makeUnwritable(locked);
+    if (reason.empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
+
+    RecordingView view;
+    DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
+    const bool started = s.start(job);
+    testing::makeWritable(locked);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(view.messages,
+              (std::vector<std::string>{"Job folder can not be written!\ncannot write " + locked.string() + "/: " + reason}));
+    EXPECT_EQ(s.isolve(), kFolderNotWritable);
+    EXPECT_EQ(s.exitStatus(), 1);
+    EXPECT_TRUE(standInScript().jobPath.empty());  // no run started
+    EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);  // the job alone
+
+    // Writable again: the job runs.
+    RecordingView again;
+    DriverSession t(run::SolverBinding(&testing::standInSolver), again, kArea);
+    EXPECT_TRUE(runToEnd(t, job));
+    EXPECT_TRUE(again.messages.empty());
 }
 
 TEST_F(Session, SecondRunOfARunningJobIsRefusedAndTouchesNothing)
