@@ -12,6 +12,9 @@
 // - BM_RubberBandMove: one mouse move of a rubber band over the 5,000-segment figure,
 //   with the repaint it causes: the strips of the old and the new band are copied back
 //   from the drawing and the band is drawn again; the figure is not drawn.
+// - BM_RepaintSelectedSegment/{division}/{arc}: the canvas repainted whole with one
+//   selected segment across it, straight (0) or a half circle (1), of that many
+//   divisions (graded, bias 0.5); `marks` counts the division marks one drawing draws.
 #include <benchmark/benchmark.h>
 
 #include "bench/uibenchkit.h"
@@ -21,6 +24,7 @@
 #include "geometry/viewmapping.h"
 #include "mesh/meshjob.h"
 #include "tests/support/figure.h"
+#include "tests/support/recordingcanvas.h"
 #include "ui/domaincanvas.h"
 #include "ui/domaineditor.h"
 #include "ui/mainwindow.h"
@@ -181,6 +185,54 @@ void BM_RubberBandMove(benchmark::State& state)
     e.editor->release(100, 100, MouseButton::Left, false);
 }
 BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One selected segment from (0, 0) to (1, 0), straight or a half circle, with its ends;
+// the figure of a user who typed a large division.
+Document selectedSegment(int division, bool arc)
+{
+    Document doc;
+    gReset(doc);
+    doc.g.PARMX = 1;
+    doc.g.PARMY = 1;
+    testing::addPoint(doc, 0, 0);
+    testing::addPoint(doc, 1, 0);
+    testing::SegmentShape shape;
+    shape.division = division;
+    shape.bias = 0.5;
+    shape.radius = arc ? 0.5 : 0.0;
+    const int s = testing::addSegment(doc, 0, 1, shape);
+    doc.S[size_t(s)].selected = 1;  // for the recorded drawing; the window selects it anew
+    for (RPoint& p : doc.P) p.group = 0;
+    doc.nGroup = 1;
+    return doc;
+}
+
+void BM_RepaintSelectedSegment(benchmark::State& state)
+{
+    Document doc = selectedSegment(int(state.range(0)), state.range(1) == 1);
+    testing::RecordingCanvas recorded;
+    const RCoord view = fitted(doc);
+    drawDomain(doc, view, recorded);
+    Editor e;
+    if (!e.open(std::move(doc), false)) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    // A document opens with nothing selected: the segment is selected as a click would.
+    e.wb.doc.S[0].selected = 1;
+    e.window->refresh();
+    QCoreApplication::processEvents();
+    ui::DomainCanvas* canvas = e.editor->canvas();
+    for (auto _ : state) {
+        canvas->invalidate();
+        canvas->repaint();
+    }
+    state.counters["marks"] = double(recorded.count(testing::CanvasCall::Pie) - 2);  // less the two points
+}
+BENCHMARK(BM_RepaintSelectedSegment)
+    ->ArgsProduct({{10, 10000, 10000000, 2147483647}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

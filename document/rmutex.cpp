@@ -10,7 +10,7 @@ std::string RMutex::mutexName(const std::string& path)
     std::string full = path;
     for (char& c : full)
         if (c == '\\') c = '/';
-    full = platform::canonicalPath(full);
+    full = platform::canonicalFilePath(full);
     return "MS_MTX_" + platform::utf8Upper(full, true);
 }
 

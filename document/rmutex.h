@@ -3,9 +3,10 @@
 //
 // The lock is a named lock of the platform layer (a lock file that the kernel releases
 // when its holder ends, even by a crash) named "MS_MTX_" and the document's full path,
-// every "\" turned into "/" and the whole name upper-cased. A second holder is refused
-// whether it is another process or this one, so a copy that already has the document
-// open is refused too.
+// every "\" turned into "/" and the whole name upper-cased. The full path is that of the
+// file itself, its links resolved, so a document opened through a link to it takes the
+// same lock. A second holder is refused whether it is another process or this one, so a
+// copy that already has the document open is refused too.
 #pragma once
 
 #include "platform/namedlock.h"
@@ -38,7 +39,8 @@ public:
 
     bool holdsDocument() const { return handle_.held(); }
 
-    // "MS_MTX_" + the full path with "\" turned into "/", upper-cased.
+    // "MS_MTX_" + the full path of the file (links resolved) with "\" turned into "/",
+    // upper-cased.
     static std::string mutexName(const std::string& path);
 
 private:

@@ -133,14 +133,17 @@ int replaceAll(Document& doc, TextEditor& memo, TextUndoRing& ring, const FindRe
         pos = m->end;
         ++count;
     }
-    if (count > 0) {
+    // Recorded before it is made, as every edit: the editor may amend the entry.
+    if (count == 0) {
+        recordTextEdit(ring, text, text, 0);
+    } else {
         const int caret = int(result.size());
         result.append(text, pos, std::string::npos);
+        recordTextEdit(ring, text, result, 0);
         memo.select(0, int(text.size()));
         memo.replaceSelection(result);
         memo.select(caret, 0);
     }
-    recordTextEdit(ring, text, count > 0 ? result : text, 0);
     messageSink().message(std::to_string(count) + " replaced.");
     markChanged(doc);
     return count;

@@ -21,6 +21,36 @@ void divisionMark(const RCoord& view, Canvas& canvas, double x, double y)
     disc(canvas, view.calcPX(x), view.calcPY(y), 2);
 }
 
+// A mark closer than this many pixels to the one drawn before it would vanish under it:
+// the marks of a dense division melt into one band either way.
+constexpr double kMarkSpacing = 2.0;
+
+// The fraction k/n of the division point that lies at graded fraction g: calcGridPoint
+// solved for its first argument (the denominator is positive for -1 < b < 1).
+double divisionFractionOf(double g, double b) { return g * (1.0 - b) / (1.0 + b - 2.0 * b * g); }
+
+// The division marks of a segment of `division` intervals graded by `bias`, `lengthPx`
+// pixels long on the surface: markAt(t) draws the mark at graded fraction t. Marks are
+// drawn in order, each the first at least kMarkSpacing beyond the one before, so a
+// segment costs at most lengthPx / kMarkSpacing + 1 marks whatever its division; the
+// marks left out lie within kMarkSpacing of a drawn one, under its disc.
+template <class MarkAt>
+void divisionMarks(int division, double bias, double lengthPx, const MarkAt& markAt)
+{
+    const double n = double(division);
+    const double step = lengthPx > 0.0 ? kMarkSpacing / lengthPx : 2.0;  // as a fraction of the segment
+    for (int k = 1; k < division;) {
+        const double t = calcGridPoint(double(k) / n, bias);
+        markAt(t);
+        const double next = t + step;
+        if (!(next < 1.0)) break;  // the rest lie within kMarkSpacing of this one
+        // The first point at `next` or beyond; one that rounding puts a hair short of it
+        // counts as there, so points exactly kMarkSpacing apart are all drawn.
+        const double first = std::ceil(divisionFractionOf(next, bias) * n - 1e-6);
+        k = first > double(k) ? (first < n ? int(first) : division) : k + 1;
+    }
+}
+
 }  // namespace
 
 void drawSegment(const Document& doc, const RCoord& view, int seg, int width, CanvasColor colour, Canvas& canvas,
@@ -37,10 +67,10 @@ void drawSegment(const Document& doc, const RCoord& view, int seg, int width, Ca
         if (marks) {
             canvas.setPen(kBlack, 1);
             canvas.setSolidBrush(kBlack);
-            for (int k = 1; k < s.division; ++k) {
-                const double t = calcGridPoint(double(k) / s.division, s.bias);
+            const double lengthPx = std::hypot(b.x - a.x, b.y - a.y) * view.scale;
+            divisionMarks(s.division, s.bias, lengthPx, [&](double t) {
                 divisionMark(view, canvas, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
-            }
+            });
         }
     } else {
         double kx = 0.0, ky = 0.0;
@@ -59,12 +89,12 @@ void drawSegment(const Document& doc, const RCoord& view, int seg, int width, Ca
             canvas.setSolidBrush(kBlack);
             const double ux = a.x - kx, uy = a.y - ky;
             const double theta = arccos((ux * (b.x - kx) + uy * (b.y - ky)) / (r * r));
-            for (int k = 1; k < s.division; ++k) {
+            divisionMarks(s.division, s.bias, theta * ar * view.scale, [&](double t) {
                 // Clockwise from A for a centre on the right, anticlockwise otherwise.
-                const double phi = calcGridPoint(double(k) / s.division, s.bias) * theta * (r > 0 ? -1.0 : 1.0);
+                const double phi = t * theta * (r > 0 ? -1.0 : 1.0);
                 const double c = std::cos(phi), sn = std::sin(phi);
                 divisionMark(view, canvas, kx + ux * c - uy * sn, ky + ux * sn + uy * c);
-            }
+            });
         }
     }
     canvas.setPen(kBlack, 1);

@@ -14,7 +14,10 @@
 // 2. segments: a selected one in red, width 2, with its division marks; an unselected one
 //    width 1, black for an "Outline" segment and silver for an inner border. This pass
 //    paints over the blue of the first, so a selected outline shows as a blue band along
-//    its thinner segments;
+//    its thinner segments. A division mark closer than 2 pixels to the mark drawn before
+//    it is left out (it would vanish under that one's disc), so a dense division shows as
+//    the same black band and a segment never costs more marks than half its length in
+//    pixels, whatever its division;
 // 3. points: filled discs of 7 pixels, red when selected, black otherwise.
 // A segment is a straight line or, when it is an arc (isArc), the minor arc through its
 // ends; both carry the handle mark, two small touching circles at the handle.
@@ -25,7 +28,8 @@
 // upwards for a problem along x and to the right for one along y.
 //
 // Cost: one pass over the figure, or over the triangles with each grid point mapped to
-// pixels once; no allocation per item.
+// pixels once; no allocation per item. The division marks of a selected segment cost at
+// most one per 2 pixels of its length on the surface.
 #pragma once
 
 #include <string>

@@ -67,6 +67,16 @@ std::string canonicalPath(std::string_view path)
     return out;
 }
 
+std::string canonicalFilePath(std::string_view path)
+{
+    std::string out = canonicalPath(path);
+    if (char* real = ::realpath(out.c_str(), nullptr)) {
+        out = real;
+        std::free(real);
+    }
+    return out;
+}
+
 std::string folderOf(std::string_view path)
 {
     const size_t slash = path.rfind('/');

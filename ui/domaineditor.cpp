@@ -320,7 +320,12 @@ void DomainEditor::chooseTool(EditTool tool)
 void DomainEditor::gridEdited(const QString& key, const QString& value)
 {
     Workbench& wb = window_.workbench();
-    window_.commands().guard([&] { validateGridEdit(wb.doc, wb.state, key.toStdString(), value.toStdString()); });
+    GridEdit outcome = GridEdit::Ignored;
+    window_.commands().guard([&] { outcome = validateGridEdit(wb.doc, wb.state, key.toStdString(), value.toStdString()); });
+    // A dropped edit (an empty value, a number that does not convert) leaves what was typed
+    // in its cell until the page is shown anew; the update after the command showed the
+    // value the figure holds.
+    if (outcome == GridEdit::Ignored) grid_->showTypedValue(key, value);
 }
 
 void buildDomainEditor(MainWindow& window, QWidget& panel2) { new DomainEditor(window, panel2); }

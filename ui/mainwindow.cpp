@@ -143,6 +143,7 @@ void MainWindow::buildControls(const MeshPageFactory& meshPage)
             [this](std::string_view name) { dispatcher_.run(name); },
             [this](const std::vector<std::string>& files) { dropFiles(files); },
             [this] { refresh(); },
+            [this](const QString& note) { statusBar()->showMessage(note, 10000); },
         });
         memos_[size_t(i)] = edit;
         pages_->addWidget(edit);

@@ -128,6 +128,15 @@ void PropertyGrid::showRows(const std::vector<PropertyRow>& rows, bool enabled)
     filling_ = false;
 }
 
+void PropertyGrid::showTypedValue(const QString& key, const QString& value)
+{
+    const int row = rowOf(key);
+    if (row < 0 || item(row, 1) == nullptr) return;
+    filling_ = true;
+    item(row, 1)->setText(value);
+    filling_ = false;
+}
+
 int PropertyGrid::rowOf(const QString& key) const
 {
     for (int i = 0; i < rowCount(); ++i)

@@ -26,6 +26,9 @@ public:
 
     // Replaces the rows; `enabled` false greys the grid out (the mesh view).
     void showRows(const std::vector<PropertyRow>& rows, bool enabled);
+    // Puts `value` back into the value cell of `key` (when that row is shown), as typed
+    // text that reports no edit.
+    void showTypedValue(const QString& key, const QString& value);
     // The row of `key`, -1 when it is not shown.
     int rowOf(const QString& key) const;
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace quav::ui {
 
@@ -135,7 +136,7 @@ void ScriptEdit::setEditable(bool editable)
 
 void ScriptEdit::contentsChanged(int position, int removed, int added)
 {
-    if (showing_) return;
+    if (showing_ || cutting_) return;
     const int oldLength = int(before_.size());
     const int newLength = document()->characterCount() - 1;  // without the document's final separator
     // The document may count its final separator in a change that reaches the end.
@@ -149,13 +150,25 @@ void ScriptEdit::contentsChanged(int position, int removed, int added)
     const QString insertedText = rangeText(position, added);
     if (removedText == insertedText) return;  // a change of format only
 
-    const int caret = utf8Offset(before_, position);
-    before_.replace(position, removed, insertedText);
-
-    std::vector<std::string>& lines = wb_.doc.pages[size_t(page_)];
     const int first = document()->findBlock(position).blockNumber();
     const int oldCount = int(removedText.count(u'\n')) + 1;
     const int newCount = int(insertedText.count(u'\n')) + 1;
+    RTextUndo edit{removedText.toStdString(), insertedText.toStdString(), utf8Offset(before_, position)};
+    std::optional<int> cutLine;
+    if (longerThanAPageHolds(first, newCount)) {
+        const RTextUndo asMade = edit;
+        cutLine = cutLongLines(position, int(removed), insertedText, edit);
+        if (rawText() != before_) {  // the document did not take the cut as one change
+            resynchronise();
+            return;
+        }
+        // A command has recorded its edit already, as it meant to make it.
+        if (applying_ && wb_.state.memo == page_) amendLastEntry(asMade, edit);
+    } else {
+        before_.replace(position, removed, insertedText);
+    }
+
+    std::vector<std::string>& lines = wb_.doc.pages[size_t(page_)];
     if (lines.empty()) lines.emplace_back();  // an empty page shows as one empty line
     if (first + oldCount > int(lines.size())) {
         resynchronise();
@@ -164,13 +177,66 @@ void ScriptEdit::contentsChanged(int position, int removed, int added)
     replacePageLines(lines, first, oldCount, blockLines(first, newCount));
     if (document()->isEmpty()) lines.clear();
 
+    if (cutLine && hooks_.lineCut) hooks_.lineCut(QString::fromStdString(lineCutNote(*cutLine)));
     if (applying_) return;
     if (wb_.state.memo == page_) {
-        recordScriptEdit(wb_.doc, wb_.state.undo, removedText.toStdString(), insertedText.toStdString(), caret);
+        recordScriptEdit(wb_.doc, wb_.state.undo, std::move(edit.removed), std::move(edit.inserted), edit.caret);
     } else {
         markEquationsChanged(wb_.doc);
     }
     if (hooks_.edited) hooks_.edited();
+}
+
+bool ScriptEdit::longerThanAPageHolds(int first, int count) const
+{
+    // A line of no more UTF-16 units than the limit has no more characters either.
+    QTextBlock block = document()->findBlockByNumber(first);
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        if (block.length() - 1 > kMaxScriptLineLength) return true;
+    return false;
+}
+
+int ScriptEdit::cutLongLines(int position, int removed, const QString& inserted, RTextUndo& edit)
+{
+    // The lines the change touched, as they were and as the change left them.
+    const int spanStart = position == 0 ? 0 : int(before_.lastIndexOf(u'\n', position - 1)) + 1;
+    const qsizetype next = before_.indexOf(u'\n', position + removed);
+    const int spanEnd = next < 0 ? int(before_.size()) : int(next);
+    const QString span = before_.mid(spanStart, spanEnd - spanStart);
+    const QString uncut = span.left(position - spanStart) + inserted + span.mid(position - spanStart + removed);
+    const int spanBytes = utf8Offset(before_, spanStart);
+
+    RTextUndo inSpan = edit;
+    inSpan.caret -= spanBytes;
+    const LineCut cut = cutToLineLimit(span.toStdString(), inSpan);
+    edit = cut.edit;
+    edit.caret += spanBytes;
+
+    // The editor holds the uncut text; it is given the cut one. This edit is made while
+    // the document reports the change, so it joins that change and is not reported again.
+    const int from = utf16Position(uncut, cut.correction.caret);
+    const int to = utf16Position(uncut, cut.correction.caret + int(cut.correction.removed.size()));
+    const QString kept = QString::fromStdString(cut.correction.inserted);
+    QTextCursor cursor(document());
+    cursor.setPosition(spanStart + from);
+    cursor.setPosition(spanStart + to, QTextCursor::KeepAnchor);
+    cutting_ = true;
+    cursor.insertText(kept);
+    cutting_ = false;
+    before_.replace(spanStart, spanEnd - spanStart, QString(uncut).replace(from, to - from, kept));
+    return document()->findBlock(spanStart).blockNumber() + cut.line;
+}
+
+void ScriptEdit::amendLastEntry(const RTextUndo& made, const RTextUndo& recorded)
+{
+    TextUndoRing& ring = wb_.state.undo;
+    int last = ring.undoend;
+    decUndoCounter(&last, kTextUndoEntries);
+    RTextUndo& entry = ring.undo[size_t(last)];
+    if (ring.canUndo() && entry.caret == made.caret && entry.removed == made.removed && entry.inserted == made.inserted)
+        entry = recorded;
+    else
+        ring.empty();  // an entry that no longer fits the text would undo the wrong text
 }
 
 void ScriptEdit::resynchronise()

@@ -15,6 +15,13 @@
 // TextEditor interface are byte offsets into that text in UTF-8, lines joined by "\n";
 // the editor converts to its own (UTF-16) positions at its edge.
 //
+// A line holds at most as many characters as the document keeps of it: a change that
+// makes a line longer (typing, a paste, joining two lines) is cut there by the rule of
+// the workbench (cutToLineLimit), in the editor too, and recorded as cut, so that what is
+// shown is what is saved and compiled and Undo gives back the text before the change. A
+// command's edit, recorded by the command before it is made, has its entry replaced by
+// the cut one. The window is told (lineCut) with a note for its status bar.
+//
 // Keys: Delete (with any modifier) does nothing, so the page never deletes forward.
 // Short cuts of the main menu are left to the menu (the editor does not take them for
 // itself); the platform's other paste, copy, cut, select-all and undo keys (Shift+Insert,
@@ -43,6 +50,7 @@ public:
         std::function<void(std::string_view)> runCommand;          // a menu entry's command by name
         std::function<void(const std::vector<std::string>&)> filesDropped;
         std::function<void()> edited;                              // after a user's change
+        std::function<void(const QString&)> lineCut;               // a note: a line was cut
     };
 
     // The editor of page `page` (0-3) of `wb`'s document; `wb` must outlive it.
@@ -76,6 +84,14 @@ protected:
 
 private:
     void contentsChanged(int position, int removed, int added);
+    // Whether a line of the `count` blocks from `first` on is longer than a page holds.
+    bool longerThanAPageHolds(int first, int count) const;
+    // Cuts the lines of a change (at `position`, `removed` characters replaced by
+    // `inserted`) to the limit in the editor, and turns `edit`, the change as made, into
+    // the change as it stands; the number of the first line cut.
+    int cutLongLines(int position, int removed, const QString& inserted, RTextUndo& edit);
+    // A command's edit that was cut: its entry, recorded as `made`, becomes `recorded`.
+    void amendLastEntry(const RTextUndo& made, const RTextUndo& recorded);
     // Takes the editor's whole text as the new state after a change that could not be
     // followed piece by piece; the ring then starts afresh.
     void resynchronise();
@@ -89,6 +105,7 @@ private:
     QString before_;          // the text before the change being reported
     bool applying_ = false;   // a command's edit through TextEditor: not recorded
     bool showing_ = false;    // filling the editor from the document
+    bool cutting_ = false;    // cutting the lines of a change that went past the limit
 };
 
 // Byte offset in UTF-8 of UTF-16 position `position` of `text`, and back (a byte offset

@@ -89,6 +89,10 @@ DialogStep acceptSegmentData(Document& doc, WindowState& state, int start, int e
     const std::optional<int> region = platform::parseInt(fields.region);
     if (!radius || !bias || !division || !region) return DialogStep::StayOpen;
     if (*bias <= -1.0 || *bias >= 1.0 || *division < 1) return DialogStep::StayOpen;
+    if (!divisionFitsTheMesh(doc, {}, *division, 1)) {
+        messageSink().message(tooManyGridPointsMessage());
+        return DialogStep::StayOpen;
+    }
     const int type = fields.type == 0 ? 0 : 1;
     if (type == 1) {
         for (const int p : {start, end}) {

@@ -8,7 +8,9 @@
 // edit does (figureedit.h): the new object is selected. A field that does not convert, a
 // bias outside (-1, 1), a division below 1, or a point where one stands already or on a
 // segment keep the dialog open without a word, so the user can correct it or cancel; a
-// third outline segment at a point is refused with "Invalid Outline!". A segment that
+// third outline segment at a point is refused with "Invalid Outline!", a division that
+// would give the figure more boundary points than a mesh may have with the mesher's own
+// message (the dialog stays open in both cases). A segment that
 // would cross a segment or pass through a point is not added: "Crossing!" is shown, the
 // offenders are left selected for the user to see, and the dialog closes.
 #pragma once

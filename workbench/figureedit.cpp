@@ -4,7 +4,9 @@
 #include "geometry/deletion.h"
 #include "geometry/selection.h"
 #include "geometry/viewmapping.h"
+#include "mesh/context.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quav {
@@ -34,6 +36,25 @@ void finishFigureEdit(Document& doc, WindowState& state)
     doc.mesh_phase = 1;
     state.meshView = false;  // there is no mesh left to show
     updateScaleData(doc, state.co1);
+}
+
+bool divisionFitsTheMesh(const Document& doc, const std::vector<int>& segments, int division, int added)
+{
+    // Counted as doubles: a sum of ints may not fit one.
+    const auto points = [](int n) { return double(std::max(n, 1)); };
+    double total = double(added) * points(division);
+    std::vector<char> changed(doc.S.size(), 0);
+    for (const int s : segments)
+        if (s >= 0 && size_t(s) < doc.S.size()) changed[size_t(s)] = 1;
+    for (size_t i = 0; i < doc.S.size(); ++i) total += points(changed[i] != 0 ? division : doc.S[i].division);
+    return total <= double(kMaxGridPoints);
+}
+
+std::string tooManyGridPointsMessage()
+{
+    // As the mesher words it when a mesh outgrows the limit.
+    return "The mesh would have more than " + std::to_string(kMaxGridPoints) +
+           " grid points; give the segments fewer divisions.";
 }
 
 FigureCopy copyFigure(const Document& doc) { return {doc.P, doc.S, doc.O, doc.path, doc.nGroup}; }

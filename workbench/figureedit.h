@@ -14,6 +14,7 @@
 #include "common/document.h"
 #include "workbench/windowstate.h"
 
+#include <string>
 #include <vector>
 
 namespace quav {
@@ -25,6 +26,15 @@ bool mayDiscardMesh(const Document& doc);
 // The end of an edit that changed the figure (above); the canvas returns to the figure
 // view, since no mesh is left to show.
 void finishFigureEdit(Document& doc, WindowState& state);
+
+// Whether the figure, with `division` for each segment of `segments` and for `added` new
+// segments besides, asks for no more boundary points (each segment's division, at least
+// 1) than a mesh may have grid points. Where a division is entered it is checked against
+// this, so that a figure that could never be meshed is refused at once and not at every
+// check of the figure, whose division points cost memory and time.
+bool divisionFitsTheMesh(const Document& doc, const std::vector<int>& segments, int division, int added = 0);
+// The mesher's message for a figure with too many points.
+std::string tooManyGridPointsMessage();
 
 // A copy of the parts of the figure that an undo step saves. An edit that can only tell
 // afterwards whether it changed anything keeps one, and records it as the undo step once

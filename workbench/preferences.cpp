@@ -31,20 +31,17 @@ PreferenceValues preferencesToShow(const std::string& settingsPath, const Stored
     return v;
 }
 
-std::optional<int> parseSignificantDigits(std::string_view text)
-{
-    const auto n = platform::parseInt(text);
-    if (!n || *n < kMinSignificantDigits || *n > kMaxSignificantDigits) return std::nullopt;
-    return n;
-}
+std::optional<int> parseSignificantDigits(std::string_view text) { return platform::parseInt(text); }
 
 PreferenceOutcome storePreferences(const PreferenceValues& values, const std::string& settingsPath,
                                    StoredSettings& memory)
 {
-    const auto digits = parseSignificantDigits(values.significantDigits);
-    if (!digits) return PreferenceOutcome::Refused;
-
+    // The start-up size is taken before anything can fail; it is written at the program's
+    // exit when the store is not written here.
     memory.startmode = values.startmode;
+    const auto digits = parseSignificantDigits(values.significantDigits);
+    if (!digits) return PreferenceOutcome::NotANumber;
+
     memory.significantdigit = *digits;
     memory.floating_error = values.floatingError ? 1 : 0;
 

@@ -6,9 +6,12 @@
 // store (falling back to 2, "previous size", and to the font the script pages show) and
 // with the digits and the floating-error option as the program holds them. OK stores all
 // seven values in one write of the store, keeping its other values; Cancel stores and
-// changes nothing, a font chosen meanwhile included. Significant digits other than a
-// whole number from 1 to 17 are refused before anything is stored, with the dialog's own
-// message, and the dialog stays open.
+// changes nothing, a font chosen meanwhile included. The significant digits are taken as
+// typed, without a range (the result text holds them to what it can show when it is
+// written); a field that holds no whole number (empty, or too large for one) is a
+// "Registry error": nothing is stored, the digits and the option stay as they were, and
+// only the start-up size chosen is kept for this session. The dialog closes after OK in
+// every case.
 #pragma once
 
 #include "workbench/storedsettings.h"
@@ -46,26 +49,23 @@ std::string fontCaption(const ScriptFont& font);
 PreferenceValues preferencesToShow(const std::string& settingsPath, const StoredSettings& memory,
                                    const ScriptFont& shownFont);
 
-inline constexpr int kMinSignificantDigits = 1;
-inline constexpr int kMaxSignificantDigits = 17;  // digits a double can tell apart
-inline constexpr std::string_view kSignificantDigitsRefused =
-    "The significant digit must be a whole number from 1 to 17.";
-
-// The digits field as a number of significant digits; nullopt unless it holds a whole
-// number from 1 to 17 (blanks around it allowed).
+// The digits field as a number: a whole number that fits an int (blanks around it
+// allowed), any value; nullopt otherwise.
 std::optional<int> parseSignificantDigits(std::string_view text);
 
+// What OK did; the dialog shows "Registry error" for anything but Stored.
 enum class PreferenceOutcome {
     Stored,      // the store holds the values; `memory` has them and the font is to be applied
-    Refused,     // the digits were refused: nothing stored or changed
-    StoreFailed  // "Registry error": the store is as it was; `memory` has the start-up size,
-                 // digits and option for this session, the script font is not applied
+    NotANumber,  // the digits are no whole number: nothing stored; `memory` has the start-up
+                 // size only, the digits and the option are kept, the font is not applied
+    StoreFailed  // the store could not be read or written and is as it was; `memory` has the
+                 // start-up size, digits and option for this session, the font is not applied
 };
 
-// The dialog's OK: validates `values`, writes "StartupWindow", "FontName", "FontSize",
-// "FontItalic", "FontBold", "SignificantDigit" and "FloatingError" to the store at
-// `settingsPath` and updates `memory` (startmode, significantdigit, floating_error and
-// font).
+// The dialog's OK: takes the start-up size into `memory`, reads the digits, writes
+// "StartupWindow", "FontName", "FontSize", "FontItalic", "FontBold", "SignificantDigit"
+// and "FloatingError" to the store at `settingsPath` and updates `memory` (startmode,
+// significantdigit, floating_error and font).
 PreferenceOutcome storePreferences(const PreferenceValues& values, const std::string& settingsPath,
                                    StoredSettings& memory);
 

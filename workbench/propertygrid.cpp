@@ -2,6 +2,7 @@
 
 #include "geometry/outlines.h"
 #include "geometry/predicates.h"
+#include "common/messagesink.h"
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
 #include "workbench/figureedit.h"
@@ -39,8 +40,8 @@ std::optional<double> toReal(std::string_view text)
 
 int truncatedDivision(double v)
 {
-    // Truncated toward zero and held in the int range; the mesher refuses a division that
-    // asks for too many points.
+    // Truncated toward zero and held in the int range; a division that asks for more points
+    // than a mesh may have is refused before it is applied.
     constexpr double top = double(std::numeric_limits<int>::max());
     const double t = std::trunc(v);
     const int n = t >= top ? std::numeric_limits<int>::max() : t <= 0.0 ? 0 : int(t);
@@ -289,8 +290,8 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
     if (key != "label" && trimmed.empty()) return GridEdit::Ignored;
     if (rowIsReadOnly(doc, key)) return GridEdit::Ignored;
 
-    // The value is read before the remesh question, so a typing error never costs the mesh
-    // nor asks for nothing.
+    // The value is read (and a division that no mesh could take refused) before the remesh
+    // question, so a typing error never costs the mesh nor asks for nothing.
     std::optional<double> real;
     std::optional<int> integer;
     if (key == "x" || key == "y" || key == "radius" || key == "bias" || key == "division") {
@@ -301,6 +302,10 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
         if (!integer) return GridEdit::Ignored;
     } else if (key != "type" && key != "label") {
         return GridEdit::Ignored;
+    }
+    if (key == "division" && !divisionFitsTheMesh(doc, doc.selS, truncatedDivision(*real))) {
+        messageSink().message(tooManyGridPointsMessage());
+        return GridEdit::Refused;
     }
     if (!mayDiscardMesh(doc)) return GridEdit::Declined;
 

@@ -57,6 +57,26 @@ void pasteText(Document& doc, TextEditor& memo, TextUndoRing& ring, const TextCl
 // turned into "\n".
 std::string normalizeLineBreaks(std::string_view text);
 
+// A page holds at most kMaxScriptLineLength characters of a line; the document cuts a
+// longer one there. So that the editor shows what the document holds (and saves and
+// compiles), an edit that makes a line longer is cut the same way in the editor.
+struct LineCut {
+    bool cut = false;  // a line of the edit's result went past the limit
+    int line = 0;      // then the first such line, counted from 0 in `before`'s text
+    // The edit as it is to be recorded: against `before`, it gives the text with the
+    // lines cut. The edit itself when nothing was cut.
+    RTextUndo edit;
+    // What turns the text the uncut edit gave into the cut text (caret into that text);
+    // nothing to do when nothing was cut.
+    RTextUndo correction;
+};
+// The cut of `edit` (which replaced edit.removed at byte edit.caret of `before` by
+// edit.inserted). Only the lines the edit touches are looked at: the others already hold
+// no more than the limit. The parts of both edits begin and end on whole characters.
+LineCut cutToLineLimit(std::string_view before, const RTextUndo& edit);
+// What the status bar says after a cut: the line (counted from 0) cut first.
+std::string lineCutNote(int line);
+
 // The text an editor shows for a page: its lines joined by "\n".
 std::string pageText(const std::vector<std::string>& lines);
 

@@ -2,6 +2,7 @@
 
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
+#include "workbench/figureedit.h"
 #include "workbench/windowstate.h"
 
 #include <cmath>
@@ -276,9 +277,18 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
 
 int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
 {
-    figureUndo.PushFU(doc);
+    // Whether the copy makes anything is known only at its end; an undo step without a
+    // change would cost the redo data and, undone, the mesh.
+    FigureCopy before = copyFigure(doc);
     int refused = 0;
     for (int k = 1; k <= t.repeat; ++k) CopyPass(doc, t, k, refused).run();
+    if (doc.P.size() == before.P.size() && doc.S.size() == before.S.size()) {
+        // Nothing was made: not even the work marks stay touched.
+        doc.P.swap(before.P);
+        doc.S.swap(before.S);
+        return refused;
+    }
+    pushUndoStepOf(figureUndo, doc, before);
     return refused;
 }
 

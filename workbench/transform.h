@@ -95,16 +95,18 @@ enum class TransformOutcome {
 // OK (Button1Click), messages through messageSink(), for the selection lists of the last drawing (selP, selS, selO):
 // asks "You should remesh again, OK?" while a mesh exists (anything but Yes: Stay), reads
 // the page's transform ("Invalid Value": Stay), then copies or moves. Copy records one
-// undo step and counts what it refuses ("Some objects were not Copied/Moved." when any);
-// Move records one only when every point may move, and moves all of them or none. When
+// undo step when it made anything and counts what it refuses ("Some objects were not
+// Copied/Moved." when any); Move records one only when every point may move and one
+// does, and moves all of them or none. An operation that changes nothing records no
+// step, so the redo data and the mesh stay. When
 // something changed the document is marked changed (level at least 1), the mesh is
 // marked absent and `view` is refitted (which also sets GridEpsilon).
 TransformOutcome runTransform(Document& doc, FigureUndo& figureUndo, RCoord& view, TransformOperation op,
                               TransformPage page, const std::array<std::string, kTransformEdits>& text);
 
 // The two operations without the questions, for a transform already read. Copy returns
-// the number of refused objects; Move returns false when it was refused (the figure is
-// then as it was).
+// the number of refused objects and records its undo step only when it made something;
+// Move returns false when it was refused (the figure is then as it was).
 int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t);
 bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t);
 

@@ -132,6 +132,68 @@ TEST(DomainDrawing, AnArcRunsCounterClockwiseFromItsFirstRayAndCarriesGradedMark
     }
 }
 
+// A segment of 100 pixels (an arc of about 105) with any division: never more marks than
+// one per 2 pixels of its length, and every division point lies under a drawn mark (a
+// disc of radius 2), so the drawing looks as if each had been drawn.
+TEST(DomainDrawing, ADenseDivisionCostsAMarkPerTwoPixelsAndLooksTheSame)
+{
+    struct Case {
+        const char* name;
+        double radius;
+        double bias;
+        int division;
+        bool everyMark;  // the points lie 2 pixels apart or more: each is drawn
+    };
+    const Case cases[] = {
+        {"sparse", 0.0, 0.0, 10, true},
+        {"just sparse", 0.0, 0.0, 50, true},
+        {"dense", 0.0, 0.0, 1000, false},
+        {"dense at the end", 0.0, 0.9, 300, false},
+        {"dense at the start of an arc", 1.0, -0.6, 5000, false},
+        {"dense arc bulging right", -1.0, 0.3, 20000, false},
+        {"two thousand million", 0.0, 0.5, 2000000000, false},
+        {"the most an int holds, on an arc", 1.0, 0.0, 2147483647, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureBuilder b;
+        b.segment(b.point(0, 0), b.point(1, 0), c.division, c.radius, c.bias);
+        Document& doc = b.finish();
+        const RCoord view = unitView();
+        RecordingCanvas canvas;
+        drawSegment(doc, view, 0, 2, kRed, canvas, true);
+        const std::vector<CanvasCall> marks = canvas.of(CanvasCall::Pie);
+
+        const double theta = 2.0 * std::asin(0.5);
+        const double lengthPx = (c.radius == 0.0 ? 1.0 : theta) * view.scale;
+        EXPECT_LE(double(marks.size()), lengthPx / 2.0 + 2.0);
+        ASSERT_FALSE(marks.empty());
+        if (c.everyMark) {
+            EXPECT_EQ(marks.size(), size_t(c.division - 1));
+        }
+        if (c.division > 100000) continue;
+
+        double kx = 0.0, ky = 0.0;
+        if (c.radius != 0.0) segmentCenter(0, 0, 1, 0, c.radius, kx, ky);
+        size_t near = 0;  // the drawn mark nearest the last division point
+        for (int k = 1; k < c.division; ++k) {
+            const double t = calcGridPoint(double(k) / c.division, c.bias);
+            double x = t, y = 0.0;
+            if (c.radius != 0.0) {
+                const double phi = t * theta * (c.radius > 0 ? -1.0 : 1.0);
+                x = kx - kx * std::cos(phi) + ky * std::sin(phi);
+                y = ky - kx * std::sin(phi) - ky * std::cos(phi);
+            }
+            const auto distance = [&](size_t m) {
+                return std::hypot(marks[m].v[0] + 2 - view.calcPX(x), marks[m].v[1] + 2 - view.calcPY(y));
+            };
+            // Points and marks run in the same order along the segment.
+            while (near + 1 < marks.size() && distance(near + 1) <= distance(near)) ++near;
+            ASSERT_LE(distance(near), 2.0 + std::sqrt(2.0)) << "division point " << k << " lies under no mark";
+        }
+    }
+}
+
 TEST(DomainDrawing, DivisionOfOneOrLessDrawsNoMarks)
 {
     FigureBuilder b;

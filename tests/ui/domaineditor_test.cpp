@@ -140,6 +140,7 @@ protected:
         auto* edit = grid->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         edit->selectAll();
+        if (value.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, value);
         QTest::keyClick(edit, Qt::Key_Return);
         processEvents();
@@ -216,6 +217,38 @@ TEST_F(DomainEditorTest, AUnitSquareWithArcsDrawnByMouseIsMeshedThroughTheDialog
     EXPECT_EQ(doc().mesh_phase, 2);
     EXPECT_TRUE(editor().grid()->isEnabled());
     EXPECT_TRUE(window().statusPanel(2)->text().isEmpty());
+}
+
+TEST_F(DomainEditorTest, AGridValueThatIsDroppedStaysTypedUntilThePageIsShownAnew)
+{
+    openMeshPage();
+    drawSquareWithArcs();
+    click(pixelOfPoint(4));  // the free point
+    ASSERT_EQ(doc().selP, std::vector<int>{4});
+    const std::vector<RPoint> points = doc().P;
+    const int undoDepth = workbench().state.figureUndo.figundodataend;
+
+    struct Case {
+        const char* key;
+        const char* typed;
+    };
+    const Case cases[] = {{"y", "abc"}, {"x", "1e"}, {"region", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        editRow(QString::fromLatin1(c.key), QString::fromLatin1(c.typed));
+        EXPECT_EQ(gridValue(QString::fromLatin1(c.key)), QString::fromLatin1(c.typed));
+        EXPECT_EQ(doc().P[4].x, points[4].x);
+        EXPECT_EQ(doc().P[4].y, points[4].y);
+        EXPECT_EQ(doc().P[4].region, points[4].region);
+        EXPECT_EQ(workbench().state.figureUndo.figundodataend, undoDepth);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+
+    // Anything that shows the page anew shows the figure's values.
+    click(pixelOfPoint(4));
+    EXPECT_EQ(gridValue("y"), QStringLiteral("0.3"));
+    EXPECT_EQ(gridValue("x"), QStringLiteral("0.5"));
+    EXPECT_EQ(gridValue("region"), QStringLiteral("1"));
 }
 
 TEST_F(DomainEditorTest, ARefusedGridEditLeavesFigureMeshAndChangeLevel)

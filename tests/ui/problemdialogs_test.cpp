@@ -7,6 +7,7 @@
 #include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/symboldialog.h"
 #include "ui/dialogs/transformdialog.h"
+#include "ui/dialogs/valuegrid.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -195,6 +196,7 @@ TEST_F(ProblemDialogs, InputSetsAreSteppedThroughAndARefusedValueStopsTheStep)
         QTest::keyClicks(d.valueBox(0), QStringLiteral("2.5e1"));
         QTest::keyClick(d.valueBox(0), Qt::Key_Return);
         EXPECT_EQ(d.valueBox(0)->text(), QStringLiteral("25"));
+        EXPECT_TRUE(d.isVisible()) << "Enter in a cell is not OK";
         grab(&d, "inputdatadialog");
         QTest::mouseClick(d.okButton(), Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
@@ -203,6 +205,128 @@ TEST_F(ProblemDialogs, InputSetsAreSteppedThroughAndARefusedValueStopsTheStep)
     EXPECT_EQ(doc.ncv.header, (Names{"base", "hot"}));
     EXPECT_EQ(doc.ncv.selectedSet, 1);
     EXPECT_TRUE(doc.g.changed);
+}
+
+TEST_F(ProblemDialogs, EnterInAValueCellTakesTheRowOverAndNothingElse)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    doc.vnam[2] = {"k", "q"};
+    doc.ncv.inputs = 2;
+    doc.ncv.rows = {{1, 2}, {3, 4}};
+    doc.ncv.header = {"base", "hot"};
+    doc.ncv.selectedSet = 0;
+    doc.g.changed = false;
+    const auto typeAndEnter = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    runWithDialog<ui::InputDataDialog>(window(), "SetInputdata1", [&](ui::InputDataDialog& d) {
+        QTest::mouseClick(d.forwardButton(), Qt::LeftButton);  // the set shown is not the selected one
+        ASSERT_EQ(d.numberLabel()->text(), QStringLiteral("No. 2"));
+        typeAndEnter(d.valueBox(1), QStringLiteral("abc"));
+        EXPECT_EQ(sink.messages, Names{"'abc' is not a valid floating point value."});
+        EXPECT_TRUE(d.isVisible()) << "a refused value keeps the dialog open";
+        EXPECT_EQ(d.valueBox(1)->text(), QStringLiteral("4"));
+        EXPECT_TRUE(d.valueBox(1)->hasFocus());
+
+        typeAndEnter(d.valueBox(1), QStringLiteral("40"));
+        EXPECT_TRUE(d.isVisible()) << "an accepted value keeps the dialog open";
+        EXPECT_EQ(d.valueBox(1)->text(), QStringLiteral("40"));
+        EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{1, 2}, {3, 4}})) << "nothing stored before OK";
+        EXPECT_EQ(doc.ncv.selectedSet, 0);
+        EXPECT_FALSE(doc.g.changed);
+
+        // Enter in the name box is the dialog's: OK.
+        d.nameBox()->setFocus();
+        QTest::keyClick(d.nameBox(), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{1, 2}, {3, 40}}));
+    EXPECT_EQ(doc.ncv.selectedSet, 1);
+    EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+// The value cells as assistive technology reads them: each cell is named by the value it
+// shows, and the edit box in it is part of the tree, named by its input.
+TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)
+{
+    ensureApplication();
+    Document doc;
+    gReset(doc);
+    doc.vnam[2] = {"k", "q"};
+    doc.ncv.inputs = 2;
+    doc.ncv.rows = {{1.5, -2}, {7, 8}};
+    doc.ncv.header = {"a", "b"};
+    ui::InputDataDialog d;
+    d.prepare(doc);
+    d.show();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(d.grid());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Input data"));
+    ASSERT_EQ(table->tableInterface()->rowCount(), 2);
+    ASSERT_EQ(table->tableInterface()->columnCount(), 2);
+    const auto cellName = [table](int row, int column) {
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+        return cell != nullptr ? cell->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QString k, q;  // the value cells' names afterwards
+    };
+    const Step steps[] = {
+        {"opened", [] {}, QStringLiteral("1.5"), QStringLiteral("-2")},
+        {"typing", [&] { d.valueBox(0)->setText(QStringLiteral("2.2")); }, QStringLiteral("2.2"), QStringLiteral("-2")},
+        {"next set", [&] { QTest::mouseClick(d.forwardButton(), Qt::LeftButton); }, QStringLiteral("7"),
+         QStringLiteral("8")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(cellName(0, 0), QStringLiteral("k"));
+        EXPECT_EQ(cellName(1, 0), QStringLiteral("q"));
+        EXPECT_EQ(cellName(0, 1), step.k);
+        EXPECT_EQ(cellName(1, 1), step.q);
+    }
+
+    // The headers, and the editor inside its cell, reached from the dialog down.
+    std::vector<QAccessibleInterface*> all;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node == nullptr) return;
+        all.push_back(node);
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&d));
+    const auto find = [&all](const std::function<bool(QAccessibleInterface*)>& is) {
+        for (QAccessibleInterface* node : all)
+            if (is(node)) return node;
+        return static_cast<QAccessibleInterface*>(nullptr);
+    };
+    EXPECT_NE(find([](QAccessibleInterface* n) {
+                  return n->role() == QAccessible::ColumnHeader && n->text(QAccessible::Name) == QStringLiteral("Value");
+              }),
+              nullptr);
+    for (int row = 0; row < 2; ++row) {
+        QAccessibleInterface* editor = find([&](QAccessibleInterface* n) { return n->object() == d.valueBox(row); });
+        ASSERT_NE(editor, nullptr) << "the editor of row " << row << " is in the tree";
+        EXPECT_EQ(editor->text(QAccessible::Name), row == 0 ? QStringLiteral("k") : QStringLiteral("q"));
+        ASSERT_NE(editor->textInterface(), nullptr);
+        EXPECT_EQ(editor->textInterface()->text(0, editor->textInterface()->characterCount()),
+                  row == 0 ? QStringLiteral("7") : QStringLiteral("8"));
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 1);
+        EXPECT_EQ(cell->indexOfChild(editor), 0);
+        ASSERT_NE(cell->tableCellInterface(), nullptr);
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+        EXPECT_EQ(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+                  QStringLiteral("Value"));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.numberLabel())->text(QAccessible::Name), QStringLiteral("No. 2"));
 }
 
 TEST_F(ProblemDialogs, InputDataNeedsADeclaredInput)

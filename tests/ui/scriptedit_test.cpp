@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
 #include <QTest>
 
 namespace quav::testing {
@@ -107,6 +109,56 @@ TEST_F(ScriptPage, EveryInputPathIsOneUndoStepAndUndoRedoWalkThemBack)
     while (ring().canRedo()) press(QKeySequence("Ctrl+B"));
     EXPECT_EQ(shown(memo), texts.back());
     EXPECT_EQ(QString::fromStdString(pageText(lines())), texts.back());
+}
+
+// A page line holds 4096 characters: what goes past them is cut in the editor as in the
+// document, so what the user sees is what is saved; Undo gives back the text before.
+TEST_F(ScriptPage, ALinePastTheLimitIsCutInTheEditorAsInTheDocument)
+{
+    const int limit = kMaxScriptLineLength;
+    const QString five000(5000, u'x');
+    struct Route {
+        const char* name;
+        std::function<void()> act;
+        QString expected;  // the page afterwards; it was "r = 1"
+    };
+    const Route routes[] = {
+        {"the Paste command", [&] {
+             QGuiApplication::clipboard()->setText(five000);
+             press(QKeySequence("Ctrl+V"));
+         },
+         (QStringLiteral("r = 1") + five000).left(limit)},
+        {"text put in by the platform (a drop, a middle click)", [&] { memo->insertPlainText(five000); },
+         (QStringLiteral("r = 1") + five000).left(limit)},
+        {"two lines, the first long", [&] { memo->insertPlainText(five000 + QStringLiteral("\nnext")); },
+         (QStringLiteral("r = 1") + five000).left(limit) + QStringLiteral("\nnext")},
+        {"typing into a full line", [&] {
+             memo->insertPlainText(QString(limit - 5, u'y'));
+             memo->moveCursor(QTextCursor::StartOfBlock);
+             typeInto(memo, "q");
+         },
+         (QStringLiteral("qr = 1") + QString(limit - 5, u'y')).left(limit)},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        window().statusBar()->clearMessage();
+        r.act();
+        processEvents();
+        EXPECT_EQ(shown(memo), r.expected);
+        EXPECT_EQ(memo->document()->firstBlock().text().size(), limit);
+        EXPECT_EQ(QString::fromStdString(pageText(lines())), r.expected) << "shown is what the document holds";
+        EXPECT_EQ(window().statusBar()->currentMessage().toStdString(), lineCutNote(0));
+
+        // Undo back to the page as it was, Redo to the cut text again.
+        while (ring().canUndo()) press(QKeySequence("Ctrl+Z"));
+        EXPECT_EQ(shown(memo), QStringLiteral("r = 1"));
+        EXPECT_EQ(QString::fromStdString(pageText(lines())), QStringLiteral("r = 1"));
+        while (ring().canRedo()) press(QKeySequence("Ctrl+B"));
+        EXPECT_EQ(shown(memo), r.expected);
+        EXPECT_EQ(QString::fromStdString(pageText(lines())), r.expected);
+        while (ring().canUndo()) press(QKeySequence("Ctrl+Z"));
+        memo->moveCursor(QTextCursor::End);
+    }
 }
 
 TEST_F(ScriptPage, KeysThatChangeNothingLeaveTheChangeLevel)

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QToolButton>
 
 namespace quav::testing {
@@ -139,25 +140,45 @@ TEST_F(ToolWindows, PreferenceStoresEveryFieldAndCancelChangesNothing)
     EXPECT_NE(window().memo(0)->font(), before);
 }
 
-TEST_F(ToolWindows, PreferenceRefusesDigitsOutsideOneToSeventeenAndStaysOpen)
+TEST_F(ToolWindows, PreferenceDigitsThatAreNoNumberAreARegistryErrorAndTheDialogCloses)
 {
     ASSERT_TRUE(start(writeDoc("doc.QVS", "1")));
-    bool stayedOpen = false;
+    bool closed = false;
     whenModal([&](QWidget* d) {
         auto* dialog = qobject_cast<ui::PreferenceDialog*>(d);
-        dialog->digitsEdit()->setText("18");
-        dialog->okButton()->click();
-        stayedOpen = dialog->isVisible();
+        ASSERT_NE(dialog, nullptr);
+        dialog->sizeButton(0)->setChecked(true);
         dialog->digitsEdit()->clear();
+        dialog->floatingErrorBox()->setChecked(true);
         dialog->okButton()->click();
-        stayedOpen = stayedOpen && dialog->isVisible();
-        dialog->cancelButton()->click();
+        closed = !dialog->isVisible();
     });
     window().commands().run("Preference1");
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(sink.messages, std::vector<std::string>(2, std::string(kSignificantDigitsRefused)));
-    EXPECT_FALSE(std::filesystem::exists(home.settingsPath()));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Registry error"});
+    EXPECT_FALSE(std::filesystem::exists(home.settingsPath())) << "nothing is written";
     EXPECT_EQ(workbench().settings.significantdigit, 6);
+    EXPECT_EQ(workbench().settings.floating_error, 0);
+    EXPECT_EQ(workbench().settings.startmode, 0) << "the size chosen is kept for the exit";
+
+    // Any whole number is taken; the field takes digits only.
+    sink.messages.clear();
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PreferenceDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->digitsEdit()->clear();
+        QTest::keyClicks(dialog->digitsEdit(), QStringLiteral("4-0x"));
+        EXPECT_EQ(dialog->digitsEdit()->text(), QStringLiteral("40"));
+        dialog->okButton()->click();
+        closed = !dialog->isVisible();
+    });
+    window().commands().run("Preference1");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(workbench().settings.significantdigit, 40);
+    platform::Settings store(home.settingsPath());
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.readDword("SignificantDigit"), 40u);
 }
 
 TEST_F(ToolWindows, AboutBoxShowsTheVersionMarkersOfProgramAndSolver)

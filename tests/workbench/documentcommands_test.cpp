@@ -287,6 +287,39 @@ TEST_F(Commands, OpenRefusesADocumentThatIsOpenHereOrElsewhere)
     EXPECT_FALSE(lockFree(path));
 }
 
+TEST_F(Commands, ADocumentReachedThroughALinkToItsFileIsTheOneDocument)
+{
+    // The home is a fresh folder; the links name the file itself, one beside it and one in
+    // another folder.
+    const std::string path = startOn("doc.QVS", "mine");
+    std::filesystem::create_directories(home.file("elsewhere"));
+    const std::string beside = home.file("beside.QVS");
+    const std::string away = home.file("elsewhere/away.QVS");
+    std::filesystem::create_symlink(path, beside);
+    std::filesystem::create_symlink("../doc.QVS", away);
+    for (const std::string& link : {beside, away}) {
+        SCOPED_TRACE(link);
+        EXPECT_FALSE(lockFree(link));
+        Workbench second;  // another copy of the program, started on the link
+        EXPECT_FALSE(startDocument(second, link));
+        EXPECT_FALSE(second.docLock.holdsDocument());
+    }
+    dialogs.open = {beside};
+    commands.openDocument();
+    const std::vector<std::string> expected = {"'" + beside + "' has been already opened.",
+                                               "'" + away + "' has been already opened.",
+                                               "'" + beside + "' has been already opened."};
+    EXPECT_EQ(sink.messages, expected);
+    EXPECT_EQ(initialLine(), "r = mine");
+
+    // Held through a link, the file is refused under its own name.
+    commands.newDocument();
+    ASSERT_TRUE(lockFree(path));
+    RMutex holder;
+    holder.CatchDocumentFile(holder.Inquire(away));
+    EXPECT_FALSE(lockFree(path));
+}
+
 TEST_F(Commands, AFailedOpenLeavesTheOpenDocumentWhole)
 {
     const std::string path = startOn("doc.QVS", "kept");

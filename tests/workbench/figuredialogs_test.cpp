@@ -3,8 +3,10 @@
 
 #include "geometry/drawing.h"
 #include "geometry/viewmapping.h"
+#include "mesh/context.h"
 #include "tests/support/figure.h"
 #include "tests/workbench/workbenchkit.h"
+#include "workbench/figureedit.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,29 @@ TEST(SegmentDialog, RefusesBadFieldsAndABranchingOutline)
     EXPECT_EQ(s.selected, 1);
     EXPECT_EQ(e.doc().P[3].segs, std::vector<int>{2});
     EXPECT_EQ(e.doc().P[3].group, e.doc().P[0].group) << "joined into one group";
+}
+
+TEST(SegmentDialog, ADivisionPastThePointsAMeshMayHaveIsRefusedWithTheMeshersMessage)
+{
+    ScriptedSink sink;
+    Editor e;
+    for (const auto& xy : {std::pair{"0", "0"}, {"1", "0"}, {"1", "1"}}) e.point(xy.first, xy.second);
+    ASSERT_EQ(e.segment(0, 1, 1, "0", "0", "10"), DialogStep::Close);
+    e.doc().mesh_phase = 2;  // refused before the remesh question
+    const std::string fills = std::to_string(kMaxGridPoints - 10);
+    const std::string over = std::to_string(kMaxGridPoints - 9);
+    for (const std::string& division : {std::string("2000000000"), over}) {
+        SCOPED_TRACE(division);
+        EXPECT_EQ(e.segment(1, 2, 1, "-1", "0", division), DialogStep::StayOpen);
+    }
+    EXPECT_EQ(sink.messages, std::vector<std::string>(2, tooManyGridPointsMessage()));
+    EXPECT_TRUE(sink.questions.empty());
+    EXPECT_EQ(e.doc().S.size(), 1u);
+    EXPECT_EQ(e.doc().mesh_phase, 2);
+    sink.answers = {Answer::Yes};
+    EXPECT_EQ(e.segment(1, 2, 1, "0", "0", fills), DialogStep::Close);
+    ASSERT_EQ(e.doc().S.size(), 2u);
+    EXPECT_EQ(e.doc().S[1].division, int(kMaxGridPoints - 10));
 }
 
 TEST(SegmentDialog, ACrossingSegmentSelectsEveryOffenderAndAddsNothing)

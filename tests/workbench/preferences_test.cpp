@@ -1,5 +1,5 @@
 // The Preference dialog's decisions: what it shows, what OK stores (and reads back as the
-// program reads it at start-up), and what it refuses.
+// program reads it at start-up), and when it is a "Registry error".
 #include "workbench/preferences.h"
 
 #include "platform/settings.h"
@@ -116,26 +116,39 @@ TEST_F(Preferences, OkStoresEveryValueAndStartUpReadsThemBack)
     EXPECT_TRUE(again.floatingError);
 }
 
-TEST_F(Preferences, SignificantDigitsOutsideOneToSeventeenAreRefusedAndNothingChanges)
+TEST_F(Preferences, SignificantDigitsAreStoredAsTypedAndNoNumberIsARegistryErrorThatKeepsTheSize)
 {
     struct Case {
         const char* text;
-        bool accepted;
+        PreferenceOutcome outcome;
+        int digits;  // significantdigit afterwards
     };
-    const Case cases[] = {{"1", true},   {"17", true},  {"6", true},   {"", false},          {"0", false},
-                          {"18", false}, {"-3", false}, {"4.5", false}, {"99999999999", false}, {"six", false}};
+    const Case cases[] = {
+        {"6", PreferenceOutcome::Stored, 6},
+        {"0", PreferenceOutcome::Stored, 0},
+        {"40", PreferenceOutcome::Stored, 40},
+        {"", PreferenceOutcome::NotANumber, 9},
+        {"99999999999", PreferenceOutcome::NotANumber, 9},  // too large for a whole number
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseSignificantDigits(c.text).has_value(), c.accepted);
+        std::filesystem::remove(path());
+        StoredSettings memory;
+        memory.startmode = 2;
+        memory.significantdigit = 9;
+        memory.floating_error = 0;
+        EXPECT_EQ(storePreferences({0, kShown, c.text, true}, path(), memory), c.outcome);
+        EXPECT_EQ(memory.startmode, 0) << "the size chosen is kept in every case";
+        EXPECT_EQ(memory.significantdigit, c.digits);
+        if (c.outcome == PreferenceOutcome::Stored) {
+            EXPECT_EQ(memory.floating_error, 1);
+            EXPECT_EQ(readStoredSettings(path()).significantdigit, c.digits);
+        } else {
+            EXPECT_EQ(memory.floating_error, 0) << "the option is kept";
+            EXPECT_FALSE(memory.font.has_value()) << "the script font is not applied";
+            EXPECT_FALSE(std::filesystem::exists(path())) << "nothing is written";
+        }
     }
-
-    StoredSettings memory;
-    const StoredSettings before = memory;
-    ASSERT_EQ(storePreferences({0, kShown, "0", true}, path(), memory), PreferenceOutcome::Refused);
-    EXPECT_EQ(memory.startmode, before.startmode);
-    EXPECT_EQ(memory.significantdigit, before.significantdigit);
-    EXPECT_EQ(memory.floating_error, before.floating_error);
-    EXPECT_FALSE(std::filesystem::exists(path()));
 }
 
 TEST_F(Preferences, AStoreThatCannotBeReadOrWrittenIsARegistryErrorAndStaysAsItWas)

@@ -4,8 +4,10 @@
 
 #include "geometry/drawing.h"
 #include "geometry/viewmapping.h"
+#include "mesh/context.h"
 #include "tests/support/figure.h"
 #include "tests/workbench/workbenchkit.h"
+#include "workbench/figureedit.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,13 @@ TEST(GridEdit, AppliesTheValueToTheSelection)
          [](const Document& d) { EXPECT_EQ(d.P[0].x, 0.0); }},
         {"a key that is not shown", {4}, {}, {}, "radius", "1", GridEdit::Ignored, [](const Document&) {}},
         {"the value it has", {4}, {}, {}, "x", "0.3", GridEdit::Unchanged, [](const Document&) {}},
+        // The six segments ask for 2 boundary points each.
+        {"a division past the points a mesh may have", {}, {0, 1}, {}, "division", "1e12", GridEdit::Refused,
+         [](const Document& d) { EXPECT_EQ(d.S[0].division + d.S[1].division, 4); }, {tooManyGridPointsMessage()}},
+        {"a division that fills the mesh", {}, {0}, {}, "division", std::to_string(kMaxGridPoints - 10),
+         GridEdit::Applied, [](const Document& d) { EXPECT_EQ(d.S[0].division, int(kMaxGridPoints - 10)); }},
+        {"one more point than fills it", {}, {0}, {}, "division", std::to_string(kMaxGridPoints - 9), GridEdit::Refused,
+         [](const Document& d) { EXPECT_EQ(d.S[0].division, 2); }, {tooManyGridPointsMessage()}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -284,6 +293,7 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         Answer answer;
         GridEdit result;
         bool asked;
+        std::vector<int> segments = {};  // selected with point 4
     };
     const Row rows[] = {
         {"accepted and changed", "y", "0.6", Answer::Yes, GridEdit::Applied, true},
@@ -292,6 +302,7 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         {"the value it had", "y", "0.5", Answer::Yes, GridEdit::Unchanged, true},
         {"not a number: no question", "y", "abc", Answer::Yes, GridEdit::Ignored, false},
         {"empty: no question", "region", "", Answer::Yes, GridEdit::Ignored, false},
+        {"a division no mesh could take: no question", "division", "1e12", Answer::Yes, GridEdit::Refused, false, {0}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -302,7 +313,7 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         d.CT.resize(4);
         d.g.changeLevel = 0;
         d.CanRedo = 0;
-        s.select({4});
+        s.select({4}, r.segments);
         ScriptedSink sink;
         sink.answers = {r.answer};
         EXPECT_EQ(validateGridEdit(d, s.state, r.key, r.value), r.result);

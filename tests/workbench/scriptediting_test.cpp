@@ -1,5 +1,6 @@
 // Script editing: which edits are recorded, Cut/Copy/Paste through the undo ring, the
 // page's line list kept in step, and the find dialog's commands.
+#include "document/docfile.h"
 #include "workbench/findreplace.h"
 #include "workbench/scriptediting.h"
 
@@ -111,6 +112,87 @@ TEST(ScriptEdit, PageLinesFollowTheEditorAndAreCutAtTheLineLimit)
     replacePageLines(page, 1, 1, {longLine});
     EXPECT_EQ(page[1].size(), size_t(2 * kMaxScriptLineLength));
     EXPECT_EQ(pageText(page).substr(0, 7), "joined\n");
+}
+
+// Applies `edit` to `text`.
+std::string applied(std::string text, const RTextUndo& edit)
+{
+    EXPECT_EQ(text.substr(size_t(edit.caret), edit.removed.size()), edit.removed);
+    return text.replace(size_t(edit.caret), edit.removed.size(), edit.inserted);
+}
+
+// `text` with each line cut as the document holds it.
+std::string cutLines(const std::string& text)
+{
+    std::string out;
+    for (size_t from = 0;;) {
+        const size_t to = std::min(text.find('\n', from), text.size());
+        out += scriptLineText(std::string_view(text).substr(from, to - from));
+        if (to == text.size()) return out;
+        out += '\n';
+        from = to + 1;
+    }
+}
+
+std::string repeated(const std::string& piece, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+TEST(ScriptEdit, AnEditIsCutToTheLineLimitAsTheDocumentHoldsItAndRecordedAsCut)
+{
+    const int limit = kMaxScriptLineLength;
+    const std::string e = "\xC3\xA9";  // two bytes, one character
+    struct Case {
+        const char* name;
+        std::string before;
+        RTextUndo edit;
+        int line;  // the first line cut, -1 for none
+    };
+    const Case cases[] = {
+        {"a short paste", "r = 1\ns = 2", {"", "abc", 2}, -1},
+        {"a full line stays", "", {"", std::string(size_t(limit), 'x'), 0}, -1},
+        {"a paste of 5,000 characters on one line", "a\n\nb", {"", std::string(5000, 'x'), 2}, 1},
+        {"a paste into a long line cuts the line's own end", "top\n" + std::string(4000, 'a'),
+         {"", std::string(200, 'b'), 14}, 1},
+        {"a paste of several lines, two of them long", "r = 1",
+         {"", std::string(5000, 'y') + "\nshort\n" + std::string(4097, 'z'), 5}, 0},
+        {"typing at the end of a full line", std::string(size_t(limit), 'x'), {"", "q", limit}, 0},
+        {"joining two lines", std::string(3000, 'a') + "\n" + std::string(3000, 'b'), {"\n", "", 3000}, 0},
+        {"a selection replaced", "keep\n" + std::string(4090, 'c') + "\nend", {"cc", repeated("d", 10), 5}, 1},
+        {"characters of two bytes", "x\n" + repeated(e, 4000), {"", repeated(e, 200), 4}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uncut = applied(c.before, c.edit);
+        const std::string expected = cutLines(uncut);
+        const LineCut cut = cutToLineLimit(c.before, c.edit);
+        EXPECT_EQ(cut.cut, c.line >= 0);
+        if (!cut.cut) {
+            EXPECT_EQ(cut.edit.caret, c.edit.caret);
+            EXPECT_EQ(cut.edit.removed, c.edit.removed);
+            EXPECT_EQ(cut.edit.inserted, c.edit.inserted);
+            continue;
+        }
+        EXPECT_EQ(cut.line, c.line);
+        // The recorded edit gives the cut text, undoing it the text before, and the
+        // correction turns the uncut text into the cut one.
+        EXPECT_EQ(applied(c.before, cut.edit), expected);
+        RTextUndo back{cut.edit.inserted, cut.edit.removed, cut.edit.caret};
+        EXPECT_EQ(applied(expected, back), c.before);
+        EXPECT_EQ(applied(uncut, cut.correction), expected);
+        for (const RTextUndo* edit : {&cut.edit, &cut.correction}) {
+            const auto wholeCharacters = [](const std::string& text, size_t at) {
+                return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+            };
+            EXPECT_TRUE(wholeCharacters(edit == &cut.edit ? c.before : uncut, size_t(edit->caret)));
+            EXPECT_TRUE(wholeCharacters(edit->removed, 0));
+            EXPECT_TRUE(wholeCharacters(edit->inserted, 0));
+        }
+    }
+    EXPECT_EQ(lineCutNote(0), "Line 1 was cut to its first 4096 characters, as the document holds it.");
 }
 
 TEST(FindDialog, OkStoresEveryFieldAndRunsInTheDialogsMode)

@@ -376,6 +376,52 @@ TEST(TransformMove, AMoveByNothingChangesNothing)
     EXPECT_FALSE(r.doc.g.changed);
 }
 
+TEST(TransformRun, ACopyOrMoveThatChangesNothingLeavesTheUndoRingItsRedoAndTheMesh)
+{
+    struct Case {
+        const char* name;
+        TransformOperation op;
+        Texts texts;
+    };
+    const Case cases[] = {
+        // The start copy would lie on the source's own end point.
+        {"a copy that makes nothing", TransformOperation::Copy, shift("0.5", "0")},
+        {"a move by nothing", TransformOperation::Move, shift("0", "0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSink sink;
+        sink.answers = {Answer::Yes};  // "You should remesh again, OK?"
+        FigureBuilder b;
+        connect(b.doc(), b.point(0, 0), b.point(0.5, 0));
+        b.point(3, 3);
+        Document doc = b.finish();
+        // One edit, undone: a step to redo.
+        FigureUndo fu;
+        fu.PushFU(doc);
+        doc.P[2].x = 4;
+        fu.PushFU(doc);
+        ASSERT_TRUE(fu.UndoFU(doc));
+        ASSERT_NE(doc.CanRedo, 0);
+        const FigureUndo ringBefore = fu;
+        doc.mesh_phase = 2;
+        select(doc, c.op == TransformOperation::Move ? std::vector<int>{2} : std::vector<int>{}, {0});
+        const std::vector<RPoint> points = doc.P;
+
+        RCoord view(400, 300);
+        EXPECT_EQ(runTransform(doc, fu, view, c.op, TransformPage::Shift, c.texts), TransformOutcome::Nothing);
+        EXPECT_EQ(fu.figundodataend, ringBefore.figundodataend);
+        EXPECT_EQ(fu.figundoend, ringBefore.figundoend);
+        EXPECT_NE(doc.CanRedo, 0) << "redo as it was";
+        EXPECT_EQ(doc.mesh_phase, 2) << "the mesh kept";
+        EXPECT_FALSE(doc.g.changed);
+        ASSERT_EQ(doc.P.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(doc.P[i].mark, points[i].mark) << i;
+        ASSERT_TRUE(fu.RedoFU(doc));
+        EXPECT_EQ(doc.P[2].x, 4) << "the step redone is the edit's";
+    }
+}
+
 TEST(TransformRun, KeepingTheMeshOrAnInvalidValueLeavesTheDialogOpenAndTheFigureAsItWas)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/valuegrid.h"
 #include "ui/fixedfont.h"
 
 #include <QFontMetrics>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quav::ui {
@@ -32,7 +32,7 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     auto* top = new QHBoxLayout;
     Label1 = new QLabel(this);
     Label1->setMinimumWidth(60);
-    Label1->setAccessibleName(QStringLiteral("data set number"));
+    Label1->setAccessibleDescription(QStringLiteral("data set number"));
     SpeedButton1 = new QPushButton(QStringLiteral("New"), this);
     SpeedButton2 = new QPushButton(QStringLiteral("Delete"), this);
     SpeedButton3 = new QPushButton(QStringLiteral("<"), this);
@@ -52,16 +52,14 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     Edit1->setAccessibleName(QStringLiteral("data set name"));
     outer->addWidget(Edit1);
 
-    ValueListEditor1 = new QTableWidget(0, 2, this);
-    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Input Name"), QStringLiteral("Value")});
-    ValueListEditor1->verticalHeader()->setVisible(false);
+    ValueListEditor1 = new ValueGrid(QStringLiteral("Input Name"), QStringLiteral("Value"), this);
     ValueListEditor1->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixedFont(12)).height() + 6);
     ValueListEditor1->setColumnWidth(0, 217);
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
-    ValueListEditor1->setSelectionMode(QAbstractItemView::NoSelection);
-    ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ValueListEditor1->setFont(fixedFont(12));
     ValueListEditor1->setAccessibleName(QStringLiteral("Input data"));
+    // Enter in a value cell takes that row over and goes no further: it is not OK.
+    connect(ValueListEditor1, &ValueGrid::rowEntered, this, [this](int row) { validateRow(row); });
     outer->addWidget(ValueListEditor1, 1);
 
     const OkCancel<QHBoxLayout> buttons = okCancelRow(this);
@@ -82,30 +80,16 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     resize(kWidth, 400);
 }
 
-QLineEdit* InputDataDialog::valueBox(int row) const
-{
-    return qobject_cast<QLineEdit*>(ValueListEditor1->cellWidget(row, 1));
-}
+QLineEdit* InputDataDialog::valueBox(int row) const { return ValueListEditor1->valueBox(row); }
 
 void InputDataDialog::prepare(const Document& doc)
 {
     editor_.emplace(doc);
     setWindowTitle(QString::fromStdString(inputDataCaption(doc)));
-    ValueListEditor1->clearContents();
-    ValueListEditor1->setRowCount(0);
-    const std::vector<std::string>& names = editor_->inputNames();
-    ValueListEditor1->setRowCount(int(names.size()));
-    for (int row = 0; row < int(names.size()); ++row) {
-        auto* key = new QTableWidgetItem(QString::fromStdString(names[size_t(row)]));
-        key->setFlags(Qt::ItemIsEnabled);
-        ValueListEditor1->setItem(row, 0, key);
-        auto* value = new QLineEdit(ValueListEditor1);
-        value->setFont(fixedFont(12));
-        value->setFrame(false);
-        value->setAccessibleName(key->text());
-        // Enter or leaving the cell takes the value over (and refuses one that is no number).
-        connect(value, &QLineEdit::editingFinished, this, [this, row] { validateRow(row); });
-        ValueListEditor1->setCellWidget(row, 1, value);
+    ValueListEditor1->setKeys(editor_->inputNames());
+    for (int row = 0; row < ValueListEditor1->rowCount(); ++row) {
+        // Leaving the cell takes the value over (and refuses one that is no number).
+        connect(valueBox(row), &QLineEdit::editingFinished, this, [this, row] { validateRow(row); });
     }
     displayDataset();
     if (ValueListEditor1->rowCount() > 0) valueBox(0)->setFocus();

@@ -4,8 +4,10 @@
 // The dialog shows an InputDataEditor (workbench/inputdata.h). The values stand in a
 // two-column grid ("Input Name", "Value") whose value cells are always open for typing; a
 // typed value is taken over when its row is left, when Enter is pressed, and before "New",
-// "<", ">" and OK. A text that is no number is refused with a message, the cell shows the
-// value it had, and the action that asked for the value does not go on.
+// "<", ">" and OK. Enter in a value cell does that and nothing else: the dialog stays open
+// (Enter elsewhere presses OK, the default button). A text that is no number is refused
+// with a message, the cell shows the value it had, and the action that asked for the
+// value does not go on.
 #pragma once
 
 #include "workbench/inputdata.h"
@@ -17,9 +19,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace quav::ui {
+
+class ValueGrid;
 
 class InputDataDialog : public QDialog {
     Q_OBJECT
@@ -34,7 +37,7 @@ public:
 
     QLabel* numberLabel() const { return Label1; }
     QLineEdit* nameBox() const { return Edit1; }
-    QTableWidget* grid() const { return ValueListEditor1; }
+    ValueGrid* grid() const { return ValueListEditor1; }
     // The value cell of input `row`.
     QLineEdit* valueBox(int row) const;
     QPushButton* newButton() const { return SpeedButton1; }
@@ -65,7 +68,7 @@ private:
     QPushButton* SpeedButton3 = nullptr;
     QPushButton* SpeedButton4 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QTableWidget* ValueListEditor1 = nullptr;
+    ValueGrid* ValueListEditor1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 };

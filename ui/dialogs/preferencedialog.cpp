@@ -168,19 +168,8 @@ void PreferenceDialog::selectFont()
 
 void PreferenceDialog::ok()
 {
-    switch (storePreferences(values(), settingsPath_, memory_)) {
-    case PreferenceOutcome::Refused:
-        messageSink().message(kSignificantDigitsRefused);
-        LabeledEdit1->setFocus();
-        LabeledEdit1->selectAll();
-        return;  // the dialog stays open to mend the entry
-    case PreferenceOutcome::StoreFailed:
-        messageSink().message("Registry error");
-        break;
-    case PreferenceOutcome::Stored:
-        applyFont_(*memory_.font);
-        break;
-    }
+    if (storePreferences(values(), settingsPath_, memory_) == PreferenceOutcome::Stored) applyFont_(*memory_.font);
+    else messageSink().message("Registry error");
     accept();
 }
 

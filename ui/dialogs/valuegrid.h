@@ -1,0 +1,43 @@
+// The key/value grid of the input data dialog (ValueListEditor1 of TForm7): a fixed key
+// column and a value column whose cells are edit boxes that stay open for typing.
+//
+// Enter in a value cell belongs to that cell: the grid reports it (rowEntered) and keeps
+// it from the dialog, whose default button would otherwise take it. Leaving a cell is
+// reported through the box's own editingFinished.
+//
+// Assistive technology sees the grid as a table of header cells and cells. A key cell is
+// named by its key, a value cell by the value it shows, and a value cell holds its edit
+// box as its one child, named by the key; a value cell tells when its value changes. The
+// toolkit's own table would show the cells of the model behind the grid, which here hold
+// nothing, and would leave the edit boxes out of the tree.
+#pragma once
+
+#include <QTableWidget>
+
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+namespace quav::ui {
+
+class ValueGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    // Two columns with the titles `keyTitle` and `valueTitle`.
+    ValueGrid(const QString& keyTitle, const QString& valueTitle, QWidget* parent = nullptr);
+
+    // One row per key, in order, each with an empty value box.
+    void setKeys(const std::vector<std::string>& keys);
+    // The value box of `row`; nullptr outside the rows.
+    QLineEdit* valueBox(int row) const;
+    QString keyText(int row) const;
+
+signals:
+    void rowEntered(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace quav::ui
