@@ -82,7 +82,9 @@ int read1block(DocReader& reader, std::string& keyword, BlockBody& body);
 std::string_view scriptLineText(std::string_view line);
 
 // Strict conversions of one field (blanks around it allowed); they throw
-// DocumentFormatError when the field is not a decimal number or does not fit.
+// DocumentFormatError when the field is not a decimal number or does not fit. A real
+// within the rounding of the fifteen-digit form of the largest double (as "%22.14E"
+// writes it, 1.79769313486232E+308) reads as the largest double.
 int parseIntField(std::string_view field);
 double parseRealField(std::string_view field);
 

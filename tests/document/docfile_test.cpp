@@ -137,6 +137,24 @@ TEST(NumberFields, StrictParsing)
         EXPECT_THROW(parseRealField(bad), DocumentFormatError) << bad;
 }
 
+// "%22.14E" rounds the largest double up, past it: such a text reads as the largest double,
+// so every value the writer wrote reads back; a text beyond that rounding stays an error.
+TEST(NumberFields, TheLargestDoubleAsTheWriterRoundsItReadsBack)
+{
+    std::string written;
+    appendE22(written, DBL_MAX);
+    EXPECT_EQ(written, " 1.79769313486232E+308");
+    EXPECT_EQ(parseRealField(written), DBL_MAX);
+    written.clear();
+    appendE22(written, -DBL_MAX);
+    EXPECT_EQ(parseRealField(written), -DBL_MAX);
+    EXPECT_EQ(parseRealField("1.7976931348623157E+308"), DBL_MAX);
+    EXPECT_EQ(parseRealField("179769313486232E+294"), DBL_MAX);
+    EXPECT_EQ(parseRealField("1.797693134862320E+308"), DBL_MAX);
+    for (const char* bad : {"1.79769313486233E+308", "1.7976931348624E+308", "1.8E+308", "1E+309", "-1E+309"})
+        EXPECT_THROW(parseRealField(bad), DocumentFormatError) << bad;
+}
+
 TEST(NumberFields, RealsAreWrittenExactlyAsPrintfWouldWriteThem)
 {
     std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1e-8, 1000.0, 1e35, -1e100, 1e-300,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 
@@ -415,6 +416,29 @@ TEST_F(LoadSave, FiguresThatBreakTheEditorsInvariantsFailTheLoad)
     }
     Document doc;
     EXPECT_EQ(load(doc, figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 0.5,")), LoadOk);
+}
+
+// The writer's fifteen digits round the largest double up past it; the document it wrote
+// loads again, with the largest double, however often it is saved.
+TEST_F(LoadSave, TheLargestDoubleSurvivesEverySaveAndLoad)
+{
+    Document doc;
+    gReset(doc);
+    doc.g.TGRID_A = DBL_MAX;
+    doc.g.DELP = -DBL_MAX;
+    doc.g.TGRID_B = {DBL_MAX};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(savefile(doc, tmp.dir(), "max.QVS"), SaveOk);
+        EXPECT_NE(readBytes(tmp.file("max.QVS")).find("$TGRID_A  1.79769313486232E+308"), std::string::npos);
+        doc = Document();
+        ASSERT_EQ(loadfile(doc, tmp.dir(), "max.QVS"), LoadOk) << "round " << round;
+        EXPECT_EQ(doc.g.TGRID_A, DBL_MAX);
+        EXPECT_EQ(doc.g.DELP, -DBL_MAX);
+        EXPECT_EQ(doc.g.TGRID_B, std::vector<double>{DBL_MAX});
+    }
+    // A value the writer never writes, beyond that rounding, is malformed.
+    Document other;
+    EXPECT_EQ(load(other, docText({"$TGRID_A 1E+309"})), LoadReadError);
 }
 
 TEST_F(LoadSave, SaveFailureKeepsTheOldFile)
