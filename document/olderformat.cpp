@@ -343,7 +343,9 @@ void Converter::variableAxis(RVaxisData& data, RAxisAttr& axis, int j, Lines& li
     axis.label = version_ >= kFirstVersionWithLabels ? std::string(trimBlanks(fieldAt(f_, 3))) : data.name;
 
     splitFields(trimBlanks(lines.read()), ',', f_);
+    // The variable shown, counted from 1; 0 takes the axis's own position.
     const int variable = intAt(f_, 0);
+    if (variable < 0) fail("an axis of a variable numbered below 1");
     data.int1 = variable != 0 ? variable - 1 : j;
     axis.number = j;
     scaleFields(axis, f_);

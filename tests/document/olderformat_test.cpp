@@ -364,6 +364,8 @@ TEST(OlderFormat, MalformedFilesFailAsReadErrors)
         {"segment line short", {"$DIVX", "1, 0.0", "10"}},
         {"segments beyond the file", {"$DIVX", "5, 0.0", "10, 1.0"}},
         {"graph cut short", {"$GRAPH 1", "0, 1, L", "0, 0.0, U, U"}},
+        {"axis of a variable numbered below 1",
+         {"$GRAPH 1", "0, 1, L", "0, 0, U, U", "-2147483648, 0, 0, 1, 5, 0, 1, 0, 0", "0", "1, 0, 0, 1, 5, 0, 1, 0, 0"}},
         {"graph values beyond the file", {"$GRAPH 1", "0, 1, L", "0, 0, U, U", "1, 0, 0, 1, 5, 0, 1, 0, 0",
                                           "99", "1", "1, 0, 0, 1, 5, 0, 1, 0, 0"}},
     };
