@@ -194,9 +194,9 @@ std::string areaFault(const Document& doc)
         const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
                                          std::hypot(a.x - c.x, a.y - c.y)});
-        const std::string where = place((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
-        if (!(area2 != 0.0) || !(std::fabs(area2) / longest >= eps)) return "the triangle at " + where + " has no area";
-        if ((area2 < 0.0) != (t.orient == 1)) return "the triangle at " + where + " turns against its orientation flag";
+        const auto at = [&] { return "the triangle at " + place((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0); };
+        if (!(area2 != 0.0) || !(std::fabs(area2) / longest >= eps)) return at() + " has no area";
+        if ((area2 < 0.0) != (t.orient == 1)) return at() + " turns against its orientation flag";
     }
     return {};
 }
@@ -213,8 +213,8 @@ std::string edgeFault(const Document& doc, const Incidence& inc)
             const std::span<const Incidence::Entry> on = inc.edge(a, b);
             const RGridPoint& pa = doc.GP[size_t(a)];
             const RGridPoint& pb = doc.GP[size_t(b)];
-            const std::string edge = " the edge from " + place(pa.x, pa.y) + " to " + place(pb.x, pb.y);
-            if (on.size() > 2) return "more than two triangles share" + edge;
+            const auto edge = [&] { return " the edge from " + place(pa.x, pa.y) + " to " + place(pb.x, pb.y); };
+            if (on.size() > 2) return "more than two triangles share" + edge();
             for (const Incidence::Entry& e : on) {
                 if (e.triangle == int(t)) continue;
                 const int* w = doc.CT[size_t(e.triangle)].v;
@@ -224,7 +224,7 @@ std::string edgeFault(const Document& doc, const Incidence& inc)
                     const double cross = (pb.x - pa.x) * (p.y - pa.y) - (pb.y - pa.y) * (p.x - pa.x);
                     return cross > 0.0 ? 1 : cross < 0.0 ? -1 : 0;
                 };
-                if (side(c.v[k]) * side(far) != -1) return "two triangles lie over one another at" + edge;
+                if (side(c.v[k]) * side(far) != -1) return "two triangles lie over one another at" + edge();
             }
         }
     }
@@ -312,10 +312,10 @@ std::string lineGridFault(const Document& doc)
             return "two grid points lie at one place on the line, " + place(doc.GP[size_t(i)].x, doc.GP[size_t(i)].y);
     }
     for (int i = kFirstGridPoint; i < n; ++i) {
-        const std::vector<int> expected = i == kFirstGridPoint ? std::vector<int>{i + 1, i + 2}
-                                          : i == n - 1         ? std::vector<int>{n - 3, n - 2}
-                                                               : std::vector<int>{i - 1, i + 1};
-        if (doc.GP[size_t(i)].nbrs != expected)
+        const int first = i == kFirstGridPoint ? i + 1 : i == n - 1 ? n - 3 : i - 1;
+        const int second = i == kFirstGridPoint ? i + 2 : i == n - 1 ? n - 2 : i + 1;
+        const std::vector<int>& list = doc.GP[size_t(i)].nbrs;
+        if (list.size() != 2 || list[0] != first || list[1] != second)
             return pointAt(doc, i) + " does not list the grid points next to it on the line as its neighbours";
     }
     return {};
