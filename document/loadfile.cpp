@@ -535,8 +535,10 @@ int readDocument(Document& fresh, DocReader& reader, std::string& meshDropped)
     std::string keyword;
     BlockBody body;
     if (read1block(reader, keyword, body) < 0) return LoadEmpty;
-    if (keyword == "$VERSION")
-        return checkedFigureAndMesh(fresh, convertOlderDocument(fresh, reader, parseIntField(body.text())), meshDropped);
+    if (keyword == "$VERSION") {
+        const int converted = convertOlderDocument(fresh, reader, parseIntField(body.text()));
+        return checkedFigureAndMesh(fresh, converted, meshDropped);
+    }
     if (keyword != "$QUAV") return LoadNotADocument;
     const int version = parseIntField(body.text());
     if (version >= kLaterVersion) {

@@ -25,7 +25,10 @@ std::string place(double x, double y)
     std::snprintf(text, sizeof text, "(%.6g, %.6g)", x, y);
     return text;
 }
-std::string pointAt(const Document& doc, int i) { return "the grid point at " + place(doc.GP[size_t(i)].x, doc.GP[size_t(i)].y); }
+std::string pointAt(const Document& doc, int i)
+{
+    return "the grid point at " + place(doc.GP[size_t(i)].x, doc.GP[size_t(i)].y);
+}
 std::string pointRow(size_t i) { return "the grid point in row " + std::to_string(i + 1) + " of \"$GRID_POINT\""; }
 std::string triangleRow(size_t t) { return "the triangle in row " + std::to_string(t + 1) + " of \"$CELL_TRIANGLE\""; }
 
@@ -34,7 +37,8 @@ std::string pointIndexFault(const Document& doc)
     const size_t n = doc.GP.size();
     for (size_t i = 0; i < n; ++i) {
         const RGridPoint& p = doc.GP[i];
-        if (!noneOrInRange(p.source, doc.P.size())) return pointRow(i) + " stands on a figure point that does not exist";
+        if (!noneOrInRange(p.source, doc.P.size()))
+            return pointRow(i) + " stands on a figure point that does not exist";
         for (int k : p.nbrs)
             if (!inRange(k, n)) return pointRow(i) + " lists a neighbour that does not exist";
     }
@@ -64,7 +68,10 @@ std::string coincidenceFault(const Document& doc)
     struct Entry {
         int64_t cx, cy;
         int point;
-        bool operator<(const Entry& o) const { return cx != o.cx ? cx < o.cx : cy != o.cy ? cy < o.cy : point < o.point; }
+        bool operator<(const Entry& o) const
+        {
+            return cx != o.cx ? cx < o.cx : cy != o.cy ? cy < o.cy : point < o.point;
+        }
     };
     std::vector<Entry> cells;
     cells.reserve(size_t(n - kFirstGridPoint));
@@ -169,7 +176,8 @@ std::string triangleIndexFault(const Document& doc)
     for (size_t t = 0; t < m; ++t) {
         const RCellTriangle& c = doc.CT[t];
         for (int k = 0; k < 3; ++k) {
-            if (c.v[k] < kFirstGridPoint || !inRange(c.v[k], n)) return triangleRow(t) + " has a corner that is no grid point";
+            if (c.v[k] < kFirstGridPoint || !inRange(c.v[k], n))
+                return triangleRow(t) + " has a corner that is no grid point";
             if (!noneOrInRange(c.apex[k], n)) return triangleRow(t) + " names an apex that is no grid point";
             if (!noneOrInRange(c.nbr[k], m)) return triangleRow(t) + " names a neighbour that does not exist";
             if (!noneOrInRange(c.seg[k], nS)) return triangleRow(t) + " lies on a segment that does not exist";
@@ -192,8 +200,8 @@ std::string areaFault(const Document& doc)
         const RGridPoint& b = doc.GP[size_t(t.v[1])];
         const RGridPoint& c = doc.GP[size_t(t.v[2])];
         const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
-                                         std::hypot(a.x - c.x, a.y - c.y)});
+        const double longest = std::max(
+            {std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y), std::hypot(a.x - c.x, a.y - c.y)});
         const auto at = [&] { return "the triangle at " + place((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0); };
         if (!(area2 != 0.0) || !(std::fabs(area2) / longest >= eps)) return at() + " has no area";
         if ((area2 < 0.0) != (t.orient == 1)) return at() + " turns against its orientation flag";
@@ -266,7 +274,8 @@ std::string tableFault(const Document& doc, const Incidence& inc)
     auto point = [&](long long item) { return item >= kFirstGridPoint && inRange(item, n); };
     for (const RIntegral& table : doc.Integ1)
         for (int item : table.items)
-            if (!point(std::llabs(item))) return "the boundary table \"" + table.name + "\" names a grid point that does not exist";
+            if (!point(std::llabs(item)))
+                return "the boundary table \"" + table.name + "\" names a grid point that does not exist";
     for (const RIntegral& table : doc.Integ2) {
         const std::vector<int>& items = table.items;
         if (items.size() % 3 != 0) return "the area table \"" + table.name + "\" holds an incomplete triangle";

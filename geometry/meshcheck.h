@@ -11,10 +11,11 @@
 //   every triangle has area (its smallest height at least GridEpsilon) and turns as its
 //   orientation flag says; an edge has at most two triangles, which lie on its two sides
 //   (the triangles' links to each other, neighbour and apex, only need to name what
-//   exists: nothing after the mesher reads them but the plot); every grid point from index 3 on is a
-//   corner of some triangle and lists, in order, the corners of one whole fan of its
-//   triangles (a closed ring, or a fan from one edge without a second triangle to the
-//   other); the integration tables name grid points of the mesh, an area table triangles.
+//   exists: after the mesher nothing but the plot reads them); every grid point from
+//   index 3 on is a corner of some triangle and lists, in order, the corners of one whole
+//   fan of its triangles (a closed ring, or a fan from one edge without a second triangle
+//   to the other); the integration tables name grid points of the mesh, an area table
+//   triangles.
 // - One of them (a line grid): no triangles; at least three grid points besides the three
 //   placeholders, in ascending order along the axis (x when PARMX is set, else y); each
 //   lists the neighbours its place on the line gives it (the first its next two, the last

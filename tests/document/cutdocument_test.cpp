@@ -26,8 +26,10 @@ std::vector<std::string> linesWithEnds(const std::string& text)
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string::npos) end = text.size();
-        else end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        if (end == std::string::npos)
+            end = text.size();
+        else
+            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         lines.push_back(text.substr(begin, end - begin));
         begin = end;
     }
@@ -70,15 +72,24 @@ Document withoutRecordsFrom(Document full, const std::vector<Record>& records, s
 {
     for (size_t r = from; r < records.size(); ++r) {
         const std::string& k = records[r].keyword;
-        if (k == "$GRAPH") full.ga.clear();
-        else if (k == "$SEG_POINT") full.P.clear(), full.nGroup = 0;
-        else if (k == "$SEG_LINE") full.S.clear();
-        else if (k == "$SEG_PATH") full.O.clear();
-        else if (k == "$GRID_POINT") full.GP.clear(), full.mesh_phase = 1;
-        else if (k == "$CELL_TRIANGLE") full.CT.clear();
-        else if (k == "$INTEGRAL1") full.Integ1.clear();
-        else if (k == "$INTEGRAL2") full.Integ2.clear();
-        else ADD_FAILURE() << k << " is not an optional record of the writer";
+        if (k == "$GRAPH")
+            full.ga.clear();
+        else if (k == "$SEG_POINT")
+            full.P.clear(), full.nGroup = 0;
+        else if (k == "$SEG_LINE")
+            full.S.clear();
+        else if (k == "$SEG_PATH")
+            full.O.clear();
+        else if (k == "$GRID_POINT")
+            full.GP.clear(), full.mesh_phase = 1;
+        else if (k == "$CELL_TRIANGLE")
+            full.CT.clear();
+        else if (k == "$INTEGRAL1")
+            full.Integ1.clear();
+        else if (k == "$INTEGRAL2")
+            full.Integ2.clear();
+        else
+            ADD_FAILURE() << k << " is not an optional record of the writer";
     }
     return full;
 }
@@ -119,7 +130,8 @@ protected:
         Document full;
         LoadReport report;
         ASSERT_EQ(load(text, full, report), LoadOk) << name;
-        const auto assume = std::find_if(records.begin(), records.end(), [](const Record& r) { return r.keyword == "$ASSUME"; });
+        const auto assume =
+            std::find_if(records.begin(), records.end(), [](const Record& r) { return r.keyword == "$ASSUME"; });
         ASSERT_NE(assume, records.end()) << name;
         const bool triangles = full.g.PARMX > 0 && full.g.PARMY > 0;
 
@@ -127,22 +139,27 @@ protected:
         for (size_t k = 0; k <= lines.size(); length += k < lines.size() ? lines[k].size() : 0, ++k) {
             const std::string prefix = text.substr(0, length);
             const std::string where = name + " cut after line " + std::to_string(k);
-            const auto inside = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first < k && k < r.end; });
+            const auto inside =
+                std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first < k && k < r.end; });
             if (k == 0) {
                 Document doc;
                 EXPECT_EQ(load(prefix, doc, report), LoadEmpty);
             } else if (inside != records.end()) {
                 expectRefused(prefix, inside->keyword, where);
             } else if (k < assume->end) {
-                EXPECT_NE(expectRefused(prefix, "", where).find("ends before its \"$ASSUME\" record"), std::string::npos)
+                EXPECT_NE(expectRefused(prefix, "", where).find("ends before its \"$ASSUME\" record"),
+                          std::string::npos)
                     << where;
             } else {
-                const size_t from = size_t(std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first >= k; }) - records.begin());
+                const size_t from =
+                    size_t(std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first >= k; }) -
+                           records.begin());
                 Document expected = withoutRecordsFrom(full, records, from);
                 Document doc;
                 const int result = load(prefix, doc, report);
-                const bool pointsWithoutSegments =
-                    std::any_of(expected.P.begin(), expected.P.end(), [](const RPoint& p) { return !p.segs.empty(); }) && expected.S.empty();
+                const bool pointsWithoutSegments = std::any_of(expected.P.begin(), expected.P.end(),
+                                                               [](const RPoint& p) { return !p.segs.empty(); }) &&
+                                                   expected.S.empty();
                 if (pointsWithoutSegments) {
                     EXPECT_EQ(result, LoadReadError) << where;
                     expectSameStored(doc, sample);
@@ -167,10 +184,12 @@ protected:
         // refused. A cut that takes only the line end away is a cut at the line's end.
         size_t lineStart = 0;
         for (const std::string& line : lines) {
-            const size_t content = line.find_first_of("\r\n") == std::string::npos ? line.size() : line.find_first_of("\r\n");
+            const size_t content =
+                line.find_first_of("\r\n") == std::string::npos ? line.size() : line.find_first_of("\r\n");
             for (const size_t at : {size_t(1), content / 2, content - 1})
                 if (at > 0 && at < content)
-                    expectRefused(text.substr(0, lineStart + at), "", name + " cut at byte " + std::to_string(lineStart + at));
+                    expectRefused(text.substr(0, lineStart + at), "",
+                                  name + " cut at byte " + std::to_string(lineStart + at));
             lineStart += line.size();
         }
     }
@@ -195,7 +214,8 @@ TEST_F(CutDocument, TheHeatExampleCutInsideItsGridIsRefused)
 TEST_F(CutDocument, RealDocumentsCutAnywhereAreRefusedOrLoadWholeRecords)
 {
     for (const auto& entry : std::filesystem::directory_iterator(kExamples))
-        if (entry.path().extension() == ".QVS") cutEverywhere(entry.path().filename().string(), readBytes(entry.path()));
+        if (entry.path().extension() == ".QVS")
+            cutEverywhere(entry.path().filename().string(), readBytes(entry.path()));
     cutEverywhere("sample.QVS", readBytes(kData + "sample.QVS"));
 }
 
@@ -247,7 +267,8 @@ TEST_F(CutDocument, OlderDocumentsCutInsideARecordAreRefused)
         for (size_t line = 1; line < record.size(); ++line) {
             std::string cut = text;
             for (size_t k = 0; k < line; ++k) cut += record[k] + "\r\n";
-            expectRefused(cut, record[0].substr(0, record[0].find(' ')), record[0] + " cut after line " + std::to_string(line));
+            expectRefused(cut, record[0].substr(0, record[0].find(' ')),
+                          record[0] + " cut after line " + std::to_string(line));
         }
         for (const std::string& line : record) text += line + "\r\n";
         Document doc;
@@ -263,7 +284,8 @@ TEST_F(CutDocument, Qvs2datSaysWhichRecordWasCut)
     EXPECT_EQ(qvs2dat({tmp.file("trunc.QVS"), tmp.file("t.DAT")}, tmp.file("err")), 1);
     const std::string err = readBytes(tmp.file("err"));
     EXPECT_NE(err.find("result code 99"), std::string::npos) << err;
-    EXPECT_NE(err.find("The document is cut short: the file ends inside its \"$GRID_POINT\" record."), std::string::npos)
+    EXPECT_NE(err.find("The document is cut short: the file ends inside its \"$GRID_POINT\" record."),
+              std::string::npos)
         << err;
     EXPECT_FALSE(std::filesystem::exists(tmp.file("t.DAT")));
 }

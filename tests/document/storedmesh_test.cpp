@@ -32,7 +32,10 @@ const std::vector<Damage>& heatGridDamages()
     static const std::vector<Damage> damages = {
         {"nbr_none", [](Document& d) { d.GP[5].nbrs.clear(); },
          "the grid point at (0.1, 0) does not list the grid points next to it on the line as its neighbours"},
-        {"nbr_far", [](Document& d) { d.GP[5].nbrs = {3, 20}; },
+        {"nbr_far",
+         [](Document& d) {
+             d.GP[5].nbrs = {3, 20};
+         },
          "the grid point at (0.1, 0) does not list the grid points next to it on the line as its neighbours"},
         {"dup", [](Document& d) { d.GP[5].x = 0.05; }, "two grid points lie at one place on the line, (0.05, 0)"},
     };
@@ -127,13 +130,21 @@ TEST_F(StoredMesh, IndicesOutOfTheMeshDropOnlyTheMesh)
 {
     const Document sample = sampleDocument();
     const Damage cases[] = {
-        {"neighbour past the grid", [](Document& d) { d.GP[3].nbrs.push_back(6); }, "lists a neighbour that does not exist"},
-        {"source past the figure", [](Document& d) { d.GP[3].source = 4; }, "stands on a figure point that does not exist"},
+        {"neighbour past the grid", [](Document& d) { d.GP[3].nbrs.push_back(6); },
+         "lists a neighbour that does not exist"},
+        {"source past the figure", [](Document& d) { d.GP[3].source = 4; },
+         "stands on a figure point that does not exist"},
         {"corner past the grid", [](Document& d) { d.CT[0].v[2] = 6; }, "has a corner that is no grid point"},
-        {"neighbour past the triangles", [](Document& d) { d.CT[0].nbr[0] = 1; }, "names a neighbour that does not exist"},
+        {"neighbour past the triangles", [](Document& d) { d.CT[0].nbr[0] = 1; },
+         "names a neighbour that does not exist"},
         {"segment past the figure", [](Document& d) { d.CT[0].seg[0] = 3; }, "lies on a segment that does not exist"},
-        {"boundary table past the grid", [](Document& d) { d.Integ1[0].items.push_back(-6); }, "names a grid point that does not exist"},
-        {"area table past the grid", [](Document& d) { d.Integ2[0].items = {3, 4, 6}; }, "names a triangle that is not in the mesh"},
+        {"boundary table past the grid", [](Document& d) { d.Integ1[0].items.push_back(-6); },
+         "names a grid point that does not exist"},
+        {"area table past the grid",
+         [](Document& d) {
+             d.Integ2[0].items = {3, 4, 6};
+         },
+         "names a triangle that is not in the mesh"},
     };
     for (const Damage& c : cases) {
         Document damaged = sample;
@@ -176,7 +187,8 @@ TEST_F(StoredMesh, Qvs2datMeshesTheFigureAnew)
         Document damaged = intact;
         c.apply(damaged);
         const std::string path = saved(damaged, std::string(c.name) + ".QVS");
-        ASSERT_EQ(qvs2dat({path, tmp.file("out.DAT")}, tmp.file("err")), 0) << c.name << ": " << readBytes(tmp.file("err"));
+        ASSERT_EQ(qvs2dat({path, tmp.file("out.DAT")}, tmp.file("err")), 0)
+            << c.name << ": " << readBytes(tmp.file("err"));
         const std::string err = readBytes(tmp.file("err"));
         EXPECT_NE(err.find(c.fault), std::string::npos) << err;
         EXPECT_NE(err.find("the stored mesh was dropped; meshing the figure anew"), std::string::npos) << err;

@@ -34,7 +34,8 @@ Document meshed(Document figure)
 Document lineGrid(bool alongX)
 {
     testing::FigureBuilder f;
-    const int a = f.point(0, 0, 1), b = f.point(alongX ? 1 : 0, alongX ? 0 : 1), c = f.point(alongX ? 2 : 0, alongX ? 0 : 2, 2);
+    const int a = f.point(0, 0, 1), b = f.point(alongX ? 1 : 0, alongX ? 0 : 1),
+              c = f.point(alongX ? 2 : 0, alongX ? 0 : 2, 2);
     f.segment(a, b, 4, 0, 0, 0);
     f.segment(b, c, 3, 0, 0, 0);
     Document doc = f.finish();
@@ -59,7 +60,8 @@ int innerTriangle(const Document& doc)
 {
     for (int t = 0; t < int(doc.CT.size()); ++t) {
         const int* v = doc.CT[size_t(t)].v;
-        if (doc.GP[size_t(v[0])].kind != 2 && doc.GP[size_t(v[1])].kind != 2 && doc.GP[size_t(v[2])].kind != 2) return t;
+        if (doc.GP[size_t(v[0])].kind != 2 && doc.GP[size_t(v[1])].kind != 2 && doc.GP[size_t(v[2])].kind != 2)
+            return t;
     }
     ADD_FAILURE() << "no inner triangle";
     return 0;
@@ -110,33 +112,60 @@ TEST(StoredMesh, EachDamageOfATriangleMeshIsNamed)
     const Damage cases[] = {
         {"no triangles", [](Document& d) { d.CT.clear(); }, "grid points but no triangles"},
         {"no figure", [](Document& d) { d.P.clear(), d.S.clear(), d.O.clear(); }, "a mesh but no figure"},
-        {"corner past the grid", [](Document& d) { d.CT[0].v[0] = int(d.GP.size()); }, "has a corner that is no grid point"},
+        {"corner past the grid", [](Document& d) { d.CT[0].v[0] = int(d.GP.size()); },
+         "has a corner that is no grid point"},
         {"corner on an enclosing point", [](Document& d) { d.CT[0].v[0] = 1; }, "has a corner that is no grid point"},
         {"corner twice", [](Document& d) { d.CT[0].v[1] = d.CT[0].v[0]; }, "has a corner twice"},
         {"apex past the grid", [](Document& d) { d.CT[0].apex[0] = -2; }, "names an apex that is no grid point"},
-        {"neighbour past the triangles", [](Document& d) { d.CT[0].nbr[1] = int(d.CT.size()); }, "names a neighbour that does not exist"},
-        {"segment past the figure", [](Document& d) { d.CT[0].seg[2] = int(d.S.size()); }, "lies on a segment that does not exist"},
+        {"neighbour past the triangles", [](Document& d) { d.CT[0].nbr[1] = int(d.CT.size()); },
+         "names a neighbour that does not exist"},
+        {"segment past the figure", [](Document& d) { d.CT[0].seg[2] = int(d.S.size()); },
+         "lies on a segment that does not exist"},
         {"worst edge 3", [](Document& d) { d.CT[0].worstEdge = 3; }, "worst edge that is no edge"},
         {"orientation flag 0", [](Document& d) { d.CT[0].orient = 0; }, "orientation flag other than 1 or -1"},
-        {"source past the figure", [](Document& d) { d.GP[5].source = int(d.P.size()); }, "stands on a figure point that does not exist"},
-        {"neighbour past the grid", [&](Document& d) { d.GP[size_t(inner)].nbrs.push_back(int(d.GP.size())); }, "lists a neighbour that does not exist"},
-        {"flag against the turn", [](Document& d) { d.CT[0].orient = -d.CT[0].orient; }, "turns against its orientation flag"},
-        {"a corner on the far side", [](Document& d) {
+        {"source past the figure", [](Document& d) { d.GP[5].source = int(d.P.size()); },
+         "stands on a figure point that does not exist"},
+        {"neighbour past the grid", [&](Document& d) { d.GP[size_t(inner)].nbrs.push_back(int(d.GP.size())); },
+         "lists a neighbour that does not exist"},
+        {"flag against the turn", [](Document& d) { d.CT[0].orient = -d.CT[0].orient; },
+         "turns against its orientation flag"},
+        {"a corner on the far side",
+         [](Document& d) {
              RGridPoint& a = d.GP[size_t(d.CT[0].v[0])];
              const RGridPoint &b = d.GP[size_t(d.CT[0].v[1])], &c = d.GP[size_t(d.CT[0].v[2])];
              a.x = (b.x + c.x) / 2, a.y = (b.y + c.y) / 2;
-         }, "has no area"},
-        {"a triangle twice", [&](Document& d) { d.CT.push_back(d.CT[size_t(inside)]); }, "more than two triangles share"},
-        {"neighbours emptied", [&](Document& d) { d.GP[size_t(inner)].nbrs.clear(); }, "lists fewer neighbours than a triangle gives it"},
-        {"a far neighbour", [&](Document& d) { d.GP[size_t(inner)].nbrs[0] = farFrom(d, inner); }, "do not follow its triangles"},
-        {"a neighbour twice", [&](Document& d) { d.GP[size_t(inner)].nbrs[2] = d.GP[size_t(inner)].nbrs[0]; }, "lists a neighbour twice"},
+         },
+         "has no area"},
+        {"a triangle twice", [&](Document& d) { d.CT.push_back(d.CT[size_t(inside)]); },
+         "more than two triangles share"},
+        {"neighbours emptied", [&](Document& d) { d.GP[size_t(inner)].nbrs.clear(); },
+         "lists fewer neighbours than a triangle gives it"},
+        {"a far neighbour", [&](Document& d) { d.GP[size_t(inner)].nbrs[0] = farFrom(d, inner); },
+         "do not follow its triangles"},
+        {"a neighbour twice", [&](Document& d) { d.GP[size_t(inner)].nbrs[2] = d.GP[size_t(inner)].nbrs[0]; },
+         "lists a neighbour twice"},
         {"itself", [&](Document& d) { d.GP[size_t(inner)].nbrs[0] = inner; }, "lists itself"},
-        {"a ring not closed", [&](Document& d) { d.GP[size_t(inner)].nbrs.pop_back(); }, "lists only part of the triangles"},
-        {"a fan cut short", [&](Document& d) { d.GP[size_t(border)].nbrs.pop_back(); }, "lists only part of the triangles"},
-        {"a point in no triangle", [](Document& d) { d.GP.push_back({0.5, 0.5, 0, 0, 0, -1, 1, {3, 4}, 0}); }, "is a corner of no triangle"},
-        {"boundary table item 0", [](Document& d) { d.Integ1 = {{"w", {3, 0}}}; }, "boundary table \"w\" names a grid point"},
-        {"boundary table on an enclosing point", [](Document& d) { d.Integ1 = {{"w", {-2}}}; }, "boundary table \"w\" names a grid point"},
-        {"area table off the triangles", [](Document& d) { std::swap(d.Integ2[0].items[2], d.Integ2[0].items[5]); }, "names a triangle that is not in the mesh"},
+        {"a ring not closed", [&](Document& d) { d.GP[size_t(inner)].nbrs.pop_back(); },
+         "lists only part of the triangles"},
+        {"a fan cut short", [&](Document& d) { d.GP[size_t(border)].nbrs.pop_back(); },
+         "lists only part of the triangles"},
+        {"a point in no triangle",
+         [](Document& d) {
+             d.GP.push_back({0.5, 0.5, 0, 0, 0, -1, 1, {3, 4}, 0});
+         },
+         "is a corner of no triangle"},
+        {"boundary table item 0",
+         [](Document& d) {
+             d.Integ1 = {{"w", {3, 0}}};
+         },
+         "boundary table \"w\" names a grid point"},
+        {"boundary table on an enclosing point",
+         [](Document& d) {
+             d.Integ1 = {{"w", {-2}}};
+         },
+         "boundary table \"w\" names a grid point"},
+        {"area table off the triangles", [](Document& d) { std::swap(d.Integ2[0].items[2], d.Integ2[0].items[5]); },
+         "names a triangle that is not in the mesh"},
         {"area table incomplete", [](Document& d) { d.Integ2[0].items.pop_back(); }, "holds an incomplete triangle"},
     };
     for (const Damage& c : cases) {
@@ -157,12 +186,14 @@ TEST(StoredMesh, FoldsAndCoincidentPointsOfHandMadeMeshes)
         return doc;
     };
     const std::pair<double, double> corner{-9, -9};
-    Document fold = withFigure(testing::handMesh({corner, corner, corner, {0, 0}, {1, 0}, {0, 1}, {0.2, 0.2}}, {{3, 4, 5}, {3, 4, 6}}));
+    Document fold = withFigure(
+        testing::handMesh({corner, corner, corner, {0, 0}, {1, 0}, {0, 1}, {0.2, 0.2}}, {{3, 4, 5}, {3, 4, 6}}));
     EXPECT_NE(checked(fold).find("two triangles lie over one another"), std::string::npos) << checked(fold);
 
-    Document apart = withFigure(testing::handMesh({corner, corner, corner, {0, 0}, {1, 0}, {0, 1}, {0, 0}, {-1, 0}, {0, -1}},
-                                                  {{3, 4, 5}, {6, 7, 8}}));
-    for (const auto& [point, list] : std::vector<std::pair<int, std::vector<int>>>{{3, {4, 5}}, {4, {5, 3}}, {5, {3, 4}}, {6, {7, 8}}, {7, {8, 6}}, {8, {6, 7}}})
+    Document apart = withFigure(testing::handMesh(
+        {corner, corner, corner, {0, 0}, {1, 0}, {0, 1}, {0, 0}, {-1, 0}, {0, -1}}, {{3, 4, 5}, {6, 7, 8}}));
+    for (const auto& [point, list] : std::vector<std::pair<int, std::vector<int>>>{
+             {3, {4, 5}}, {4, {5, 3}}, {5, {3, 4}}, {6, {7, 8}}, {7, {8, 6}}, {8, {6, 7}}})
         apart.GP[size_t(point)].nbrs = list;
     EXPECT_EQ(checked(apart), "two grid points lie at one place, (0, 0)");
     apart.GP[6].x = -1e-3;  // far enough apart
@@ -176,15 +207,23 @@ TEST(StoredMesh, EachDamageOfALineGridIsNamed)
     ASSERT_EQ(sound.GP.size(), 3u + 8u);
     const Damage cases[] = {
         // The reproducers: an emptied and a far-away neighbour list, two points at one x.
-        {"neighbours emptied", [](Document& d) { d.GP[5].nbrs.clear(); }, "the grid point at (0.5, 0) does not list the grid points next to it"},
-        {"far neighbours", [](Document& d) { d.GP[5].nbrs = {3, 10}; }, "does not list the grid points next to it"},
-        {"two points at one x", [](Document& d) { d.GP[5].x = d.GP[4].x; }, "two grid points lie at one place on the line, (0.25, 0)"},
-        {"two points at one x, apart in y", [](Document& d) { d.GP[5].x = d.GP[4].x, d.GP[5].y = 1.0; }, "lie at one place on the line"},
+        {"neighbours emptied", [](Document& d) { d.GP[5].nbrs.clear(); },
+         "the grid point at (0.5, 0) does not list the grid points next to it"},
+        {"far neighbours",
+         [](Document& d) {
+             d.GP[5].nbrs = {3, 10};
+         },
+         "does not list the grid points next to it"},
+        {"two points at one x", [](Document& d) { d.GP[5].x = d.GP[4].x; },
+         "two grid points lie at one place on the line, (0.25, 0)"},
+        {"two points at one x, apart in y", [](Document& d) { d.GP[5].x = d.GP[4].x, d.GP[5].y = 1.0; },
+         "lie at one place on the line"},
         {"out of order", [](Document& d) { std::swap(d.GP[5].x, d.GP[6].x); }, "out of order along the line"},
         {"a triangle", [](Document& d) { d.CT.resize(1); }, "a grid along a line has triangles"},
         {"too short", [](Document& d) { d.GP.resize(5); }, "needs three grid points"},
         {"neighbour past the grid", [](Document& d) { d.GP[4].nbrs[1] = 99; }, "lists a neighbour that does not exist"},
-        {"source past the figure", [](Document& d) { d.GP[3].source = 7; }, "stands on a figure point that does not exist"},
+        {"source past the figure", [](Document& d) { d.GP[3].source = 7; },
+         "stands on a figure point that does not exist"},
     };
     for (const Damage& c : cases) {
         Document doc = sound;
