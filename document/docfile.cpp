@@ -13,6 +13,13 @@
 
 namespace quav {
 
+DocumentCutError::DocumentCutError(const std::string& keyword, Where where)
+    : DocumentFormatError("the file ends " + std::string(where == Where::Inside ? "inside" : "before") + " its \"" +
+                          keyword + "\" record"),
+      keyword_(keyword)
+{
+}
+
 bool DocReader::open(const std::string& path)
 {
     // Only a regular file is a document (a pipe could keep the reader waiting).
@@ -85,12 +92,12 @@ int read1block(DocReader& reader, std::string& keyword, BlockBody& body)
     }
     body.oneLine_ = false;
     body.value_.clear();
-    while (!reader.atEnd()) {
+    for (;;) {
+        if (reader.atEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
         const std::string_view line = reader.readLine();
-        if (trimBlanks(line) == "$END") break;
+        if (trimBlanks(line) == "$END") return 0;
         body.lines_.push_back(trimRightBlanks(line));
     }
-    return 0;
 }
 
 std::string_view scriptLineText(std::string_view line)
@@ -111,15 +118,15 @@ int parseIntField(std::string_view field)
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) throw DocumentFormatError("not an integer");
+    if (i == s.size()) throw DocumentFormatError("a value that is not an integer");
     long long v = 0;
     for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') throw DocumentFormatError("not an integer");
+        if (s[i] < '0' || s[i] > '9') throw DocumentFormatError("a value that is not an integer");
         v = v * 10 + (s[i] - '0');
-        if (v > 2147483648LL) throw DocumentFormatError("integer out of range");
+        if (v > 2147483648LL) throw DocumentFormatError("an integer out of range");
     }
     if (negative) v = -v;
-    if (v > INT_MAX || v < INT_MIN) throw DocumentFormatError("integer out of range");
+    if (v > INT_MAX || v < INT_MIN) throw DocumentFormatError("an integer out of range");
     return int(v);
 }
 
@@ -129,7 +136,7 @@ double parseRealField(std::string_view field)
     // Decimal forms only: no "inf", "nan" or hexadecimal.
     for (char c : s) {
         if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
-            throw DocumentFormatError("not a number");
+            throw DocumentFormatError("a value that is not a number");
     }
     std::string_view digits = s;
     if (!digits.empty() && digits.front() == '+' && digits.size() > 1 && digits[1] != '-' && digits[1] != '+')
@@ -139,7 +146,7 @@ double parseRealField(std::string_view field)
     if (ec == std::errc() && end == digits.data() + digits.size()) return v;
     // The rare forms (and values beyond the double range) take the careful way.
     if (const auto slow = platform::parseDouble(s)) return *slow;
-    throw DocumentFormatError("not a number");
+    throw DocumentFormatError("a value that is not a number");
 }
 
 void appendIntField(std::string& out, long long v, int width)

@@ -32,6 +32,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A document cut short: its file ends inside the record `keyword` (a block without its
+// closing line, a count of lines the file no longer holds), or before the record
+// `keyword` that every complete document holds. what() says which, as "the file ends
+// inside its "$GRID_POINT" record".
+class DocumentCutError : public DocumentFormatError {
+public:
+    enum class Where { Inside, Before };
+    DocumentCutError(const std::string& keyword, Where where);
+    const std::string& keyword() const { return keyword_; }
+
+private:
+    std::string keyword_;
+};
+
 // A cursor over the lines of one document file.
 class DocReader {
 public:
@@ -75,14 +89,17 @@ private:
 
 // Reads the next record: 0 with its keyword and body, or -1 (nothing changed) when the
 // reader stands at the end of the file. A keyword line without a field throws
-// DocumentFormatError. A block that the file ends inside takes the lines up to the end.
+// DocumentFormatError; a block that the file ends inside, before its "$END" line, throws
+// DocumentCutError: the writer closes every block, so such a file was cut short.
 int read1block(DocReader& reader, std::string& keyword, BlockBody& body);
 
 // `line` cut to the 4096 characters (not bytes) that a script page holds of a line.
 std::string_view scriptLineText(std::string_view line);
 
 // Strict conversions of one field (blanks around it allowed); they throw
-// DocumentFormatError when the field is not a decimal number or does not fit.
+// DocumentFormatError when the field is not a decimal number or does not fit. A real
+// within the rounding of the fifteen-digit form of the largest double (as "%22.14E"
+// writes it, 1.79769313486232E+308) reads as the largest double.
 int parseIntField(std::string_view field);
 double parseRealField(std::string_view field);
 

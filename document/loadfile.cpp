@@ -7,11 +7,24 @@
 // the lines that are really there before anything is allocated for it, so a damaged
 // file can neither exhaust memory nor read past its end.
 //
-// Indices between records (segment lists, segment ends, neighbour lists, triangle
-// vertices, neighbours and boundary slots, the selected data set) can only be checked
-// once every block is in, since the file stores points before the segments they name.
-// checkIndices runs after the last record; anything out of range makes the load fail
-// with 99, so no later step ever follows an index into the void.
+// A file is complete when every block it opens is closed by its "$END" line (the record
+// reader refuses a block that the file ends inside) and it reaches "$ASSUME", the last of
+// the records the writer always writes. The records after it (graphs, figure, mesh,
+// integration tables) are written only when the document has them, so a file that ends
+// between two of them is the document without the rest; the checks below refuse such a
+// prefix wherever it does not make a whole document (points naming segments the file no
+// longer holds, a triangle mesh without its triangles).
+//
+// Indices between records (segment lists, segment ends, outline lists, the selected data
+// set) can only be checked once every block is in, since the file stores points before
+// the segments they name. checkIndices runs after the last record; anything out of range
+// makes the load fail with 99, so no later step ever follows an index into the void.
+//
+// The mesh is checked after the figure, by storedMeshFault, with the coincidence
+// tolerance the window and qvs2dat give the document after a load. A broken mesh does
+// not refuse the document: the mesh is only a product of the figure, so it is dropped
+// (with its integration tables, for a triangle mesh), the user is told its first fault,
+// and the document loads without one, as after an edit of its figure.
 #include "document/loadsave.h"
 
 #include "common/messagesink.h"
@@ -19,9 +32,10 @@
 #include "document/docfile.h"
 #include "document/olderformat.h"
 #include "geometry/figurecheck.h"
+#include "geometry/meshcheck.h"
+#include "geometry/viewmapping.h"
 #include "platform/paths.h"
 
-#include <cstdlib>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,10 +75,6 @@ public:
 
     void apply(const std::string& keyword, const BlockBody& body);
 
-    // Whether the file held the boundary (0) and the area (1) integration tables; the
-    // document keeps its own tables when it did not.
-    bool tablesRead(int which) const { return tablesRead_[which]; }
-
 private:
     void coordinate(int& flag, std::string& name, const BlockBody& body);
     void names(std::vector<std::string>& list, const BlockBody& body);
@@ -82,7 +92,6 @@ private:
     Document& doc_;
     const int version_;
     SplitFields f_;  // reused for every row
-    bool tablesRead_[2] = {false, false};
 };
 
 void Loader::apply(const std::string& keyword, const BlockBody& body)
@@ -164,10 +173,8 @@ void Loader::apply(const std::string& keyword, const BlockBody& body)
         triangles(body);
     } else if (keyword == "$INTEGRAL1") {
         doc_.Integ1 = integrals(body);
-        tablesRead_[0] = true;
     } else if (keyword == "$INTEGRAL2") {
         doc_.Integ2 = integrals(body);
-        tablesRead_[1] = true;
     }
     // Any other keyword, a second "$QUAV" included, is skipped.
 }
@@ -419,11 +426,10 @@ std::vector<RIntegral> Loader::integrals(const BlockBody& body)
 }
 
 bool inRange(long long i, size_t n) { return i >= 0 && size_t(i) < n; }
-bool noneOrInRange(long long i, size_t n) { return i == -1 || inRange(i, n); }
 
-void checkIndices(const Document& doc, const Loader& loader)
+void checkIndices(const Document& doc)
 {
-    const size_t nP = doc.P.size(), nS = doc.S.size(), nGP = doc.GP.size(), nCT = doc.CT.size();
+    const size_t nP = doc.P.size(), nS = doc.S.size();
     for (const RPoint& p : doc.P)
         for (int s : p.segs)
             if (!inRange(s, nS)) fail("a point lists a segment that does not exist");
@@ -432,34 +438,7 @@ void checkIndices(const Document& doc, const Loader& loader)
     for (const ROutline& o : doc.O)
         for (int s : o.segs)
             if (!inRange(s, nS)) fail("an outline lists a segment that does not exist");
-    for (const RGridPoint& p : doc.GP) {
-        if (!noneOrInRange(p.source, nP)) fail("a grid point stands on a point that does not exist");
-        for (int n : p.nbrs)
-            if (!inRange(n, nGP)) fail("a grid point lists a neighbour that does not exist");
-    }
-    for (const RCellTriangle& t : doc.CT) {
-        for (int k = 0; k < 3; ++k) {
-            if (!inRange(t.v[k], nGP) || !noneOrInRange(t.apex[k], nGP)) fail("a triangle names a grid point that does not exist");
-            if (!noneOrInRange(t.nbr[k], nCT)) fail("a triangle names a neighbour that does not exist");
-            if (!noneOrInRange(t.seg[k], nS)) fail("a triangle edge lies on a segment that does not exist");
-        }
-        if (t.worstEdge < -1 || t.worstEdge > 2) fail("a triangle's worst edge is no edge");
-    }
     if (!inRange(doc.ncv.selectedSet, doc.ncv.rows.size())) fail("the selected data set does not exist");
-    // A two-dimensional mesh is always made together with its integration tables, so
-    // the tables a file stores with one must name its grid points. A one-dimensional
-    // grid, or a document without a mesh, may carry tables of an earlier mesh in files
-    // written before grids replaced their tables; the job writer checks those.
-    if (doc.g.PARMX > 0 && doc.g.PARMY > 0 && nGP > 0) {
-        if (loader.tablesRead(0))
-            for (const RIntegral& table : doc.Integ1)
-                for (int item : table.items)
-                    if (item == 0 || !inRange(std::llabs(item), nGP)) fail("a boundary table names a grid point that does not exist");
-        if (loader.tablesRead(1))
-            for (const RIntegral& table : doc.Integ2)
-                for (int item : table.items)
-                    if (!inRange(item, nGP)) fail("an area table names a grid point that does not exist");
-    }
 }
 
 // The input data sets hold exactly one value per input: a later "$INPATTR" may have
@@ -519,21 +498,47 @@ void enterFolder(const std::string& dir)
     }
 }
 
-// A figure that breaks an invariant of the editor (a point list naming a segment that does
-// not end there, a bias of 1, a position that is no number) is refused with the
-// document, so that nothing meshes, draws or edits it.
-int checkedFigure(const Document& fresh, int result)
+// The last record that the writer always writes: a file that ends before it was cut short.
+constexpr const char* kLastRequiredRecord = "$ASSUME";
+
+// A loaded document's figure and mesh, checked as the last step of a load that read the
+// file whole. A figure that breaks an invariant of the editor (a point list naming a
+// segment that does not end there, a bias of 1, a position that is no number) refuses
+// the document, so that nothing meshes, draws or edits it. A broken mesh is dropped; its
+// fault goes to `meshDropped` and to the user.
+int checkedFigureAndMesh(Document& fresh, int result, std::string& meshDropped)
 {
-    if (result == LoadOk && !figureFault(fresh).empty()) fail("the figure breaks an invariant of the editor");
+    if (result != LoadOk) return result;
+    if (const std::string fault = figureFault(fresh); !fault.empty()) fail(("the figure is broken: " + fault).c_str());
+    // GridEpsilon as the view fitting after the load sets it: the mesher's tolerance.
+    RCoord view(640, 480);
+    updateScaleData(fresh, view);
+    meshDropped = storedMeshFault(fresh);
+    if (meshDropped.empty()) return result;
+    const bool triangles = fresh.g.PARMX > 0 && fresh.g.PARMY > 0;
+    fresh.GP.clear();
+    fresh.CT.clear();
+    // A triangle mesh's tables name its grid points; the next mesh makes new ones. A line
+    // grid has none of its own, so the tables stay as the file holds them.
+    if (triangles) {
+        fresh.Integ1.clear();
+        fresh.Integ2.clear();
+    }
+    fresh.mesh_phase = 1;
+    messageSink().message("The mesh stored in the document is damaged (" + meshDropped +
+                          ") and was dropped. The figure must be meshed again.");
     return result;
 }
 
-int readDocument(Document& fresh, DocReader& reader)
+int readDocument(Document& fresh, DocReader& reader, std::string& meshDropped)
 {
     std::string keyword;
     BlockBody body;
     if (read1block(reader, keyword, body) < 0) return LoadEmpty;
-    if (keyword == "$VERSION") return checkedFigure(fresh, convertOlderDocument(fresh, reader, parseIntField(body.text())));
+    if (keyword == "$VERSION") {
+        const int converted = convertOlderDocument(fresh, reader, parseIntField(body.text()));
+        return checkedFigureAndMesh(fresh, converted, meshDropped);
+    }
     if (keyword != "$QUAV") return LoadNotADocument;
     const int version = parseIntField(body.text());
     if (version >= kLaterVersion) {
@@ -542,17 +547,31 @@ int readDocument(Document& fresh, DocReader& reader)
     }
     gReset(fresh);
     Loader loader(fresh, version);
-    while (read1block(reader, keyword, body) == 0) loader.apply(keyword, body);
+    bool complete = false;
+    while (read1block(reader, keyword, body) == 0) {
+        try {
+            loader.apply(keyword, body);
+        } catch (const DocumentCutError&) {
+            throw;
+        } catch (const DocumentFormatError& e) {
+            throw DocumentFormatError("its \"" + keyword + "\" record holds " + e.what());
+        }
+        if (keyword == kLastRequiredRecord) complete = true;
+    }
+    if (!complete) throw DocumentCutError(kLastRequiredRecord, DocumentCutError::Where::Before);
     fitInputRows(fresh);
-    checkIndices(fresh, loader);
-    return checkedFigure(fresh, LoadOk);
+    checkIndices(fresh);
+    return checkedFigureAndMesh(fresh, LoadOk, meshDropped);
 }
 
 }  // namespace
 
-int loadfile(Document& doc, const std::string& dir, const std::string& name)
+int loadfile(Document& doc, const std::string& dir, const std::string& name, LoadReport* report)
 {
     const BusyCursor busy;
+    LoadReport ignored;
+    LoadReport& out = report ? *report : ignored;
+    out = LoadReport{};
     try {
         Document fresh = freshDocument(doc);
         for (auto& page : fresh.pages) page.clear();
@@ -568,16 +587,23 @@ int loadfile(Document& doc, const std::string& dir, const std::string& name)
         }
         DocReader reader;
         if (!reader.open(platform::joinPath(dir, name))) return LoadCannotOpen;
-        const int result = readDocument(fresh, reader);
-        if (result == LoadOk) doc = std::move(fresh);
+        std::string meshDropped;
+        const int result = readDocument(fresh, reader, meshDropped);
+        if (result == LoadOk) {
+            doc = std::move(fresh);
+            out.meshDropped = std::move(meshDropped);
+        }
         return result;
-    } catch (const DocumentFormatError&) {
-        return LoadReadError;
+    } catch (const DocumentCutError& e) {
+        out.fault = std::string("The document is cut short: ") + e.what() + ".";
+    } catch (const DocumentFormatError& e) {
+        out.fault = std::string("The document is malformed: ") + e.what() + ".";
     } catch (const std::bad_alloc&) {
-        return LoadReadError;
+        out.fault = "There is not enough memory to load the document.";
     } catch (const std::length_error&) {
-        return LoadReadError;
+        out.fault = "There is not enough memory to load the document.";
     }
+    return LoadReadError;
 }
 
 }  // namespace quav

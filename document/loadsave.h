@@ -27,7 +27,7 @@ enum LoadResult : int {
     LoadOlderTooNew = 5,     // "$VERSION" of 20000 or more
     LoadOlderBadKeyword = 7, // older format with a keyword it does not know
     LoadLaterVersion = 8,    // "$QUAV" of 2050000 or more ("Later version required")
-    LoadReadError = 99,      // a malformed record or row, or an index out of range
+    LoadReadError = 99,      // a malformed or cut record or row, or an index out of range
 };
 
 // The first version number that this program refuses to load (documents of 2.5 on).
@@ -35,11 +35,23 @@ inline constexpr int kLaterVersion = 2050000;
 // Documents older than this stored every script line followed by a blank one.
 inline constexpr int kFirstVersionWithPlainScripts = 2000202;
 
+// What a load found besides its result code.
+struct LoadReport {
+    // Result 99: why the file was refused, as a sentence for the user: the record a file
+    // cut short ends inside or before, the record a malformed value stands in.
+    std::string fault;
+    // Result 0: the first fault of the mesh the file held, which the load dropped (the
+    // document then has no mesh, mesh_phase 1); empty when the mesh was kept or absent.
+    std::string meshDropped;
+};
+
 // Loads the file `name` in folder `dir` (ending with "/") into `doc`. The name "$" makes
 // a blank document. Creates `dir` (one level) when it is missing and makes it the
-// process's current folder. Shows the hourglass while it runs and "Later version
-// required" through the message sink for result 8. `doc` changes only on result 0.
-int loadfile(Document& doc, const std::string& dir, const std::string& name);
+// process's current folder. Shows the hourglass while it runs and, through the message
+// sink, "Later version required" for result 8 and the fault of a stored mesh that it
+// dropped. A file that ends inside a record, or before "$ASSUME", was cut short and is
+// refused with 99. `doc` changes only on result 0; `report` (when given) is filled in.
+int loadfile(Document& doc, const std::string& dir, const std::string& name, LoadReport* report = nullptr);
 
 // Result codes of savefile.
 enum SaveResult : int {

@@ -14,6 +14,12 @@
 // checked against the lines that are left before anything is sized by it, so a damaged
 // file can neither exhaust memory nor make the reader invent lines. Cost: one split per
 // line, linear in the file.
+//
+// The format has no record that every file holds (a file of the "$VERSION" line alone is
+// a blank document), so a file may end after any whole record. It may not end inside one:
+// a block without its "$END", a comment without its "$REMEND", fewer lines than a
+// record's count or layout takes. Such a file was cut short and is refused with the
+// record it ends inside.
 #include "document/olderformat.h"
 
 #include "common/messagesink.h"
@@ -42,7 +48,7 @@ int intAt(const SplitFields& f, size_t i) { return parseIntField(fieldAt(f, i));
 double realAt(const SplitFields& f, size_t i) { return parseRealField(fieldAt(f, i)); }
 
 // The lines after "$VERSION", taken from the reader before anything is converted. A read
-// past the last line gives an empty line.
+// past the last line gives an empty line and marks the file as cut short.
 class Lines {
 public:
     explicit Lines(DocReader& reader)
@@ -50,20 +56,36 @@ public:
         while (!reader.atEnd()) lines_.push_back(reader.readLine());
     }
     bool atEnd() const { return next_ >= lines_.size(); }
-    std::string_view read() { return atEnd() ? std::string_view() : lines_[next_++]; }
+    std::string_view read()
+    {
+        if (atEnd()) {
+            pastEnd_ = true;
+            return {};
+        }
+        return lines_[next_++];
+    }
     size_t left() const { return lines_.size() - next_; }
+    // The file ends before a line that a record needs.
+    [[noreturn]] void cutShort()
+    {
+        pastEnd_ = true;
+        fail("the file ends inside a record");
+    }
+    bool pastEnd() const { return pastEnd_; }
 
 private:
     std::vector<std::string_view> lines_;  // views into the reader's text
     size_t next_ = 0;
+    bool pastEnd_ = false;
 };
 
 // A count stated in the file: non-negative and, at `linesEach` lines per item, within
 // the lines that are left.
-size_t countAt(const SplitFields& f, size_t i, size_t linesEach, const Lines& lines)
+size_t countAt(const SplitFields& f, size_t i, size_t linesEach, Lines& lines)
 {
     const int n = intAt(f, i);
-    if (n < 0 || size_t(n) * linesEach > lines.left()) fail("a count the file cannot hold");
+    if (n < 0) fail("a negative count");
+    if (size_t(n) * linesEach > lines.left()) lines.cutShort();
     return size_t(n);
 }
 
@@ -139,7 +161,15 @@ int Converter::readRecords(Lines& lines)
         splitFields(trimBlanks(lines.read()), ',', f_);
         if (f_.empty()) fail("an empty line where a keyword is expected");
         const std::string keyword(f_[0]);
-        if (!record(keyword, lines)) {
+        bool known = false;
+        try {
+            known = record(keyword, lines);
+        } catch (const DocumentFormatError& e) {
+            if (lines.pastEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
+            throw DocumentFormatError("its \"" + keyword + "\" record holds " + e.what());
+        }
+        if (lines.pastEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
+        if (!known) {
             messageSink().message("File format ERROR");
             return LoadOlderBadKeyword;
         }
@@ -208,8 +238,8 @@ bool Converter::record(std::string_view keyword, Lines& lines)
     } else if (keyword == "$INITIAL") {
         block(BlockKind::Initial, lines);
     } else if (keyword == "$REMSTART") {
-        while (!lines.atEnd() && trimBlanks(lines.read()) != "$REMEND") {
-        }
+        while (trimBlanks(lines.read()) != "$REMEND")
+            if (lines.pastEnd()) return true;
     } else {
         return false;
     }
@@ -252,9 +282,9 @@ void Converter::inputData(Lines& lines)
     const size_t sets = countAt(f_, 1, 1, lines);
     const int selected = intAt(f_, 2);
     // The selected set indexes the sets from here on: it must be one of them.
-    if (selected < 1 || size_t(selected) > sets) fail("the selected data set does not exist");
+    if (selected < 1 || size_t(selected) > sets) fail("a selected data set that does not exist");
     const size_t inputs = size_t(ncv.inputs);
-    if (inputs > lines.left() - sets) fail("an input data record without all its value lines");
+    if (inputs > lines.left() - sets) lines.cutShort();
     std::vector<std::string> header(sets);
     for (std::string& h : header) h = trimRightBlanks(lines.read());
     std::vector<std::vector<double>> rows(sets, std::vector<double>(inputs, 0.0));
@@ -343,7 +373,9 @@ void Converter::variableAxis(RVaxisData& data, RAxisAttr& axis, int j, Lines& li
     axis.label = version_ >= kFirstVersionWithLabels ? std::string(trimBlanks(fieldAt(f_, 3))) : data.name;
 
     splitFields(trimBlanks(lines.read()), ',', f_);
+    // The variable shown, counted from 1; 0 takes the axis's own position.
     const int variable = intAt(f_, 0);
+    if (variable < 0) fail("an axis of a variable numbered below 1");
     data.int1 = variable != 0 ? variable - 1 : j;
     axis.number = j;
     scaleFields(axis, f_);
@@ -377,11 +409,12 @@ void Converter::scaleFields(RAxisAttr& axis, const SplitFields& f)
     axis.minorInterval = realAt(f, 6);
 }
 
-// The lines up to "$END"; a block that the file ends inside keeps the lines it has.
+// The lines up to "$END"; a block that the file ends inside makes the file cut short.
 void Converter::block(BlockKind kind, Lines& lines)
 {
     ScriptBlock b{kind, {}};
-    while (!lines.atEnd()) {
+    for (;;) {
+        if (lines.atEnd()) lines.cutShort();
         const std::string_view line = lines.read();
         if (trimBlanks(line) == "$END") break;
         b.lines.push_back(trimRightBlanks(line));

@@ -20,7 +20,9 @@ namespace quav {
 // "V1.6 file conversion completed." was shown), 4 (version below 10600), 5 (version
 // 20000 or more) or 7 (a keyword the format does not know; "File format ERROR" was
 // shown, and what came before it is converted). Throws DocumentFormatError for a
-// malformed line, a missing value or a count the rest of the file cannot hold.
+// malformed line or a missing value, and DocumentCutError, naming the record, when the
+// file ends inside a record: a block without "$END", a comment without "$REMEND", a
+// count or a layout of more lines than the file still holds.
 //
 // The file is read whole before anything is converted, so the coordinate records
 // ("$PARMT", "$PARMX") decide the target page, the boundary wrapping and the x name of

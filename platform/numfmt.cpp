@@ -1,6 +1,7 @@
 #include "platform/numfmt.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <climits>
 #include <clocale>
@@ -29,6 +30,20 @@ public:
 private:
     locale_t old_;
 };
+
+// The writers' fifteen significant digits ("%22.14E") round the largest double up past
+// it, to 1.79769313486232E+308, so a file the system wrote could hold a number that a
+// plain conversion refuses. A text of an overflowing value reads as the largest double
+// when it lies within that rounding; anything farther out (1E+309) stays out of range.
+// The comparison runs in long double, which reaches beyond the double range.
+std::optional<double> largestWithinRounding(const std::string& s, double overflowed)
+{
+    static_assert(LDBL_MAX_EXP > DBL_MAX_EXP, "the rounding test needs a long double wider than double");
+    static const long double bound = strtold_l("1.79769313486232E+308", nullptr, cLocale());
+    const long double wide = strtold_l(s.c_str(), nullptr, cLocale());
+    if (!(std::fabs(wide) <= bound)) return std::nullopt;
+    return std::copysign(DBL_MAX, overflowed);
+}
 
 std::string_view trim(std::string_view s)
 {
@@ -82,7 +97,7 @@ std::optional<double> parseDouble(std::string_view text)
     errno = 0;
     const double v = strtodC(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return std::nullopt;
-    if (errno == ERANGE && (v == HUGE_VAL || v == -HUGE_VAL)) return std::nullopt;
+    if (errno == ERANGE && (v == HUGE_VAL || v == -HUGE_VAL)) return largestWithinRounding(s, v);
     return v;
 }
 

@@ -16,8 +16,11 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* fmt, va_list args);
 
 // Strict parsers: the whole text (after trimming blanks, tabs, CR and LF at both ends)
-// must be one number. parseDouble accepts decimal forms only: no hex, inf or nan.
-// parseInt refuses values outside int32.
+// must be one number. parseDouble accepts decimal forms only: no hex, inf or nan. A
+// value beyond the double range is refused, except a text within the rounding of the
+// fifteen-digit form of the largest double (1.79769313486232E+308, as "%22.14E" writes
+// it), which reads as the largest double, so that every number the system wrote reads
+// back. parseInt refuses values outside int32.
 std::optional<double> parseDouble(std::string_view text);
 std::optional<int> parseInt(std::string_view text);
 

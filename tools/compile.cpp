@@ -30,15 +30,20 @@ bool meshDocument(Document& doc, std::string& why)
 }
 
 // Loads the document at `path` into `doc` as the compile run expects it; prints the
-// reason and returns false when it cannot be read.
+// reason and returns false when it cannot be read. A stored mesh that the loader dropped
+// (it printed why) is made again like the mesh of a figure that has none; that is said.
 bool loadDocument(const std::string& path, Document& doc)
 {
     const std::string dir = platform::folderOf(path), name = platform::fileNameOf(path);
-    const int loaded = loadfile(doc, dir, name);
+    LoadReport report;
+    const int loaded = loadfile(doc, dir, name, &report);
     if (loaded != LoadOk) {
         std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", path.c_str(), loaded);
+        if (!report.fault.empty()) std::fprintf(stderr, "qvs2dat: %s\n", report.fault.c_str());
         return false;
     }
+    if (!report.meshDropped.empty() && needsMesh(doc))
+        std::fprintf(stderr, "qvs2dat: %s: the stored mesh was dropped; meshing the figure anew\n", path.c_str());
     doc.g.dir = dir;
     doc.g.name = name;
     doc.g.named = true;

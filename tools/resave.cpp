@@ -13,9 +13,11 @@ int resave(const std::vector<std::string>& args)
     const std::string in = platform::canonicalPath(args[0]);
     const std::string out = platform::canonicalPath(args[1]);
     Document doc;
-    const int loaded = loadfile(doc, platform::folderOf(in), platform::fileNameOf(in));
+    LoadReport report;
+    const int loaded = loadfile(doc, platform::folderOf(in), platform::fileNameOf(in), &report);
     if (loaded != LoadOk) {
         std::fprintf(stderr, "qvs2dat: cannot load %s: result code %d\n", in.c_str(), loaded);
+        if (!report.fault.empty()) std::fprintf(stderr, "qvs2dat: %s\n", report.fault.c_str());
         return 1;
     }
     const int saved = savefile(doc, platform::folderOf(out), platform::fileNameOf(out));

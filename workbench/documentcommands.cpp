@@ -7,6 +7,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "workbench/figureedit.h"
 
 #include <filesystem>
 
@@ -31,6 +32,23 @@ std::pair<std::string, std::string> templateDocument()
     std::filesystem::create_directories(dir, ignored);
     const bool exists = platform::fileExists(platform::joinPath(dir, kTemplateName));
     return {dir, exists ? kTemplateName : "$"};
+}
+
+// A failed load's message with the loader's reason under it (the record a file cut short
+// ends in, the record that is malformed).
+std::string withFault(std::string text, const LoadReport& report)
+{
+    if (!report.fault.empty()) text += "\n" + report.fault;
+    return text;
+}
+
+// The window state after a successful load. A document whose stored mesh the loader
+// dropped (and said why) stands as after an edit of its figure: changed, without a mesh,
+// the canvas on the figure, Compile waiting for a new mesh.
+void settleLoaded(Document& doc, WindowState& state, const LoadReport& report)
+{
+    resetAfterLoad(doc, state);
+    if (!report.meshDropped.empty()) finishFigureEdit(doc, state);
 }
 
 void setName(Document& doc, const std::string& canonical)
@@ -76,13 +94,14 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
         wb.docLock.CatchDocumentFile(std::move(lock));
     }
 
-    const int result = loadfile(doc, doc.g.dir, doc.g.name);
+    LoadReport report;
+    const int result = loadfile(doc, doc.g.dir, doc.g.name, &report);
     if (result != LoadOk) {
         wb.docLock.ReleaseDocumentFile();
-        show("Error occurred during load : " + std::to_string(result));
+        show(withFault("Error occurred during load : " + std::to_string(result), report));
         return false;
     }
-    resetAfterLoad(doc, wb.state);
+    settleLoaded(doc, wb.state, report);
     doc.GridEpsilon = 1e-10;
     return true;
 }
@@ -108,8 +127,9 @@ void DocumentCommands::newDocument()
     const auto [dir, name] = templateDocument();
     // loadfile keeps the open document's folder and name fields, so the work files of the
     // document being replaced can still be found after the load.
-    if (loadfile(doc, dir, name) != LoadOk) {
-        show("file read error");
+    LoadReport report;
+    if (loadfile(doc, dir, name, &report) != LoadOk) {
+        show(withFault("file read error", report));
         return;
     }
     if (oldNamed) DeleteWorkFile(doc);
@@ -117,7 +137,7 @@ void DocumentCommands::newDocument()
     doc.g.named = false;
     doc.g.dir = dir;
     doc.g.name = name;
-    resetAfterLoad(doc, wb_.state);
+    settleLoaded(doc, wb_.state, report);
     wb_.state.meshView = false;
 }
 
@@ -126,8 +146,9 @@ bool DocumentCommands::loadNamed(const std::string& path, RMutex::Handle lock, b
     Document& doc = wb_.doc;
     const std::string canonical = platform::canonicalPath(path);
     const bool oldNamed = doc.g.named;
-    if (loadfile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != LoadOk) {
-        show("can't read");
+    LoadReport report;
+    if (loadfile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical), &report) != LoadOk) {
+        show(withFault("can't read", report));
         return false;  // `lock` goes with this frame; the open document keeps its own
     }
     if (deleteWorkFiles && oldNamed) DeleteWorkFile(doc);
@@ -135,7 +156,7 @@ bool DocumentCommands::loadNamed(const std::string& path, RMutex::Handle lock, b
     wb_.docLock.CatchDocumentFile(std::move(lock));
     setName(doc, canonical);
     doc.g.named = true;
-    resetAfterLoad(doc, wb_.state);
+    settleLoaded(doc, wb_.state, report);
     return true;
 }
 

@@ -73,21 +73,33 @@ TEST(Read1Block, OneLineRecordsAndBlocks)
 
 TEST(Read1Block, AScriptLineReadingEndClosesItsBlock)
 {
-    const auto r = records("$DOMAIN\na\n $END\n$LMAX 3\n$END\n");
+    // The stray "$END" after "$LMAX" is a block of its own, which the file then ends inside.
+    const auto r = records("$DOMAIN\na\n $END\n$LMAX 3\n$END\nb\n$END\n");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].body, Lines{"a"});
     EXPECT_EQ(r[1].keyword, "$LMAX");
     EXPECT_EQ(r[2].keyword, "$END");
+    EXPECT_EQ(r[2].body, Lines{"b"});
+    EXPECT_THROW(records("$DOMAIN\na\n $END\n$LMAX 3\n$END\n"), DocumentCutError);
 }
 
 TEST(Read1Block, AcceptsEveryLineEndAndStopsAtTheEndOfTheFile)
 {
-    const auto r = records("$A\rx\ry\n$END\r$B 1\n$C\nlast\n");
+    const auto r = records("$A\rx\ry\n$END\r$B 1\n$C\nlast\n$END");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].body, (Lines{"x", "y"}));
     EXPECT_EQ(r[1].body, Lines{"1"});
-    // The file ends inside the block: the lines up to the end are its body.
     EXPECT_EQ(r[2].body, Lines{"last"});
+    // The file ends inside a block, however far in: it was cut short, and the block is named.
+    for (const std::string cut : {"$C", "$C\n", "$C\nlast\n", "$C\nlast\n$EN", "$C\nlast\n END x\n"}) {
+        try {
+            records("$B 1\n" + cut);
+            ADD_FAILURE() << cut << " was read";
+        } catch (const DocumentCutError& e) {
+            EXPECT_EQ(e.keyword(), "$C");
+            EXPECT_EQ(std::string(e.what()), "the file ends inside its \"$C\" record");
+        }
+    }
 }
 
 TEST(Read1Block, EndOfFileLeavesTheArgumentsAndABlankKeywordLineFails)
@@ -134,6 +146,24 @@ TEST(NumberFields, StrictParsing)
     EXPECT_EQ(parseRealField("4.94065645841247E-324"), 4.94065645841247E-324);
     EXPECT_EQ(parseRealField("1E-400"), 0.0);
     for (const char* bad : {"", "1,5", "inf", "nan", "0x1p3", "1e", "--1", "+-1", "1.0.0", "1E+400"})
+        EXPECT_THROW(parseRealField(bad), DocumentFormatError) << bad;
+}
+
+// "%22.14E" rounds the largest double up, past it: such a text reads as the largest double,
+// so every value the writer wrote reads back; a text beyond that rounding stays an error.
+TEST(NumberFields, TheLargestDoubleAsTheWriterRoundsItReadsBack)
+{
+    std::string written;
+    appendE22(written, DBL_MAX);
+    EXPECT_EQ(written, " 1.79769313486232E+308");
+    EXPECT_EQ(parseRealField(written), DBL_MAX);
+    written.clear();
+    appendE22(written, -DBL_MAX);
+    EXPECT_EQ(parseRealField(written), -DBL_MAX);
+    EXPECT_EQ(parseRealField("1.7976931348623157E+308"), DBL_MAX);
+    EXPECT_EQ(parseRealField("179769313486232E+294"), DBL_MAX);
+    EXPECT_EQ(parseRealField("1.797693134862320E+308"), DBL_MAX);
+    for (const char* bad : {"1.79769313486233E+308", "1.7976931348624E+308", "1.8E+308", "1E+309", "-1E+309"})
         EXPECT_THROW(parseRealField(bad), DocumentFormatError) << bad;
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -209,6 +210,25 @@ TEST(JobAgreement, FieldsThatFillTheirWidthReadBack)
     std::string text, why;
     ASSERT_EQ(jobFileText(d, text, &why), JobOk) << why;
     expectReadBackEquals(d, text);
+}
+
+// The job's fifteen digits round the largest double up past it (1.79769313486232E+308);
+// the solver reads that text as the largest double, not as a broken item.
+TEST(JobAgreement, TheLargestDoubleReadsBackAsItself)
+{
+    Document d = lineDocument();
+    d.GP = enclosingPoints();
+    for (int i = 0; i < 3; ++i)
+        d.GP.push_back(gridPoint(i == 2 ? DBL_MAX : i, i == 1 ? -DBL_MAX : 0.0, 0.0, 1.0, 0, {}));
+    d.ncv.constants = {DBL_MAX, -DBL_MAX};
+    std::string text, why;
+    ASSERT_EQ(jobFileText(d, text, &why), JobOk) << why;
+    ASSERT_NE(text.find(" 1.79769313486232E+308"), std::string::npos);
+    ReadBack r(text);
+    ASSERT_EQ(r.result, solver::kReadOk) << r.why;
+    EXPECT_EQ(r.reals(r.o.ipcons, 2), (std::vector<double>{DBL_MAX, -DBL_MAX}));
+    EXPECT_EQ(r.reals(r.o.ipx, 3), (std::vector<double>{0.0, 1.0, DBL_MAX}));
+    EXPECT_EQ(r.reals(r.o.ipy, 3), (std::vector<double>{0.0, -DBL_MAX, 0.0}));
 }
 
 TEST(JobAgreement, FixtureJobsAreCurrent)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 
@@ -19,13 +20,21 @@ namespace {
 
 const std::string kData = std::string(QUAV_TEST_DATA) + "/document/";
 
-// A document file of the current version holding `records` (lines joined by CR LF).
+// A document file of the current version holding `records` (lines joined by CR LF),
+// after an empty "$ASSUME" block: a file without one was cut short.
 std::string docText(const std::vector<std::string>& records, int version = 2040200)
 {
-    std::string text = "$QUAV " + std::to_string(version) + "\r\n";
+    std::string text = "$QUAV " + std::to_string(version) + "\r\n$ASSUME\r\n$END\r\n";
     for (const auto& r : records) text += r + "\r\n";
     return text;
 }
+
+// A figure of one segment from 0 to 1 along x and its line grid of three points, without
+// a "$CELL_TRIANGLE" block.
+const std::vector<std::string> kLineGrid = {
+    "$PARMX 1,x", "$SEG_POINT", "0 0 0 0 1 0", "1 0 0 0 1 0", "$END", "$SEG_LINE", "0 1 0.5 0 0 2 0 0 0", "$END",
+    "$GRID_POINT", "1 1 -1 0 0 0 0", "1 1 -1 0 0 0 0", "1 1 -1 0 0 0 0", "0 0 0 2 0 0 1 4 5", "0.5 0 -1 2 0 0 1 3 5",
+    "1 0 1 2 0 0 1 3 4", "$END"};
 
 class LoadSave : public ::testing::Test {
 protected:
@@ -89,6 +98,12 @@ TEST_F(LoadSave, ResultCodesAndADocumentUntouchedByAFailedLoad)
 
     // The highest version this program loads.
     EXPECT_EQ(loaded(docText({"$LMAX 7"}, 2049999)).g.LMAX, 7);
+
+    // The reason names the record.
+    writeBytes(tmp.file("doc.QVS"), docText({"$LMAX 5", "$DELT x"}));
+    LoadReport report;
+    EXPECT_EQ(loadfile(doc, tmp.dir(), "doc.QVS", &report), LoadReadError);
+    EXPECT_EQ(report.fault, "The document is malformed: its \"$DELT\" record holds a value that is not a number.");
 }
 
 TEST_F(LoadSave, BlankDocumentCreatesAndEntersTheFolder)
@@ -229,25 +244,35 @@ TEST_F(LoadSave, ValuesThatFillTheirWidthStayApart)
 {
     // Grid point numbers from 100000 on fill a "%6d" field; a negative real with a
     // three-digit exponent fills "%22.14E".
+    // A line grid along x under one segment of the figure.
     Document d;
     gReset(d);
     d.g.PARMX = 1;
     const int n = 100010;
+    d.P = {{0.0, 0.0, {0}}, {double(n), 0.0, {0}}};
+    d.S.resize(1);
+    d.S[0].start = 0, d.S[0].end = 1, d.S[0].hx = n / 2.0, d.S[0].type = 0, d.S[0].division = n - 4;
     d.GP.resize(n);
-    for (int i = 0; i < n; ++i) {
-        d.GP[i].x = i == n - 1 ? -1e-200 : i;
+    for (int i = 0; i < 3; ++i) d.GP[i].x = d.GP[i].y = 1.0;
+    for (int i = 3; i < n; ++i) {
+        d.GP[i].x = i;
+        d.GP[i].y = i == n - 1 ? -1e-200 : 0.0;
         d.GP[i].kind = 2;
-        d.GP[i].nbrs = {(i + n - 1) % n, (i + 1) % n};
+        d.GP[i].nbrs = {i - 1, i + 1};
     }
+    d.GP[3].nbrs = {4, 5};
+    d.GP[n - 1].nbrs = {n - 3, n - 2};
     d.mesh_phase = 2;
     ASSERT_EQ(savefile(d, tmp.dir(), "big.QVS"), 0);
     Document back;
-    ASSERT_EQ(loadfile(back, tmp.dir(), "big.QVS"), LoadOk);
+    LoadReport report;
+    ASSERT_EQ(loadfile(back, tmp.dir(), "big.QVS", &report), LoadOk);
+    EXPECT_EQ(report.meshDropped, "");
     ASSERT_EQ(back.GP.size(), size_t(n));
-    EXPECT_EQ(back.GP[n - 1].x, -1e-200);
-    EXPECT_EQ(back.GP[n - 1].nbrs, (std::vector<int>{n - 2, 0}));
-    EXPECT_EQ(back.GP[0].nbrs, (std::vector<int>{n - 1, 1}));
+    EXPECT_EQ(back.GP[n - 1].y, -1e-200);
+    EXPECT_EQ(back.GP[n - 1].nbrs, (std::vector<int>{n - 3, n - 2}));
     EXPECT_EQ(back.GP[99999].nbrs, (std::vector<int>{99998, 100000}));
+    EXPECT_EQ(back.GP[100000].x, 100000.0);
 }
 
 TEST_F(LoadSave, ReadsUtf8WithOrWithoutAMarkAndOlder8BitText)
@@ -288,10 +313,12 @@ TEST_F(LoadSave, DerivedValuesAndOptionalRecords)
     EXPECT_EQ(doc.g.AUTODELT, 10);
     EXPECT_EQ(doc.mesh_phase, 1);
 
-    // Grid point rows alone make a mesh; a row of seven fields has no neighbours.
-    doc = loaded(docText({"$PARMX 1,x", "$GRID_POINT", "0 0 -1 2 0 0 1", "$END"}));
+    // Grid point rows alone make a mesh (a line grid along x of three points, under a
+    // segment from 0 to 1); a row of seven fields has no neighbours.
+    doc = loaded(docText(kLineGrid));
     EXPECT_EQ(doc.mesh_phase, 2);
     EXPECT_TRUE(doc.GP[0].nbrs.empty());
+    EXPECT_EQ(doc.GP[5].nbrs, (std::vector<int>{3, 4}));
     doc = loaded(docText({"$GRID_POINT", "$END", "$CELL_TRIANGLE", "$END"}));
     EXPECT_EQ(doc.mesh_phase, 1);
 
@@ -334,19 +361,10 @@ TEST_F(LoadSave, InputDataSizedByTheInputs)
     EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{0.0, 0.0}}));
 }
 
+// Indices of the figure and the data out of range refuse the document (those of the mesh
+// only drop the mesh: storedmesh_test).
 TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
 {
-    const std::vector<std::string> figure = {"$PARMX 1,x", "$PARMY 1,y", "$SEG_POINT", "0 0 0 0 1 0",
-                                             "1 0 0 0 1 0", "$END", "$SEG_LINE", "0 1 0 0 0 1 1 0 0,", "$END"};
-    const std::vector<std::string> mesh = {"$GRID_POINT", "0 0 0 2 0 0 0 1 2", "1 0 1 2 0 0 0 0 2",
-                                           "0 1 -1 2 0 0 0 0 1", "$END"};
-    auto with = [&](std::vector<std::string> extra) {
-        std::vector<std::string> records = figure;
-        records.insert(records.end(), mesh.begin(), mesh.end());
-        records.insert(records.end(), extra.begin(), extra.end());
-        return docText(records);
-    };
-    const std::string triangle = "$CELL_TRIANGLE";
     const struct {
         const char* name;
         std::string text;
@@ -358,35 +376,28 @@ TEST_F(LoadSave, IndicesOutOfRangeFailTheLoad)
         {"negative group", docText({"$SEG_POINT", "0 0 0 -1 0", "$END"})},
         {"group at the end of int", docText({"$SEG_POINT", "0 0 0 2147483647 0", "$END"})},
         {"group past the bound", docText({"$SEG_POINT", "0 0 0 1000000000 0", "$END"})},
-        {"missing neighbour", docText({"$GRID_POINT", "0 0 -1 2 0 0 0 1", "$END"})},
-        {"missing source point", docText({"$GRID_POINT", "0 0 0 2 0 0 0", "$END"})},
-        {"missing vertex", with({triangle, "0 1 3 -1 -1 -1 -1 -1 -1 -1 -1 -1 1 0 1.0 -1", "$END"})},
-        {"missing apex", with({triangle, "0 1 2 3 -1 -1 -1 -1 -1 -1 -1 -1 1 0 1.0 -1", "$END"})},
-        {"missing neighbour triangle", with({triangle, "0 1 2 -1 -1 -1 1 -1 -1 -1 -1 -1 1 0 1.0 -1", "$END"})},
-        {"missing boundary segment", with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 1 -1 -1 1 0 1.0 -1", "$END"})},
-        {"no such worst edge", with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 -1 -1 -1 1 0 1.0 3", "$END"})},
         {"missing data set", docText({"$INPATTR", "a", "$END", "$INPDATA", "1,1", "one", "1.0", "$END"})},
-        {"boundary table off the mesh", with({"$INTEGRAL1", "1", "w", "2", "1", "-3", "$END"})},
-        {"area table off the mesh", with({"$INTEGRAL2", "1", "w", "3", "0", "1", "3", "$END"})},
     };
     for (const auto& c : bad) {
         Document doc;
         EXPECT_EQ(load(doc, c.text), LoadReadError) << c.name;
     }
-    // The same mesh with sound links loads.
-    Document doc = loaded(with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END", "$INTEGRAL1",
-                                "1", "w", "2", "1", "-2", "$END", "$INTEGRAL2", "1", "a", "3", "0", "1", "2", "$END"}));
-    EXPECT_EQ(doc.CT.size(), 1u);
     // Tables of the document open before never carry over into a file that has none.
-    doc = sampleDocument();
+    Document tableless = sampleDocument();
+    tableless.Integ1.clear();
+    tableless.Integ2.clear();
+    Document doc = sampleDocument();
     doc.Integ1 = {{"stale", {3, 500}}};
     doc.Integ2 = {{"stale", {3, 4, 5}}};
-    ASSERT_EQ(load(doc, with({triangle, "0 1 2 -1 -1 -1 -1 -1 -1 0 -1 -1 1 0 1.0 -1", "$END"})), LoadOk);
+    ASSERT_EQ(load(doc, documentText(tableless, 2040200)), LoadOk);
+    EXPECT_EQ(doc.CT.size(), 1u);
     EXPECT_TRUE(doc.Integ1.empty());
     EXPECT_TRUE(doc.Integ2.empty());
     // A one-dimensional grid may carry the tables of an earlier mesh.
-    doc = loaded(docText({"$PARMX 1,x", "$GRID_POINT", "0 0 -1 2 0 0 0", "$END", "$INTEGRAL1", "1", "w", "1",
-                          "500", "$END"}));
+    std::vector<std::string> records = kLineGrid;
+    for (const char* line : {"$INTEGRAL1", "1", "w", "1", "500", "$END"}) records.push_back(line);
+    doc = loaded(docText(records));
+    EXPECT_EQ(doc.GP.size(), 6u);
     EXPECT_EQ(doc.Integ1[0].items, std::vector<int>{500});
 }
 
@@ -415,6 +426,29 @@ TEST_F(LoadSave, FiguresThatBreakTheEditorsInvariantsFailTheLoad)
     }
     Document doc;
     EXPECT_EQ(load(doc, figure("0 0 0 0 1 0", "0 1 0 0 0 1 1 0 0.5,")), LoadOk);
+}
+
+// The writer's fifteen digits round the largest double up past it; the document it wrote
+// loads again, with the largest double, however often it is saved.
+TEST_F(LoadSave, TheLargestDoubleSurvivesEverySaveAndLoad)
+{
+    Document doc;
+    gReset(doc);
+    doc.g.TGRID_A = DBL_MAX;
+    doc.g.DELP = -DBL_MAX;
+    doc.g.TGRID_B = {DBL_MAX};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(savefile(doc, tmp.dir(), "max.QVS"), SaveOk);
+        EXPECT_NE(readBytes(tmp.file("max.QVS")).find("$TGRID_A  1.79769313486232E+308"), std::string::npos);
+        doc = Document();
+        ASSERT_EQ(loadfile(doc, tmp.dir(), "max.QVS"), LoadOk) << "round " << round;
+        EXPECT_EQ(doc.g.TGRID_A, DBL_MAX);
+        EXPECT_EQ(doc.g.DELP, -DBL_MAX);
+        EXPECT_EQ(doc.g.TGRID_B, std::vector<double>{DBL_MAX});
+    }
+    // A value the writer never writes, beyond that rounding, is malformed.
+    Document other;
+    EXPECT_EQ(load(other, docText({"$TGRID_A 1E+309"})), LoadReadError);
 }
 
 TEST_F(LoadSave, SaveFailureKeepsTheOldFile)

@@ -319,15 +319,33 @@ TEST(OlderFormat, UnknownKeywordEndsTheConversionAfterTheClosingSteps)
     EXPECT_EQ(out.doc.g.LMAX, 100);
 }
 
-TEST(OlderFormat, UnfinishedBlocksKeepTheirLinesAndCommentsSkipToTheEnd)
+// A block or comment that the file ends inside, or a record whose lines run past its end,
+// was cut short: the record is named.
+TEST(OlderFormat, RecordsTheFileEndsInsideAreCutShort)
 {
-    Converted out = convert({"$DOMAIN", "%EQU: U"});
-    EXPECT_EQ(out.result, 0);
-    EXPECT_EQ(out.doc.pages[Initial], (Lines{"QUAV_Equation_1= U", "%equ:QUAV_Equation_1"}));
-
-    out = convert({"$REMSTART", "$LMAX 9"});
+    const struct {
+        Lines lines;
+        const char* record;
+    } cases[] = {
+        {{"$DOMAIN", "%EQU: U"}, "$DOMAIN"},
+        {{"$REMSTART", "$LMAX 9"}, "$REMSTART"},
+        {{"$TITLE"}, "$TITLE"},
+        {{"$VARATTR 2", "U, 1.0E-4"}, "$VARATTR"},
+        {{"$DIVX", "2, 0.0", "10, 0.5"}, "$DIVX"},
+    };
+    for (const auto& c : cases) {
+        try {
+            convert(c.lines);
+            ADD_FAILURE() << c.record << " was not refused";
+        } catch (const DocumentCutError& e) {
+            EXPECT_EQ(e.keyword(), c.record);
+            EXPECT_EQ(std::string(e.what()), std::string("the file ends inside its \"") + c.record + "\" record");
+        }
+    }
+    const Converted out = convert({"$REMSTART", "$LMAX 9", "$REMEND", "$DOMAIN", "%EQU: U", "$END"});
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.doc.g.LMAX, 100);
+    EXPECT_EQ(out.doc.pages[Initial], (Lines{"QUAV_Equation_1= U", "%equ:QUAV_Equation_1"}));
 }
 
 TEST(OlderFormat, InputDataBySetWithMissingValuesZero)
@@ -364,6 +382,8 @@ TEST(OlderFormat, MalformedFilesFailAsReadErrors)
         {"segment line short", {"$DIVX", "1, 0.0", "10"}},
         {"segments beyond the file", {"$DIVX", "5, 0.0", "10, 1.0"}},
         {"graph cut short", {"$GRAPH 1", "0, 1, L", "0, 0.0, U, U"}},
+        {"axis of a variable numbered below 1",
+         {"$GRAPH 1", "0, 1, L", "0, 0, U, U", "-2147483648, 0, 0, 1, 5, 0, 1, 0, 0", "0", "1, 0, 0, 1, 5, 0, 1, 0, 0"}},
         {"graph values beyond the file", {"$GRAPH 1", "0, 1, L", "0, 0, U, U", "1, 0, 0, 1, 5, 0, 1, 0, 0",
                                           "99", "1", "1, 0, 0, 1, 5, 0, 1, 0, 0"}},
     };

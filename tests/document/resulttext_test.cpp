@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 using namespace quav;
 using namespace quav::testing;
 
@@ -149,6 +151,17 @@ TEST(ResultText, SignificantDigits)
         const size_t lf = text.find("\r\n");
         EXPECT_EQ(text.substr(lf + 2), c.row + "\r\n");
     }
+}
+
+// The result file's fifteen digits round the largest double up past it
+// (1.79769313486232E+308); the result text reads that as the largest double.
+TEST(ResultText, TheLargestDoubleOfTheResultFileReads)
+{
+    const Document d = resultDocument(1, 0, 0);
+    const std::string file = resultFile(0, 0, {{1, 1}}, {{2, {{DBL_MAX, 0, 0}}}});
+    ASSERT_NE(file.find(" 1.79769313486232E+308"), std::string::npos);
+    const std::string text = build(d, {"u"}, file, 17);
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "       t=  2.0000000000000000E+00 1.7976931348623157E+308\r\n");
 }
 
 TEST(ResultText, FileShapes)

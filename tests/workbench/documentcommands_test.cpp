@@ -6,6 +6,8 @@
 #include "document/import.h"
 #include "document/workfiles.h"
 #include "platform/files.h"
+#include "workbench/menurules.h"
+#include "workbench/menusnapshot.h"
 #include "workbench/storedsettings.h"
 #include "workbenchkit.h"
 
@@ -330,13 +332,62 @@ TEST_F(Commands, AFailedOpenLeavesTheOpenDocumentWhole)
     sink.answers = {Answer::No};
     dialogs.open = {broken};
     commands.openDocument();
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't read"});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't read\nThe document is malformed: its \"$PARMX\" record "
+                                                      "holds a value that is not an integer."});
     EXPECT_EQ(wb.doc.pages[0], std::vector<std::string>{"edited but not saved"});
     EXPECT_EQ(initialLine(), "r = kept");
     EXPECT_TRUE(wb.doc.g.changed);
     EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
     EXPECT_FALSE(lockFree(path));
     EXPECT_TRUE(lockFree(broken));
+}
+
+// A document whose stored mesh is broken comes in without it, in the state an edit of its
+// figure leaves: the loader's message, the document changed, no mesh, the canvas on the
+// figure, Compile waiting for a new mesh. One cut short is refused, naming the record.
+TEST_F(Commands, ABrokenMeshIsDroppedAsByAFigureEditAndACutDocumentIsNamed)
+{
+    startOn("doc.QVS", "kept");
+    Document line = writeDocument(home.file("line.QVS"), "line", 1);
+    line.P = {{0.0, 0.0, {0}}, {1.0, 0.0, {0}}};
+    line.S.resize(1);
+    line.S[0].start = 0, line.S[0].end = 1, line.S[0].hx = 0.5, line.S[0].type = 0, line.S[0].division = 2;
+    line.GP.resize(6);
+    for (size_t i = 0; i < 6; ++i) {
+        line.GP[i].x = i < 3 ? 1.0 : (double(i) - 3) / 2;
+        line.GP[i].y = i < 3 ? 1.0 : 0.0;
+    }
+    line.GP[3].nbrs = {4, 5};
+    line.GP[5].nbrs = {3, 4};  // the middle point lists no neighbours
+    line.mesh_phase = 2;
+    ASSERT_EQ(savefile(line, home.folder().dir(), "line.QVS"), 0);
+    wb.state.meshView = true;  // a drop leaves the view as it was, but there is no mesh to show
+    commands.dropDocuments({home.file("line.QVS")});
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_NE(sink.messages[0].find("the grid point at (0.5, 0) does not list the grid points next to it"),
+              std::string::npos)
+        << sink.messages[0];
+    EXPECT_EQ(initialLine(), "r = line");
+    EXPECT_EQ(windowTitle(wb.doc), "line.QVS");
+    EXPECT_EQ(wb.doc.mesh_phase, 1);
+    EXPECT_TRUE(wb.doc.GP.empty());
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(wb.state.meshView);
+    MenuSnapshot snapshot;
+    snapshot.PARMX = 1;
+    snapshot.mesh_phase = wb.doc.mesh_phase;
+    snapshot.changeLevel = wb.doc.g.changeLevel;
+    EXPECT_FALSE(runMenuStates(snapshot)["Compile1"].enabled);
+
+    std::string text = readBytes(home.file("line.QVS"));
+    writeBytes(home.file("cut.QVS"), text.substr(0, text.find("$GRID_POINT") + 20));
+    sink.messages.clear();
+    sink.answers = {Answer::No};
+    dialogs.open = {home.file("cut.QVS")};
+    commands.openDocument();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't read\nThe document is cut short: the file ends inside "
+                                                      "its \"$GRID_POINT\" record."});
+    EXPECT_EQ(windowTitle(wb.doc), "line.QVS");
 }
 
 TEST_F(Commands, ADropOpensTheFirstDocumentOnly)
@@ -372,7 +423,9 @@ TEST_F(Commands, ADropOfAnotherFileOrOnACancelledSaveChangesNothing)
     writeBytes(broken, "$QUAV 2040200\n$PARMX nonsense\n");
     sink.answers = {Answer::No};
     commands.dropDocuments({broken});
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"This is not a QUAV document file.", "can't read"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"This is not a QUAV document file.",
+                                                        "can't read\nThe document is malformed: its \"$PARMX\" "
+                                                        "record holds a value that is not an integer."}));
     EXPECT_EQ(windowTitle(wb.doc), "Untitled");
     EXPECT_TRUE(wb.doc.g.changed);
     EXPECT_TRUE(lockFree(other));
