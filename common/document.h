@@ -198,6 +198,10 @@ enum ScriptGroup : int { Assume = 0, SubVariable = 1, Initial = 2, Equation = 3 
 
 inline constexpr int kMaxScriptLineLength = 4096;
 
+// The coincidence tolerance the window starts with, before its first refit to a figure:
+// a mesh made then was made with it, so a check of a stored mesh must allow for it too.
+inline constexpr double kStartGridEpsilon = 1e-10;
+
 // ---------------------------------------------------------------------------
 
 struct Document {

@@ -36,6 +36,7 @@
 #include "geometry/viewmapping.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -513,7 +514,12 @@ int checkedFigureAndMesh(Document& fresh, int result, std::string& meshDropped)
     // GridEpsilon as the view fitting after the load sets it: the mesher's tolerance.
     RCoord view(640, 480);
     updateScaleData(fresh, view);
+    // The window meshes with its start tolerance until its first refit, so a mesh it made
+    // then is judged by the smaller of the two: a sound mesh is never dropped for it.
+    const double fitted = fresh.GridEpsilon;
+    fresh.GridEpsilon = std::min(fitted, kStartGridEpsilon);
     meshDropped = storedMeshFault(fresh);
+    fresh.GridEpsilon = fitted;
     if (meshDropped.empty()) return result;
     const bool triangles = fresh.g.PARMX > 0 && fresh.g.PARMY > 0;
     fresh.GP.clear();

@@ -102,7 +102,7 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
         return false;
     }
     settleLoaded(doc, wb.state, report);
-    doc.GridEpsilon = 1e-10;
+    doc.GridEpsilon = kStartGridEpsilon;
     return true;
 }
 

@@ -96,6 +96,26 @@ TEST_F(StoredMesh, ABrokenLineGridIsDroppedAndTheRestOfTheDocumentKept)
     expectSameStored(doc, intact);
 }
 
+// Until its first refit the window meshes with its start tolerance, finer than the one a
+// load fits to the figure: grid points that far apart came from the mesher and stay.
+TEST_F(StoredMesh, PointsApartByTheWindowsStartToleranceAreKept)
+{
+    struct Case {
+        double gap;
+        bool kept;
+    };
+    for (const Case c : {Case{10 * kStartGridEpsilon, true}, Case{kStartGridEpsilon / 10, false}}) {
+        Document heat = heatExample();
+        heat.GP[5].x = heat.GP[4].x + c.gap;
+        saved(heat, "close.QVS");
+        Document doc;
+        LoadReport report;
+        ASSERT_EQ(loadfile(doc, tmp.dir(), "close.QVS", &report), LoadOk) << c.gap;
+        EXPECT_EQ(report.meshDropped.empty(), c.kept) << c.gap << ": " << report.meshDropped;
+        EXPECT_EQ(doc.GP.size(), c.kept ? heat.GP.size() : 0u) << c.gap;
+    }
+}
+
 // With a broken triangle mesh go its integration tables, which name its grid points; a
 // line grid has no tables of its own and leaves them.
 TEST_F(StoredMesh, ATriangleMeshGoesWithItsTablesALineGridLeavesThem)
