@@ -1,6 +1,7 @@
 #include "ui/dialogs/aboutdialog.h"
 
 #include "platform/version.h"
+#include "ui/dialogs/dialogframe.h"
 #include "workbench/aboutbox.h"
 
 #include <QLabel>
@@ -62,8 +63,7 @@ QLabel* versionLabel(QWidget* parent, int top)
 }  // namespace
 
 AboutDialog::AboutDialog(std::string programPath, std::string solverPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSystemMenuDialogFlags),
       programPath_(std::move(programPath)), solverPath_(std::move(solverPath))
 {
     setObjectName(QStringLiteral("Form10"));

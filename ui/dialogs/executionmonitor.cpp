@@ -3,6 +3,7 @@
 #include "document/workfiles.h"
 #include "platform/files.h"
 #include "platform/launch.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -42,7 +43,7 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, int kpmem)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent, kFixedDialogFlags),
       viewer_([](const std::string& path) { return platform::openTextViewer(path); }),
       run_(
           std::move(solver),

@@ -1,6 +1,7 @@
 #include "ui/dialogs/meshdialog.h"
 
 #include "mesh/meshjob.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/progressforwarder.h"
 
 #include <QCloseEvent>
@@ -11,7 +12,7 @@
 
 namespace quav::ui {
 
-MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form17"));
     setWindowTitle(QStringLiteral("Generate mesh"));

@@ -1,5 +1,6 @@
 #include "ui/dialogs/symboldialog.h"
 
+#include "ui/dialogs/dialogframe.h"
 #include "ui/fixedfont.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ void SymbolList::paintEvent(QPaintEvent* e)
 }
 
 SymbolDialog::SymbolDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form2"));
     auto* outer = new QHBoxLayout(this);

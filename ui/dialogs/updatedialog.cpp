@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "platform/ansi.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/pagereader.h"
 #include "workbench/updatecheck.h"
 
@@ -81,8 +82,7 @@ void ReleaseNoteDialog::hideEvent(QHideEvent* e)
 
 UpdateDialog::UpdateDialog(std::string site, std::function<int()> programNumber, std::function<int()> solverNumber,
                            UrlOpener openUrl, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSystemMenuDialogFlags),
       site_(std::move(site)), programNumber_(std::move(programNumber)), solverNumber_(std::move(solverNumber)),
       openUrl_(std::move(openUrl)), reader_(new PageReader(this))
 {
