@@ -15,12 +15,10 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScopedValueRollback>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -214,18 +212,6 @@ QAction* DomainEditor::toolButton(int number) const
 void DomainEditor::updateView()
 {
     if (meshing_) return;  // the document belongs to the mesh job's worker
-    if (!countsWidened_) {
-        // The last panel of the status bar, the mesh counts, takes the rest of the bar's
-        // width ("12345 Grids, 23456 Triangles" does not fit its design width of 50
-        // pixels). The window makes its status bar after the MESH page.
-        QLabel* counts = window_.statusPanel(2);
-        counts->setMinimumWidth(50);
-        counts->setMaximumWidth(QWIDGETSIZE_MAX);
-        window_.statusBar()->removeWidget(counts);
-        window_.statusBar()->addWidget(counts, 1);
-        counts->show();
-        countsWidened_ = true;
-    }
     Workbench& wb = window_.workbench();
     const bool meshView = wb.state.meshView;
     {
