@@ -399,7 +399,8 @@ TEST_F(RunMenu, SelectVariablesKeepsTheChoiceInListOrderOrNothing)
     EXPECT_TRUE(dialog.ask(names).empty());
 }
 
-// What a screen reader is told each control of the three windows is called.
+// What a screen reader is told each control of the three windows is called; the state
+// label, the status line and the watch toggle read as the texts they show.
 TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
 {
     ui::CompileLogDialog compileLog;
@@ -408,7 +409,7 @@ TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
     const std::vector<QWidget*> controls = {
         compileLog.log(), compileLog.progressBar(), compileLog.okButton(),
         monitor.stopButton(), monitor.closeButton(), monitor.timeEdit(), monitor.iterationEdit(),
-        monitor.errorEdit(), monitor.statusLine(), monitor.stateLabel(), monitor.watchToggle(),
+        monitor.errorEdit(), monitor.watchToggle(),
         monitor.showControlDataButton(), monitor.showCompileListButton(), monitor.watchList(),
         select.list(), select.selectAllButton(), select.clearButton(), select.okButton(), select.cancelButton(),
     };
@@ -416,6 +417,17 @@ TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr) << w->objectName().toStdString();
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+    }
+    const std::vector<std::pair<QWidget*, QString>> texts = {
+        {monitor.stateLabel(), monitor.stateLabel()->text()},
+        {monitor.statusLine(), monitor.statusLine()->text()},
+        {monitor.watchToggle(), monitor.watchToggle()->text()},
+    };
+    for (const auto& [w, text] : texts) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+        EXPECT_EQ(a->text(QAccessible::Name), text) << w->objectName().toStdString();
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << w->objectName().toStdString();
     }
 }
 

@@ -68,9 +68,11 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     CloseButton->setGeometry(410, 62, 84, 28);
     CloseButton->setDefault(true);
 
+    // The state label, the status line and the watch toggle are read by the texts they
+    // show ("Finished", the counts, "+"); their roles are descriptions.
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("Label1"));
-    StateLabel->setAccessibleName(QStringLiteral("State"));
+    StateLabel->setAccessibleDescription(QStringLiteral("State"));
     StateLabel->setGeometry(12, 66, 300, 20);
     QPalette red = StateLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -78,7 +80,7 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StaticText1"));
-    StatusLine->setAccessibleName(QStringLiteral("Status"));
+    StatusLine->setAccessibleDescription(QStringLiteral("Status"));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusLine->setGeometry(12, 104, 482, 24);
 
@@ -87,7 +89,7 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     WatchToggle = new QToolButton(this);
     WatchToggle->setObjectName(QStringLiteral("SpeedButton2"));
     WatchToggle->setText(QStringLiteral("+"));
-    WatchToggle->setAccessibleName(QStringLiteral("watch"));
+    WatchToggle->setAccessibleDescription(QStringLiteral("watch"));
     WatchToggle->setAutoRaise(true);
     WatchToggle->setGeometry(56, 148, 24, 24);
     watch->setBuddy(WatchToggle);

@@ -21,7 +21,7 @@ MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     setFont(small);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Phase"));
+    Label1->setAccessibleDescription(QStringLiteral("Phase"));
     Label1->setGeometry(8, 8, 369, 17);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -135,7 +135,7 @@ SymbolDialog::SymbolDialog(QWidget* parent)
         list->setFocusPolicy(Qt::ClickFocus);
         list->installEventFilter(this);
         auto* count = new QLabel(QStringLiteral("0"), this);
-        count->setAccessibleName(label + QStringLiteral(" count"));
+        count->setAccessibleDescription(label + QStringLiteral(" count"));
         count->setAlignment(Qt::AlignRight);
         grid->addWidget(caption, 0, c);
         grid->addWidget(edit, 1, c);
