@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quav::ui {
 
@@ -143,6 +146,25 @@ void ExecutionMonitor::buildWatchPanel()
 
 ExecutionMonitor::~ExecutionMonitor() { run_.close(); }
 
+void ExecutionMonitor::fitWatchColumns()
+{
+    // Each column as wide as the widest text it will hold, and never narrower than its
+    // design width: its head, the names (column 0) or a value with a three-digit
+    // exponent (the location columns).
+    const QFontMetrics metrics(WatchList->font());
+    const int margin = 2 * (WatchList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, WatchList) + 1);
+    const QHeaderView* head = WatchList->horizontalHeader();
+    int names = 0;
+    for (int r = 0; r < WatchList->rowCount(); ++r)
+        names = std::max(names, metrics.horizontalAdvance(WatchList->item(r, 0)->text()));
+    const int values = metrics.horizontalAdvance(QString::fromStdString(watchCell(-8.88888e+288)));
+    for (int c = 0; c <= 3; ++c) {
+        const int design = c == 0 ? kNameColumn : kLocationColumn;
+        const int cells = (c == 0 ? names : values) + margin;
+        WatchList->setColumnWidth(c, std::max({design, head->sectionSizeHint(c), cells}));
+    }
+}
+
 void ExecutionMonitor::setShowControlData(std::function<void()> show)
 {
     showControlData_ = std::move(show);
@@ -162,6 +184,7 @@ MonitorRun::Start ExecutionMonitor::prepare(const Document& doc, const std::stri
         for (int c = 1; c <= 3; ++c) WatchList->setItem(r, c, new QTableWidgetItem(QStringLiteral("-")));
     }
     for (int c = 1; c <= 3; ++c) WatchList->horizontalHeaderItem(c)->setText(qstr(layout.columns[size_t(c - 1)]));
+    fitWatchColumns();
     compileListPath_ = workFilePath(doc, ".Q$SYM");
     ShowCompileList->setEnabled(platform::fileExists(compileListPath_));
     refresh();
@@ -209,6 +232,7 @@ void ExecutionMonitor::toggleWatch()
     WatchPanel->setVisible(show);
     WatchToggle->setText(show ? QStringLiteral("-") : QStringLiteral("+"));
     run_.setWatching(show);
+    refresh();  // after the end of a run the cells show its last values at once
 }
 
 void ExecutionMonitor::closeRun()

@@ -78,6 +78,7 @@ private:
     void toggleWatch();   // "+" / "-"
     void closeRun();      // Close
     void buildWatchPanel();  // the panel the watch toggle shows, hidden
+    void fitWatchColumns();  // the watch list's columns to the texts they hold
 
     QPushButton* Stop = nullptr;
     QPushButton* CloseButton = nullptr;
