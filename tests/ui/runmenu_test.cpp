@@ -434,8 +434,8 @@ TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
 }
 
 // The watch list of a problem in x and y with coordinates of every sign and size: each
-// column holds its head and its values whole, and the watch list opened after the run
-// shows the values the run ended with.
+// column holds its head and its values whole, the window shows all columns, and the
+// watch list opened after the run shows the values the run ended with.
 TEST_F(RunMenu, WatchListHoldsItsHeadsWholeAndShowsTheLastValuesWhenOpenedAfterTheRun)
 {
     driver::testing::resetStandIn();
@@ -475,6 +475,11 @@ TEST_F(RunMenu, WatchListHoldsItsHeadsWholeAndShowsTheLastValuesWhenOpenedAfterT
     EXPECT_GE(list->columnWidth(0), cells.horizontalAdvance(QStringLiteral("temperature")) + cellMargin);
     for (int c = 1; c <= 3; ++c)
         EXPECT_GE(list->columnWidth(c), cells.horizontalAdvance(QStringLiteral("-1.00000E+100")) + cellMargin);
+    // The window is wide enough to show all four columns without scrolling.
+    int columns = 0;
+    for (int c = 0; c <= 3; ++c) columns += list->columnWidth(c);
+    EXPECT_GE(list->viewport()->width(), columns);
+    EXPECT_LE(list->geometry().right(), monitor.watchPanel()->width());
     monitor.closeButton()->click();
 }
 

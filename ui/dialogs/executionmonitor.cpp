@@ -27,6 +27,7 @@ constexpr int kHeight = 184;
 constexpr int kWatchGrowth = 300;
 constexpr int kNameColumn = 90;
 constexpr int kLocationColumn = 130;
+constexpr int kListMargin = 6;  // between the watch list and the window's sides
 
 QLineEdit* labelledEdit(QWidget* parent, const char* caption, int x, int width)
 {
@@ -106,7 +107,8 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     });
     connect(ShowCompileList, &QPushButton::clicked, this, [this] { showInViewer(compileListPath_, viewer_); });
     run_.changed = [this] { refresh(); };
-    setFixedSize(kWidth, kHeight);
+    width_ = kWidth;
+    setFixedSize(width_, kHeight);
 }
 
 void ExecutionMonitor::buildWatchPanel()
@@ -128,7 +130,7 @@ void ExecutionMonitor::buildWatchPanel()
     WatchList = new QTableWidget(0, 4, WatchPanel);
     WatchList->setObjectName(QStringLiteral("ListView1"));
     WatchList->setAccessibleName(QStringLiteral("watch list"));
-    WatchList->setGeometry(6, 38, kWidth - 12, kWatchGrowth - 44);
+    WatchList->setGeometry(kListMargin, 38, kWidth - 2 * kListMargin, kWatchGrowth - 44);
     WatchList->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Location1"),
                                           QStringLiteral("Location2"), QStringLiteral("Location3")});
     WatchList->verticalHeader()->hide();
@@ -158,11 +160,21 @@ void ExecutionMonitor::fitWatchColumns()
     for (int r = 0; r < WatchList->rowCount(); ++r)
         names = std::max(names, metrics.horizontalAdvance(WatchList->item(r, 0)->text()));
     const int values = metrics.horizontalAdvance(QString::fromStdString(watchCell(-8.88888e+288)));
+    int columns = 0;
     for (int c = 0; c <= 3; ++c) {
         const int design = c == 0 ? kNameColumn : kLocationColumn;
         const int cells = (c == 0 ? names : values) + margin;
         WatchList->setColumnWidth(c, std::max({design, head->sectionSizeHint(c), cells}));
+        columns += WatchList->columnWidth(c);
     }
+    // The window widens until the list shows every column whole, with room for its
+    // vertical scroll bar.
+    const int list = columns + 2 * WatchList->frameWidth() +
+                     WatchList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, WatchList);
+    width_ = std::max(kWidth, list + 2 * kListMargin);
+    WatchPanel->setGeometry(0, kHeight, width_, kWatchGrowth);
+    WatchList->setGeometry(kListMargin, 38, width_ - 2 * kListMargin, kWatchGrowth - 44);
+    setFixedSize(width_, height());
 }
 
 void ExecutionMonitor::setShowControlData(std::function<void()> show)
@@ -228,7 +240,7 @@ void ExecutionMonitor::refresh()
 void ExecutionMonitor::toggleWatch()
 {
     const bool show = WatchToggle->text() == QStringLiteral("+");
-    setFixedSize(kWidth, kHeight + (show ? kWatchGrowth : 0));
+    setFixedSize(width_, kHeight + (show ? kWatchGrowth : 0));
     WatchPanel->setVisible(show);
     WatchToggle->setText(show ? QStringLiteral("-") : QStringLiteral("+"));
     run_.setWatching(show);

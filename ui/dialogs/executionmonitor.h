@@ -97,6 +97,7 @@ private:
     LaunchFunction viewer_;
     std::string compileListPath_;
     bool endShown_ = false;
+    int width_ = 0;  // the window's width: the design width, or wider for the watch list
     MonitorRun run_;  // last: its threads end before the controls go
 };
 
