@@ -143,6 +143,8 @@ void MainWindow::buildControls(const MeshPageFactory& meshPage)
     pageSelector_ = new QComboBox(panel1);
     pageSelector_->setObjectName(QStringLiteral("ComboBox1"));
     pageSelector_->setAccessibleName(QStringLiteral("Page"));
+    // On X, Qt names a combo box by the text it shows; the description keeps its role.
+    pageSelector_->setAccessibleDescription(QStringLiteral("Page"));
     for (int i = 0; i < kPageCount; ++i) pageSelector_->addItem(QString::fromLatin1(pageCaption(Page(i))));
     band->addWidget(pageSelector_);
     column->addWidget(panel1);
