@@ -122,15 +122,16 @@ void DomainCanvas::paintEvent(QPaintEvent* e)
         p.drawImage(QRectF(r), image_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
     const CanvasOverlay overlay = editor_.overlay();
     if (overlay.kind == CanvasOverlay::None) return;
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QPoint a(overlay.from.x, overlay.from.y), b(overlay.to.x, overlay.to.y);
     if (overlay.kind == CanvasOverlay::RubberBand) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.setPen(QPen(kRubberBand, 0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                          QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())))
                        .adjusted(0, 0, -1, -1));
     } else {
+        // Drawn as it is, not by exclusive or: teal xor the white canvas is a light red.
         p.setPen(QPen(kRubberLine, 0));
         p.drawLine(a, b);
     }

@@ -4,10 +4,11 @@
 // The drawing is kept in an image of the canvas's size and made anew only after the
 // editor's update step (or a resize) has declared it stale, so an exposed or partly
 // covered canvas is repainted by copying, and a move of the rubber band or the rubber
-// line repaints only the thin strips that the old and the new overlay cover. The overlay
-// is drawn over the image by exclusive or, maroon for the rubber band and teal for the
-// rubber line, as a classic canvas draws them. A MESH page that takes no input (a problem
-// without space coordinates) shows "NO CARE" in grey under the figure.
+// line repaints only the thin strips that the old and the new overlay cover. The rubber
+// band is drawn over the image by exclusive or with maroon, as a classic canvas draws it;
+// the rubber line in plain teal, so that it shows teal on the white canvas too (by
+// exclusive or it would show light red there). A MESH page that takes no input (a
+// problem without space coordinates) shows "NO CARE" in grey under the figure.
 #pragma once
 
 #include "workbench/canvasediting.h"

@@ -15,14 +15,17 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStatusBar>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace quav::ui {
 
@@ -141,8 +144,11 @@ void DomainEditor::buildControls(QWidget& panel2)
     };
     QAction* viewButton = addButton(1, "switch grid/segment", true);
     buttons_[1] = toolBar_->addSeparator();
+    // One tool is always down. The group lets a click take the down tool up, and the
+    // toggle handler below puts it down again at once; so a click on any tool, down or
+    // not, and a screen reader's toggle all arrive as one toggle to down.
     auto* tools = new QActionGroup(this);
-    tools->setExclusive(true);
+    tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     tools->addAction(addButton(3, "select", true))->setChecked(true);
     tools->addAction(addButton(4, "create new point", true));
     buttons_[4] = toolBar_->addSeparator();
@@ -161,10 +167,21 @@ void DomainEditor::buildControls(QWidget& panel2)
     canvas_ = new DomainCanvas(*this, &panel2);
     row->addWidget(canvas_, 1);
 
-    connect(viewButton, &QAction::triggered, this, [this](bool down) { switchView(down); });
-    connect(buttons_[2], &QAction::triggered, this, [this] { chooseTool(EditTool::Select); });
-    connect(buttons_[3], &QAction::triggered, this, [this] { chooseTool(EditTool::NewPoint); });
-    connect(buttons_[5], &QAction::triggered, this, [this] { chooseTool(EditTool::Connect); });
+    // The checkable buttons act on their toggles, not on their clicks: assistive
+    // technology toggles a button without clicking it, and must reach the same state.
+    // Toggles that the update step makes to show the state are not acts of the user.
+    connect(viewButton, &QAction::toggled, this, [this](bool down) {
+        if (!showingState_) switchView(down);
+    });
+    const std::array<std::pair<QAction*, EditTool>, 3> toolButtons = {
+        {{buttons_[2], EditTool::Select}, {buttons_[3], EditTool::NewPoint}, {buttons_[5], EditTool::Connect}}};
+    for (const auto& [button, tool] : toolButtons) {
+        connect(button, &QAction::toggled, this, [this, tools, button, tool](bool down) {
+            if (showingState_) return;
+            if (down) chooseTool(tool);
+            else if (std::ranges::none_of(tools->actions(), &QAction::isChecked)) button->setChecked(true);
+        });
+    }
     connect(zoomButton, &QAction::triggered, this, [this] {
         Workbench& wb = window_.workbench();
         window_.commands().guard([&wb] { selectionView(wb.doc, wb.state); });
@@ -195,27 +212,18 @@ QAction* DomainEditor::toolButton(int number) const
 void DomainEditor::updateView()
 {
     if (meshing_) return;  // the document belongs to the mesh job's worker
-    if (!countsWidened_) {
-        // The last panel of the status bar, the mesh counts, takes the rest of the bar's
-        // width ("12345 Grids, 23456 Triangles" does not fit its design width of 50
-        // pixels). The window makes its status bar after the MESH page.
-        QLabel* counts = window_.statusPanel(2);
-        counts->setMinimumWidth(50);
-        counts->setMaximumWidth(QWIDGETSIZE_MAX);
-        window_.statusBar()->removeWidget(counts);
-        window_.statusBar()->addWidget(counts, 1);
-        counts->show();
-        countsWidened_ = true;
-    }
     Workbench& wb = window_.workbench();
     const bool meshView = wb.state.meshView;
-    buttons_[0]->setChecked(meshView);
-    for (const int n : {2, 3, 4, 5, 6, 7, 8, 9}) buttons_[size_t(n - 1)]->setVisible(!meshView);
-    switch (editing_.MeshMode) {
-    case NewPointMode: buttons_[3]->setChecked(true); break;
-    case ConnectFirstMode:
-    case ConnectSecondMode: buttons_[5]->setChecked(true); break;
-    default: buttons_[2]->setChecked(true); break;
+    {
+        const QScopedValueRollback showing(showingState_, true);
+        buttons_[0]->setChecked(meshView);
+        for (const int n : {2, 3, 4, 5, 6, 7, 8, 9}) buttons_[size_t(n - 1)]->setVisible(!meshView);
+        switch (editing_.MeshMode) {
+        case NewPointMode: buttons_[3]->setChecked(true); break;
+        case ConnectFirstMode:
+        case ConnectSecondMode: buttons_[5]->setChecked(true); break;
+        default: buttons_[2]->setChecked(true); break;
+        }
     }
     const DomainPanels panels = updateDomainView(wb.doc, wb.state);
     grid_->showRows(panels.rows, panels.gridEnabled);

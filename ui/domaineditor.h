@@ -89,7 +89,7 @@ private:
     SegmentDialog* segmentDialog_ = nullptr;
     MeshDialog* meshDialog_ = nullptr;
     bool meshing_ = false;  // the mesh job runs: the document belongs to its worker
-    bool countsWidened_ = false;
+    bool showingState_ = false;  // the update step sets the buttons to the editing state
 };
 
 // The MESH page factory of the program: makes the window's DomainEditor (owned by it).

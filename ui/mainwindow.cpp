@@ -66,6 +66,20 @@ QPixmap bandPicture()
     return picture;
 }
 
+// A panel of the status bar: its design width while the bar has room, narrower (its
+// text cut off) when the window is made smaller than the panels' widths together, so
+// that the panels never overlap.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {kMinimumWidth, QLabel::minimumSizeHint().height()}; }
+
+private:
+    static constexpr int kMinimumWidth = 16;
+    int width_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
@@ -129,6 +143,8 @@ void MainWindow::buildControls(const MeshPageFactory& meshPage)
     pageSelector_ = new QComboBox(panel1);
     pageSelector_->setObjectName(QStringLiteral("ComboBox1"));
     pageSelector_->setAccessibleName(QStringLiteral("Page"));
+    // On X, Qt names a combo box by the text it shows; the description keeps its role.
+    pageSelector_->setAccessibleDescription(QStringLiteral("Page"));
     for (int i = 0; i < kPageCount; ++i) pageSelector_->addItem(QString::fromLatin1(pageCaption(Page(i))));
     band->addWidget(pageSelector_);
     column->addWidget(panel1);
@@ -161,14 +177,16 @@ void MainWindow::buildControls(const MeshPageFactory& meshPage)
     setCentralWidget(central);
 
     static constexpr std::array<int, 3> widths = {100, 200, 50};
-    static constexpr std::array<const char*, 3> names = {"Document state", "Cursor position", "Mesh counts"};
+    static constexpr std::array<const char*, 3> roles = {"Document state", "Cursor position", "Mesh counts"};
     for (size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* panel = new QLabel(this);
+        auto* panel = new StatusPanel(widths[i], this);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        panel->setAccessibleName(QString::fromLatin1(names[i]));
-        panel->setFixedWidth(widths[i]);
+        // No accessible name: a screen reader reads the panel's text, and hears the
+        // change when the text changes.
+        panel->setAccessibleDescription(QString::fromLatin1(roles[i]));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        statusBar()->addWidget(panel);
+        // The mesh counts ("12345 Grids, 23456 Triangles") take the rest of the bar.
+        statusBar()->addWidget(panel, i + 1 == statusPanels_.size() ? 1 : 0);
         statusPanels_[i] = panel;
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));

@@ -1,8 +1,11 @@
 #include "ui/qtmessagesink.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSpacerItem>
 #include <QThread>
 
 namespace quav::ui {
@@ -16,9 +19,28 @@ QString captionText(std::string_view caption)
     return caption.empty() ? QStringLiteral("QUAV") : QString::fromUtf8(caption.data(), qsizetype(caption.size()));
 }
 
+// A window manager writes the caption into the title bar beside its own icon and
+// buttons, and leaves out what does not fit: a box as narrow as "wrong point!" shows its
+// caption as "...". The box is made wide enough for the caption in a bold title font
+// and that much furniture. (A message box sets its own size; a spacer across its grid
+// is what widens it.)
+constexpr int kTitleBarFurniture = 120;  // pixels: the window manager's icon, buttons and margins
+
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarFurniture;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showBox(QWidget* parent, const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    fitCaption(box);
     box.exec();
 }
 
@@ -52,6 +74,7 @@ Answer QtMessageSink::ask(std::string_view text, std::string_view caption, Butto
     }
     QMessageBox box(QMessageBox::Question, captionText(caption), QString::fromUtf8(text.data(), qsizetype(text.size())),
                     standard, parent_);
+    fitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

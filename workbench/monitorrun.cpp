@@ -56,6 +56,7 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
 {
     ++generation_;
     ended_ = false;
+    endValues_.clear();
     {
         std::lock_guard lock(pendingMutex_);
         pending_.reset();
@@ -104,12 +105,12 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
     return Start::Running;
 }
 
-MonitorRun::Refresh MonitorRun::read(const run::RunFigures& figures) const
+MonitorRun::Refresh MonitorRun::read(const run::RunFigures& figures, bool always) const
 {
     Refresh r;
     r.figures = figures;
-    if (!watching_.load()) return r;
-    r.watched = true;
+    r.watched = watching_.load();
+    if (!r.watched && !always) return r;
     r.values.resize(size_t(layout_.nvar));
     for (int v = 0; v < layout_.nvar; ++v)
         for (size_t c = 0; c < 3; ++c)
@@ -125,9 +126,19 @@ void MonitorRun::apply(const Refresh& r)
     screen_.iteration = t.iteration;
     screen_.error = t.error;
     screen_.status = t.status;
-    if (!r.watched) return;
-    for (size_t v = 0; v < r.values.size() && v < screen_.cells.size(); ++v)
-        for (size_t c = 0; c < 3; ++c) screen_.cells[v][c] = watchCell(r.values[v][c]);
+    if (r.watched) showValues(r.values);
+}
+
+void MonitorRun::showValues(const std::vector<std::array<double, 3>>& values)
+{
+    for (size_t v = 0; v < values.size() && v < screen_.cells.size(); ++v)
+        for (size_t c = 0; c < 3; ++c) screen_.cells[v][c] = watchCell(values[v][c]);
+}
+
+void MonitorRun::setWatching(bool on)
+{
+    watching_.store(on);
+    if (on && ended_) showValues(endValues_);
 }
 
 void MonitorRun::update(const run::RunFigures& figures)
@@ -164,7 +175,7 @@ void MonitorRun::unexpectedError()
 void MonitorRun::finished(const run::RunFigures& figures)
 {
     const unsigned generation = generation_.load();
-    post_([this, generation, r = read(figures)] { applyEnd(generation, r); });
+    post_([this, generation, r = read(figures, true)] { applyEnd(generation, r); });
 }
 
 void MonitorRun::applyEnd(unsigned generation, const Refresh& r)
@@ -176,6 +187,7 @@ void MonitorRun::applyEnd(unsigned generation, const Refresh& r)
         pending_.reset();
     }
     ended_ = true;
+    endValues_ = r.values;
     apply(r);
     screen_.state = std::string(kFinished);
     screen_.stopEnabled = false;

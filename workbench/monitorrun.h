@@ -11,8 +11,9 @@
 // a task handed to `post`, which the window runs on its own thread in the order posted,
 // and which must never wait for that thread. The work area is read only on the
 // controller's threads, while it is certain to exist (the watch cells are read there,
-// when the watch list shows), so nothing on the window's side can touch it after close
-// has freed it. Refreshes are coalesced: while one is waiting to be shown, a newer one
+// when the watch list shows, and once more at the end of the run, whether it shows or
+// not), so nothing on the window's side can touch it after close has freed it. A watch
+// list opened after the run has ended shows the values read at its end. Refreshes are coalesced: while one is waiting to be shown, a newer one
 // replaces it, so a slow window never builds a queue behind a fast solver. The end of a
 // run is posted after every refresh of that run and always wins: a refresh that arrives
 // after it changes nothing, so the screen ends on "Finished" and the final figures.
@@ -112,7 +113,9 @@ public:
     void close() { controller_.close(); }
 
     // The watch list shows: the watch cells are read at every refresh (and not otherwise).
-    void setWatching(bool on) { watching_.store(on); }
+    // Opened after the end of the run, the cells show the values the run ended with.
+    // Window's thread.
+    void setWatching(bool on);
     bool watching() const { return watching_.load(); }
 
     const MonitorScreen& screen() const { return screen_; }
@@ -129,11 +132,13 @@ private:
     // What a refresh carries from the controller's thread.
     struct Refresh {
         run::RunFigures figures;
-        bool watched = false;
-        std::vector<std::array<double, 3>> values;
+        bool watched = false;  // the watch list showed: the cells take the values
+        std::vector<std::array<double, 3>> values;  // read when watched, and at the end
     };
-    Refresh read(const run::RunFigures& figures) const;
+    // `always`: read the values even while the watch list is hidden.
+    Refresh read(const run::RunFigures& figures, bool always = false) const;
     void apply(const Refresh& refresh);
+    void showValues(const std::vector<std::array<double, 3>>& values);
     void applyPending(unsigned generation);
     void applyEnd(unsigned generation, const Refresh& refresh);
 
@@ -149,6 +154,7 @@ private:
     // Counts runs; tasks of an earlier run are ignored. Written only while no run goes on.
     std::atomic<unsigned> generation_{0};
     bool ended_ = false;  // the end of the run has been shown (window's thread)
+    std::vector<std::array<double, 3>> endValues_;  // the watch values at the end (window's thread)
 
     std::mutex pendingMutex_;
     std::optional<Refresh> pending_;  // the newest refresh not yet shown

@@ -13,6 +13,7 @@
 #include "document/loadsave.h"
 #include "platform/numfmt.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -390,6 +391,20 @@ TEST_F(DomainEditorTest, ConnectingWrongPointsAndTheRightButton)
     QTest::mouseMove(canvas(), pixelOf(0.5, 0.6));
     EXPECT_EQ(editor().overlay().kind, CanvasOverlay::RubberLine);
     grab(canvas(), "domain-rubberline");
+    {
+        // The rubber line shows teal, also where it crosses the white canvas.
+        const QImage shot = canvas()->grab().toImage();
+        const QPoint from = pixelOfPoint(0), to = pixelOf(0.5, 0.6);
+        int teal = 0, other = 0;
+        for (int k = 1; k < 20; ++k) {
+            const QPoint p = from + (to - from) * k / 20;
+            bool onLine = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) onLine |= shot.pixelColor(p + QPoint(dx, dy)) == QColor(0, 128, 128);
+            ++(onLine ? teal : other);
+        }
+        EXPECT_EQ(other, 0) << teal << " of 19 points along the line are teal";
+    }
     click(pixelOfPoint(0));  // the first point itself
     click(pixelOfPoint(1));  // already joined to it
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"wrong point!", "wrong point!"}));
@@ -414,6 +429,70 @@ TEST_F(DomainEditorTest, ConnectingWrongPointsAndTheRightButton)
     EXPECT_EQ(doc().S.size(), 5u);
     EXPECT_EQ(doc().selS, std::vector<int>{4});
     EXPECT_EQ(editor().editing().MeshMode, ConnectFirstMode);
+}
+
+// A screen reader works a tool button through its accessible action ("Toggle" for the
+// buttons that stay down, "Press" for the others); each must do what a click does.
+TEST_F(DomainEditorTest, ToolButtonsAccessibleActionsDoWhatTheirClicksDo)
+{
+    openMeshPage();
+    drawSquareWithArcs();
+    const auto act = [this](int number) {
+        QWidget* button = editor().toolBar()->widgetForAction(editor().toolButton(number));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        const QString first = actions->actionNames().first();
+        EXPECT_EQ(first, editor().toolButton(number)->isCheckable() ? QAccessibleActionInterface::toggleAction()
+                                                                    : QAccessibleActionInterface::pressAction());
+        actions->doAction(first);
+        processEvents();
+    };
+    enum class Via { Click, Action };
+    const struct {
+        const char* name;
+        Via via;
+        int button;
+        std::function<void()> before;
+        int mode;
+        bool meshView;
+    } steps[] = {
+        {"new point", Via::Action, 4, {}, NewPointMode, false},
+        {"connect", Via::Action, 6, {}, ConnectFirstMode, false},
+        {"connect again, by click, drops the first point", Via::Click, 6, [this] { click(pixelOfPoint(0)); },
+         ConnectFirstMode, false},
+        {"connect again drops the first point", Via::Action, 6, [this] { click(pixelOfPoint(0)); }, ConnectFirstMode,
+         false},
+        {"select", Via::Action, 3, {}, SelectMode, false},
+        {"select again", Via::Action, 3, {}, SelectMode, false},
+        {"mesh view", Via::Action, 1, {}, SelectMode, true},
+        {"figure view", Via::Action, 1, {}, SelectMode, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) step.before();
+        if (step.via == Via::Click) clickTool(step.button);
+        else act(step.button);
+        EXPECT_EQ(editor().editing().MeshMode, step.mode);
+        EXPECT_EQ(workbench().state.meshView, step.meshView);
+        EXPECT_EQ(editor().toolButton(1)->isChecked(), step.meshView);
+        if (!step.meshView) {
+            const int down = step.mode == SelectMode ? 3 : step.mode == NewPointMode ? 4 : 6;
+            for (const int n : {3, 4, 6}) EXPECT_EQ(editor().toolButton(n)->isChecked(), n == down) << n;
+        }
+    }
+    EXPECT_EQ(doc().mesh_phase, 2) << "the mesh view's first show made the mesh";
+
+    // "selection view" and "reset view" by their actions.
+    const RCoord whole = workbench().state.co1;
+    click(pixelOfPoint(0));
+    click(pixelOfPoint(4), Qt::LeftButton, Qt::ShiftModifier);
+    act(7);
+    EXPECT_GT(workbench().state.co1.scale, whole.scale);
+    act(8);
+    EXPECT_EQ(workbench().state.co1.scale, whole.scale);
 }
 
 TEST_F(DomainEditorTest, SelectionViewZoomsAndResetViewRestores)

@@ -263,8 +263,8 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
     for (QWidget* w : window().findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                              qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
-                             w->objectName().startsWith("StatusBar1Panel") || w->objectName() == "Image1" ||
-                             w->objectName() == "Panel2" || w->objectName() == "PaintBox1";
+                             w->objectName() == "Image1" || w->objectName() == "Panel2" ||
+                             w->objectName() == "PaintBox1";
         if (!control || w->objectName().startsWith("qt_") || qobject_cast<QMenu*>(w->window())) continue;
         if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // a scroll area's own parts
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
@@ -274,6 +274,43 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
         ++checked;
     }
     EXPECT_GT(checked, 10);
+    // The status panels show text: they read as their text, even while it is empty, and
+    // say what they are in their descriptions.
+    for (int panel = 0; panel < 3; ++panel) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window().statusPanel(panel));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), window().statusPanel(panel)->text()) << panel;
+        EXPECT_FALSE(face->text(QAccessible::Description).isEmpty()) << panel;
+    }
+}
+
+// At the window's design size the panels have their widths; at its smallest size they
+// become narrower but never overlap, and stay inside the status bar.
+TEST_F(MainWindowTest, StatusPanelsNeverOverlap)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    const struct {
+        const char* name;
+        QSize size;
+    } sizes[] = {{"design size", QSize(614, 368)}, {"smallest size", window().minimumSize()}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.name);
+        window().resize(c.size);
+        processEvents();
+        ASSERT_EQ(window().size(), c.size);
+        const QRect bar = window().statusPanel(0)->parentWidget()->rect();
+        for (int i = 0; i < 3; ++i) {
+            const QRect r = window().statusPanel(i)->geometry();
+            EXPECT_TRUE(window().statusPanel(i)->isVisible()) << i;
+            EXPECT_TRUE(bar.contains(r)) << i;
+            for (int j = i + 1; j < 3; ++j) EXPECT_FALSE(r.intersects(window().statusPanel(j)->geometry())) << i << j;
+        }
+        if (c.size == QSize(614, 368)) {
+            EXPECT_EQ(window().statusPanel(0)->width(), 100);
+            EXPECT_EQ(window().statusPanel(1)->width(), 200);
+            EXPECT_GE(window().statusPanel(2)->width(), 50);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // back against its exact solution; Stop in the middle of a longer run and the incomplete
 // results it leaves; a run refused while its job runs elsewhere; the Select Variables
 // dialog; viewers, the manual and the web page that cannot be opened.
+#include "tests/driver/standin.h"
 #include "tests/ui/uitestkit.h"
 
 #include "platform/files.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -399,7 +401,8 @@ TEST_F(RunMenu, SelectVariablesKeepsTheChoiceInListOrderOrNothing)
     EXPECT_TRUE(dialog.ask(names).empty());
 }
 
-// What a screen reader is told each control of the three windows is called.
+// What a screen reader is told each control of the three windows is called; the state
+// label, the status line and the watch toggle read as the texts they show.
 TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
 {
     ui::CompileLogDialog compileLog;
@@ -408,7 +411,7 @@ TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
     const std::vector<QWidget*> controls = {
         compileLog.log(), compileLog.progressBar(), compileLog.okButton(),
         monitor.stopButton(), monitor.closeButton(), monitor.timeEdit(), monitor.iterationEdit(),
-        monitor.errorEdit(), monitor.statusLine(), monitor.stateLabel(), monitor.watchToggle(),
+        monitor.errorEdit(), monitor.watchToggle(),
         monitor.showControlDataButton(), monitor.showCompileListButton(), monitor.watchList(),
         select.list(), select.selectAllButton(), select.clearButton(), select.okButton(), select.cancelButton(),
     };
@@ -417,6 +420,67 @@ TEST_F(RunMenu, EveryControlOfTheRunWindowsHasAName)
         ASSERT_NE(a, nullptr) << w->objectName().toStdString();
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
     }
+    const std::vector<std::pair<QWidget*, QString>> texts = {
+        {monitor.stateLabel(), monitor.stateLabel()->text()},
+        {monitor.statusLine(), monitor.statusLine()->text()},
+        {monitor.watchToggle(), monitor.watchToggle()->text()},
+    };
+    for (const auto& [w, text] : texts) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+        EXPECT_EQ(a->text(QAccessible::Name), text) << w->objectName().toStdString();
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << w->objectName().toStdString();
+    }
+}
+
+// The watch list of a problem in x and y with coordinates of every sign and size: each
+// column holds its head and its values whole, the window shows all columns, and the
+// watch list opened after the run shows the values the run ended with.
+TEST_F(RunMenu, WatchListHoldsItsHeadsWholeAndShowsTheLastValuesWhenOpenedAfterTheRun)
+{
+    driver::testing::resetStandIn();
+    Document doc;
+    gReset(doc);
+    doc.g.PARMX = 1;
+    doc.g.PARMY = 1;
+    doc.vnam[0] = {"u", "temperature"};
+    doc.nv[0] = 2;
+    doc.GP.resize(6);
+    doc.GP[3].x = -1.5e+10, doc.GP[3].y = -2.5e-10;
+    doc.GP[4].x = 0.0, doc.GP[4].y = 8.8e+88;
+    doc.GP[5].x = 1e-100, doc.GP[5].y = -7.7e+77;
+    ui::ExecutionMonitor monitor(run::SolverBinding(&driver::testing::standInSolver), nullptr, 100000);
+    monitor.begin(doc, home.file("watch.Q$DAT"));
+    ASSERT_TRUE(processUntil([&monitor] { return monitor.closeButton()->isEnabled(); }, 20000));
+    ASSERT_EQ(monitor.stateLabel()->text(), QStringLiteral("Finished"));
+
+    monitor.watchToggle()->click();
+    processEvents();
+    grab(&monitor, "monitor-watch-after-run");
+    QTableWidget* list = monitor.watchList();
+    ASSERT_EQ(list->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(list->item(r, c)->text(), QStringLiteral(" 0.00000E+00")) << r << " " << c;  // the stand-in's
+
+    const QFontMetrics head(list->horizontalHeader()->font());
+    const QFontMetrics cells(list->font());
+    const int headMargin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list);
+    const int cellMargin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral(" 0.00E+00, 8.80E+88"));
+    for (int c = 0; c <= 3; ++c) {
+        const QString caption = list->horizontalHeaderItem(c)->text();
+        EXPECT_GE(list->columnWidth(c), head.horizontalAdvance(caption) + headMargin) << caption.toStdString();
+    }
+    EXPECT_GE(list->columnWidth(0), cells.horizontalAdvance(QStringLiteral("temperature")) + cellMargin);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_GE(list->columnWidth(c), cells.horizontalAdvance(QStringLiteral("-1.00000E+100")) + cellMargin);
+    // The window is wide enough to show all four columns without scrolling.
+    int columns = 0;
+    for (int c = 0; c <= 3; ++c) columns += list->columnWidth(c);
+    EXPECT_GE(list->viewport()->width(), columns);
+    EXPECT_LE(list->geometry().right(), monitor.watchPanel()->width());
+    monitor.closeButton()->click();
 }
 
 TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)

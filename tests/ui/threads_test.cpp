@@ -83,5 +83,42 @@ TEST(QtMessageSink, AWorkersQuestionGetsItsDefaultAnswerAndItsTextIsShownLater)
     EXPECT_EQ(shownText, QStringLiteral("Go on?"));
 }
 
+// A window manager puts the caption into the title bar beside its icon and buttons; a
+// box as narrow as its text ("wrong point!") left it no room and showed "...".
+TEST(QtMessageSink, ABoxLeavesTheTitleBarRoomForItsCaption)
+{
+    ensureApplication();
+    ui::QtMessageSink sink;
+    const struct {
+        const char* text;
+        const char* caption;
+        bool question;
+        const char* shownCaption;
+    } boxes[] = {
+        {"wrong point!", "", false, "QUAV"},
+        {"You should remesh again, OK?", "Warning", true, "Warning"},
+        {"?", "Symbol definition : a long document name.QVS", false, "Symbol definition : a long document name.QVS"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.text);
+        int width = 0;
+        QString title;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            title = box->windowTitle();
+            box->accept();
+        });
+        if (b.question) sink.ask(b.text, b.caption, Buttons::YesNo, Answer::No);
+        else sink.message(b.text, b.caption);
+        EXPECT_EQ(title, QString::fromLatin1(b.shownCaption));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        // The icon and three buttons of a title bar take about a hundred pixels.
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 100);
+    }
+}
+
 }  // namespace
 }  // namespace quav::testing

@@ -1,6 +1,7 @@
 // The windows the menus open besides the document dialogs: Preference, the About box, the
 // clipboard viewer, the update check against a web server of the test's own on the
 // loopback address, the Nuvex hand-off, and the graph axis and colour-scale dialogs.
+#include "tests/ui/loopbackserver.h"
 #include "tests/ui/uitestkit.h"
 
 #include "platform/settings.h"
@@ -21,8 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,42 +29,6 @@ namespace quav::testing {
 namespace {
 
 using ToolWindows = UiTest;
-
-// A web server on the loopback address that answers every GET with one page and
-// remembers the paths asked for.
-class LoopbackServer : public QTcpServer {
-public:
-    explicit LoopbackServer(QByteArray page, int status = 200) : page_(std::move(page)), status_(status)
-    {
-        if (!listen(QHostAddress::LocalHost, 0)) ADD_FAILURE() << "no loopback port";
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    std::string site() const { return "http://127.0.0.1:" + std::to_string(serverPort()) + "/"; }
-    std::vector<std::string> paths;
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        QByteArray& request = requests_[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n")) return;
-        paths.push_back(request.split(' ').value(1).toStdString());
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/html\r\n" +
-                              "Content-Length: " + QByteArray::number(page_.size()) + "\r\nConnection: close\r\n\r\n" +
-                              page_;
-        socket->write(response);
-        socket->disconnectFromHost();
-        requests_.erase(socket);
-    }
-    QByteArray page_;
-    int status_;
-    std::map<QTcpSocket*, QByteArray> requests_;
-};
 
 const QByteArray kArchive = "<html><body><ul>\n"
                             "<li><a href=\"Resources/QUAV2_Setup_99999_99999.zip\">old systems</a></li>\n"

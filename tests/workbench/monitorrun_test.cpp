@@ -224,6 +224,24 @@ TEST_F(MonitorRunTest, WatchCellsAreReadOnlyWhileTheWatchListShows)
     EXPECT_EQ(run.screen().cells[1], (std::array<std::string, 3>{" 1.00000E+00", " 1.00000E+00", " 1.00000E+00"}));
 }
 
+TEST_F(MonitorRunTest, AWatchListOpenedAfterTheEndShowsTheValuesTheRunEndedWith)
+{
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
+    finish();
+    EXPECT_EQ(run.screen().cells[0], (std::array<std::string, 3>{"-", "-", "-"})) << "hidden during the run";
+    run.setWatching(true);
+    EXPECT_EQ(run.screen().cells[0], (std::array<std::string, 3>{" 0.00000E+00", " 2.00000E+01", " 4.00000E+01"}));
+    EXPECT_EQ(run.screen().cells[1], (std::array<std::string, 3>{" 1.00000E+00", " 2.10000E+01", " 4.10000E+01"}));
+
+    // A refused run has no values to show: the cells stay as the show laid them out.
+    run.setWatching(false);
+    auto elsewhere = platform::RunEvent::create(run::runEventName(job));
+    ASSERT_NE(elsewhere, nullptr);
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::AlreadyRunning);
+    run.setWatching(true);
+    EXPECT_EQ(run.screen().cells[1], (std::array<std::string, 3>{"-", "-", "-"}));
+}
+
 TEST_F(MonitorRunTest, StopEndsTheRunWithTheStopNotice)
 {
     script.waitForStop = true;

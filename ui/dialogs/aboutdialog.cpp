@@ -1,6 +1,7 @@
 #include "ui/dialogs/aboutdialog.h"
 
 #include "platform/version.h"
+#include "ui/dialogs/dialogframe.h"
 #include "workbench/aboutbox.h"
 
 #include <QLabel>
@@ -62,8 +63,7 @@ QLabel* versionLabel(QWidget* parent, int top)
 }  // namespace
 
 AboutDialog::AboutDialog(std::string programPath, std::string solverPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSystemMenuDialogFlags),
       programPath_(std::move(programPath)), solverPath_(std::move(solverPath))
 {
     setObjectName(QStringLiteral("Form10"));
@@ -73,12 +73,14 @@ AboutDialog::AboutDialog(std::string programPath, std::string solverPath, QWidge
     image->setAccessibleName(QStringLiteral("QUAV"));
     image->setPixmap(aboutPicture());
     image->setGeometry(0, 0, kWidth, kHeight);
+    // The version labels have no accessible name of their own: a screen reader reads
+    // the versions they show.
     Label1 = versionLabel(this, 290);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Version"));
+    Label1->setAccessibleDescription(QStringLiteral("Version"));
     Label2 = versionLabel(this, 325);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(QStringLiteral("Solver Version"));
+    Label2->setAccessibleDescription(QStringLiteral("Solver Version"));
     setFixedSize(kWidth, kHeight);
 }
 

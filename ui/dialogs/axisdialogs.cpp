@@ -1,6 +1,7 @@
 #include "ui/dialogs/axisdialogs.h"
 
 #include "common/messagesink.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -66,7 +67,7 @@ void PreviewBox::paintEvent(QPaintEvent*)
     if (paint_) paint_(p);
 }
 
-AxisDialog::AxisDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+AxisDialog::AxisDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Form12"));
@@ -192,7 +193,7 @@ void AxisDialog::ok()
 }
 
 ColourScaleDialog::ColourScaleDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form16"));
     setWindowTitle(QStringLiteral("Form16"));

@@ -26,7 +26,7 @@ ClipboardViewer::ClipboardViewer(TextClipboard& clipboard, QWidget* parent)
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1 = new QLabel;
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Clipboard text"));
+    Label1->setAccessibleDescription(QStringLiteral("Clipboard text"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);

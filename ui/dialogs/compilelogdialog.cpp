@@ -1,5 +1,6 @@
 #include "ui/dialogs/compilelogdialog.h"
 
+#include "ui/dialogs/dialogframe.h"
 #include "workbench/runcommands.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,7 @@
 namespace quav::ui {
 
 CompileLogDialog::CompileLogDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), forwarder_(this, *this)
+    : QDialog(parent, kFixedDialogFlags), forwarder_(this, *this)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Compile Log"));

@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -49,7 +50,7 @@ QString text(const std::string& s)
 }  // namespace
 
 ControlDataDialog::ControlDataDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form4"));
     auto* outer = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "document/workfiles.h"
 #include "platform/files.h"
 #include "platform/launch.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -11,8 +12,11 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quav::ui {
 
@@ -23,6 +27,7 @@ constexpr int kHeight = 184;
 constexpr int kWatchGrowth = 300;
 constexpr int kNameColumn = 90;
 constexpr int kLocationColumn = 130;
+constexpr int kListMargin = 6;  // between the watch list and the window's sides
 
 QLineEdit* labelledEdit(QWidget* parent, const char* caption, int x, int width)
 {
@@ -42,7 +47,7 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, int kpmem)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent, kFixedDialogFlags),
       viewer_([](const std::string& path) { return platform::openTextViewer(path); }),
       run_(
           std::move(solver),
@@ -67,9 +72,11 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     CloseButton->setGeometry(410, 62, 84, 28);
     CloseButton->setDefault(true);
 
+    // The state label, the status line and the watch toggle are read by the texts they
+    // show ("Finished", the counts, "+"); their roles are descriptions.
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("Label1"));
-    StateLabel->setAccessibleName(QStringLiteral("State"));
+    StateLabel->setAccessibleDescription(QStringLiteral("State"));
     StateLabel->setGeometry(12, 66, 300, 20);
     QPalette red = StateLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -77,7 +84,7 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StaticText1"));
-    StatusLine->setAccessibleName(QStringLiteral("Status"));
+    StatusLine->setAccessibleDescription(QStringLiteral("Status"));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusLine->setGeometry(12, 104, 482, 24);
 
@@ -86,7 +93,7 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     WatchToggle = new QToolButton(this);
     WatchToggle->setObjectName(QStringLiteral("SpeedButton2"));
     WatchToggle->setText(QStringLiteral("+"));
-    WatchToggle->setAccessibleName(QStringLiteral("watch"));
+    WatchToggle->setAccessibleDescription(QStringLiteral("watch"));
     WatchToggle->setAutoRaise(true);
     WatchToggle->setGeometry(56, 148, 24, 24);
     watch->setBuddy(WatchToggle);
@@ -100,7 +107,8 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     });
     connect(ShowCompileList, &QPushButton::clicked, this, [this] { showInViewer(compileListPath_, viewer_); });
     run_.changed = [this] { refresh(); };
-    setFixedSize(kWidth, kHeight);
+    width_ = kWidth;
+    setFixedSize(width_, kHeight);
 }
 
 void ExecutionMonitor::buildWatchPanel()
@@ -122,7 +130,7 @@ void ExecutionMonitor::buildWatchPanel()
     WatchList = new QTableWidget(0, 4, WatchPanel);
     WatchList->setObjectName(QStringLiteral("ListView1"));
     WatchList->setAccessibleName(QStringLiteral("watch list"));
-    WatchList->setGeometry(6, 38, kWidth - 12, kWatchGrowth - 44);
+    WatchList->setGeometry(kListMargin, 38, kWidth - 2 * kListMargin, kWatchGrowth - 44);
     WatchList->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Location1"),
                                           QStringLiteral("Location2"), QStringLiteral("Location3")});
     WatchList->verticalHeader()->hide();
@@ -139,6 +147,35 @@ void ExecutionMonitor::buildWatchPanel()
 }
 
 ExecutionMonitor::~ExecutionMonitor() { run_.close(); }
+
+void ExecutionMonitor::fitWatchColumns()
+{
+    // Each column as wide as the widest text it will hold, and never narrower than its
+    // design width: its head, the names (column 0) or a value with a three-digit
+    // exponent (the location columns).
+    const QFontMetrics metrics(WatchList->font());
+    const int margin = 2 * (WatchList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, WatchList) + 1);
+    const QHeaderView* head = WatchList->horizontalHeader();
+    int names = 0;
+    for (int r = 0; r < WatchList->rowCount(); ++r)
+        names = std::max(names, metrics.horizontalAdvance(WatchList->item(r, 0)->text()));
+    const int values = metrics.horizontalAdvance(QString::fromStdString(watchCell(-8.88888e+288)));
+    int columns = 0;
+    for (int c = 0; c <= 3; ++c) {
+        const int design = c == 0 ? kNameColumn : kLocationColumn;
+        const int cells = (c == 0 ? names : values) + margin;
+        WatchList->setColumnWidth(c, std::max({design, head->sectionSizeHint(c), cells}));
+        columns += WatchList->columnWidth(c);
+    }
+    // The window widens until the list shows every column whole, with room for its
+    // vertical scroll bar.
+    const int list = columns + 2 * WatchList->frameWidth() +
+                     WatchList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, WatchList);
+    width_ = std::max(kWidth, list + 2 * kListMargin);
+    WatchPanel->setGeometry(0, kHeight, width_, kWatchGrowth);
+    WatchList->setGeometry(kListMargin, 38, width_ - 2 * kListMargin, kWatchGrowth - 44);
+    setFixedSize(width_, height());
+}
 
 void ExecutionMonitor::setShowControlData(std::function<void()> show)
 {
@@ -159,6 +196,7 @@ MonitorRun::Start ExecutionMonitor::prepare(const Document& doc, const std::stri
         for (int c = 1; c <= 3; ++c) WatchList->setItem(r, c, new QTableWidgetItem(QStringLiteral("-")));
     }
     for (int c = 1; c <= 3; ++c) WatchList->horizontalHeaderItem(c)->setText(qstr(layout.columns[size_t(c - 1)]));
+    fitWatchColumns();
     compileListPath_ = workFilePath(doc, ".Q$SYM");
     ShowCompileList->setEnabled(platform::fileExists(compileListPath_));
     refresh();
@@ -202,10 +240,11 @@ void ExecutionMonitor::refresh()
 void ExecutionMonitor::toggleWatch()
 {
     const bool show = WatchToggle->text() == QStringLiteral("+");
-    setFixedSize(kWidth, kHeight + (show ? kWatchGrowth : 0));
+    setFixedSize(width_, kHeight + (show ? kWatchGrowth : 0));
     WatchPanel->setVisible(show);
     WatchToggle->setText(show ? QStringLiteral("-") : QStringLiteral("+"));
     run_.setWatching(show);
+    refresh();  // after the end of a run the cells show its last values at once
 }
 
 void ExecutionMonitor::closeRun()

@@ -78,6 +78,7 @@ private:
     void toggleWatch();   // "+" / "-"
     void closeRun();      // Close
     void buildWatchPanel();  // the panel the watch toggle shows, hidden
+    void fitWatchColumns();  // the watch list's columns to the texts they hold
 
     QPushButton* Stop = nullptr;
     QPushButton* CloseButton = nullptr;
@@ -96,6 +97,7 @@ private:
     LaunchFunction viewer_;
     std::string compileListPath_;
     bool endShown_ = false;
+    int width_ = 0;  // the window's width: the design width, or wider for the watch list
     MonitorRun run_;  // last: its threads end before the controls go
 };
 

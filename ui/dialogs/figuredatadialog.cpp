@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QHBoxLayout>
 
@@ -10,7 +11,7 @@
 namespace quav::ui {
 
 FigureDataDialog::FigureDataDialog(QWidget* parent, const QString& objectName, const QString& title)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(objectName);
     setWindowTitle(title);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/findregiondialog.h"
 
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@
 namespace quav::ui {
 
 FindRegionDialog::FindRegionDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form21"));
     setWindowTitle(QStringLiteral("Find region"));

@@ -1,6 +1,7 @@
 #include "ui/dialogs/findreplacedialog.h"
 
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/fixedfont.h"
 
 #include <QCheckBox>
@@ -29,7 +30,7 @@ QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, QWidge
 }  // namespace
 
 FindReplaceDialog::FindReplaceDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form20"));
     auto* grid = new QGridLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/meshdialog.h"
 
 #include "mesh/meshjob.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/progressforwarder.h"
 
 #include <QCloseEvent>
@@ -11,7 +12,7 @@
 
 namespace quav::ui {
 
-MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form17"));
     setWindowTitle(QStringLiteral("Generate mesh"));
@@ -20,7 +21,7 @@ MeshDialog::MeshDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     setFont(small);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Phase"));
+    Label1->setAccessibleDescription(QStringLiteral("Phase"));
     Label1->setGeometry(8, 8, 369, 17);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -1,6 +1,7 @@
 #include "ui/dialogs/preferencedialog.h"
 
 #include "common/messagesink.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,7 +37,7 @@ ScriptFont fromQFont(const QFont& font)
 PreferenceDialog::PreferenceDialog(const std::string& settingsPath, StoredSettings& memory, FontDialog& fonts,
                                    std::function<ScriptFont()> shownFont,
                                    std::function<void(const ScriptFont&)> applyFont, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), settingsPath_(settingsPath),
+    : QDialog(parent, kFixedDialogFlags), settingsPath_(settingsPath),
       memory_(memory), fonts_(fonts), shownFont_(std::move(shownFont)), applyFont_(std::move(applyFont))
 {
     setObjectName(QStringLiteral("Form23"));

@@ -1,6 +1,7 @@
 #include "ui/dialogs/printdialog.h"
 
 #include "common/messagesink.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ namespace quav::ui {
 
 PrintDialog::PrintDialog(const Document& doc, PrintTarget& printer, std::function<int()> versionNumber,
                          QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), doc_(doc), printer_(printer),
+    : QDialog(parent, kFixedDialogFlags), doc_(doc), printer_(printer),
       versionNumber_(std::move(versionNumber))
 {
     setObjectName(QStringLiteral("Form27"));

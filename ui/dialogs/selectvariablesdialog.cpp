@@ -1,5 +1,6 @@
 #include "ui/dialogs/selectvariablesdialog.h"
 
+#include "ui/dialogs/dialogframe.h"
 #include "workbench/runcommands.h"
 
 #include <QFontDatabase>
@@ -11,7 +12,7 @@
 namespace quav::ui {
 
 SelectVariablesDialog::SelectVariablesDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("Select Variables"));

@@ -1,5 +1,6 @@
 #include "ui/dialogs/symboldialog.h"
 
+#include "ui/dialogs/dialogframe.h"
 #include "ui/fixedfont.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ void SymbolList::paintEvent(QPaintEvent* e)
 }
 
 SymbolDialog::SymbolDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form2"));
     auto* outer = new QHBoxLayout(this);
@@ -134,7 +135,7 @@ SymbolDialog::SymbolDialog(QWidget* parent)
         list->setFocusPolicy(Qt::ClickFocus);
         list->installEventFilter(this);
         auto* count = new QLabel(QStringLiteral("0"), this);
-        count->setAccessibleName(label + QStringLiteral(" count"));
+        count->setAccessibleDescription(label + QStringLiteral(" count"));
         count->setAlignment(Qt::AlignRight);
         grid->addWidget(caption, 0, c);
         grid->addWidget(edit, 1, c);

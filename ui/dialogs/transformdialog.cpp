@@ -1,6 +1,7 @@
 #include "ui/dialogs/transformdialog.h"
 
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@
 namespace quav::ui {
 
 TransformDialog::TransformDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form19"));
     auto* outer = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "platform/ansi.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/pagereader.h"
 #include "workbench/updatecheck.h"
 
@@ -24,7 +25,6 @@ QToolButton* flatButton(const QString& caption, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setText(caption);
-    b->setAccessibleName(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumHeight(28);
     return b;
@@ -81,8 +81,7 @@ void ReleaseNoteDialog::hideEvent(QHideEvent* e)
 
 UpdateDialog::UpdateDialog(std::string site, std::function<int()> programNumber, std::function<int()> solverNumber,
                            UrlOpener openUrl, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSystemMenuDialogFlags),
       site_(std::move(site)), programNumber_(std::move(programNumber)), solverNumber_(std::move(solverNumber)),
       openUrl_(std::move(openUrl)), reader_(new PageReader(this))
 {
@@ -90,12 +89,13 @@ UpdateDialog::UpdateDialog(std::string site, std::function<int()> programNumber,
     setWindowTitle(QStringLiteral("QUAV Update information"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 10);
+    // The version lines are read by the texts they show; their roles are descriptions.
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Current version"));
+    Label1->setAccessibleDescription(QStringLiteral("Current version"));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(QStringLiteral("Latest available version"));
+    Label2->setAccessibleDescription(QStringLiteral("Latest available version"));
     column->addWidget(Label1);
     column->addWidget(Label2);
     column->addSpacing(8);
@@ -148,7 +148,6 @@ void UpdateDialog::startCheck()
     Label1->clear();
     Label2->clear();
     SpeedButton1->setText(QStringLiteral("Checking update..."));
-    SpeedButton1->setAccessibleName(SpeedButton1->text());
     SpeedButton1->setEnabled(false);
     reader_->get(siteUrl(site_, kArchivePage), [this](std::optional<QByteArray> page) {
         pageRead(page ? std::optional<std::string>(page->toStdString()) : std::nullopt);
@@ -164,7 +163,6 @@ void UpdateDialog::pageRead(const std::optional<std::string>& page)
     Label1->setText(qstr(view.currentLabel));
     Label2->setText(qstr(view.latestLabel));
     SpeedButton1->setText(qstr(view.buttonCaption));
-    SpeedButton1->setAccessibleName(SpeedButton1->text());
     SpeedButton1->setEnabled(view.downloadEnabled);
     unsetCursor();
     if (!view.message.empty()) messageSink().message(view.message);
