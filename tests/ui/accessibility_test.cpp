@@ -244,8 +244,7 @@ TEST_F(Accessibility, NoLabelOfAnyWindowHidesItsText)
 {
     ASSERT_TRUE(start(writeDoc("doc.QVS", "1")));
     std::vector<QWidget*> windows{&window()};
-    for (QDialog* d : window().findChildren<QDialog*>())
-        if (d->objectName() != QStringLiteral("Form7")) windows.push_back(d);  // the input data dialog: its own test
+    for (QDialog* d : window().findChildren<QDialog*>()) windows.push_back(d);
     EXPECT_GT(windows.size(), 15u);
     int labels = 0;
     for (QWidget* w : windows) {

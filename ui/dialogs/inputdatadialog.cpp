@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "ui/dialogs/dialogbuttons.h"
+#include "ui/dialogs/dialogframe.h"
 #include "ui/dialogs/valuegrid.h"
 #include "ui/fixedfont.h"
 
@@ -23,7 +24,7 @@ constexpr int kWidth = 440;
 }  // namespace
 
 InputDataDialog::InputDataDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("Form7"));
     auto* outer = new QVBoxLayout(this);
