@@ -7,6 +7,7 @@
 #include "ui/qtfontdialog.h"
 #include "ui/qtprinting.h"
 #include "ui/scriptedit.h"
+#include "ui/textviewerwindow.h"
 #include "workbench/menutable.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
       printTarget_(parts.printTarget != nullptr ? parts.printTarget : ownPrintTarget_.get()),
       openUrl_(parts.openUrl ? std::move(parts.openUrl)
                              : [](const std::string& url) { return platform::openWithDesktop(url); }),
+      textViewer_(parts.textViewer ? std::move(parts.textViewer) : makeQtTextViewer(this)),
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),
       documentCommands_(wb, *parts.fileDialogs)
 {
