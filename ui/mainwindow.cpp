@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quav::ui {
 
@@ -45,6 +47,30 @@ std::vector<std::string> localFiles(const QMimeData* data)
 }
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Runs `call` whenever `target` receives an event of `type`; goes with `target`.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, QEvent::Type type, std::function<void()> call)
+        : QObject(target), type_(type), call_(std::move(call))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == type_) call_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> call_;
+};
+
+void onEvent(QObject* target, QEvent::Type type, std::function<void()> call)
+{
+    new EventHook(target, type, std::move(call));
+}
 
 // Image1: the program's name band at the left of the top panel.
 QPixmap bandPicture()
@@ -324,12 +350,22 @@ void MainWindow::formShow()
     wb_.settings = readStoredSettings(wb_.settingsPath);
     const StoredSettings& s = wb_.settings;
 
-    const QScreen* screen = this->screen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const WindowPlan plan = placeWindow(s.startmode, s.placement, {area.x(), area.y(), area.width(), area.height()});
+    const auto rectOf = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const ScreenRect area = primary != nullptr ? rectOf(primary->availableGeometry()) : ScreenRect{0, 0, 1024, 768};
+    std::vector<ScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rectOf(screen->availableGeometry()));
+    const WindowPlan plan = placeWindow(s.startmode, s.placement, area, screens);
     if (!plan.keepDesign) {
-        move(plan.rect.left, plan.rect.top);
-        resize(plan.rect.width, plan.rect.height);
+        placeOuter(plan.rect);
+        plannedOuter_ = plan.rect;
+        if (QWindow* w = windowHandle()) {
+            onEvent(w, QEvent::Expose, [this, w] {
+                if (!w->isExposed() || !plannedOuter_) return;
+                if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) placeOuter(*plannedOuter_);
+                plannedOuter_.reset();
+            });
+        }
         if (plan.maximised) setWindowState(windowState() | Qt::WindowMaximized);
     }
 
@@ -343,17 +379,30 @@ void MainWindow::formShow()
     selectPage(Page(pageSelector_->currentIndex()));
 }
 
+FrameMargins MainWindow::frameMargins() const
+{
+    const QWindow* w = windowHandle();
+    if (w == nullptr) return {};
+    const QMargins m = w->frameMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+void MainWindow::placeOuter(const ScreenRect& outer)
+{
+    const ScreenRect client = clientRectOf(outer, frameMargins());
+    const QRect wanted(client.left, client.top, client.width, client.height);
+    if (geometry() != wanted) setGeometry(wanted);
+}
+
 WindowPlacement MainWindow::placement() const
 {
     const Qt::WindowStates states = windowState();
     const bool minimised = states & Qt::WindowMinimized;
     const bool maximised = states & Qt::WindowMaximized;
-    QRect r(frameGeometry().topLeft(), size());
-    if ((minimised || maximised) && normalGeometry().isValid()) {
-        // The normal geometry is the client area's; the stored position is the frame's.
-        r = normalGeometry().translated(frameGeometry().topLeft() - geometry().topLeft());
-    }
-    return {storedWindowState(minimised, maximised), r.x(), r.y(), r.width(), r.height()};
+    QRect client = geometry();
+    if ((minimised || maximised) && normalGeometry().isValid()) client = normalGeometry();
+    const ScreenRect r = outerRectOf({client.x(), client.y(), client.width(), client.height()}, frameMargins());
+    return {storedWindowState(minimised, maximised), r.left, r.top, r.width, r.height};
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -136,6 +136,8 @@ private:
     bool isMenuShortcut(QKeyCombination key) const;
     void formShow();
     void dropFiles(const std::vector<std::string>& files);
+    FrameMargins frameMargins() const;
+    void placeOuter(const ScreenRect& outer);
     WindowPlacement placement() const;
 
     Workbench& wb_;
@@ -166,6 +168,10 @@ private:
     std::vector<std::function<void()>> refreshHooks_;
     bool shown_ = false;
     bool closing_ = false;
+    // The outer rectangle formShow placed the window at, until the window is first
+    // exposed: the window manager frames it only after it was placed, and the window
+    // is then placed again inside the frame it got.
+    std::optional<ScreenRect> plannedOuter_;
 };
 
 }  // namespace quav::ui

@@ -208,8 +208,7 @@ TEST_F(MainWindowTest, PlacementAndFontSurviveARestartAndAMinimisedWindowComesBa
     ASSERT_TRUE(store.save());
 
     ASSERT_TRUE(start(std::nullopt));
-    EXPECT_EQ(window().pos(), QPoint(193, 116));  // the default rectangle
-    EXPECT_EQ(window().size(), QSize(600, 400));
+    EXPECT_EQ(window().frameGeometry(), QRect(193, 116, 600, 400));  // the default rectangle, frame included
     EXPECT_EQ(window().scriptFont().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(window().scriptFont().pointSize(), 15);
     EXPECT_TRUE(window().scriptFont().italic());
@@ -218,14 +217,15 @@ TEST_F(MainWindowTest, PlacementAndFontSurviveARestartAndAMinimisedWindowComesBa
     window().move(40, 50);
     window().resize(500, 300);
     processEvents();
+    const QRect left = window().frameGeometry();
     window().setWindowState(Qt::WindowMinimized);
     processEvents();
     ASSERT_TRUE(window().close());
 
     ASSERT_TRUE(restart(std::nullopt));
     EXPECT_FALSE(window().windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(window().frameGeometry(), left);
     EXPECT_EQ(window().size(), QSize(500, 300));
-    EXPECT_EQ(window().pos(), QPoint(40, 50));
     EXPECT_EQ(window().scriptFont().family(), QStringLiteral("DejaVu Serif"));
 }
 
@@ -238,8 +238,8 @@ TEST_F(MainWindowTest, AStartModeOfSmallCentresTheWindowInTheWorkArea)
     ASSERT_TRUE(store.save());
     ASSERT_TRUE(start(std::nullopt));
     const QRect area = window().screen()->availableGeometry();
-    EXPECT_EQ(window().size(), QSize(560, 390));
-    EXPECT_EQ(window().pos(), QPoint(area.x() + (area.width() - 560) / 2, area.y() + (area.height() - 390) / 2));
+    EXPECT_EQ(window().frameGeometry(),
+              QRect(area.x() + (area.width() - 560) / 2, area.y() + (area.height() - 390) / 2, 560, 390));
     EXPECT_EQ(window().scriptFont().pixelSize(), 13);  // no stored font: the design font
 }
 
