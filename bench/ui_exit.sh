@@ -12,48 +12,33 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-15}
-wm=${3:-}
+wm=openbox
+[ "${3:-}" = --no-wm ] && wm=none
 ./scripts/deps.sh xvfb xdotool openbox x11-utils >/dev/null
+source scripts/xdisplay.sh
 quav="$PWD/$build/bin/quav"
 work=$(mktemp -d)
-f=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$f" >/dev/null 2>&1 &
-xpid=$!
-wmpid=""
-cleanup() { [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null; kill "$xpid" 2>/dev/null; rm -rf "$work" "$f"; }
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$f" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$f")"
-if [ "$wm" != --no-wm ]; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 1; fi
-mkdir -m 700 "$work/run"
+trap 'stopDisplay; rm -rf "$work"' EXIT
+startDisplay "$wm"
 cp examples/heat1d.QVS "$work/heat1d.QVS"
 times=()
 for i in $(seq "$runs"); do
-  HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
-    "$quav" "$work/heat1d.QVS" >/dev/null 2>&1 &
-  pid=$!
-  w=""
-  for _ in $(seq 200); do
-    w=$(xdotool search --pid $pid --onlyvisible --name . 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    sleep 0.05
-  done
+  startQuav "$work" "$work/heat1d.QVS"
   sleep 0.5
   rm -f "$work/unmapped"
   # EPOCHREALTIME is read without starting a process.
-  (xev -id "$w" -event structure 2>/dev/null | while read -r line; do
+  (xev -id "$quavWindow" -event structure 2>/dev/null | while read -r line; do
      case $line in UnmapNotify*|DestroyNotify*) echo "$EPOCHREALTIME" > "$work/unmapped"; break ;; esac
    done) &
   watcher=$!
   sleep 0.3
-  xdotool windowfocus --sync "$w"
+  xdotool windowfocus --sync "$quavWindow"
   xdotool key ctrl+q
-  wait $pid
+  wait "$quavPid"
   t1=$EPOCHREALTIME
   for _ in $(seq 100); do [ -s "$work/unmapped" ] && break; sleep 0.05; done
   kill $watcher 2>/dev/null || true
-  t0=$(cat "$work/unmapped")
-  ms=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%d", (b - a) * 1000 }')
+  ms=$(awk -v a="$(cat "$work/unmapped")" -v b="$t1" 'BEGIN { printf "%d", (b - a) * 1000 }')
   times+=("$ms")
   echo "run $i: ${ms} ms"
 done
