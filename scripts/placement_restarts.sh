@@ -5,6 +5,7 @@
 # window manager's _NET_FRAME_EXTENTS) and after it what the settings store holds. The
 # window must come back exactly where and as large as it was left; on the second start it
 # is moved and resized (to x = -4, partly off the screen's left edge), which must hold too.
+# A last round under openbox starts maximised: the rectangle it is restored to must stay.
 #
 #   scripts/placement_restarts.sh [BUILD_DIR] [SHOT.png]   (default build; a screenshot of
 #                                                        the last start with openbox)
@@ -17,15 +18,20 @@ source scripts/xdisplay.sh
 quav="$PWD/$build/bin/quav"
 trap stopDisplay EXIT
 
-run() {  # run none|openbox
-  local wm=$1 home client frame stored
+run() {  # run none|openbox [maximised]
+  local wm=$1 how=${2:-} home client frame stored
   startDisplay "$wm"
   home=$(mktemp -d)
-  echo "== $wm"
+  echo "== $wm $how"
+  if [ "$how" = maximised ]; then
+    mkdir -p "$home/config/Morva"
+    printf 'StartupWindow=dword:2\nWindowState=dword:2\nWindowLeft=dword:100\nWindowTop=dword:90\nWindowRight=dword:700\nWindowBottom=dword:490\n' \
+      > "$home/config/Morva/QUAV2.conf"
+  fi
   for i in $(seq 10); do
     startQuav "$home"
     sleep 1
-    if [ "$i" = 2 ]; then  # the user moves and resizes it
+    if [ "$i" = 2 ] && [ "$how" != maximised ]; then  # the user moves and resizes it
       xdotool windowsize --sync "$quavWindow" 500 330 windowmove --sync "$quavWindow" -4 60 2>/dev/null || true
       sleep 0.5
     fi
@@ -35,11 +41,11 @@ run() {  # run none|openbox
     frame=$(xprop -id "$quavWindow" _NET_FRAME_EXTENTS | awk -v c="$client" -F'[=,]' '
       { l=$2; r=$3; t=$4; b=$5 } END { split(c, p, /[ ,x]/); if (l == "") { l=r=t=b=0 }
         printf "%d,%d %dx%d", p[1]-l, p[2]-t, p[3]+l+r, p[4]+t+b }')
-    if [ "$i" = 10 ] && [ "$wm" = openbox ] && [ -n "$shot" ]; then import -window root "$shot"; fi
+    if [ "$i" = 10 ] && [ "$wm" = openbox ] && [ -z "$how" ] && [ -n "$shot" ]; then import -window root "$shot"; fi
     xdotool windowfocus --sync "$quavWindow" 2>/dev/null || true
     xdotool key ctrl+q
     wait "$quavPid" || true
-    stored=$(awk -F'[=:]' '/^Window(Left|Top|Right|Bottom)=/{v=$3; if (v > 2147483647) v -= 4294967296; printf "%s=%d ", $1, v}' \
+    stored=$(awk -F'[=:]' '/^Window(State|Left|Top|Right|Bottom)=/{v=$3; if (v > 2147483647) v -= 4294967296; printf "%s=%d ", $1, v}' \
                "$home/config/Morva/QUAV2.conf")
     printf 'start %2d: client %-18s frame %-18s stored %s\n' "$i" "$client" "$frame" "$stored"
   done
@@ -49,3 +55,4 @@ run() {  # run none|openbox
 
 run none
 run openbox
+run openbox maximised

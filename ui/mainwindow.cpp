@@ -360,9 +360,13 @@ void MainWindow::formShow()
         placeOuter(plan.rect);
         plannedOuter_ = plan.rect;
         if (QWindow* w = windowHandle()) {
+            // A window that opens maximised is placed inside its frame when it is first
+            // shown in its normal state.
             onEvent(w, QEvent::Expose, [this, w] {
-                if (!w->isExposed() || !plannedOuter_) return;
-                if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) placeOuter(*plannedOuter_);
+                if (!w->isExposed() || !plannedOuter_ ||
+                    (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                    return;
+                placeOuter(*plannedOuter_);
                 plannedOuter_.reset();
             });
         }
@@ -389,7 +393,8 @@ FrameMargins MainWindow::frameMargins() const
 
 void MainWindow::placeOuter(const ScreenRect& outer)
 {
-    const ScreenRect client = clientRectOf(outer, frameMargins());
+    normalMargins_ = frameMargins();
+    const ScreenRect client = clientRectOf(outer, normalMargins_);
     const QRect wanted(client.left, client.top, client.width, client.height);
     if (geometry() != wanted) setGeometry(wanted);
 }
@@ -400,8 +405,13 @@ WindowPlacement MainWindow::placement() const
     const bool minimised = states & Qt::WindowMinimized;
     const bool maximised = states & Qt::WindowMaximized;
     QRect client = geometry();
-    if ((minimised || maximised) && normalGeometry().isValid()) client = normalGeometry();
-    const ScreenRect r = outerRectOf({client.x(), client.y(), client.width(), client.height()}, frameMargins());
+    FrameMargins margins = frameMargins();
+    if ((minimised || maximised) && normalGeometry().isValid()) {
+        // The frame of a maximised window is not the one its normal geometry was set in.
+        client = normalGeometry();
+        margins = normalMargins_;
+    }
+    const ScreenRect r = outerRectOf({client.x(), client.y(), client.width(), client.height()}, margins);
     return {storedWindowState(minimised, maximised), r.left, r.top, r.width, r.height};
 }
 

@@ -169,9 +169,11 @@ private:
     bool shown_ = false;
     bool closing_ = false;
     // The outer rectangle formShow placed the window at, until the window is first
-    // exposed: the window manager frames it only after it was placed, and the window
-    // is then placed again inside the frame it got.
+    // exposed in its normal state: the window manager frames it only after it was
+    // placed, and the window is then placed again inside the frame it got.
     std::optional<ScreenRect> plannedOuter_;
+    // The frame the normal geometry was last set in (placeOuter).
+    FrameMargins normalMargins_;
 };
 
 }  // namespace quav::ui

@@ -229,6 +229,30 @@ TEST_F(MainWindowTest, PlacementAndFontSurviveARestartAndAMinimisedWindowComesBa
     EXPECT_EQ(window().scriptFont().family(), QStringLiteral("DejaVu Serif"));
 }
 
+TEST_F(MainWindowTest, AMaximisedWindowKeepsTheRectangleItIsRestoredTo)
+{
+    platform::Settings store(home.settingsPath());
+    const struct {
+        const char* name;
+        uint32_t value;
+    } stored[] = {{"StartupWindow", 2}, {"WindowState", 2},   {"WindowLeft", 100},
+                  {"WindowTop", 90},    {"WindowRight", 700}, {"WindowBottom", 490}};
+    for (const auto& v : stored) store.writeDword(v.name, v.value);
+    ASSERT_TRUE(store.save());
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_TRUE(start == 0 ? this->start(std::nullopt) : restart(std::nullopt));
+        EXPECT_TRUE(window().windowState() & Qt::WindowMaximized);
+        ASSERT_TRUE(window().close());
+        platform::Settings read(home.settingsPath());
+        ASSERT_TRUE(read.load());
+        for (const auto& v : stored) EXPECT_EQ(read.readDword(v.name), v.value) << v.name << ", start " << start;
+    }
+    ASSERT_TRUE(restart(std::nullopt));
+    window().showNormal();
+    processUntil([this] { return window().frameGeometry() == QRect(100, 90, 600, 400); });
+    EXPECT_EQ(window().frameGeometry(), QRect(100, 90, 600, 400));
+}
+
 TEST_F(MainWindowTest, AStartModeOfSmallCentresTheWindowInTheWorkArea)
 {
     platform::Settings store(home.settingsPath());
