@@ -7,6 +7,7 @@
 #include "ui/qtfontdialog.h"
 #include "ui/qtprinting.h"
 #include "ui/scriptedit.h"
+#include "ui/textviewerwindow.h"
 #include "workbench/menutable.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -26,6 +28,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quav::ui {
 
@@ -44,6 +47,30 @@ std::vector<std::string> localFiles(const QMimeData* data)
 }
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Runs `call` whenever `target` receives an event of `type`; goes with `target`.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, QEvent::Type type, std::function<void()> call)
+        : QObject(target), type_(type), call_(std::move(call))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == type_) call_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> call_;
+};
+
+void onEvent(QObject* target, QEvent::Type type, std::function<void()> call)
+{
+    new EventHook(target, type, std::move(call));
+}
 
 // Image1: the program's name band at the left of the top panel.
 QPixmap bandPicture()
@@ -94,6 +121,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
       printTarget_(parts.printTarget != nullptr ? parts.printTarget : ownPrintTarget_.get()),
       openUrl_(parts.openUrl ? std::move(parts.openUrl)
                              : [](const std::string& url) { return platform::openWithDesktop(url); }),
+      textViewer_(parts.textViewer ? std::move(parts.textViewer) : makeQtTextViewer(this)),
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),
       documentCommands_(wb, *parts.fileDialogs)
 {
@@ -341,12 +369,26 @@ void MainWindow::formShow()
     wb_.settings = readStoredSettings(wb_.settingsPath);
     const StoredSettings& s = wb_.settings;
 
-    const QScreen* screen = this->screen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const WindowPlan plan = placeWindow(s.startmode, s.placement, {area.x(), area.y(), area.width(), area.height()});
+    const auto rectOf = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const ScreenRect area = primary != nullptr ? rectOf(primary->availableGeometry()) : ScreenRect{0, 0, 1024, 768};
+    std::vector<ScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rectOf(screen->availableGeometry()));
+    const WindowPlan plan = placeWindow(s.startmode, s.placement, area, screens);
     if (!plan.keepDesign) {
-        move(plan.rect.left, plan.rect.top);
-        resize(plan.rect.width, plan.rect.height);
+        placeOuter(plan.rect);
+        plannedOuter_ = plan.rect;
+        if (QWindow* w = windowHandle()) {
+            // A window that opens maximised is placed inside its frame when it is first
+            // shown in its normal state.
+            onEvent(w, QEvent::Expose, [this, w] {
+                if (!w->isExposed() || !plannedOuter_ ||
+                    (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                    return;
+                placeOuter(*plannedOuter_);
+                plannedOuter_.reset();
+            });
+        }
         if (plan.maximised) setWindowState(windowState() | Qt::WindowMaximized);
     }
 
@@ -360,17 +402,36 @@ void MainWindow::formShow()
     selectPage(Page(pageSelector_->currentIndex()));
 }
 
+FrameMargins MainWindow::frameMargins() const
+{
+    const QWindow* w = windowHandle();
+    if (w == nullptr) return {};
+    const QMargins m = w->frameMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+void MainWindow::placeOuter(const ScreenRect& outer)
+{
+    normalMargins_ = frameMargins();
+    const ScreenRect client = clientRectOf(outer, normalMargins_);
+    const QRect wanted(client.left, client.top, client.width, client.height);
+    if (geometry() != wanted) setGeometry(wanted);
+}
+
 WindowPlacement MainWindow::placement() const
 {
     const Qt::WindowStates states = windowState();
     const bool minimised = states & Qt::WindowMinimized;
     const bool maximised = states & Qt::WindowMaximized;
-    QRect r(frameGeometry().topLeft(), size());
+    QRect client = geometry();
+    FrameMargins margins = frameMargins();
     if ((minimised || maximised) && normalGeometry().isValid()) {
-        // The normal geometry is the client area's; the stored position is the frame's.
-        r = normalGeometry().translated(frameGeometry().topLeft() - geometry().topLeft());
+        // The frame of a maximised window is not the one its normal geometry was set in.
+        client = normalGeometry();
+        margins = normalMargins_;
     }
-    return {storedWindowState(minimised, maximised), r.x(), r.y(), r.width(), r.height()};
+    const ScreenRect r = outerRectOf({client.x(), client.y(), client.width(), client.height()}, margins);
+    return {storedWindowState(minimised, maximised), r.left, r.top, r.width, r.height};
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

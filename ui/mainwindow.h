@@ -23,6 +23,7 @@
 #include "workbench/nuvexfile.h"
 #include "workbench/preferences.h"
 #include "workbench/projectlisting.h"
+#include "workbench/runcommands.h"
 #include "workbench/scriptediting.h"
 #include "workbench/workbench.h"
 
@@ -61,6 +62,9 @@ struct MainWindowParts {
     PrintTarget* printTarget = nullptr;  // not owned; nullptr: the platform's printer
     // Hands a web address to the user's browser; 0 when it started. Empty: the desktop's opener.
     std::function<int(const std::string& url)> openUrl;
+    // Shows a list or result text. Empty: $VISUAL, the desktop's application for text
+    // files, else the program's own viewer window (ui/textviewerwindow.h).
+    LaunchFunction textViewer;
 };
 
 class MainWindow : public QMainWindow {
@@ -85,6 +89,7 @@ public:
     FontDialog& fontDialog() { return *fontDialog_; }
     PrintTarget& printTarget() { return *printTarget_; }
     const std::function<int(const std::string&)>& urlOpener() const { return openUrl_; }
+    const LaunchFunction& textViewer() const { return textViewer_; }
 
     // The action of a command, submenu or separator entry of the main menu by its name;
     // nullptr for an unknown name.
@@ -131,6 +136,8 @@ private:
     bool isMenuShortcut(QKeyCombination key) const;
     void formShow();
     void dropFiles(const std::vector<std::string>& files);
+    FrameMargins frameMargins() const;
+    void placeOuter(const ScreenRect& outer);
     WindowPlacement placement() const;
 
     Workbench& wb_;
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<PrintTarget> ownPrintTarget_;
     PrintTarget* printTarget_;
     std::function<int(const std::string&)> openUrl_;
+    LaunchFunction textViewer_;
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;
     run::SolverBinding solver_{nullptr};
@@ -160,6 +168,12 @@ private:
     std::vector<std::function<void()>> refreshHooks_;
     bool shown_ = false;
     bool closing_ = false;
+    // The outer rectangle formShow placed the window at, until the window is first
+    // exposed in its normal state: the window manager frames it only after it was
+    // placed, and the window is then placed again inside the frame it got.
+    std::optional<ScreenRect> plannedOuter_;
+    // The frame the normal geometry was last set in (placeOuter).
+    FrameMargins normalMargins_;
 };
 
 }  // namespace quav::ui

@@ -1,16 +1,38 @@
 #include "ui/qtprinting.h"
 
+#include "ui/dialogs/pagesetupdialog.h"
 #include "ui/qtcanvas.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPageSetupDialog>
+#include <QPrinterInfo>
 
 namespace quav::ui {
 
 namespace {
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The papers of a destination: a printer's own, its default first; for the PDF file (or a
+// printer that names none) the common sizes, A4 first.
+QList<QPageSize> papersOf(const std::string& printer)
+{
+    QList<QPageSize> papers;
+    if (!printer.empty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer));
+        papers = info.supportedPageSizes();
+        if (const QPageSize first = info.defaultPageSize(); first.isValid()) {
+            papers.removeAll(first);
+            papers.prepend(first);
+        }
+    }
+    if (papers.isEmpty()) {
+        for (const QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::Letter, QPageSize::A3, QPageSize::A5,
+                                               QPageSize::Legal, QPageSize::B5, QPageSize::Executive})
+            papers.push_back(QPageSize(id));
+    }
+    return papers;
+}
 
 }  // namespace
 
@@ -32,7 +54,9 @@ bool QtListingPrinter::beginPage(std::string& why)
 {
     if (!painter_.isActive()) {
         if (!painter_.begin(&printer_)) {
-            why = "No printer is available.";
+            why = printer_.outputFormat() == QPrinter::PdfFormat
+                      ? "Unable to write " + printer_.outputFileName().toStdString()
+                      : std::string("No printer is available.");
             return false;
         }
         painter_.setFont(font_);
@@ -73,17 +97,48 @@ void QtListingPrinter::draw(const std::function<void(Canvas&)>& paint)
     painter_.restore();
 }
 
-QtPrintTarget::QtPrintTarget(QWidget* parent) : parent_(parent), printer_(QPrinter::HighResolution)
+QtPrintTarget::QtPrintTarget(QWidget* parent) : parent_(parent) {}
+
+QPrinter& QtPrintTarget::printer()
 {
-    printer_.setResolution(kResolution);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setResolution(kResolution);
+    }
+    return *printer_;
 }
 
-void QtPrintTarget::pageSetup()
+void QtPrintTarget::pageSetup(const Document& doc)
 {
-    QPageSetupDialog dialog(&printer_, parent_);
-    dialog.exec();
+    std::vector<std::string> printers;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) printers.push_back(name.toStdString());
+    const PrinterSetup initial =
+        initialPrinterSetup(setup_, printers, QPrinterInfo::defaultPrinterName().toStdString(), pdfFileProposal(doc));
+    PageSetupDialog dialog(papersOf, parent_);
+    if (const std::optional<PrinterSetup> chosen = dialog.ask(initial, printers)) apply(*chosen);
 }
 
-std::unique_ptr<ListingPrinter> QtPrintTarget::openPrinter() { return std::make_unique<QtListingPrinter>(printer_); }
+void QtPrintTarget::apply(const PrinterSetup& setup)
+{
+    QPrinter& p = printer();
+    if (setup.printer.empty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(setup.pdfFile));
+    } else {
+        p.setOutputFileName({});
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(QString::fromStdString(setup.printer));
+    }
+    for (int id = 0; id <= int(QPageSize::LastPageSize) && !setup.paper.empty(); ++id) {
+        if (QPageSize::key(QPageSize::PageSizeId(id)) == QString::fromStdString(setup.paper)) {
+            p.setPageSize(QPageSize(QPageSize::PageSizeId(id)));
+            break;
+        }
+    }
+    p.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    setup_ = setup;
+}
+
+std::unique_ptr<ListingPrinter> QtPrintTarget::openPrinter() { return std::make_unique<QtListingPrinter>(printer()); }
 
 }  // namespace quav::ui

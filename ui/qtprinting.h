@@ -1,16 +1,20 @@
 // Printing the project listing with Qt's printer: the listing's printer over a QPrinter
 // and the print target of the main window (its printer, kept between listings, and the
-// platform's page set-up dialog).
+// printer set-up dialog, which chooses a printer of the print server or a PDF file).
 //
 // A listing is one print job whose pages follow one another (a new page is begun on the
 // same painter), so a PDF printer gets one file with every page.
 #pragma once
 
+#include "workbench/printersetup.h"
 #include "workbench/projectlisting.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -46,14 +50,25 @@ public:
     explicit QtPrintTarget(QWidget* parent = nullptr);
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    void pageSetup() override;
+    // The printer set-up dialog (ui/dialogs/pagesetupdialog.h) over the print server's
+    // printers and a PDF file proposed for `doc`; its OK sets the printer (apply).
+    void pageSetup(const Document& doc) override;
     std::unique_ptr<ListingPrinter> openPrinter() override;
 
-    QPrinter& printer() { return printer_; }
+    // Sets the printer to `setup`: the named printer, or PDF output into its file; the
+    // paper by its name (a QPageSize key), when one is given.
+    void apply(const PrinterSetup& setup);
+    // The set-up chosen last; nullopt before the first.
+    const std::optional<PrinterSetup>& setup() const { return setup_; }
+
+    // The printer, made when first needed: making one starts the print system's client
+    // (CUPS), which a session that never prints should not pay for at start or at exit.
+    QPrinter& printer();
 
 private:
     QWidget* parent_;
-    QPrinter printer_;
+    std::unique_ptr<QPrinter> printer_;
+    std::optional<PrinterSetup> setup_;
 };
 
 }  // namespace quav::ui

@@ -19,7 +19,7 @@ void registerResultCommands(MainWindow& window)
 {
     CommandDispatcher& commands = window.commands();
     Workbench& wb = window.workbench();
-    const LaunchFunction viewer = [](const std::string& path) { return platform::openTextViewer(path); };
+    const LaunchFunction viewer = window.textViewer();
     const LaunchFunction opener = [](const std::string& target) { return platform::openWithDesktop(target); };
 
     static constexpr std::array<std::pair<const char*, const char*>, 3> lists = {{

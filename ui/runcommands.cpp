@@ -18,6 +18,7 @@ void registerRunCommands(MainWindow& window)
     CommandDispatcher& commands = window.commands();
     auto* compileLog = new CompileLogDialog(&window);  // made once, owned by the window
     auto* monitor = new ExecutionMonitor(window.solver(), &window);
+    monitor->setViewer(window.textViewer());
     // The control data dialog is made by the problem commands after this; the monitor
     // finds it when its button is used, and shows it read-only (only Cancel leaves it).
     monitor->setShowControlData([&window] {

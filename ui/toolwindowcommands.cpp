@@ -42,7 +42,7 @@ void registerToolWindowCommands(MainWindow& window)
         clipboardViewer->exec();
     });
 
-    commands.add("PageSetup1", PageScope::Any, [&window] { window.printTarget().pageSetup(); });
+    commands.add("PageSetup1", PageScope::Any, [&window] { window.printTarget().pageSetup(window.document()); });
     auto* print = new PrintDialog(
         wb.doc, window.printTarget(), [] { return platform::versionNumber(platform::programPath()); }, &window);
     commands.add("Print1", PageScope::Any, [print] { print->exec(); });

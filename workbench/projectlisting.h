@@ -55,9 +55,9 @@ public:
 class PrintTarget {
 public:
     virtual ~PrintTarget() = default;
-    // "Page Setup ...": the platform's printer set-up dialog; its outcome is kept by the
-    // printer for the next listing.
-    virtual void pageSetup() = 0;
+    // "Page Setup ...": the printer set-up dialog (the printer or a PDF file, the paper)
+    // for `doc`'s listings; its outcome is kept by the printer for the next listing.
+    virtual void pageSetup(const Document& doc) = 0;
     // A printer for one listing.
     virtual std::unique_ptr<ListingPrinter> openPrinter() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -46,7 +47,18 @@ StoredSettings readStoredSettings(const std::string& path)
     return s;
 }
 
-WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const ScreenRect& workArea)
+namespace {
+
+bool meets(const ScreenRect& a, const ScreenRect& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+}  // namespace
+
+WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const ScreenRect& workArea,
+                       const std::vector<ScreenRect>& screens)
 {
     WindowPlan plan;
     switch (startmode) {
@@ -64,6 +76,17 @@ WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const Scree
         if (width <= 0 || height <= 0 || width > 1 << 20 || height > 1 << 20) p = StoredPlacement{};
         plan.rect = {p.left, p.top, p.right - p.left, p.bottom - p.top};
         plan.maximised = p.state == 2;
+        bool onScreen = false;
+        for (const ScreenRect& s : screens.empty() ? std::vector<ScreenRect>{workArea} : screens)
+            onScreen = onScreen || meets(plan.rect, s);
+        if (!onScreen) {
+            // A screen that was there when the window was left is gone: the window comes
+            // back where the user can reach it.
+            plan.rect.width = std::min(plan.rect.width, workArea.width);
+            plan.rect.height = std::min(plan.rect.height, workArea.height);
+            plan.rect.left = workArea.left + (workArea.width - plan.rect.width) / 2;
+            plan.rect.top = workArea.top + (workArea.height - plan.rect.height) / 2;
+        }
         break;
     }
     default:
@@ -71,6 +94,17 @@ WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const Scree
         break;
     }
     return plan;
+}
+
+ScreenRect clientRectOf(const ScreenRect& outer, const FrameMargins& m)
+{
+    return {outer.left + m.left, outer.top + m.top, outer.width - m.left - m.right, outer.height - m.top - m.bottom};
+}
+
+ScreenRect outerRectOf(const ScreenRect& client, const FrameMargins& m)
+{
+    return {client.left - m.left, client.top - m.top, client.width + m.left + m.right,
+            client.height + m.top + m.bottom};
 }
 
 int storedWindowState(bool /*minimised*/, bool maximised) { return maximised ? 2 : 0; }

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quav {
 
@@ -51,19 +52,43 @@ struct ScreenRect {
     int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const ScreenRect&) const = default;
 };
+
+// Every rectangle here that places the main window (stored, planned) is its outer
+// rectangle, the window manager's frame included, as the desktop sees the window; so
+// "large" fills the work area with the frame, and the next start puts the window back
+// where the user left it, whatever frame the window manager draws.
 
 // Where the main window opens.
 struct WindowPlan {
     bool keepDesign = false;  // an unknown start mode: the window keeps its design placement
-    ScreenRect rect;          // left and top of the frame, width and height of the window
+    ScreenRect rect;          // the outer rectangle
     bool maximised = false;
 };
 
 // The placement for `startmode` (0: 560 x 390 centred in the work area, 1: the whole work
-// area, 2: the stored rectangle and state) on a desktop whose work area is `workArea`.
-// A stored rectangle without area falls back to the default one.
-WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const ScreenRect& workArea);
+// area, 2: the stored rectangle and state) on a desktop whose primary screen's work area
+// is `workArea`. A stored rectangle without area falls back to the default one; one that
+// meets none of the screens' work areas `screens` (empty: `workArea` alone) is moved
+// onto the primary screen: centred, and no larger than its work area.
+WindowPlan placeWindow(int startmode, const StoredPlacement& stored, const ScreenRect& workArea,
+                       const std::vector<ScreenRect>& screens = {});
+
+// The window manager's frame around the client area, in pixels on each side: all 0
+// without a window manager, or before it has framed the window.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The client area that gives the outer rectangle `outer` inside `margins` (what the
+// window sets at start), and the outer rectangle around the client area `client` (what
+// is stored at exit); each undoes the other.
+ScreenRect clientRectOf(const ScreenRect& outer, const FrameMargins& margins);
+ScreenRect outerRectOf(const ScreenRect& client, const FrameMargins& margins);
 
 // The window state to store at exit: 2 for a maximised window (also when it is minimised
 // on top of that), else 0, so that the next start never opens minimised.

@@ -208,8 +208,7 @@ TEST_F(MainWindowTest, PlacementAndFontSurviveARestartAndAMinimisedWindowComesBa
     ASSERT_TRUE(store.save());
 
     ASSERT_TRUE(start(std::nullopt));
-    EXPECT_EQ(window().pos(), QPoint(193, 116));  // the default rectangle
-    EXPECT_EQ(window().size(), QSize(600, 400));
+    EXPECT_EQ(window().frameGeometry(), QRect(193, 116, 600, 400));  // the default rectangle, frame included
     EXPECT_EQ(window().scriptFont().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(window().scriptFont().pointSize(), 15);
     EXPECT_TRUE(window().scriptFont().italic());
@@ -218,15 +217,40 @@ TEST_F(MainWindowTest, PlacementAndFontSurviveARestartAndAMinimisedWindowComesBa
     window().move(40, 50);
     window().resize(500, 300);
     processEvents();
+    const QRect left = window().frameGeometry();
     window().setWindowState(Qt::WindowMinimized);
     processEvents();
     ASSERT_TRUE(window().close());
 
     ASSERT_TRUE(restart(std::nullopt));
     EXPECT_FALSE(window().windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(window().frameGeometry(), left);
     EXPECT_EQ(window().size(), QSize(500, 300));
-    EXPECT_EQ(window().pos(), QPoint(40, 50));
     EXPECT_EQ(window().scriptFont().family(), QStringLiteral("DejaVu Serif"));
+}
+
+TEST_F(MainWindowTest, AMaximisedWindowKeepsTheRectangleItIsRestoredTo)
+{
+    platform::Settings store(home.settingsPath());
+    const struct {
+        const char* name;
+        uint32_t value;
+    } stored[] = {{"StartupWindow", 2}, {"WindowState", 2},   {"WindowLeft", 100},
+                  {"WindowTop", 90},    {"WindowRight", 700}, {"WindowBottom", 490}};
+    for (const auto& v : stored) store.writeDword(v.name, v.value);
+    ASSERT_TRUE(store.save());
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_TRUE(start == 0 ? this->start(std::nullopt) : restart(std::nullopt));
+        EXPECT_TRUE(window().windowState() & Qt::WindowMaximized);
+        ASSERT_TRUE(window().close());
+        platform::Settings read(home.settingsPath());
+        ASSERT_TRUE(read.load());
+        for (const auto& v : stored) EXPECT_EQ(read.readDword(v.name), v.value) << v.name << ", start " << start;
+    }
+    ASSERT_TRUE(restart(std::nullopt));
+    window().showNormal();
+    processUntil([this] { return window().frameGeometry() == QRect(100, 90, 600, 400); });
+    EXPECT_EQ(window().frameGeometry(), QRect(100, 90, 600, 400));
 }
 
 TEST_F(MainWindowTest, AStartModeOfSmallCentresTheWindowInTheWorkArea)
@@ -238,8 +262,8 @@ TEST_F(MainWindowTest, AStartModeOfSmallCentresTheWindowInTheWorkArea)
     ASSERT_TRUE(store.save());
     ASSERT_TRUE(start(std::nullopt));
     const QRect area = window().screen()->availableGeometry();
-    EXPECT_EQ(window().size(), QSize(560, 390));
-    EXPECT_EQ(window().pos(), QPoint(area.x() + (area.width() - 560) / 2, area.y() + (area.height() - 390) / 2));
+    EXPECT_EQ(window().frameGeometry(),
+              QRect(area.x() + (area.width() - 560) / 2, area.y() + (area.height() - 390) / 2, 560, 390));
     EXPECT_EQ(window().scriptFont().pixelSize(), 13);  // no stored font: the design font
 }
 

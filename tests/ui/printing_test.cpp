@@ -1,11 +1,14 @@
 // File > Print and Page Setup: the project listing to a listing file through the print
-// dialog, and to a PDF printer, whose pages hold the listing's lines under their headers.
+// dialog, and to a PDF file chosen in the printer set-up, whose pages hold the listing's
+// lines under their headers.
 #include "tests/ui/uitestkit.h"
 
 #include "tests/support/files.h"
+#include "ui/dialogs/pagesetupdialog.h"
 #include "ui/dialogs/printdialog.h"
 #include "ui/qtprinting.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,14 +118,44 @@ TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndStaysOpen)
     EXPECT_EQ(sink.messages, std::vector<std::string>{"No printer is available."});
 }
 
-TEST_F(Printing, APdfPrinterGetsTheListingsPages)
+// Qt's warnings while a test runs (what the user would read on standard error).
+QStringList qtWarnings;
+
+TEST_F(Printing, PageSetupChoosesAPdfFileThatTheListingIsPrintedInto)
 {
     ASSERT_TRUE(start(copyExample(home)));
-    ui::QtPrintTarget pdf;
+    ui::QtPrintTarget pdf(&window());
     const std::string file = home.file("listing.pdf");
-    pdf.printer().setOutputFormat(QPrinter::PdfFormat);
-    pdf.printer().setOutputFileName(QString::fromStdString(file));
-    pdf.printer().setPageSize(QPageSize(QPageSize::A4));
+    QStringList destinations;
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PageSetupDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < dialog->destinationBox()->count(); ++i) destinations.push_back(dialog->destinationBox()->itemText(i));
+        dialog->destinationBox()->setCurrentIndex(dialog->destinationBox()->count() - 1);
+        EXPECT_TRUE(dialog->fileEdit()->isEnabled());
+        EXPECT_EQ(dialog->fileEdit()->text().toStdString(), workbench().doc.g.dir + "poisson2d.pdf");
+        dialog->fileEdit()->clear();
+        EXPECT_FALSE(dialog->okButton()->isEnabled()) << "a PDF file needs a name";
+        dialog->fileEdit()->setText(QString::fromStdString(file));
+        dialog->paperBox()->setCurrentIndex(dialog->paperBox()->findData(QStringLiteral("A4")));
+        grab(dialog, "pagesetup");
+        dialog->okButton()->click();
+    });
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            // The offscreen platform's own notes are not the program's.
+            if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith(QStringLiteral("This plugin does not support")))
+                qtWarnings.push_back(text);
+        });
+    pdf.pageSetup(workbench().doc);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(qtWarnings.isEmpty()) << qtWarnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(destinations.isEmpty());
+    EXPECT_EQ(destinations.back(), QStringLiteral("PDF file"));
+    ASSERT_TRUE(pdf.setup().has_value());
+    EXPECT_EQ(pdf.setup()->pdfFile, file);
+
     std::vector<std::vector<std::string>> pages;
     printTarget.open = [&] { return std::make_unique<PageRecorder>(pdf.openPrinter(), pages); };
     whenModal([](QWidget* d) {

@@ -2,7 +2,8 @@
 // window, executed in the execution monitor through the real solver library and read
 // back against its exact solution; Stop in the middle of a longer run and the incomplete
 // results it leaves; a run refused while its job runs elsewhere; the Select Variables
-// dialog; viewers, the manual and the web page that cannot be opened.
+// dialog; viewers, the manual and the web page that cannot be opened, and the program's own
+// viewer window that shows a list when no other viewer can.
 #include "tests/driver/standin.h"
 #include "tests/ui/uitestkit.h"
 
@@ -14,12 +15,15 @@
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/executionmonitor.h"
 #include "ui/dialogs/selectvariablesdialog.h"
+#include "ui/textviewerwindow.h"
 #include "workbench/menutable.h"
 #include "workbench/runcommands.h"
 #include "workbench/updatecheck.h"
 
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QAction>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +88,10 @@ protected:
         writeBytes(viewer, recorderScript());
         fs::permissions(viewer, fs::perms::owner_all);
         env.set("VISUAL", viewer);
+        // A desktop of the test's own, without an application for text files.
+        env.set("XDG_DATA_HOME", home.file("data"));
+        env.set("XDG_DATA_DIRS", home.file("system-data"));
+        env.set("XDG_CONFIG_DIRS", home.file("system-config"));
     }
 
     // A program that writes its arguments into viewed.txt, one a line; the file appears
@@ -493,20 +501,42 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
     EXPECT_EQ(viewedFiles(), std::vector<std::string>{home.file("doc.Q$ERR")});
     EXPECT_TRUE(sink.messages.empty());
 
+    // A viewer that cannot start: the program's own window shows the list, line by line.
     const int level = workbench().doc.g.changeLevel;
     env.set("VISUAL", home.file("no-such-viewer"));
+    writeBytes(home.file("doc.Q$ERR"), "(E) Syntax error\r\n(W) Refer undefined variable : q\r\n");
     EXPECT_TRUE(window().commands().run("ShowErrorList1"));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"can not use 'notepad'"});
+    EXPECT_TRUE(sink.messages.empty());
+    const QList<ui::TextViewerWindow*> shownLists = window().findChildren<ui::TextViewerWindow*>();
+    ASSERT_EQ(shownLists.size(), 1);
+    ui::TextViewerWindow* list = shownLists.front();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->isWindow());
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("doc.Q$ERR"));
+    EXPECT_TRUE(list->text()->isReadOnly());
+    EXPECT_TRUE(QFontInfo(list->text()->font()).fixedPitch());
+    EXPECT_EQ(list->text()->document()->blockCount(), 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->role(), QAccessible::Window) << "listed as a window";
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list->text());
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->textInterface(), nullptr);
+    EXPECT_EQ(read->textInterface()->text(0, read->textInterface()->characterCount()),
+              QStringLiteral("(E) Syntax error\n(W) Refer undefined variable : q"));
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("doc.Q$ERR"));
+    grab(list, "textviewer");
+    list->close();
+    processEvents();
+    EXPECT_TRUE(window().findChildren<ui::TextViewerWindow*>().isEmpty()) << "a closed viewer goes";
     EXPECT_EQ(workbench().doc.g.changeLevel, level);
     EXPECT_FALSE(workbench().doc.g.changed);
-    EXPECT_EQ(readBytes(home.file("doc.Q$ERR")), "(E) Syntax error\r\n");
+    // Only a file that no way can show is refused, by the one who asked.
+    EXPECT_NE(window().textViewer()(home.file("gone.LOG")), 0);
 
     // No manual beside the program; no desktop opener on the search path.
     env.set("PATH", home.file("empty-bin"));
     EXPECT_TRUE(window().commands().run("Help2"));
     EXPECT_TRUE(window().commands().run("VisitWebsite1"));
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"can not use 'notepad'", "Manual.PDF open error",
-                                                       "Web Browser open error"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Manual.PDF open error", "Web Browser open error"}));
 
     // An opener on the search path gets the product page.
     fs::create_directories(home.file("bin"));
@@ -516,7 +546,7 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
     env.set("PATH", home.file("bin"));
     EXPECT_TRUE(window().commands().run("VisitWebsite1"));
     EXPECT_EQ(viewedFiles(), std::vector<std::string>{std::string(kDefaultUpdateSite)});
-    EXPECT_EQ(sink.messages.size(), 3u);
+    EXPECT_EQ(sink.messages.size(), 2u);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ private:
 // A print target without a printer: file listings never ask it for one.
 class NoPrinter : public PrintTarget {
 public:
-    void pageSetup() override {}
+    void pageSetup(const Document&) override {}
     std::unique_ptr<ListingPrinter> openPrinter() override { return nullptr; }
 };
 

@@ -100,17 +100,19 @@ TEST_F(RunCommands, ListViewerGetsTheWorkFileOrItsStartFailureIsShown)
 
 TEST_F(RunCommands, ViewerReceivesAPathWithAQuoteAsOneArgument)
 {
-    // The user's viewer is a script that writes its arguments, one a line.
+    // The user's viewer is a script that writes its arguments, one a line, under a
+    // temporary name first: the file appears whole, once the viewer has written it.
     const std::string args = folder.file("args.txt");
     const std::string viewer = folder.file("viewer.sh");
-    writeBytes(viewer, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
+    writeBytes(viewer, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + ".tmp'\nmv '" +
+                           args + ".tmp' '" + args + "'\n");
     fs::permissions(viewer, fs::perms::owner_all);
     testing::EnvironmentGuard env("VISUAL", viewer);
     doc.g.name = "say \"hi\".QVS";
     writeBytes(folder.file("say \"hi\".LOG"), "log");
     showWorkFile(doc, ".LOG", [](const std::string& path) { return platform::openTextViewer(path); });
     EXPECT_TRUE(sink.messages.empty());
-    for (int i = 0; i < 500 && !fs::exists(args); ++i) usleep(10000);
+    for (int i = 0; i < 2000 && !fs::exists(args); ++i) usleep(10000);
     EXPECT_EQ(readBytes(args), folder.file("say \"hi\".LOG") + "\n");
 
     env.set("VISUAL", folder.file("no-such-viewer"));

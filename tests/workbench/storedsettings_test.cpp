@@ -1,6 +1,7 @@
 // Reading the stored settings group by group, and where the main window opens.
 #include "workbench/storedsettings.h"
 
+#include "document/workfiles.h"
 #include "platform/settings.h"
 #include "tests/support/files.h"
 
@@ -122,6 +123,83 @@ TEST(WindowPlacement, EachStartModePlacesTheWindow)
         EXPECT_EQ(plan.rect.width, c.rect.width) << c.name;
         EXPECT_EQ(plan.rect.height, c.rect.height) << c.name;
         EXPECT_EQ(plan.maximised, c.maximised) << c.name;
+    }
+}
+
+// What a start sets and an exit stores, with and without a window manager's frame (20
+// pixels of title bar above, 1 pixel of border on the other sides): the client area Qt is
+// given for each start mode, and the outer rectangle read back from it at exit, which the
+// next start reads again, ten times over through the store.
+TEST(WindowPlacement, TheClientAreaSetAndTheRectangleStoredGiveTheSamePlaceAtEveryStart)
+{
+    const ScreenRect area{0, 24, 1280, 776};
+    const FrameMargins none{};
+    const FrameMargins frame{1, 20, 1, 1};
+    struct Case {
+        const char* name;
+        int startmode;
+        StoredPlacement stored;
+        FrameMargins margins;
+        ScreenRect client;  // what Qt sets
+    };
+    const Case cases[] = {
+        {"small, no window manager", 0, {}, none, {360, 24 + 193, 560, 390}},
+        {"small, framed", 0, {}, frame, {361, 24 + 193 + 20, 558, 369}},
+        {"large, no window manager", 1, {}, none, area},
+        {"large, framed: the frame fills the work area", 1, {}, frame, {1, 44, 1278, 755}},
+        {"previous, the default, no window manager", 2, {}, none, {193, 116, 600, 400}},
+        {"previous, the default, framed", 2, {}, frame, {194, 136, 598, 379}},
+        {"previous, left of the screen's edge, framed", 2, {0, -4, 96, 496, 496}, frame, {-3, 116, 498, 379}},
+        {"previous, above the screen's edge, no window manager", 2, {0, 40, -4, 540, 396}, none, {40, -4, 500, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        platform::Settings store(folder.file("QUAV2.conf"));
+        store.writeDword("StartupWindow", uint32_t(c.startmode));
+        store.writeDword("WindowState", uint32_t(c.stored.state));
+        store.writeDword("WindowLeft", uint32_t(c.stored.left));
+        store.writeDword("WindowTop", uint32_t(c.stored.top));
+        store.writeDword("WindowRight", uint32_t(c.stored.right));
+        store.writeDword("WindowBottom", uint32_t(c.stored.bottom));
+        ASSERT_TRUE(store.save());
+        Document doc;  // its work files are looked for in the test's folder
+        doc.g.dir = folder.dir();
+        doc.g.name = "doc.QVS";
+        for (int start = 0; start < 10; ++start) {
+            const StoredSettings s = readStoredSettings(store.path());
+            const WindowPlan plan = placeWindow(s.startmode, s.placement, area, {area});
+            const ScreenRect client = clientRectOf(plan.rect, c.margins);
+            EXPECT_EQ(client, c.client) << "start " << start;
+            // The window is left where it opened: its outer rectangle is stored.
+            const ScreenRect outer = outerRectOf(client, c.margins);
+            EXPECT_EQ(outer, plan.rect);
+            QuavExit(doc, {0, outer.left, outer.top, outer.width, outer.height}, 2, store);
+        }
+    }
+}
+
+TEST(WindowPlacement, ARectangleOffEveryScreenComesBackOnThePrimaryScreen)
+{
+    const ScreenRect primary{0, 0, 1920, 1050};
+    const ScreenRect left{-1280, 0, 1280, 1024};  // a second screen left of the primary one
+    struct Case {
+        const char* name;
+        StoredPlacement stored;
+        std::vector<ScreenRect> screens;
+        ScreenRect rect;
+    };
+    const Case cases[] = {
+        {"on the second screen", {0, -1000, 100, -400, 500}, {primary, left}, {-1000, 100, 600, 400}},
+        {"partly off the primary screen's left edge", {0, -4, 100, 596, 500}, {primary}, {-4, 100, 600, 400}},
+        {"on a screen that is gone", {0, -1000, 100, -400, 500}, {primary}, {660, 325, 600, 400}},
+        {"far below every screen", {0, 100, 5000, 700, 5400}, {primary, left}, {660, 325, 600, 400}},
+        {"larger than the primary screen, off it", {0, 3000, 0, 6000, 2000}, {primary}, {0, 0, 1920, 1050}},
+        {"just touching no screen", {0, 1920, 0, 2520, 400}, {primary}, {660, 325, 600, 400}},
+    };
+    for (const Case& c : cases) {
+        const WindowPlan plan = placeWindow(2, c.stored, primary, c.screens);
+        EXPECT_EQ(plan.rect, c.rect) << c.name;
     }
 }
 

@@ -97,7 +97,7 @@ public:
 // `open` makes (none while it is empty).
 class ScriptedPrintTarget : public PrintTarget {
 public:
-    void pageSetup() override { ++setups; }
+    void pageSetup(const Document&) override { ++setups; }
     std::unique_ptr<ListingPrinter> openPrinter() override { return open ? open() : nullptr; }
     std::function<std::unique_ptr<ListingPrinter>()> open;
     int setups = 0;

@@ -1,0 +1,46 @@
+#include "workbench/printersetup.h"
+
+#include "platform/paths.h"
+
+#include <algorithm>
+
+namespace quav {
+
+std::vector<std::string> printerDestinations(const std::vector<std::string>& printers)
+{
+    std::vector<std::string> destinations = printers;
+    destinations.emplace_back(kPdfDestination);
+    return destinations;
+}
+
+std::string pdfFileProposal(const Document& doc)
+{
+    return doc.g.dir + platform::changeExtension(doc.g.named ? doc.g.name : std::string("Untitled"), ".pdf");
+}
+
+PrinterSetup initialPrinterSetup(const std::optional<PrinterSetup>& current, const std::vector<std::string>& printers,
+                                 const std::string& defaultPrinter, const std::string& pdfProposal)
+{
+    const auto there = [&](const std::string& name) {
+        return std::find(printers.begin(), printers.end(), name) != printers.end();
+    };
+    PrinterSetup setup;
+    if (current) {
+        setup = *current;
+        if (!setup.printer.empty() && !there(setup.printer)) {
+            // The printer went away: the PDF file, on the paper the file starts with.
+            setup.printer.clear();
+            setup.paper.clear();
+        }
+    } else if (!defaultPrinter.empty() && there(defaultPrinter)) {
+        setup.printer = defaultPrinter;
+    } else if (!printers.empty()) {
+        setup.printer = printers.front();
+    }
+    if (setup.printer.empty() && setup.pdfFile.empty()) setup.pdfFile = pdfProposal;
+    return setup;
+}
+
+bool printerSetupComplete(const PrinterSetup& setup) { return !setup.printer.empty() || !setup.pdfFile.empty(); }
+
+}  // namespace quav

@@ -1,0 +1,87 @@
+#include "workbench/textviewer.h"
+
+#include "common/messagesink.h"
+#include "platform/desktopapps.h"
+
+#include <cerrno>
+#include <memory>
+
+namespace quav {
+
+namespace {
+
+constexpr const char* kViewerFailure = "can not use 'notepad'";
+
+// One file to show and the ways chosen for it when it was asked for.
+struct Request {
+    std::string path;
+    std::vector<std::string> visual;  // the $VISUAL command line
+    std::vector<ViewerWay> ways;
+};
+
+// Tries the ways of `request` from `first` on. 0 when one showed the file or xdg-open is
+// still running (its end decides, on the viewer's thread); ENOENT when none could.
+int showFrom(const std::shared_ptr<const ViewerSystem>& system, const Request& request, size_t first)
+{
+    const std::vector<ViewerWay>& ways = request.ways;
+    for (size_t i = first; i < ways.size(); ++i) {
+        switch (ways[i]) {
+        case ViewerWay::Visual:
+            if (system->spawn(request.visual, {}) == 0) return 0;
+            break;
+        case ViewerWay::Desktop: {
+            // The answer comes on the reaping thread: handed to the viewer's thread, where
+            // the system is looked up again (it may be gone by then).
+            const std::weak_ptr<const ViewerSystem> weak = system;
+            auto onExit = [weak, post = system->post, request, next = i + 1](int status) {
+                if (status == 0) return;
+                post([weak, request, next] {
+                    if (const auto alive = weak.lock(); alive && showFrom(alive, request, next) != 0)
+                        messageSink().message(kViewerFailure);
+                });
+            };
+            if (system->spawn({"xdg-open", request.path}, std::move(onExit)) == 0) return 0;
+            break;
+        }
+        case ViewerWay::OwnWindow:
+            if (system->ownWindow(request.path)) return 0;
+            break;
+        }
+    }
+    return ENOENT;
+}
+
+}  // namespace
+
+std::vector<ViewerWay> viewerWays(bool visualSet, bool desktopHasTextApplication)
+{
+    std::vector<ViewerWay> ways;
+    if (visualSet) ways.push_back(ViewerWay::Visual);
+    if (desktopHasTextApplication) ways.push_back(ViewerWay::Desktop);
+    ways.push_back(ViewerWay::OwnWindow);
+    return ways;
+}
+
+ViewerSystem desktopViewerSystem(std::function<void(std::function<void()>)> post,
+                                 std::function<bool(const std::string&)> ownWindow)
+{
+    return {
+        platform::visualCommand,
+        [] { return platform::defaultApplicationOf("text/plain").has_value(); },
+        platform::spawnWatched,
+        std::move(post),
+        std::move(ownWindow),
+    };
+}
+
+LaunchFunction makeTextViewer(ViewerSystem system)
+{
+    auto shared = std::make_shared<const ViewerSystem>(std::move(system));
+    return [shared](const std::string& path) {
+        Request request{path, shared->visualCommand(path), {}};
+        request.ways = viewerWays(!request.visual.empty(), shared->desktopHasTextApplication());
+        return showFrom(shared, request, 0);
+    };
+}
+
+}  // namespace quav
