@@ -41,8 +41,9 @@ private:
 };
 const auto* const application = ::testing::AddGlobalTestEnvironment(new Application);
 
-// Runs the event loop until `done` holds or `ms` milliseconds have passed.
-bool processUntil(const std::function<bool()>& done, int ms = 5000)
+// Runs the event loop until `done` holds or `ms` milliseconds have passed. `ms` bounds
+// what must happen, it is no measure: the default leaves room for a loaded machine.
+bool processUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,11 @@
 #include <functional>
 #include <optional>
 #include <sched.h>
+<<<<<<< HEAD
+=======
+#include <set>
+#include <sys/ioctl.h>
+>>>>>>> stable
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,15 +71,34 @@ protected:
         options.stderrFile = (dir_ / (tag + ".stderr")).string();
         // Lock files of its own, so a test can look at them and plant what it needs.
         options.environment["XDG_RUNTIME_DIR"] = (dir_ / "run").string();
-        return quav::testing::startProgram(QUAV_BIN_DIR "/qvdriver", {argument}, options);
+        const pid_t pid = quav::testing::startProgram(QUAV_BIN_DIR "/qvdriver", {argument}, options);
+        running_.insert(pid);
+        return pid;
     }
-    int finish(pid_t pid) { return quav::testing::waitForProgram(pid); }
+    int finish(pid_t pid)
+    {
+        running_.erase(pid);
+        return quav::testing::waitForProgram(pid);
+    }
+    // A test that stops early leaves no run going.
+    void TearDown() override
+    {
+        for (const pid_t pid : running_) {
+            // Still a child of this process (not yet reaped), so the number is still its own.
+            if (::waitpid(pid, nullptr, WNOHANG) != 0) continue;
+            ::kill(pid, SIGKILL);
+            quav::testing::waitForProgram(pid);
+        }
+    }
     int run(const std::string& argument, const std::string& tag = "run") { return finish(spawn(argument, tag)); }
 
-    // Waits until `done` holds, for at most ten seconds.
+    // Waits until `done` holds, for at most a minute: the program runs under the
+    // sanitizers, maybe on a loaded machine, and the bound costs nothing when it holds.
     bool waitFor(const std::function<bool()>& done)
     {
-        for (int k = 0; k < 5000 && !done(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done();
     }
     // The lock folder of the driver's runs, and the lock file of the run event of `job`.
@@ -90,13 +115,15 @@ protected:
         write(folder + "big.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION big.DAT\n$IPRT 0\n"
                                   "$TIME\n0\n0.5\n$END\n$DELT 0.001\n");
     }
-    // The files of the test folder whose names mark them as temporaries of an atomic write.
+    // The files of the test folder whose names mark them as temporaries of an atomic write,
+    // sorted by name: a folder lists its files in an order of the file system's own.
     std::vector<std::string> temporaries(const fs::path& folder)
     {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(folder))
             if (e.path().filename().string().find(".quav-tmp-") != std::string::npos)
                 out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
         return out;
     }
     // A job that runs until it is stopped: a fixed tiny step towards a far end time.
@@ -108,6 +135,7 @@ protected:
 
     quav::testing::TempFolder tmp_;
     fs::path dir_;
+    std::set<pid_t> running_;  // started and not yet waited for
 };
 
 TEST_F(Driver, RunsADescriptionCleanly)
@@ -162,9 +190,8 @@ TEST_F(Driver, SecondDriverOnARunningJobIsRefused)
     writeLongJob();
     const pid_t first = spawn("long.QVD", "first");
     // The caption is printed once the run event is held.
-    for (int k = 0; k < 5000 && read("first.stdout").find("QVDriver : long.DAT") == std::string::npos; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_NE(read("first.stdout").find("QVDriver : long.DAT"), std::string::npos) << read("first.stderr");
+    ASSERT_TRUE(waitFor([&] { return read("first.stdout").find("QVDriver : long.DAT") != std::string::npos; }))
+        << read("first.stderr");
 
     EXPECT_EQ(run("long.DAT", "second"), 1);
     EXPECT_EQ(read("second.stderr"), "Already in execution ?\n");

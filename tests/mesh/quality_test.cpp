@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <random>
 
@@ -139,7 +139,9 @@ TEST(MeshQuality, SoundWellShapedMeshesOnFiguresAUserCanDraw)
          [] { return loop({{-1, 0}, {1, 0}}, {{3}, {24, 0.0, -1.0}}); }},
     };
     testing::RecordingSink quiet;
-    const auto started = std::chrono::steady_clock::now();
+    // Processor time of this test process, not the wall clock: a loaded machine (ctest -j,
+    // a build beside it) stretches the one but not the other. The mesher runs on this thread.
+    const std::clock_t started = std::clock();
     for (const FigureCase& c : cases)
         for (const int meshType : {0, 1, 2}) {
             SCOPED_TRACE(std::string(c.name) + ", MESHTYPE " + std::to_string(meshType));
@@ -160,7 +162,7 @@ TEST(MeshQuality, SoundWellShapedMeshesOnFiguresAUserCanDraw)
             EXPECT_LE(static_cast<double>(st.nodes), bound);
         }
     // Under the sanitizers of the tests too.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
+    EXPECT_LT(static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC, 10.0);
 }
 
 // Random star-shaped figures with arcs, holes, inner borders and fixed points, under every

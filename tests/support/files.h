@@ -11,13 +11,18 @@
 
 namespace quav::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at
-// the end; the current folder is restored too, since loading a document changes it.
+// A fresh folder, removed with everything in it at the end; the current folder is
+// restored too, since loading a document changes it. It lies in the test program's own
+// scratch folder (TEST_TMPDIR, tests/support/scratch.cpp), else in the system's
+// temporary folder ($TMPDIR or /tmp).
 class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quavtest-XXXXXX").string();
+        const char* scratch = ::getenv("TEST_TMPDIR");
+        const std::filesystem::path base =
+            scratch && *scratch ? std::filesystem::path(scratch) : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "quavtest-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern + "/" : std::string();
         std::error_code ec;
         oldCwd_ = std::filesystem::current_path(ec);

@@ -1,9 +1,18 @@
 // Every test program keeps its scratch files in a folder of its own: ::testing::TempDir()
 // names a fresh folder (under TEST_TMPDIR when that is set, else the system's temporary
-// folder) made before main and removed with everything in it when the program ends. Test
-// programs running side by side (ctest -j, or two checkouts on one machine) therefore
-// never write into each other's files, whatever fixed names the tests use inside it.
+// folder, $TMPDIR or /tmp) made before main and removed with everything in it when the
+// program ends. Test programs running side by side (ctest -j, or two checkouts on one
+// machine) therefore never write into each other's files, whatever fixed names the tests
+// use inside it.
+//
+// The per-user folders the programs use live in it too: the settings store
+// (XDG_CONFIG_HOME), the lock files (XDG_RUNTIME_DIR; unset, it would be the fixed
+// /tmp/quav-$UID that every test program and every checkout shares) and the documents
+// folder (XDG_DOCUMENTS_DIR). So no test reads or changes the user's own settings or
+// meets the locks of the user's running programs or of another test; a test that needs a
+// home of its own (tests/workbench/workbenchkit.h) still sets these for itself.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +33,11 @@ public:
         if (!::mkdtemp(pattern.data())) return;
         path_ = pattern;
         ::setenv("TEST_TMPDIR", path_.c_str(), 1);
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR"}) {
+            // Made 0700 as the lock folder must be: owned by the user, written by nobody else.
+            const std::string folder = path_ + "/" + variable;
+            if (::mkdir(folder.c_str(), 0700) == 0) ::setenv(variable, folder.c_str(), 1);
+        }
     }
     ~ScratchFolder()
     {

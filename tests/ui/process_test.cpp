@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace quav::testing {
@@ -17,16 +21,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether process `pid` has a file of `folder` open.
-bool hasFileIn(pid_t pid, const std::string& folder)
+// Whether process `pid` holds a flock on a file of `folder`: /proc/locks names each lock
+// by its holder and the inode of its file ("1: FLOCK ADVISORY WRITE <pid> 08:01:<inode> 0 EOF").
+bool holdsLockIn(pid_t pid, const std::string& folder)
 {
+    std::set<ino_t> inodes;
     std::error_code ec;
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        const fs::path target = fs::read_symlink(fd.path(), ec);
-        if (!ec && target.string().starts_with(folder)) return true;
+    for (const auto& file : fs::directory_iterator(folder, ec)) {
+        struct stat st;
+        if (::stat(file.path().c_str(), &st) == 0) inodes.insert(st.st_ino);
+    }
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream in(line);
+        std::string number, kind, mode, access, file;
+        long holder = 0;
+        in >> number >> kind;
+        if (kind == "->") in >> kind;  // a waiter for the lock of the line before
+        if (!(in >> mode >> access >> holder >> file) || kind != "FLOCK" || holder != pid) continue;
+        const auto colon = file.rfind(':');
+        if (colon != std::string::npos && inodes.contains(std::stoull(file.substr(colon + 1)))) return true;
     }
     return false;
 }
+
+// A started program that is ended with SIGKILL, at the latest when the test leaves.
+struct RunningCopy {
+    explicit RunningCopy(pid_t started) : pid(started) {}
+    ~RunningCopy() { kill(); }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+    void kill()
+    {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        waitForProgram(pid);
+        pid = -1;
+    }
+    pid_t pid;
+};
 
 TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
 {
@@ -38,14 +71,16 @@ TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
     ProcessOptions options;
     options.folder = home.folder().dir();
     options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-    const pid_t quav = startProgram(std::string(QUAV_BIN_DIR) + "/quav", {"doc.QVS"}, options);
+    RunningCopy copy(startProgram(std::string(QUAV_BIN_DIR) + "/quav", {"doc.QVS"}, options));
+    const pid_t quav = copy.pid;
     ASSERT_GT(quav, 0);
 
-    // The copy holds its lock from its start-up on; wait until its lock file is open.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!hasFileIn(quav, home.file("run")) && std::chrono::steady_clock::now() < deadline)
+    // The copy holds its lock from its start-up on; wait until it does (a minute at most:
+    // a program under the sanitizers on a loaded machine starts slowly).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!holdsLockIn(quav, home.file("run/quav")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(holdsLockIn(quav, home.file("run/quav"))) << "quav did not take the lock of its document";
 
     {
         ScriptedSink sink;
@@ -56,8 +91,7 @@ TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
     }
     EXPECT_EQ(readBytes(path), before);
 
-    ::kill(quav, SIGKILL);  // even a copy that ends without closing frees the document
-    waitForProgram(quav);
+    copy.kill();  // even a copy that ends without closing frees the document
     RMutex lock;
     EXPECT_TRUE(lock.Inquire(path).held());
 }

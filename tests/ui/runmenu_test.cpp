@@ -159,7 +159,7 @@ protected:
 
     std::vector<std::string> viewedFiles()
     {
-        processUntil([this] { return fs::exists(viewed); }, 5000);
+        processUntil([this] { return fs::exists(viewed); });
         std::vector<std::string> files;
         std::istringstream in(platform::readFile(viewed).value_or(""));
         for (std::string line; std::getline(in, line);) files.push_back(line);

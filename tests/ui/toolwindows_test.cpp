@@ -25,10 +25,44 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quav::testing {
 namespace {
 
 using ToolWindows = UiTest;
+
+// A loopback port that refuses connections for as long as this lives: bound, so that no
+// other program (a loopback server of a test running beside this one) can take it, but
+// not listening, so that a connection to it is refused at once.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback port";
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::string site() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
 
 const QByteArray kArchive = "<html><body><ul>\n"
                             "<li><a href=\"Resources/QUAV2_Setup_99999_99999.zip\">old systems</a></li>\n"
@@ -249,16 +283,11 @@ TEST_F(ToolWindows, UpdateCheckAgainstALoopbackServer)
 
 TEST_F(ToolWindows, UpdateCheckWithoutANetworkSaysSoAndReleaseNotesShowAsText)
 {
-    // A port that was open a moment ago and is closed now: the connection is refused.
-    std::string site;
-    {
-        LoopbackServer gone("");
-        site = gone.site();
-    }
+    const RefusingPort closed;
     ui::UpdateDialog dialog(
-        site, [] { return 1; }, [] { return 1; }, [](const std::string&) { return 0; });
+        closed.site(), [] { return 1; }, [] { return 1; }, [](const std::string&) { return 0; });
     dialog.show();
-    ASSERT_TRUE(processUntil([&] { return !dialog.checking(); }, 10000));
+    ASSERT_TRUE(processUntil([&] { return !dialog.checking(); }));
     EXPECT_EQ(dialog.downloadButton()->text(), "Network trouble");
     EXPECT_FALSE(dialog.downloadButton()->isEnabled());
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Sorry, try later"});

@@ -39,7 +39,9 @@ namespace quav::testing {
 void ensureApplication();
 
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; `done` then.
-bool processUntil(const std::function<bool()>& done, int ms = 3000);
+// `ms` bounds what must happen, it is no measure: it returns as soon as `done` holds, and
+// the default leaves room for a loaded machine under the sanitizers.
+bool processUntil(const std::function<bool()>& done, int ms = 30000);
 
 // Runs pending events once.
 void processEvents();
