@@ -18,11 +18,7 @@
 #include <functional>
 #include <optional>
 #include <sched.h>
-<<<<<<< HEAD
-=======
 #include <set>
-#include <sys/ioctl.h>
->>>>>>> stable
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
