@@ -6,6 +6,7 @@
 #include <random>
 
 #include "figures.h"
+#include "mesh/border.h"
 #include "mesh/kernel.h"
 #include "mesh/paths.h"
 #include "mesh/roughmesh.h"
@@ -469,6 +470,64 @@ TEST(Kernel, LatticeAndRandomInsertionsMatchThePlainScans)
         }
     EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
     for (auto& f : testing::checkMesh(doc, &mc, unclipped())) ADD_FAILURE() << f;
+}
+
+// The border index's ray crossings against every border edge tried one by one, on the
+// rough mesh of a figure whose finely divided sides lie along one row of the index's
+// cells: a horizontal side (whose edges no ray crosses), a slanted one and a hole.
+TEST(BorderIndex, RayCrossingsAreThoseOfEveryBorderEdge)
+{
+    testing::FigureBuilder f;
+    const double outer[5][2] = {{0, 0}, {1, 0}, {1.2, 0.01}, {1.2, 1}, {0, 1}};
+    const int outerDivision[5] = {300, 200, 5, 5, 5};
+    const double hole[4][2] = {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}};
+    for (int i = 0; i < 5; ++i) f.point(outer[i][0], outer[i][1]);
+    for (int i = 0; i < 5; ++i) f.segment(i, (i + 1) % 5, outerDivision[i]);
+    for (int i = 0; i < 4; ++i) f.point(hole[i][0], hole[i][1]);
+    for (int i = 0; i < 4; ++i) f.segment(5 + i, 5 + (i + 1) % 4, 7);
+    Document& doc = f.finish();
+    MeshContext mc;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    ASSERT_EQ(roughMesh(doc, mc).status, MeshStatus::Done);
+    BorderIndex border;
+    border.build(doc);
+    // The border edges in the index's order: triangles, then their edges.
+    std::vector<BorderIndex::Edge> edges;
+    for (const RCellTriangle& t : doc.CT)
+        for (int k = 0; k < 3; ++k)
+            if (t.nbr[k] < 0) edges.push_back({t.v[(k + 1) % 3], t.v[(k + 2) % 3]});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.1, 1.3);
+    std::vector<std::pair<double, double>> probes;
+    for (int i = 0; i < 2000; ++i) probes.push_back({u(rng), u(rng) * 0.05});
+    for (int i = 0; i < 500; ++i) probes.push_back({u(rng), u(rng)});
+    for (std::size_t i = 3; i < doc.GP.size(); i += 7) probes.push_back({u(rng), doc.GP[i].y});  // through corners
+    int inside = 0;
+    for (const auto& [x, y] : probes) {
+        int count = 0;
+        double nearestX = x;
+        int nearest = -1;
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const RGridPoint &a = doc.GP[edges[e].a], &b = doc.GP[edges[e].b];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            const double side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            if (!(b.y > a.y ? side > 0.0 : side < 0.0)) continue;
+            ++count;
+            const double cross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (nearest < 0 || cross < nearestX) nearest = static_cast<int>(e), nearestX = cross;
+        }
+        BorderIndex::Edge first;
+        double firstX = 0.0;
+        ASSERT_EQ(border.crossings(doc, x, y, first, firstX), count) << x << ", " << y;
+        if (nearest < 0) {
+            EXPECT_EQ(first.a, -1);
+            continue;
+        }
+        EXPECT_EQ(firstX, nearestX);
+        EXPECT_TRUE(first.a == edges[nearest].a && first.b == edges[nearest].b) << x << ", " << y;
+        inside += count % 2;
+    }
+    EXPECT_GT(inside, 500);
 }
 
 TEST(WhereIsThisPt, FindsPointsInAMeshWithHolesWithoutScanning)
