@@ -64,6 +64,7 @@ void MeshContext::reset(const Document& doc)
     DisCTidx.clear();
     pendingKeys.clear();
     keysDeferred = false;
+    keepArea = false;
     Tstack.clear();
     polyg[0].clear();
     polyg[1].clear();

@@ -155,6 +155,9 @@ struct MeshContext {
 
     // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
     FlipMargin flipMargin = FlipMargin::OfTheCircle;
+    // Set when the rough mesh is complete: from then on the kernel's splits and flips make
+    // no triangle without area (kernel.h); reset() clears it.
+    bool keepArea = false;
 
     // The neighbourhood lists of one smoothing step (correctInnerPoint), kept here so that
     // the millions of steps of a large mesh reuse their storage. Nothing else uses them.
@@ -202,6 +205,10 @@ struct MeshContext {
     // When set, every point location is also made by the plain scans over GP and CT and a
     // difference throws MeshFailure. For tests; slow.
     bool verifyLocation = false;
+    // When set, while keepArea holds every triangle that a split, a flip, a smoothing move
+    // or a merge makes or reshapes is checked to have area (mesh_detail::hasArea), and
+    // one without throws MeshFailure. For tests.
+    bool verifyArea = false;
 
     // Edge flips made since the context was created (a statistic for benchmarks: with the
     // boundary inserted in S order, long straight sides facing each other make the flip

@@ -5,6 +5,8 @@
 // mesher's own files.
 #pragma once
 
+#include <algorithm>
+
 #include "common/document.h"
 #include "mesh/context.h"
 #include "mesh/kernel.h"
@@ -22,6 +24,29 @@ inline double orient(const RGridPoint& a, const RGridPoint& b, const RGridPoint&
 inline double orientXY(const RGridPoint& a, const RGridPoint& b, double x, double y)
 {
     return cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y);
+}
+
+// Whether the triangle a, b, (x, y) has area in the mesher's sense: its corners turn (the
+// cross product is not 0) and its smallest height, twice its area over its longest side,
+// is at least GridEpsilon. A corner closer than that to the line through the other two is
+// within the coincidence tolerance of the opposite side: the solver's stencils and
+// elements there degenerate, so the soundness check refuses a mesh that holds such a
+// triangle, and the kernel (splits, flips), the smoothing and the merging of three
+// triangles refuse to make one. Compared in squares (height^2 >= GridEpsilon^2), so no
+// root is taken; the figure's size keeps the squares in range (sizelimits.h).
+inline bool hasAreaXY(const Document& doc, const RGridPoint& a, const RGridPoint& b, double x, double y)
+{
+    const double area2 = orientXY(a, b, x, y);
+    if (area2 == 0.0) return false;
+    const double ab = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double bc = (x - b.x) * (x - b.x) + (y - b.y) * (y - b.y);
+    const double ca = (a.x - x) * (a.x - x) + (a.y - y) * (a.y - y);
+    const double eps = doc.GridEpsilon > 0.0 ? doc.GridEpsilon : 0.0;
+    return area2 * area2 >= eps * eps * std::max({ab, bc, ca});
+}
+inline bool hasArea(const Document& doc, const RGridPoint& a, const RGridPoint& b, const RGridPoint& c)
+{
+    return hasAreaXY(doc, a, b, c.x, c.y);
 }
 
 // Where (x, y) lies by its exact position rather than by the location rule's tolerance:

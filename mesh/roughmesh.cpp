@@ -384,6 +384,7 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
     if (insertFixedPoints(doc, mc) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
     removeOuterTriangle(doc, mc, chains);
     mc.facesFollowSegments = std::all_of(chains.begin(), chains.end(), [](const std::vector<int>& c) { return !c.empty(); });
+    mc.keepArea = true;
     if (mc.cancelled()) return MeshStatus::Cancelled;
     mc.position(4);
     return MeshStatus::Done;

@@ -157,6 +157,24 @@ TEST(MeshInsertPoint, PlacesAPointThatTheEdgeRuleWouldFlattenByItsExactPosition)
     for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
 }
 
+// Once the rough mesh is complete no split may make a triangle without area: the same
+// point, whose exact place inside the large triangle leaves it 0.00055 from the edge
+// (0.52, 0)-(1.6, -0.03) with GridEpsilon 1e-3, is refused.
+TEST(MeshInsertPoint, AfterTheRoughMeshRefusesASplitThatLeavesATriangleWithoutArea)
+{
+    Document doc = handMesh({{0.5, 0}, {0.52, 0}, {1.6, -0.03}, {0.5, 2.1}}, {{2, 1, 0}, {1, 2, 3}});
+    doc.GridEpsilon = 1e-3;
+    MeshContext mc;
+    mc.reset(doc);
+    mc.keepArea = true;
+    EXPECT_EQ(MeshInsertPoint(doc, mc, 0.54, 0.0, -1, 1, 0), 1);
+    EXPECT_EQ(doc.CT.size(), 2u);
+    EXPECT_EQ(doc.GP.size(), 4u);
+    // Farther from that edge the split is made.
+    EXPECT_EQ(MeshInsertPoint(doc, mc, 0.54, 0.01, -1, 1, 0), 0);
+    EXPECT_EQ(doc.CT.size(), 4u);
+}
+
 TEST(MeshInsertPoint, RefusesAPointThatNoSoundSplitCanTake)
 {
     // (2, -2e-9) is within GridEpsilon of the edge (0,0)-(4,0) but lies below the far corner
@@ -221,6 +239,27 @@ TEST(SearchPoint, FlipsOnlyWhenTheFarVertexIsInsideByTheMargin)
         const FlipTest f = searchPoint(doc, 2, 0);
         EXPECT_EQ(f.apex >= 0, c.flip) << c.s;
         EXPECT_EQ(f.nbr, 1);
+    }
+}
+
+// The far vertex D = (0.001, -0.0003) lies well inside the circle of (E, A, B), but the
+// new diagonal E-D would leave the triangle E, D, A with a smallest height of 0.00092,
+// below GridEpsilon 1e-3: after the rough mesh that flip is not made.
+TEST(SearchPoint, AfterTheRoughMeshMakesNoTriangleWithoutArea)
+{
+    for (const bool keepArea : {false, true}) {
+        SCOPED_TRACE(keepArea ? "keeping area" : "by the signs alone");
+        Document doc = handMesh({{1, 1}, {0, 0}, {2, 0}, {0.001, -0.0003}}, {{0, 1, 2}, {1, 3, 2}});
+        doc.GridEpsilon = 1e-3;
+        EXPECT_EQ(searchPoint(doc, 0, 0, keepArea).apex >= 0, !keepArea);
+        MeshContext mc;
+        mc.reset(doc);
+        mc.keepArea = keepArea;
+        mc.verifyArea = true;
+        mc.Tstack = {0};
+        swapTriangle(doc, mc);
+        const bool flipped = vertexPosition(doc.CT[0], 3) >= 0 && vertexPosition(doc.CT[0], 0) >= 0;
+        EXPECT_EQ(flipped, !keepArea);
     }
 }
 
