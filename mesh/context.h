@@ -46,6 +46,9 @@ public:
 // The most grid points a mesh may have; a mesh that would grow beyond it is refused.
 inline constexpr std::size_t kMaxGridPoints = 2000000;
 
+// The message of that refusal, for a limit of `limit` grid points.
+std::string tooManyGridPointsText(std::size_t limit);
+
 // divmin before the first boundary spacing, and the quality key of a triangle none of
 // whose edges qualifies.
 inline constexpr double kNoSpacing = 1e35;
@@ -209,6 +212,12 @@ struct MeshContext {
     // or a merge makes or reshapes is checked to have area (mesh_detail::hasArea), and
     // one without throws MeshFailure. For tests.
     bool verifyArea = false;
+
+    // The most grid points the mesh may hold (the three enclosing corners included); the
+    // job refuses a mesh that would grow beyond it. Tests lower it.
+    std::size_t gridPointLimit = kMaxGridPoints;
+    // The most grid points the mesh has held at once since the context was created.
+    std::size_t mostGridPoints = 0;
 
     // Edge flips made since the context was created (a statistic for benchmarks: with the
     // boundary inserted in S order, long straight sides facing each other make the flip

@@ -171,11 +171,10 @@ void clearMesh(Document& doc, MeshContext& mc)
 
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
 {
-    if (doc.GP.size() >= kMaxGridPoints)
-        throw MeshRefusal("The mesh would have more than " + std::to_string(kMaxGridPoints) +
-                          " grid points; give the segments fewer divisions.");
+    if (doc.GP.size() >= mc.gridPointLimit) throw MeshRefusal(tooManyGridPointsText(mc.gridPointLimit));
     const int i = static_cast<int>(doc.GP.size());
     doc.GP.push_back(rec);
+    mc.mostGridPoints = std::max(mc.mostGridPoints, doc.GP.size());
     mc.index.addPoint(i, rec.x, rec.y);
     mc.outlineOf.resize(doc.GP.size(), MeshContext::kOutlineUnknown);
     mc.outlineOf[i] = MeshContext::kOutlineUnknown;

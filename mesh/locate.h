@@ -33,7 +33,7 @@ inline double orientXY(const RGridPoint& a, const RGridPoint& b, double x, doubl
 // elements there degenerate, so the soundness check refuses a mesh that holds such a
 // triangle, and the kernel (splits, flips), the smoothing and the merging of three
 // triangles refuse to make one. Compared in squares (height^2 >= GridEpsilon^2), so no
-// root is taken; the figure's size keeps the squares in range (sizelimits.h).
+// root is taken; the figure's size keeps the squares in range (meshrange.h).
 inline bool hasAreaXY(const Document& doc, const RGridPoint& a, const RGridPoint& b, double x, double y)
 {
     const double area2 = orientXY(a, b, x, y);
