@@ -70,6 +70,7 @@ void MeshContext::reset(const Document& doc)
     pendingKeys.clear();
     keysDeferred = false;
     keepArea = false;
+    sureArea2 = 0.0;
     Tstack.clear();
     polyg[0].clear();
     polyg[1].clear();

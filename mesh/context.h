@@ -159,8 +159,12 @@ struct MeshContext {
     // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
     FlipMargin flipMargin = FlipMargin::OfTheCircle;
     // Set when the rough mesh is complete: from then on the kernel's splits and flips make
-    // no triangle without area (kernel.h); reset() clears it.
+    // no triangle without area (kernel.h); reset() clears it. With it the rough mesh sets
+    // sureArea2, (the tolerance times the diagonal of the box of all grid points)^2: every
+    // side of a triangle made later lies in that box, so a triangle whose squared twice
+    // area reaches it has area without its sides being measured (0: always measure).
     bool keepArea = false;
+    double sureArea2 = 0.0;
 
     // The neighbourhood lists of one smoothing step (correctInnerPoint), kept here so that
     // the millions of steps of a large mesh reuse their storage. Nothing else uses them.

@@ -15,6 +15,9 @@ using mesh_detail::cross;
 using mesh_detail::orient;
 using mesh_detail::orientXY;
 using mesh_detail::hasArea;
+using mesh_detail::AreaRule;
+using mesh_detail::areaRule;
+using mesh_detail::keepsAreaXY;
 
 namespace {
 
@@ -209,9 +212,8 @@ void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to)
     }
 }
 
-void verifyTriangleArea(const Document& doc, const MeshContext& mc, int tri)
+void verifyTriangleAreaNow(const Document& doc, int tri)
 {
-    if (!mc.verifyArea || !mc.keepArea) return;
     const RCellTriangle& r = doc.CT.at(tri);
     if (!hasArea(doc, doc.GP[r.v[0]], doc.GP[r.v[1]], doc.GP[r.v[2]]))
         fail("a triangle without area was made after the rough mesh");
@@ -395,14 +397,14 @@ namespace {
 // (hasArea). For a degenerate triangle this leaves only the edge that holds its third
 // corner.
 bool separatesStrictly(const Document& doc, const RGridPoint& e, const RGridPoint& d, const RGridPoint& a,
-                       const RGridPoint& b, bool keepArea)
+                       const RGridPoint& b, const AreaRule& area)
 {
     const double sa = orient(e, d, a), sb = orient(e, d, b);
     if (!((sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0))) return false;
-    return !keepArea || (hasArea(doc, e, d, a) && hasArea(doc, e, d, b));
+    return keepsAreaXY(doc, area, sa, e, d, a.x, a.y) && keepsAreaXY(doc, area, sb, e, d, b.x, b.y);
 }
 
-int flipApex(const Document& doc, const RCellTriangle& t, int k, bool keepArea,
+int flipApex(const Document& doc, const RCellTriangle& t, int k, const AreaRule& area,
              FlipMargin margin = FlipMargin::OfTheCircle)
 {
     const int apex = t.apex[k];
@@ -426,16 +428,16 @@ int flipApex(const Document& doc, const RCellTriangle& t, int k, bool keepArea,
             return -1;
         }
     }
-    return separatesStrictly(doc, e, d, a, b, keepArea) ? apex : -1;
+    return separatesStrictly(doc, e, d, a, b, area) ? apex : -1;
 }
 
 // The second half of flipApex alone, for a far vertex known to lie inside the circle by
 // the margin: whether the new diagonal separates the edge's ends.
-int flipApexInside(const Document& doc, const RCellTriangle& t, int k, bool keepArea)
+int flipApexInside(const Document& doc, const RCellTriangle& t, int k, const AreaRule& area)
 {
     const int apex = t.apex[k];
     if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
-    return separatesStrictly(doc, doc.GP[t.v[k]], doc.GP[apex], doc.GP[t.v[kNext[k]]], doc.GP[t.v[kAfter[k]]], keepArea)
+    return separatesStrictly(doc, doc.GP[t.v[k]], doc.GP[apex], doc.GP[t.v[kNext[k]]], doc.GP[t.v[kAfter[k]]], area)
                ? apex
                : -1;
 }
@@ -449,7 +451,7 @@ FlipTest searchPoint(const Document& doc, int vertex, int tri, bool keepArea)
     if (k < 0) fail("flip test of a vertex the triangle does not have");
     FlipTest f;
     f.nbr = t.nbr[k];
-    f.apex = flipApex(doc, t, k, keepArea);
+    f.apex = flipApex(doc, t, k, AreaRule{keepArea, 0.0});
     return f;
 }
 
@@ -569,6 +571,7 @@ private:
 
 void swapTriangle(Document& doc, MeshContext& mc)
 {
+    const AreaRule area = areaRule(mc);
     const std::size_t limit = mc.flipLimit(doc.CT.size());
     std::size_t steps = 0;
     while (!mc.Tstack.empty()) {
@@ -583,14 +586,14 @@ void swapTriangle(Document& doc, MeshContext& mc)
                 if (r.seg[j] != -1 || r.nbr[j] < 0) continue;
                 const int side = screen.side(doc, r, j);
                 if (side > 0) continue;
-                if ((side < 0 ? flipApexInside(doc, r, j, mc.keepArea) : flipApex(doc, r, j, mc.keepArea)) >= 0) {
+                if ((side < 0 ? flipApexInside(doc, r, j, area) : flipApex(doc, r, j, area)) >= 0) {
                     flip(doc, mc, t, j);
                     flipped = true;
                 }
             }
         } else {
             for (int j = 0; j < 3 && !flipped; ++j) {
-                if (flipApex(doc, r, j, mc.keepArea, mc.flipMargin) >= 0) {
+                if (flipApex(doc, r, j, area, mc.flipMargin) >= 0) {
                     flip(doc, mc, t, j);
                     flipped = true;
                 }
@@ -609,11 +612,11 @@ namespace {
 // The triangle (a, b, new point) turns the same way as the triangle it is cut from, whose
 // turn is `parent` (a cross product, never 0 for a proper triangle), and with `keepArea`
 // has area.
-bool keepsTurn(const Document& doc, int a, int b, double x, double y, double parent, bool keepArea)
+bool keepsTurn(const Document& doc, int a, int b, double x, double y, double parent, const AreaRule& area)
 {
     const double turn = orientXY(doc.GP[a], doc.GP[b], x, y);
     if (!((turn > 0.0 && parent > 0.0) || (turn < 0.0 && parent < 0.0))) return false;
-    return !keepArea || mesh_detail::hasAreaXY(doc, doc.GP[a], doc.GP[b], x, y);
+    return keepsAreaXY(doc, area, turn, doc.GP[a], doc.GP[b], x, y);
 }
 
 double turnOf(const Document& doc, const RCellTriangle& t)
@@ -623,13 +626,13 @@ double turnOf(const Document& doc, const RCellTriangle& t)
 
 // Whether the split that `loc` asks for (code 0 or 2) makes only triangles that turn the
 // way their parent turns; an edge split also needs the triangle across the edge.
-bool splitIsSound(const Document& doc, const PointLocation& loc, double x, double y, bool keepArea)
+bool splitIsSound(const Document& doc, const PointLocation& loc, double x, double y, const AreaRule& area)
 {
     if (loc.code == kLocInside) {
         const RCellTriangle& t = doc.CT[loc.tri];
         const double turn = turnOf(doc, t);
         for (int k = 0; k < 3; ++k)
-            if (!keepsTurn(doc, t.v[k], t.v[(k + 1) % 3], x, y, turn, keepArea)) return false;
+            if (!keepsTurn(doc, t.v[k], t.v[(k + 1) % 3], x, y, turn, area)) return false;
         return true;
     }
     if (loc.code != kLocOnEdge || loc.nbr < 0) return false;
@@ -637,8 +640,8 @@ bool splitIsSound(const Document& doc, const PointLocation& loc, double x, doubl
     const double turnT = turnOf(doc, t), turnU = turnOf(doc, doc.CT[loc.nbr]);
     const int i = vertexPosition(t, loc.opp);
     const int e1 = t.v[(i + 1) % 3], e2 = t.v[(i + 2) % 3];
-    return keepsTurn(doc, e2, loc.opp, x, y, turnT, keepArea) && keepsTurn(doc, loc.opp, e1, x, y, turnT, keepArea) &&
-           keepsTurn(doc, e1, loc.apex, x, y, turnU, keepArea) && keepsTurn(doc, loc.apex, e2, x, y, turnU, keepArea);
+    return keepsTurn(doc, e2, loc.opp, x, y, turnT, area) && keepsTurn(doc, loc.opp, e1, x, y, turnT, area) &&
+           keepsTurn(doc, e1, loc.apex, x, y, turnU, area) && keepsTurn(doc, loc.apex, e2, x, y, turnU, area);
 }
 
 // One triangle into three: the new point n joins the corners of t.
@@ -749,9 +752,9 @@ InsertResult insertGridPoint(Document& doc, MeshContext& mc, double x, double y,
     // enclosing triangle, three collinear boundary points). Such a point is placed by its
     // exact position instead; only when that split too would be unsound is it refused.
     PointLocation place = loc;
-    if (!splitIsSound(doc, place, x, y, mc.keepArea)) {
+    if (!splitIsSound(doc, place, x, y, areaRule(mc))) {
         place = mesh_detail::exactPlace(doc, mc, x, y, loc.tri);
-        if (!splitIsSound(doc, place, x, y, mc.keepArea)) return res;
+        if (!splitIsSound(doc, place, x, y, areaRule(mc))) return res;
     }
 
     RGridPoint p;
@@ -795,15 +798,15 @@ int splitBoundaryEdge(Document& doc, MeshContext& mc, int tri, int edge, double 
     mc.Tstack.clear();
     if (WhereIsThisPt(doc, mc, x, y).code == kLocCoincident) return -1;
     // Every piece must turn the way the triangle it is cut from turns.
-    if (!keepsTurn(doc, e2, o, x, y, turnOf(doc, t), mc.keepArea) ||
-        !keepsTurn(doc, o, e1, x, y, turnOf(doc, t), mc.keepArea))
+    if (!keepsTurn(doc, e2, o, x, y, turnOf(doc, t), areaRule(mc)) ||
+        !keepsTurn(doc, o, e1, x, y, turnOf(doc, t), areaRule(mc)))
         return -1;
     const int u = t.nbr[edge];
     if (u >= 0) {
         const RCellTriangle& r = triangle(doc, u);
         const int q = r.v[3 - positionOrFail(r, e1) - positionOrFail(r, e2)];
-        if (!keepsTurn(doc, e1, q, x, y, turnOf(doc, r), mc.keepArea) ||
-            !keepsTurn(doc, q, e2, x, y, turnOf(doc, r), mc.keepArea))
+        if (!keepsTurn(doc, e1, q, x, y, turnOf(doc, r), areaRule(mc)) ||
+            !keepsTurn(doc, q, e2, x, y, turnOf(doc, r), areaRule(mc)))
             return -1;
     }
     RGridPoint p;

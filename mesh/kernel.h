@@ -174,7 +174,11 @@ void keyTriangle(Document& doc, MeshContext& mc, int tri);
 // For each of `tris` in order: unlistTriangle, keyTriangle, and a push on Tstack.
 void rekeyTriangles(Document& doc, MeshContext& mc, const std::vector<int>& tris);
 // With mc.verifyArea and mc.keepArea: MeshFailure when triangle `tri` has no area.
-void verifyTriangleArea(const Document& doc, const MeshContext& mc, int tri);
+void verifyTriangleAreaNow(const Document& doc, int tri);
+inline void verifyTriangleArea(const Document& doc, const MeshContext& mc, int tri)
+{
+    if (mc.verifyArea && mc.keepArea) verifyTriangleAreaNow(doc, tri);
+}
 // Position of grid point `v` in `tri`'s vertices, -1 when it is not one of them.
 inline int vertexPosition(const RCellTriangle& tri, int v)
 {

@@ -388,6 +388,16 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
     removeOuterTriangle(doc, mc, chains);
     mc.facesFollowSegments = std::all_of(chains.begin(), chains.end(), [](const std::vector<int>& c) { return !c.empty(); });
     mc.keepArea = true;
+    {
+        double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+        for (const RGridPoint& p : doc.GP) {
+            xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+        }
+        const double diagonal2 = (xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin);
+        const double tolerance = mesh_detail::kAreaMargin * std::max(doc.GridEpsilon, 0.0);
+        mc.sureArea2 = std::isfinite(diagonal2) ? tolerance * tolerance * diagonal2 : 0.0;
+    }
     if (mc.cancelled()) return MeshStatus::Cancelled;
     mc.position(4);
     return MeshStatus::Done;
