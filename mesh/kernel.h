@@ -22,8 +22,8 @@
 // Soundness beyond the classic algorithm:
 // - Once the rough mesh is complete (MeshContext::keepArea), no split and no flip makes a
 //   triangle without area in the sense of the soundness check (a smallest height below
-//   GridEpsilon, mesh_detail::hasArea): such a split is refused like an unsound one, such a
-//   flip is not made. The rough mesh itself is built by the sign rules alone: the enclosing
+//   GridEpsilon, mesh_detail::hasArea; the kernel asks a hair more, keepsArea): such a
+//   split is refused like an unsound one, such a flip is not made. The rough mesh itself is built by the sign rules alone: the enclosing
 //   triangle's thin slivers between collinear boundary points and far corners are its
 //   scaffolding, removed with the outer triangles or flipped away as points arrive.
 // - No triangle of zero or reversed area is made. The location rule takes a point within
