@@ -8,6 +8,11 @@
 // - BM_MeshSquareAutomatic/1000: the automatic choice (MESHTYPE 0, type 1 here) on 1,000
 //   divisions a side, about 1.16 million grid points: once a degenerate mesh reported as
 //   made, now one without an angle below 20 degrees.
+// - BM_MeshGradedSquare/d: the automatic choice (type 2) on the unit square whose bottom is
+//   divided into d parts and its other sides into 10: spacing 1/d against 0.1, graded
+//   from the bottom inwards (d = 20,000 was refused as holding a triangle without area).
+// - BM_RefuseSquareBeyondTheLimit/d: d divisions on every side, a type 1 lattice far past
+//   the grid-point limit for d = 3,000: the time to refuse it.
 // Counters: grid points (without the three enclosing corners), triangles, the smallest and
 // the largest angle in degrees, edge flips.
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <memory>
 
 #include "common/document.h"
+#include "common/messagesink.h"
 #include "mesh/meshjob.h"
 #include "tests/support/figure.h"
 
@@ -22,7 +28,7 @@ namespace {
 
 using namespace quav;
 
-Document unitSquare(int division, int meshType)
+Document unitSquare(int division, int meshType, int bottomDivision = 0)
 {
     Document doc;
     doc.g.PARMX = 1;
@@ -31,7 +37,8 @@ Document unitSquare(int division, int meshType)
     doc.GridEpsilon = 1e-8;
     const double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1};
     for (int i = 0; i < 4; ++i) testing::addPoint(doc, x[i], y[i]);
-    for (int i = 0; i < 4; ++i) testing::addSegment(doc, i, (i + 1) % 4, {.division = division});
+    for (int i = 0; i < 4; ++i)
+        testing::addSegment(doc, i, (i + 1) % 4, {.division = i == 0 && bottomDivision > 0 ? bottomDivision : division});
     ROutline o;
     o.segs = {0, 1, 2, 3};
     o.area = -1.0;
@@ -40,17 +47,17 @@ Document unitSquare(int division, int meshType)
     return doc;
 }
 
-void meshSquare(benchmark::State& state, int meshType)
+void meshSquare(benchmark::State& state, int meshType, int division, int bottomDivision = 0,
+                MeshStatus expected = MeshStatus::Done)
 {
-    const int division = static_cast<int>(state.range(0));
     MeshStats st;
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<Document>(unitSquare(division, meshType));
+        auto doc = std::make_unique<Document>(unitSquare(division, meshType, bottomDivision));
         state.ResumeTiming();
         const MeshOutcome out = meshFigure(*doc, nullptr);
         state.PauseTiming();
-        if (out.status != MeshStatus::Done) state.SkipWithError(out.message.c_str());
+        if (out.status != expected) state.SkipWithError(out.message.empty() ? "unexpected outcome" : out.message.c_str());
         st = meshStats(*doc);
         doc.reset();  // freeing a large mesh is not the mesher's time
         state.ResumeTiming();
@@ -61,13 +68,28 @@ void meshSquare(benchmark::State& state, int meshType)
     state.counters["max_angle"] = st.maxAngle;
 }
 
-void BM_MeshSquareType1(benchmark::State& state) { meshSquare(state, 1); }
-void BM_MeshSquareType2(benchmark::State& state) { meshSquare(state, 2); }
-void BM_MeshSquareAutomatic(benchmark::State& state) { meshSquare(state, 0); }
+int argument(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+void BM_MeshSquareType1(benchmark::State& state) { meshSquare(state, 1, argument(state)); }
+void BM_MeshSquareType2(benchmark::State& state) { meshSquare(state, 2, argument(state)); }
+void BM_MeshSquareAutomatic(benchmark::State& state) { meshSquare(state, 0, argument(state)); }
+void BM_MeshGradedSquare(benchmark::State& state) { meshSquare(state, 0, 10, argument(state)); }
+void BM_RefuseSquareBeyondTheLimit(benchmark::State& state)
+{
+    // The refusal's message box goes nowhere.
+    struct Quiet : MessageSink {
+        void message(std::string_view, std::string_view) override {}
+        Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
+    } quiet;
+    setMessageSink(&quiet);
+    meshSquare(state, 0, argument(state), 0, MeshStatus::Failed);
+    setMessageSink(nullptr);
+}
 
 // The job runs on a worker thread: wall time is its time.
 BENCHMARK(BM_MeshSquareType1)->Arg(29)->Arg(93)->Arg(295)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSquareType2)->Arg(36)->Arg(290)->Arg(2400)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSquareAutomatic)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MeshGradedSquare)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RefuseSquareBeyondTheLimit)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

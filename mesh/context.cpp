@@ -57,6 +57,11 @@ std::vector<int> OrderedTriangleList::ordered() const
     return out;
 }
 
+std::string tooManyGridPointsText(std::size_t limit)
+{
+    return "The mesh would have more than " + std::to_string(limit) + " grid points; give the segments fewer divisions.";
+}
+
 void MeshContext::failStack() { throw MeshFailure("flip stack passed its bound"); }
 
 void MeshContext::reset(const Document& doc)
@@ -64,6 +69,8 @@ void MeshContext::reset(const Document& doc)
     DisCTidx.clear();
     pendingKeys.clear();
     keysDeferred = false;
+    keepArea = false;
+    sureArea2 = 0.0;
     Tstack.clear();
     polyg[0].clear();
     polyg[1].clear();

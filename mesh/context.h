@@ -46,6 +46,9 @@ public:
 // The most grid points a mesh may have; a mesh that would grow beyond it is refused.
 inline constexpr std::size_t kMaxGridPoints = 2000000;
 
+// The message of that refusal, for a limit of `limit` grid points.
+std::string tooManyGridPointsText(std::size_t limit);
+
 // divmin before the first boundary spacing, and the quality key of a triangle none of
 // whose edges qualifies.
 inline constexpr double kNoSpacing = 1e35;
@@ -155,6 +158,13 @@ struct MeshContext {
 
     // The flip rule of swapTriangle (the quality pass sets OfTheEdge for its run).
     FlipMargin flipMargin = FlipMargin::OfTheCircle;
+    // Set when the rough mesh is complete: from then on the kernel's splits and flips make
+    // no triangle without area (kernel.h); reset() clears it. With it the rough mesh sets
+    // sureArea2, (the tolerance times the diagonal of the box of all grid points)^2: every
+    // side of a triangle made later lies in that box, so a triangle whose squared twice
+    // area reaches it has area without its sides being measured (0: always measure).
+    bool keepArea = false;
+    double sureArea2 = 0.0;
 
     // The neighbourhood lists of one smoothing step (correctInnerPoint), kept here so that
     // the millions of steps of a large mesh reuse their storage. Nothing else uses them.
@@ -202,6 +212,16 @@ struct MeshContext {
     // When set, every point location is also made by the plain scans over GP and CT and a
     // difference throws MeshFailure. For tests; slow.
     bool verifyLocation = false;
+    // When set, while keepArea holds every triangle that a split, a flip, a smoothing move
+    // or a merge makes or reshapes is checked to have area (mesh_detail::hasArea), and
+    // one without throws MeshFailure. For tests.
+    bool verifyArea = false;
+
+    // The most grid points the mesh may hold (the three enclosing corners included); the
+    // job refuses a mesh that would grow beyond it. Tests lower it.
+    std::size_t gridPointLimit = kMaxGridPoints;
+    // The most grid points the mesh has held at once since the context was created.
+    std::size_t mostGridPoints = 0;
 
     // Edge flips made since the context was created (a statistic for benchmarks: with the
     // boundary inserted in S order, long straight sides facing each other make the flip

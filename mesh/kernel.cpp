@@ -14,6 +14,10 @@ namespace quav {
 using mesh_detail::cross;
 using mesh_detail::orient;
 using mesh_detail::orientXY;
+using mesh_detail::hasArea;
+using mesh_detail::AreaRule;
+using mesh_detail::areaRule;
+using mesh_detail::keepsAreaXY;
 
 namespace {
 
@@ -102,6 +106,7 @@ void settleKeys(Document& doc, MeshContext& mc)
 // Pushes, keys and lists a triangle just made or rewritten, in the kernel's fixed order.
 void finishTriangle(Document& doc, MeshContext& mc, int t)
 {
+    verifyTriangleArea(doc, mc, t);
     mc.pushTstack(t, doc.CT.size());
     deferKey(doc, mc, t);
 }
@@ -169,11 +174,10 @@ void clearMesh(Document& doc, MeshContext& mc)
 
 int appendGridPoint(Document& doc, MeshContext& mc, const RGridPoint& rec)
 {
-    if (doc.GP.size() >= kMaxGridPoints)
-        throw MeshRefusal("The mesh would have more than " + std::to_string(kMaxGridPoints) +
-                          " grid points; give the segments fewer divisions.");
+    if (doc.GP.size() >= mc.gridPointLimit) throw MeshRefusal(tooManyGridPointsText(mc.gridPointLimit));
     const int i = static_cast<int>(doc.GP.size());
     doc.GP.push_back(rec);
+    mc.mostGridPoints = std::max(mc.mostGridPoints, doc.GP.size());
     mc.index.addPoint(i, rec.x, rec.y);
     mc.outlineOf.resize(doc.GP.size(), MeshContext::kOutlineUnknown);
     mc.outlineOf[i] = MeshContext::kOutlineUnknown;
@@ -206,6 +210,13 @@ void renumberGridPoint(Document& doc, MeshContext& mc, int from, int to)
         if (to < from) mc.outlineOf[to] = mc.outlineOf[from];
         mc.outlineOf.resize(from);
     }
+}
+
+void verifyTriangleAreaNow(const Document& doc, int tri)
+{
+    const RCellTriangle& r = doc.CT.at(tri);
+    if (!hasArea(doc, doc.GP[r.v[0]], doc.GP[r.v[1]], doc.GP[r.v[2]]))
+        fail("a triangle without area was made after the rough mesh");
 }
 
 int firstTriangleOf(const Document& doc, MeshContext& mc, int v)
@@ -382,15 +393,19 @@ namespace {
 // The flip test of edge k of triangle t (see searchPoint): the vertex across, or -1.
 // `margin` chooses how far inside the circumcircle the far vertex must lie.
 // The new diagonal e-d must separate a and b strictly, or the flip would make a triangle
-// of zero or negative area. For a degenerate triangle this leaves only the edge that holds
-// its third corner.
-bool separatesStrictly(const RGridPoint& e, const RGridPoint& d, const RGridPoint& a, const RGridPoint& b)
+// of zero or negative area; with `keepArea` both new triangles must also have area
+// (hasArea). For a degenerate triangle this leaves only the edge that holds its third
+// corner.
+bool separatesStrictly(const Document& doc, const RGridPoint& e, const RGridPoint& d, const RGridPoint& a,
+                       const RGridPoint& b, const AreaRule& area)
 {
     const double sa = orient(e, d, a), sb = orient(e, d, b);
-    return (sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0);
+    if (!((sa > 0.0 && sb < 0.0) || (sa < 0.0 && sb > 0.0))) return false;
+    return keepsAreaXY(doc, area, sa, e, d, a.x, a.y) && keepsAreaXY(doc, area, sb, e, d, b.x, b.y);
 }
 
-int flipApex(const Document& doc, const RCellTriangle& t, int k, FlipMargin margin = FlipMargin::OfTheCircle)
+int flipApex(const Document& doc, const RCellTriangle& t, int k, const AreaRule& area,
+             FlipMargin margin = FlipMargin::OfTheCircle)
 {
     const int apex = t.apex[k];
     if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
@@ -413,28 +428,30 @@ int flipApex(const Document& doc, const RCellTriangle& t, int k, FlipMargin marg
             return -1;
         }
     }
-    return separatesStrictly(e, d, a, b) ? apex : -1;
+    return separatesStrictly(doc, e, d, a, b, area) ? apex : -1;
 }
 
 // The second half of flipApex alone, for a far vertex known to lie inside the circle by
 // the margin: whether the new diagonal separates the edge's ends.
-int flipApexInside(const Document& doc, const RCellTriangle& t, int k)
+int flipApexInside(const Document& doc, const RCellTriangle& t, int k, const AreaRule& area)
 {
     const int apex = t.apex[k];
     if (t.seg[k] != -1 || t.nbr[k] < 0 || apex < 0) return -1;
-    return separatesStrictly(doc.GP[t.v[k]], doc.GP[apex], doc.GP[t.v[kNext[k]]], doc.GP[t.v[kAfter[k]]]) ? apex : -1;
+    return separatesStrictly(doc, doc.GP[t.v[k]], doc.GP[apex], doc.GP[t.v[kNext[k]]], doc.GP[t.v[kAfter[k]]], area)
+               ? apex
+               : -1;
 }
 
 }  // namespace
 
-FlipTest searchPoint(const Document& doc, int vertex, int tri)
+FlipTest searchPoint(const Document& doc, int vertex, int tri, bool keepArea)
 {
     const RCellTriangle& t = doc.CT.at(tri);
     const int k = vertexPosition(t, vertex);
     if (k < 0) fail("flip test of a vertex the triangle does not have");
     FlipTest f;
     f.nbr = t.nbr[k];
-    f.apex = flipApex(doc, t, k);
+    f.apex = flipApex(doc, t, k, AreaRule{keepArea, 0.0});
     return f;
 }
 
@@ -491,6 +508,8 @@ void flip(Document& doc, MeshContext& mc, int tIndex, int j)
     writeTriangle(doc, mc, tIndex, e1, q, o, uIndex, tn2, un2, e2, ta2, ua2, -1, ts2, us2,
                   flat ? turnFlag(doc, {e1, q, o}) : turn);
     mc.index.flipEdge(tIndex, uIndex, o, e1, e2, q);
+    verifyTriangleArea(doc, mc, uIndex);
+    verifyTriangleArea(doc, mc, tIndex);
     deferKey(doc, mc, uIndex);
     deferKey(doc, mc, tIndex);
 
@@ -552,6 +571,7 @@ private:
 
 void swapTriangle(Document& doc, MeshContext& mc)
 {
+    const AreaRule area = areaRule(mc);
     const std::size_t limit = mc.flipLimit(doc.CT.size());
     std::size_t steps = 0;
     while (!mc.Tstack.empty()) {
@@ -566,14 +586,14 @@ void swapTriangle(Document& doc, MeshContext& mc)
                 if (r.seg[j] != -1 || r.nbr[j] < 0) continue;
                 const int side = screen.side(doc, r, j);
                 if (side > 0) continue;
-                if ((side < 0 ? flipApexInside(doc, r, j) : flipApex(doc, r, j)) >= 0) {
+                if ((side < 0 ? flipApexInside(doc, r, j, area) : flipApex(doc, r, j, area)) >= 0) {
                     flip(doc, mc, t, j);
                     flipped = true;
                 }
             }
         } else {
             for (int j = 0; j < 3 && !flipped; ++j) {
-                if (flipApex(doc, r, j, mc.flipMargin) >= 0) {
+                if (flipApex(doc, r, j, area, mc.flipMargin) >= 0) {
                     flip(doc, mc, t, j);
                     flipped = true;
                 }
@@ -590,11 +610,13 @@ void swapTriangle(Document& doc, MeshContext& mc)
 namespace {
 
 // The triangle (a, b, new point) turns the same way as the triangle it is cut from, whose
-// turn is `parent` (a cross product, never 0 for a proper triangle).
-bool keepsTurn(const Document& doc, int a, int b, double x, double y, double parent)
+// turn is `parent` (a cross product, never 0 for a proper triangle), and with `keepArea`
+// has area.
+bool keepsTurn(const Document& doc, int a, int b, double x, double y, double parent, const AreaRule& area)
 {
     const double turn = orientXY(doc.GP[a], doc.GP[b], x, y);
-    return (turn > 0.0 && parent > 0.0) || (turn < 0.0 && parent < 0.0);
+    if (!((turn > 0.0 && parent > 0.0) || (turn < 0.0 && parent < 0.0))) return false;
+    return keepsAreaXY(doc, area, turn, doc.GP[a], doc.GP[b], x, y);
 }
 
 double turnOf(const Document& doc, const RCellTriangle& t)
@@ -604,13 +626,13 @@ double turnOf(const Document& doc, const RCellTriangle& t)
 
 // Whether the split that `loc` asks for (code 0 or 2) makes only triangles that turn the
 // way their parent turns; an edge split also needs the triangle across the edge.
-bool splitIsSound(const Document& doc, const PointLocation& loc, double x, double y)
+bool splitIsSound(const Document& doc, const PointLocation& loc, double x, double y, const AreaRule& area)
 {
     if (loc.code == kLocInside) {
         const RCellTriangle& t = doc.CT[loc.tri];
         const double turn = turnOf(doc, t);
         for (int k = 0; k < 3; ++k)
-            if (!keepsTurn(doc, t.v[k], t.v[(k + 1) % 3], x, y, turn)) return false;
+            if (!keepsTurn(doc, t.v[k], t.v[(k + 1) % 3], x, y, turn, area)) return false;
         return true;
     }
     if (loc.code != kLocOnEdge || loc.nbr < 0) return false;
@@ -618,8 +640,8 @@ bool splitIsSound(const Document& doc, const PointLocation& loc, double x, doubl
     const double turnT = turnOf(doc, t), turnU = turnOf(doc, doc.CT[loc.nbr]);
     const int i = vertexPosition(t, loc.opp);
     const int e1 = t.v[(i + 1) % 3], e2 = t.v[(i + 2) % 3];
-    return keepsTurn(doc, e2, loc.opp, x, y, turnT) && keepsTurn(doc, loc.opp, e1, x, y, turnT) &&
-           keepsTurn(doc, e1, loc.apex, x, y, turnU) && keepsTurn(doc, loc.apex, e2, x, y, turnU);
+    return keepsTurn(doc, e2, loc.opp, x, y, turnT, area) && keepsTurn(doc, loc.opp, e1, x, y, turnT, area) &&
+           keepsTurn(doc, e1, loc.apex, x, y, turnU, area) && keepsTurn(doc, loc.apex, e2, x, y, turnU, area);
 }
 
 // One triangle into three: the new point n joins the corners of t.
@@ -730,9 +752,9 @@ InsertResult insertGridPoint(Document& doc, MeshContext& mc, double x, double y,
     // enclosing triangle, three collinear boundary points). Such a point is placed by its
     // exact position instead; only when that split too would be unsound is it refused.
     PointLocation place = loc;
-    if (!splitIsSound(doc, place, x, y)) {
+    if (!splitIsSound(doc, place, x, y, areaRule(mc))) {
         place = mesh_detail::exactPlace(doc, mc, x, y, loc.tri);
-        if (!splitIsSound(doc, place, x, y)) return res;
+        if (!splitIsSound(doc, place, x, y, areaRule(mc))) return res;
     }
 
     RGridPoint p;
@@ -776,12 +798,16 @@ int splitBoundaryEdge(Document& doc, MeshContext& mc, int tri, int edge, double 
     mc.Tstack.clear();
     if (WhereIsThisPt(doc, mc, x, y).code == kLocCoincident) return -1;
     // Every piece must turn the way the triangle it is cut from turns.
-    if (!keepsTurn(doc, e2, o, x, y, turnOf(doc, t)) || !keepsTurn(doc, o, e1, x, y, turnOf(doc, t))) return -1;
+    if (!keepsTurn(doc, e2, o, x, y, turnOf(doc, t), areaRule(mc)) ||
+        !keepsTurn(doc, o, e1, x, y, turnOf(doc, t), areaRule(mc)))
+        return -1;
     const int u = t.nbr[edge];
     if (u >= 0) {
         const RCellTriangle& r = triangle(doc, u);
         const int q = r.v[3 - positionOrFail(r, e1) - positionOrFail(r, e2)];
-        if (!keepsTurn(doc, e1, q, x, y, turnOf(doc, r)) || !keepsTurn(doc, q, e2, x, y, turnOf(doc, r))) return -1;
+        if (!keepsTurn(doc, e1, q, x, y, turnOf(doc, r), areaRule(mc)) ||
+            !keepsTurn(doc, q, e2, x, y, turnOf(doc, r), areaRule(mc)))
+            return -1;
     }
     RGridPoint p;
     p.x = x;

@@ -20,6 +20,12 @@
 // so the answer never depends on the indexes or on the path a walk takes.
 //
 // Soundness beyond the classic algorithm:
+// - Once the rough mesh is complete (MeshContext::keepArea), no split and no flip makes a
+//   triangle without area in the sense of the soundness check (a smallest height below
+//   GridEpsilon, mesh_detail::hasArea; the kernel asks a hair more, keepsArea): such a
+//   split is refused like an unsound one, such a flip is not made. The rough mesh itself is built by the sign rules alone: the enclosing
+//   triangle's thin slivers between collinear boundary points and far corners are its
+//   scaffolding, removed with the outer triangles or flipped away as points arrive.
 // - No triangle of zero or reversed area is made. The location rule takes a point within
 //   GridEpsilon of an edge onto that edge; when splitting there would make a flat or
 //   turned-over triangle, the point is placed by its exact position instead (inside the
@@ -102,8 +108,9 @@ struct FlipTest {
 };
 // Flip test of the edge of `tri` opposite its vertex `vertex`: a non-boundary edge with a
 // neighbour whose far vertex lies inside the circumcircle by the margin 0.99999 r^2 (or
-// any edge of a degenerate triangle), and whose flip makes two proper triangles.
-FlipTest searchPoint(const Document& doc, int vertex, int tri);
+// any edge of a degenerate triangle), and whose flip makes two proper triangles (with
+// `keepArea`, as MeshContext::keepArea asks, two triangles with area).
+FlipTest searchPoint(const Document& doc, int vertex, int tri, bool keepArea = false);
 
 // --- quality key and the ordered list ---------------------------------------------------
 
@@ -166,6 +173,12 @@ void unlistTriangle(Document& doc, MeshContext& mc, int tri);
 void keyTriangle(Document& doc, MeshContext& mc, int tri);
 // For each of `tris` in order: unlistTriangle, keyTriangle, and a push on Tstack.
 void rekeyTriangles(Document& doc, MeshContext& mc, const std::vector<int>& tris);
+// With mc.verifyArea and mc.keepArea: MeshFailure when triangle `tri` has no area.
+void verifyTriangleAreaNow(const Document& doc, int tri);
+inline void verifyTriangleArea(const Document& doc, const MeshContext& mc, int tri)
+{
+    if (mc.verifyArea && mc.keepArea) verifyTriangleAreaNow(doc, tri);
+}
 // Position of grid point `v` in `tri`'s vertices, -1 when it is not one of them.
 inline int vertexPosition(const RCellTriangle& tri, int v)
 {

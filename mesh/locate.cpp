@@ -281,8 +281,11 @@ int borderTriangle(const Document& doc, MeshContext& mc, const BorderIndex::Edge
 // Location of a point that a walk could not reach without leaving the mesh (see
 // BorderIndex): near the border, the triangles there decide; far from it, the border's
 // parity says outside (`outside` set, no triangle holds the point), or inside, and then a
-// walk from the border edge first met on the way out reaches it.
-int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, double reach, int& k, bool& outside)
+// walk from the border edge first met on the way out reaches it. With `outsideOnly` the
+// answer inside is not looked for (-1 is returned, `outside` clear): the walk back from
+// the border can cross the whole mesh.
+int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, double reach, int& k, bool& outside,
+                    bool outsideOnly = false)
 {
     if (!mc.border.valid()) mc.border.build(doc);
     int best = -1;
@@ -302,6 +305,7 @@ int acrossTheBorder(const Document& doc, MeshContext& mc, double x, double y, do
         outside = true;
         return -1;
     }
+    if (outsideOnly) return -1;
     const int owner = borderTriangle(doc, mc, first);
     if (owner < 0) return -1;
     // The segment from the crossing back to the point lies inside the mesh.
@@ -382,7 +386,7 @@ PointLocation WhereIsThisPt(const Document& doc, MeshContext& mc, double x, doub
         // once; any other answer is left to the walk below.
         if (near < 0 && mc.border.valid()) {
             int kk = -1;
-            acrossTheBorder(doc, mc, x, y, reach, kk, outside);
+            acrossTheBorder(doc, mc, x, y, reach, kk, outside, true);
         }
         int exit = -1;
         const int found = outside ? -1 : walkTo(doc, start, x, y, exit, mc.walkState);

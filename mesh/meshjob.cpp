@@ -10,6 +10,8 @@
 #include "mesh/connnorm.h"
 #include "mesh/grid1d.h"
 #include "mesh/kernel.h"
+#include "mesh/meshrange.h"
+#include "mesh/nodeestimate.h"
 #include "mesh/paths.h"
 #include "mesh/quality.h"
 #include "mesh/refine.h"
@@ -57,10 +59,25 @@ void TDelaunayMesh::join()
 
 namespace {
 
+// The refusals that need no mesh: a figure outside the sizes and places that double
+// precision meshes (meshrange.h), and one whose mesh would pass the grid-point limit for
+// certain (nodeestimate.h).
+MeshStatus refuseBeforeTheWork(const Document& doc, const MeshContext& mc)
+{
+    const SpacingBounds spacing = boundarySpacing(doc);
+    const std::string range = figureRangeFault(doc, spacing.divmin);
+    if (!range.empty()) throw MeshRefusal(range);
+    if (estimateGridPoints(doc, mc, spacing).total() > mc.gridPointLimit)
+        throw MeshRefusal(tooManyGridPointsText(mc.gridPointLimit));
+    return MeshStatus::Done;
+}
+
 // Rough mesh, refinement, neighbour lists and tables; each phase ends the job on failure.
 MeshOutcome meshPipeline(Document& doc, MeshContext& mc)
 {
-    MeshOutcome out = roughMesh(doc, mc);
+    MeshOutcome out = runMeshPhase(doc, mc, [&] { return refuseBeforeTheWork(doc, mc); });
+    if (out.status != MeshStatus::Done) return out;
+    out = roughMesh(doc, mc);
     if (out.status != MeshStatus::Done) return out;
     if (mc.cancelled()) return {MeshStatus::Cancelled, {}};
     const Refinement refinement = chooseRefinement(doc.g.MESHTYPE, mc.divmin, mc.divmax);

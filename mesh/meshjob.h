@@ -1,7 +1,9 @@
 // The mesh job: the whole mesher for a two-dimensional figure, run on a worker thread
 // while a dialog shows its phase and progress and offers Cancel.
 //
-// Pipeline (TDelaunayMesh::Execute): rough mesh; the refinement that MESHTYPE chooses
+// Pipeline (TDelaunayMesh::Execute): the refusals that need no mesh (a figure too small or
+// too far from the origin for double precision, meshrange.h; a mesh certain to pass the
+// grid-point limit, nodeestimate.h); rough mesh; the refinement that MESHTYPE chooses
 // (3 none, 2 type 2, 1 type 1, anything else type 1 when divmin / divmax > 0.5 and type 2
 // otherwise, a ratio that is not a number included) followed, after either refinement,
 // by the quality pass (quality.h); the soundness check (soundness.h), which refuses a mesh

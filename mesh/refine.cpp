@@ -7,6 +7,7 @@
 
 #include "geometry/predicates.h"
 #include "mesh/kernel.h"
+#include "mesh/locate.h"
 
 namespace quav {
 
@@ -222,9 +223,11 @@ int checkCorrectPoint(const Document& doc, const std::vector<int>& points, doubl
 
 namespace {
 
-// Every ring triangle (q, p(k-1), p_k) for q = (x, y) has area and all turn one way.
-bool ringStaysProper(const Document& doc, const std::vector<int>& points, double x, double y)
+// Every ring triangle (q, p(k-1), p_k) for q = (x, y) has area (mesh_detail::hasArea) and
+// all turn one way.
+bool ringStaysProper(const Document& doc, const MeshContext& mc, const std::vector<int>& points, double x, double y)
 {
+    const mesh_detail::AreaRule area{true, mc.sureArea2};
     const std::size_t n = points.size();
     int sign = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -232,7 +235,7 @@ bool ringStaysProper(const Document& doc, const std::vector<int>& points, double
         const RGridPoint& b = doc.GP[points[k]];
         const double c = cross(a.x - x, a.y - y, b.x - x, b.y - y);
         const int s = c > 0.0 ? 1 : c < 0.0 ? -1 : 0;
-        if (s == 0 || (sign != 0 && s != sign)) return false;
+        if (s == 0 || (sign != 0 && s != sign) || !mesh_detail::keepsAreaXY(doc, area, c, a, b, x, y)) return false;
         sign = s;
     }
     return true;
@@ -311,10 +314,11 @@ double smoothingStep(Document& doc, MeshContext& mc, int index, RingMemo* memo)
     const double cx = sx / sumArea, cy = sy / sumArea;
     // ringStaysProper asks for every product checkCorrectPoint looks at to be of one sign
     // and not zero, so it refuses whatever checkCorrectPoint refuses.
-    if (!ringStaysProper(doc, points, cx, cy)) return 0.0;
+    if (!ringStaysProper(doc, mc, points, cx, cy)) return 0.0;
     const double dx = cx - px, dy = cy - py;
     const double moved = std::max(dx * dx + dy * dy, 0.0);
     moveGridPointAndRekey(doc, mc, index, cx, cy);
+    for (int t : ring) verifyTriangleArea(doc, mc, t);
     mc.Tstack.clear();
     rekeyTriangles(doc, mc, ring);
     swapTriangle(doc, mc);
@@ -404,6 +408,7 @@ void removeThreeTrianglePoint(Document& doc, MeshContext& mc, int i, const std::
     r.orient = getDirection(doc, r.v[0], r.v[1], r.v[2]);
     r.worstEdge = -1;
     const int t = appendTriangle(doc, mc, r);
+    verifyTriangleArea(doc, mc, t);
     keyTriangle(doc, mc, t);
     linkNextTriangle(doc, mc, t);
     deleteGridPoint(doc, mc, i);
@@ -418,6 +423,10 @@ MeshStatus removeThreeTrianglePoints(Document& doc, MeshContext& mc)
         if (doc.GP[i].source >= 0) continue;  // the user's own points stay
         getNeighborhood(doc, mc, i, points, ring);
         if (ring.size() != 3) continue;
+        // The one triangle of the three neighbours must have area; it has whenever the point
+        // lies inside it and the ring triangle on its longest side has area.
+        if (!mesh_detail::keepsArea(doc, {true, mc.sureArea2}, doc.GP[points[0]], doc.GP[points[1]], doc.GP[points[2]]))
+            continue;
         removeThreeTrianglePoint(doc, mc, i, points, ring);
         if (mc.cancelled()) return MeshStatus::Cancelled;
     }

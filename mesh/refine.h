@@ -18,7 +18,9 @@
 // The smoothing stop test compares the largest squared move of a pass with the square of
 // its tolerance (1e-5 of the figure's larger extent), so whether smoothing goes on does
 // not depend on the units the figure is drawn in. A move is refused, and the point stays,
-// when the candidate would turn over or flatten a ring triangle.
+// when the candidate would turn over a ring triangle or leave one without area (a corner
+// within GridEpsilon of the line through the other two, mesh_detail::hasArea): moved so, a
+// point of a finely graded mesh gave the kernel flat triangles to split and flip across.
 #pragma once
 
 #include <functional>
@@ -76,8 +78,8 @@ MeshStatus smoothGridPoints(Document& doc, MeshContext& mc, const ExtentBox& box
                             const std::function<int(int pass)>& positionAfter);
 
 // Removes, in one sweep from grid point 0 upwards, every interior or generated fixed point
-// that exactly three triangles surround, merging them into one (marker 9). A point the
-// user placed (source >= 0) is never removed. The point that moves into a freed slot is not
+// that exactly three triangles surround, merging them into one (marker 9), unless that one
+// would have no area. A point the user placed (source >= 0) is never removed. The point that moves into a freed slot is not
 // examined in that sweep. Cancelled when the flag is set after a removal.
 MeshStatus removeThreeTrianglePoints(Document& doc, MeshContext& mc);
 

@@ -303,6 +303,9 @@ int segmentEndPoint(Document& doc, MeshContext& mc, int source)
     return insertGridPoint(doc, mc, p.x, p.y, source, 2, p.region).point;
 }
 
+// The distance the spacing bounds take between a division point (x, y) and the one before.
+double stepLength(double x, double y, const Point2& from) { return std::hypot(x - from.x, y - from.y); }
+
 // Inserts segment k: its start point, its division points with each sub-edge forced as
 // soon as both ends are in, its end point; enters the points in the tag's boundary table
 // and widens the spacing bounds. `chain` receives the segment's grid points from start to
@@ -316,7 +319,7 @@ MeshStatus insertSegment(Document& doc, MeshContext& mc, int k, std::vector<Poin
     segmentDivisionPoints(doc, s, true, pts);
     bool complete = !(isArc(doc, s) && n < 1);
     auto spacing = [&](double x, double y, const Point2& from) {
-        const double len = std::hypot(x - from.x, y - from.y);
+        const double len = stepLength(x, y, from);
         mc.divmax = std::max(mc.divmax, len);
         mc.divmin = std::min(mc.divmin, len);
     };
@@ -384,12 +387,42 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
     if (insertFixedPoints(doc, mc) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
     removeOuterTriangle(doc, mc, chains);
     mc.facesFollowSegments = std::all_of(chains.begin(), chains.end(), [](const std::vector<int>& c) { return !c.empty(); });
+    mc.keepArea = true;
+    {
+        double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+        for (const RGridPoint& p : doc.GP) {
+            xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+        }
+        const double diagonal2 = (xmax - xmin) * (xmax - xmin) + (ymax - ymin) * (ymax - ymin);
+        const double tolerance = mesh_detail::kAreaMargin * std::max(doc.GridEpsilon, 0.0);
+        mc.sureArea2 = std::isfinite(diagonal2) ? tolerance * tolerance * diagonal2 : 0.0;
+    }
     if (mc.cancelled()) return MeshStatus::Cancelled;
     mc.position(4);
     return MeshStatus::Done;
 }
 
 }  // namespace
+
+SpacingBounds boundarySpacing(const Document& doc)
+{
+    SpacingBounds b;
+    std::vector<Point2> pts;
+    for (const RSegment& s : doc.S) {
+        segmentDivisionPoints(doc, s, true, pts);
+        const int n = s.division;
+        for (int j = 1; j <= n - 1; ++j) {
+            const double len = stepLength(pts[j].x, pts[j].y, pts[j - 1]);
+            b.divmax = std::max(b.divmax, len);
+            b.divmin = std::min(b.divmin, len);
+        }
+        const double len = stepLength(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]);
+        b.divmax = std::max(b.divmax, len);
+        b.divmin = std::min(b.divmin, len);
+    }
+    return b;
+}
 
 int AddIntegTable1(Document& doc, const std::string& tag, int chain, int point)
 {

@@ -47,6 +47,16 @@ inline constexpr double kEnclosingBaseDrop = 0.03;
 // The bounds of the empty box, before the first boundary point widens it.
 inline constexpr double kEmptyBoxBound = 1e30;
 
+// The spacing bounds divmin and divmax that roughMesh records: over every segment in S
+// order, the distances between consecutive division points (the last one replaced by the
+// segment's end point), computed as the rough mesh computes them, without making a mesh.
+// kNoSpacing and 0 for a figure without segments.
+struct SpacingBounds {
+    double divmin = kNoSpacing;
+    double divmax = 0.0;
+};
+SpacingBounds boundarySpacing(const Document& doc);
+
 // Builds the rough mesh of doc's figure into doc.GP, doc.CT and doc.Integ1 (doc.Integ2 is
 // emptied), using doc.path and mc.FixP as CheckPath left them. On failure the mesh and both
 // integration tables are emptied, mesh_phase is set to 1 and the reason is shown through

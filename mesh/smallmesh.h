@@ -65,6 +65,11 @@
 
 namespace quav {
 
+// The column spacing of an equilateral lattice of side 1 (type 1's columns, type 2's
+// boundary cells), as the 12-digit literal the refinements use, not sqrt(3) / 2 to full
+// precision.
+inline constexpr double kLatticeColumn = 0.866025403784;
+
 MeshOutcome smallMesh_type1(Document& doc, MeshContext& mc);
 MeshOutcome smallMesh_type2(Document& doc, MeshContext& mc);
 

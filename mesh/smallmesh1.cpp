@@ -10,9 +10,6 @@ namespace quav {
 
 namespace {
 
-// The column spacing of an equilateral lattice of side 1, as a 12-digit literal.
-constexpr double kLatticeColumn = 0.866025403784;
-
 MeshStatus type1(Document& doc, MeshContext& mc)
 {
     mc.caption("insert grid point");

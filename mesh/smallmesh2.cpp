@@ -14,8 +14,6 @@ namespace quav {
 
 namespace {
 
-constexpr double kLatticeColumn = 0.866025403784;
-
 MeshStatus boundaryCells(Document& doc, MeshContext& mc)
 {
     mc.caption("Create boundary cell");

@@ -7,6 +7,7 @@
 
 #include "geometry/predicates.h"
 #include "mesh/encroach.h"
+#include "mesh/locate.h"
 
 namespace quav {
 
@@ -41,11 +42,9 @@ std::string meshSoundnessFault(const Document& doc)
         const RGridPoint& a = doc.GP[t.v[0]];
         const RGridPoint& b = doc.GP[t.v[1]];
         const RGridPoint& c = doc.GP[t.v[2]];
-        const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
-                                         std::hypot(a.x - c.x, a.y - c.y)});
+        const double area2 = mesh_detail::orient(a, b, c);
         const bool turnsRight = (area2 < 0.0) == (t.orient == 1) && area2 != 0.0;
-        if (!turnsRight || !(std::fabs(area2) / longest >= eps))
+        if (!turnsRight || !mesh_detail::hasArea(doc, a, b, c))
             return "The mesh would hold a triangle without area near " + at((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0) +
                    "; change the divisions of the segments there.";
     }

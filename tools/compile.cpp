@@ -2,11 +2,15 @@
 #include "document/loadsave.h"
 #include "equations/compilerun.h"
 #include "geometry/viewmapping.h"
+#include "mesh/consoleprogress.h"
 #include "mesh/meshjob.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace quav::tools {
 
@@ -20,10 +24,20 @@ bool needsMesh(const Document& doc)
 
 // The mesh step: builds the mesh of such a document headless, through the mesh job's
 // own pipeline (two-dimensional mesh job or line grid, as the interactive mesh command
-// chooses).
+// chooses). A job that runs longer than a second shows its phase and progress on stderr.
 bool meshDocument(Document& doc, std::string& why)
 {
-    const MeshOutcome out = meshFigure(doc, nullptr);
+    ConsoleProgress progress(
+        [](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+        },
+        isatty(STDERR_FILENO) != 0);
+    MeshOutcome out;
+    {
+        const ProgressTicker ticker(progress);
+        out = meshFigure(doc, &progress);
+    }
     if (out.status == MeshStatus::Done) return true;
     why = out.message.empty() ? std::string("the mesh was not made") : out.message;
     return false;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "figures.h"
+#include "mesh/border.h"
 #include "mesh/kernel.h"
 #include "mesh/paths.h"
 #include "mesh/roughmesh.h"
@@ -156,6 +157,24 @@ TEST(MeshInsertPoint, PlacesAPointThatTheEdgeRuleWouldFlattenByItsExactPosition)
     for (auto& f : testing::checkMesh(doc, &mc, o)) ADD_FAILURE() << f;
 }
 
+// Once the rough mesh is complete no split may make a triangle without area: the same
+// point, whose exact place inside the large triangle leaves it 0.00055 from the edge
+// (0.52, 0)-(1.6, -0.03) with GridEpsilon 1e-3, is refused.
+TEST(MeshInsertPoint, AfterTheRoughMeshRefusesASplitThatLeavesATriangleWithoutArea)
+{
+    Document doc = handMesh({{0.5, 0}, {0.52, 0}, {1.6, -0.03}, {0.5, 2.1}}, {{2, 1, 0}, {1, 2, 3}});
+    doc.GridEpsilon = 1e-3;
+    MeshContext mc;
+    mc.reset(doc);
+    mc.keepArea = true;
+    EXPECT_EQ(MeshInsertPoint(doc, mc, 0.54, 0.0, -1, 1, 0), 1);
+    EXPECT_EQ(doc.CT.size(), 2u);
+    EXPECT_EQ(doc.GP.size(), 4u);
+    // Farther from that edge the split is made.
+    EXPECT_EQ(MeshInsertPoint(doc, mc, 0.54, 0.01, -1, 1, 0), 0);
+    EXPECT_EQ(doc.CT.size(), 4u);
+}
+
 TEST(MeshInsertPoint, RefusesAPointThatNoSoundSplitCanTake)
 {
     // (2, -2e-9) is within GridEpsilon of the edge (0,0)-(4,0) but lies below the far corner
@@ -220,6 +239,27 @@ TEST(SearchPoint, FlipsOnlyWhenTheFarVertexIsInsideByTheMargin)
         const FlipTest f = searchPoint(doc, 2, 0);
         EXPECT_EQ(f.apex >= 0, c.flip) << c.s;
         EXPECT_EQ(f.nbr, 1);
+    }
+}
+
+// The far vertex D = (0.001, -0.0003) lies well inside the circle of (E, A, B), but the
+// new diagonal E-D would leave the triangle E, D, A with a smallest height of 0.00092,
+// below GridEpsilon 1e-3: after the rough mesh that flip is not made.
+TEST(SearchPoint, AfterTheRoughMeshMakesNoTriangleWithoutArea)
+{
+    for (const bool keepArea : {false, true}) {
+        SCOPED_TRACE(keepArea ? "keeping area" : "by the signs alone");
+        Document doc = handMesh({{1, 1}, {0, 0}, {2, 0}, {0.001, -0.0003}}, {{0, 1, 2}, {1, 3, 2}});
+        doc.GridEpsilon = 1e-3;
+        EXPECT_EQ(searchPoint(doc, 0, 0, keepArea).apex >= 0, !keepArea);
+        MeshContext mc;
+        mc.reset(doc);
+        mc.keepArea = keepArea;
+        mc.verifyArea = true;
+        mc.Tstack = {0};
+        swapTriangle(doc, mc);
+        const bool flipped = vertexPosition(doc.CT[0], 3) >= 0 && vertexPosition(doc.CT[0], 0) >= 0;
+        EXPECT_EQ(flipped, !keepArea);
     }
 }
 
@@ -469,6 +509,64 @@ TEST(Kernel, LatticeAndRandomInsertionsMatchThePlainScans)
         }
     EXPECT_EQ(mc.DisCTidx.ordered(), st.DisCTidx);
     for (auto& f : testing::checkMesh(doc, &mc, unclipped())) ADD_FAILURE() << f;
+}
+
+// The border index's ray crossings against every border edge tried one by one, on the
+// rough mesh of a figure whose finely divided sides lie along one row of the index's
+// cells: a horizontal side (whose edges no ray crosses), a slanted one and a hole.
+TEST(BorderIndex, RayCrossingsAreThoseOfEveryBorderEdge)
+{
+    testing::FigureBuilder f;
+    const double outer[5][2] = {{0, 0}, {1, 0}, {1.2, 0.01}, {1.2, 1}, {0, 1}};
+    const int outerDivision[5] = {300, 200, 5, 5, 5};
+    const double hole[4][2] = {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}};
+    for (int i = 0; i < 5; ++i) f.point(outer[i][0], outer[i][1]);
+    for (int i = 0; i < 5; ++i) f.segment(i, (i + 1) % 5, outerDivision[i]);
+    for (int i = 0; i < 4; ++i) f.point(hole[i][0], hole[i][1]);
+    for (int i = 0; i < 4; ++i) f.segment(5 + i, 5 + (i + 1) % 4, 7);
+    Document& doc = f.finish();
+    MeshContext mc;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    ASSERT_EQ(roughMesh(doc, mc).status, MeshStatus::Done);
+    BorderIndex border;
+    border.build(doc);
+    // The border edges in the index's order: triangles, then their edges.
+    std::vector<BorderIndex::Edge> edges;
+    for (const RCellTriangle& t : doc.CT)
+        for (int k = 0; k < 3; ++k)
+            if (t.nbr[k] < 0) edges.push_back({t.v[(k + 1) % 3], t.v[(k + 2) % 3]});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.1, 1.3);
+    std::vector<std::pair<double, double>> probes;
+    for (int i = 0; i < 2000; ++i) probes.push_back({u(rng), u(rng) * 0.05});
+    for (int i = 0; i < 500; ++i) probes.push_back({u(rng), u(rng)});
+    for (std::size_t i = 3; i < doc.GP.size(); i += 7) probes.push_back({u(rng), doc.GP[i].y});  // through corners
+    int inside = 0;
+    for (const auto& [x, y] : probes) {
+        int count = 0;
+        double nearestX = x;
+        int nearest = -1;
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const RGridPoint &a = doc.GP[edges[e].a], &b = doc.GP[edges[e].b];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            const double side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            if (!(b.y > a.y ? side > 0.0 : side < 0.0)) continue;
+            ++count;
+            const double cross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (nearest < 0 || cross < nearestX) nearest = static_cast<int>(e), nearestX = cross;
+        }
+        BorderIndex::Edge first;
+        double firstX = 0.0;
+        ASSERT_EQ(border.crossings(doc, x, y, first, firstX), count) << x << ", " << y;
+        if (nearest < 0) {
+            EXPECT_EQ(first.a, -1);
+            continue;
+        }
+        EXPECT_EQ(firstX, nearestX);
+        EXPECT_TRUE(first.a == edges[nearest].a && first.b == edges[nearest].b) << x << ", " << y;
+        inside += count % 2;
+    }
+    EXPECT_GT(inside, 500);
 }
 
 TEST(WhereIsThisPt, FindsPointsInAMeshWithHolesWithoutScanning)

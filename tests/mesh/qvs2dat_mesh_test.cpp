@@ -17,6 +17,7 @@ using testing::qvs2dat;
 using testing::TempFolder;
 
 const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
+const std::string kMeshData = std::string(QUAV_SOURCE_DIR) + "/tests/data/mesh/";
 
 // "key value" lines; the key is everything before the last blank.
 std::map<std::string, double> statistics(const std::string& text)
@@ -121,6 +122,34 @@ TEST(Qvs2datMesh, TheSameMeshAtEveryScale)
             EXPECT_EQ(st.at("triangles"), first.at("triangles"));
             EXPECT_NEAR(st.at("minimum angle"), first.at("minimum angle"), 0.01);
         }
+    }
+}
+
+// Figures the mesher cannot mesh are refused before the work, in the user's words, and
+// the harness says so: a square of 3,000 divisions a side (a lattice of ten million points,
+// once refused only after 85 s and 750 MB), a square 1e-100 across, and a unit square
+// 1e14 from the origin (both once refused with "flip stack passed its bound").
+TEST(Qvs2datMesh, RefusesBeforeTheWorkWhatCannotBeMeshed)
+{
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"divall3000.QVS", "The mesh would have more than 2000000 grid points; give the segments fewer divisions."},
+        {"scale1e-100.QVS", "The figure is too small to be meshed: it measures 1e-100 across; a figure must measure "
+                            "at least 1e-60 across, with its points within 1e+30 of the origin."},
+        {"offset1e+14.QVS", "The figure lies too far from the origin for its size to be meshed: its points reach "
+                            "1e+14 from the origin, more than 1e+07 times its size (1 across). Move it within 1e+07 "
+                            "times its size of the origin."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder tmp;
+        testing::writeBytes(tmp.file(c.file), testing::readBytes(kMeshData + c.file));
+        EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file(c.file)}, tmp.file("err"), tmp.file("out")), 1);
+        const std::string err = testing::readBytes(tmp.file("err"));
+        EXPECT_NE(err.find(std::string(c.file) + ": " + c.message), std::string::npos) << err;
+        EXPECT_EQ(testing::readBytes(tmp.file("out")), "");
     }
 }
 

@@ -11,9 +11,12 @@
 #include "figures.h"
 #include "job_figures.h"
 #include "mesh/kernel.h"
+#include "mesh/meshjob.h"
 #include "mesh/paths.h"
+#include "mesh/quality.h"
 #include "mesh/refine.h"
 #include "mesh/smallmesh.h"
+#include "mesh/soundness.h"
 #include "mesh_checker.h"
 #include "recorders.h"
 #include "reference_refine.h"
@@ -208,6 +211,22 @@ TEST(RingRoutines, CorrectInnerPoint)
         EXPECT_EQ(correctInnerPoint(doc, mc, 0), 0.0);
         EXPECT_EQ(doc.GP[0].x, 0.0);
         EXPECT_EQ(doc.GP[0].y, 0.0);
+    }
+}
+
+// The ring of the test above, whose weighted centre is the origin: moved there, the point
+// would lie 0.71 from the line through (1, 0) and (0, 1). With GridEpsilon above that the
+// triangle would have no area, and the move is refused.
+TEST(RingRoutines, ASmoothingMoveThatLeavesATriangleWithoutAreaIsRefused)
+{
+    const std::vector<std::array<int, 3>> square = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+    for (const double eps : {0.7, 0.72}) {
+        MeshContext mc;
+        Document doc = ringMesh({{0.5, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, square, mc);
+        doc.GridEpsilon = eps;
+        const bool moves = eps < 0.5 * std::sqrt(2.0);
+        EXPECT_EQ(correctInnerPoint(doc, mc, 0) > 0.0, moves) << eps;
+        EXPECT_EQ(doc.GP[0].x == 0.5, !moves) << eps;
     }
 }
 
@@ -512,6 +531,29 @@ TEST(SmallMeshType2, ARefusedSplitDoesNotHoldThePhase)
     EXPECT_EQ(smallMesh_type2(doc, mc).status, MeshStatus::Cancelled);
     EXPECT_EQ(doc.GP.size(), 6u);
     EXPECT_EQ(progress.positions.back(), 90);
+}
+
+// The unit square with one side of 1,000 divisions and three of 10 (graded by type 2 from
+// spacing 0.001 to 0.1). Its boundary cells and their flips, and the smoothing of the split
+// points, made triangles with a corner within 1e-8 of the line through the other two; on
+// such a triangle the kernel split edges into flat pieces, and with 20,000 divisions the
+// job refused its mesh for a triangle without area after a minute. No refinement step may
+// make one now (verifyArea throws at the first), and the quality pass finishes the mesh.
+TEST(SmallMeshType2, AGradedSquareMakesNoTriangleWithoutArea)
+{
+    Document doc = testing::polygon({0, 1, 1, 0}, {0, 0, 1, 1}, {1000, 10, 10, 10});
+    testing::RecordingSink quiet;
+    MeshContext mc;
+    roughMeshOf(doc, mc);
+    ASSERT_EQ(chooseRefinement(doc.g.MESHTYPE, mc.divmin, mc.divmax), Refinement::Type2);
+    mc.verifyArea = true;
+    const MeshOutcome refined = smallMesh_type2(doc, mc);
+    ASSERT_EQ(refined.status, MeshStatus::Done) << refined.message;
+    const MeshOutcome improved = improveMesh(doc, mc);
+    ASSERT_EQ(improved.status, MeshStatus::Done) << improved.message;
+    EXPECT_EQ(meshSoundnessFault(doc), "");
+    for (auto& f : checkMesh(doc, &mc, {})) ADD_FAILURE() << f;
+    for (int t = 0; t < static_cast<int>(doc.CT.size()); ++t) ASSERT_GE(smallestAngle(doc, t), kQualityAngle - 1e-9) << t;
 }
 
 // --- against the plain-scan transcription -----------------------------------------------

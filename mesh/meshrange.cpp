@@ -1,0 +1,74 @@
+#include "mesh/meshrange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geometry/predicates.h"
+
+namespace quav {
+
+namespace {
+
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
+
+FigureReach figureReach(const Document& doc)
+{
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, farthest = 0.0;
+    auto widen = [&](double x, double y) {
+        xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+        farthest = std::max({farthest, std::fabs(x), std::fabs(y)});
+    };
+    for (const RPoint& p : doc.P) widen(p.x, p.y);
+    for (const RSegment& s : doc.S) {
+        const RPoint& a = doc.P[s.start];
+        const RPoint& b = doc.P[s.end];
+        double hx = 0.0, hy = 0.0;
+        segmentHandle(a.x, a.y, b.x, b.y, s.radius, hx, hy);
+        widen(hx, hy);
+        if (!isArc(a.x, a.y, b.x, b.y, s.radius)) continue;
+        // Every point of the arc lies on its circle.
+        const ArcGeometry arc = arcGeometry(a.x, a.y, b.x, b.y, s.radius);
+        const double r = std::fabs(s.radius);
+        farthest = std::max({farthest, std::fabs(arc.kx) + r, std::fabs(arc.ky) + r});
+    }
+    FigureReach reach;
+    if (xmax >= xmin) reach.extent = std::max(xmax - xmin, ymax - ymin);
+    reach.farthest = farthest;
+    return reach;
+}
+
+std::string figureRangeFault(const Document& doc, double divmin)
+{
+    if (doc.P.empty() || doc.S.empty()) return {};
+    const FigureReach reach = figureReach(doc);
+    // NaN fails every comparison below and is refused with the first.
+    if (!(reach.farthest <= kFarthestCoordinate))
+        return "The figure lies too far from the origin to be meshed: its points reach " + number(reach.farthest) +
+               " from it; the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
+    if (!(reach.extent >= kSmallestExtent))
+        return "The figure is too small to be meshed: it measures " + number(reach.extent) +
+               " across; a figure must measure at least " + number(kSmallestExtent) +
+               " across, with its points within " + number(kFarthestCoordinate) + " of the origin.";
+    if (!(reach.farthest <= kFarthestForExtent * reach.extent))
+        return "The figure lies too far from the origin for its size to be meshed: its points reach " +
+               number(reach.farthest) + " from the origin, more than " + number(kFarthestForExtent) +
+               " times its size (" + number(reach.extent) + " across). Move it within " + number(kFarthestForExtent) +
+               " times its size of the origin.";
+    if (divmin > 0.0 && !(reach.farthest <= kFarthestForSpacing * divmin))
+        return "The figure lies too far from the origin for its finest division to be meshed: its points reach " +
+               number(reach.farthest) + " from the origin, more than " + number(kFarthestForSpacing) +
+               " times the finest spacing of its division points (" + number(divmin) + "). Move it within " +
+               number(kFarthestForSpacing) + " times that spacing of the origin, or divide its segments more coarsely.";
+    return {};
+}
+
+}  // namespace quav
