@@ -1,4 +1,5 @@
 #include "common/document.h"
+#include "common/messagesink.h"
 #include "document/loadsave.h"
 #include "equations/compilerun.h"
 #include "geometry/viewmapping.h"
@@ -8,7 +9,10 @@
 #include "tools/modes.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,6 +26,33 @@ bool needsMesh(const Document& doc)
     return (doc.g.PARMX || doc.g.PARMY) && !doc.P.empty() && doc.GP.size() <= 3;
 }
 
+// Holds the mesh job's messages until its outcome is known: the refusal that the caller
+// prints with the document's name is not printed a second time; any other message is.
+class MeshMessages : public MessageSink {
+public:
+    MeshMessages() { setMessageSink(this); }
+    ~MeshMessages() override { setMessageSink(nullptr); }
+    MeshMessages(const MeshMessages&) = delete;
+    MeshMessages& operator=(const MeshMessages&) = delete;
+
+    void message(std::string_view text, std::string_view caption) override { held_.emplace_back(text, caption); }
+    Answer ask(std::string_view text, std::string_view caption, Buttons buttons, Answer defaultAnswer) override
+    {
+        return stderr_.ask(text, caption, buttons, defaultAnswer);
+    }
+    // Prints what was held, but for `refusal`.
+    void release(const std::string& refusal)
+    {
+        for (const auto& [text, caption] : held_)
+            if (text != refusal) stderr_.message(text, caption);
+        held_.clear();
+    }
+
+private:
+    StderrSink stderr_;
+    std::vector<std::pair<std::string, std::string>> held_;
+};
+
 // The mesh step: builds the mesh of such a document headless, through the mesh job's
 // own pipeline (two-dimensional mesh job or line grid, as the interactive mesh command
 // chooses). A job that runs longer than a second shows its phase and progress on stderr.
@@ -34,10 +65,12 @@ bool meshDocument(Document& doc, std::string& why)
         },
         isatty(STDERR_FILENO) != 0);
     MeshOutcome out;
+    MeshMessages messages;
     {
         const ProgressTicker ticker(progress);
         out = meshFigure(doc, &progress);
     }
+    messages.release(out.status == MeshStatus::Done ? std::string() : out.message);
     if (out.status == MeshStatus::Done) return true;
     why = out.message.empty() ? std::string("the mesh was not made") : out.message;
     return false;

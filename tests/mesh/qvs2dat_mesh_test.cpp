@@ -148,7 +148,9 @@ TEST(Qvs2datMesh, RefusesBeforeTheWorkWhatCannotBeMeshed)
         testing::writeBytes(tmp.file(c.file), testing::readBytes(kMeshData + c.file));
         EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file(c.file)}, tmp.file("err"), tmp.file("out")), 1);
         const std::string err = testing::readBytes(tmp.file("err"));
+        const std::size_t at = err.find(c.message);
         EXPECT_NE(err.find(std::string(c.file) + ": " + c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << "said once: " << err;
         EXPECT_EQ(testing::readBytes(tmp.file("out")), "");
     }
 }
