@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 
+#include "geometry/grading.h"
 #include "geometry/selection.h"
 
 namespace quav {
@@ -106,7 +107,7 @@ void checkSegmentNumbers(const Document& doc, bool twoDimensional, Faults& fault
     std::vector<Point2> pts;
     for (int i = 0; i < static_cast<int>(doc.S.size()); ++i) {
         const RSegment& s = doc.S[i];
-        if (!(s.bias > -1.0 && s.bias < 1.0)) {
+        if (!biasInRange(s.bias)) {
             faults.segment(i, "has a bias outside (-1, 1)");
             continue;
         }

@@ -50,12 +50,7 @@ bool divisionFitsTheMesh(const Document& doc, const std::vector<int>& segments, 
     return total <= double(kMaxGridPoints);
 }
 
-std::string tooManyGridPointsMessage()
-{
-    // As the mesher words it when a mesh outgrows the limit.
-    return "The mesh would have more than " + std::to_string(kMaxGridPoints) +
-           " grid points; give the segments fewer divisions.";
-}
+std::string tooManyGridPointsMessage() { return tooManyGridPointsText(kMaxGridPoints); }
 
 FigureCopy copyFigure(const Document& doc) { return {doc.P, doc.S, doc.O, doc.path, doc.nGroup}; }
 
