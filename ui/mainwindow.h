@@ -61,10 +61,10 @@ struct MainWindowParts {
     FontDialog* fontDialog = nullptr;    // not owned; nullptr: the platform's font dialog
     PrintTarget* printTarget = nullptr;  // not owned; nullptr: the platform's printer
     // Hands a web address to the user's browser; 0 when it started. Empty: the desktop's opener.
-    std::function<int(const std::string& url)> openUrl;
+    std::function<int(const std::string& url)> openUrl{};
     // Shows a list or result text. Empty: $VISUAL, the desktop's application for text
     // files, else the program's own viewer window (ui/textviewerwindow.h).
-    LaunchFunction textViewer;
+    LaunchFunction textViewer{};
 };
 
 class MainWindow : public QMainWindow {
