@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 // fontconfig keeps its configuration cache to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -39,6 +41,42 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
+// The dialogs whenModal waits for. An action usually holds references into the test
+// that set it; left waiting past its test it would act on a dialog of the next test of
+// the same program, with those references gone. So at the end of every test, whatever
+// its fixture, a dialog that never came fails that test and its waiting ends.
+class AwaitedDialogs : public ::testing::EmptyTestEventListener {
+public:
+    void await(QTimer* timer, std::source_location where) { waiting_.push_back({timer, where}); }
+    void arrived(const QTimer* timer)
+    {
+        std::erase_if(waiting_, [timer](const Awaited& a) { return a.timer == timer; });
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (const Awaited& a : waiting_) {
+            if (a.timer.isNull()) continue;
+            ADD_FAILURE_AT(a.where.file_name(), int(a.where.line())) << "the dialog awaited here never appeared";
+            delete a.timer.data();
+        }
+        waiting_.clear();
+    }
+
+private:
+    struct Awaited {
+        QPointer<QTimer> timer;
+        std::source_location where;
+    };
+    std::vector<Awaited> waiting_;
+};
+// Listeners are told of a test's end in the reverse order of their joining, so this one
+// speaks before the printer reports the test's outcome.
+AwaitedDialogs* const awaitedDialogs = [] {
+    auto* listener = new AwaitedDialogs;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);  // owned by the listener list
+    return listener;
+}();
+
 }  // namespace
 
 void ensureApplication()
@@ -65,17 +103,19 @@ bool processUntil(const std::function<bool()>& done, int ms)
 
 void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
-void whenModal(std::function<void(QWidget*)> action)
+void whenModal(std::function<void(QWidget*)> action, std::source_location where)
 {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) return;
+        awaitedDialogs->arrived(timer);
         timer->stop();
         timer->deleteLater();
         action(modal);
     });
+    awaitedDialogs->await(timer, where);
     timer->start();
 }
 

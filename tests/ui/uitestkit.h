@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 
 class QWidget;
@@ -49,7 +50,9 @@ void processEvents();
 // Runs `action` on the next modal dialog that opens (the one that blocks the caller),
 // then the caller's exec returns as the action leaves the dialog. Call before the
 // command that opens the dialog. The action should accept or reject the dialog.
-void whenModal(std::function<void(QWidget*)> action);
+// A dialog that has not appeared by the end of the test fails that test at `where`, and
+// its action is dropped, so it never runs on a dialog of a later test.
+void whenModal(std::function<void(QWidget*)> action, std::source_location where = std::source_location::current());
 
 // Writes a PNG of `widget` as `name`.png into $QUAV_SCREENSHOTS when that is set.
 void grab(QWidget* widget, const std::string& name);
