@@ -72,6 +72,33 @@ LastRecord readLastRecord(const std::string& path)
     return r;
 }
 
+// A result text of a problem in t and x: per output time a line "t= <time>" followed by
+// the chosen names, then one line "x= <x> <u>" per grid point.
+struct ListedStep {
+    double t = NAN;
+    std::vector<double> x, u;
+};
+
+std::vector<ListedStep> readResultText(const std::string& path)
+{
+    std::vector<ListedStep> steps;
+    std::istringstream in(platform::readFile(path).value_or(""));
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(line.find_first_not_of(' '), eq - line.find_first_not_of(' '));
+        const char* values = line.c_str() + eq + 1;
+        char* end = nullptr;
+        const double first = std::strtod(values, &end);
+        if (name == "t") steps.push_back({first, {}, {}});
+        else if (name == "x" && !steps.empty()) {
+            steps.back().x.push_back(first);
+            steps.back().u.push_back(std::strtod(end, nullptr));
+        }
+    }
+    return steps;
+}
+
 template <class T>
 T* modal(QWidget* w)
 {
@@ -173,9 +200,13 @@ protected:
 
 TEST_F(RunMenu, HeatExampleCompilesExecutesAndMatchesItsExactSolution)
 {
-    const std::string doc = heatDocument("heat1d.QVS");
+    // The heat example at half its step; the old job beside it runs the example's own step.
+    const std::string doc =
+        heatDocument("heat1d.QVS", {{"$DELT   1.00000000000000E-03", "$DELT   5.00000000000000E-04"}});
     ASSERT_TRUE(start(doc));
-    fs::copy_file(fs::path(QUAV_SOURCE_DIR) / "examples/heat1d.DAT", home.file("heat1d.Q$DAT"));  // an old job
+    const std::string job = home.file("heat1d.Q$DAT");
+    fs::copy_file(fs::path(QUAV_SOURCE_DIR) / "examples/heat1d.DAT", job);
+    const std::string oldJob = readBytes(job);
     // Loaded: level 2, so Compile but not Execute, whatever job file lies there.
     EXPECT_TRUE(enabled("Compile1"));
     EXPECT_FALSE(enabled("Execute1"));
@@ -185,7 +216,8 @@ TEST_F(RunMenu, HeatExampleCompilesExecutesAndMatchesItsExactSolution)
     EXPECT_TRUE(log.contains(QStringLiteral("0 error(s), 0 warning(s)"))) << log.toStdString();
     EXPECT_TRUE(log.endsWith(QStringLiteral("Completed"))) << log.toStdString();
     EXPECT_TRUE(fs::exists(home.file("heat1d.Q$SYM")));
-    EXPECT_TRUE(fs::exists(home.file("heat1d.Q$DAT")));
+    EXPECT_TRUE(fs::exists(job));
+    EXPECT_NE(readBytes(job), oldJob) << "the old job is still in place";
     EXPECT_EQ(workbench().doc.g.changeLevel, 0);
     EXPECT_FALSE(enabled("Compile1"));
     EXPECT_TRUE(enabled("Execute1"));
@@ -204,17 +236,21 @@ TEST_F(RunMenu, HeatExampleCompilesExecutesAndMatchesItsExactSolution)
     });
     EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
 
-    // The finished results against u = exp(-pi^2 t) sin(pi x). Second order in h = 0.05
-    // (the discrete decay rate is pi^2 (1 - pi^2 h^2 / 12)) and first order in the step
-    // 1e-3 of the fully implicit scheme (t pi^4 dt / 2 relative): about 0.7 % of the
-    // amplitude exp(-pi^2 t) = 0.3727 together, 2.6e-3 at x = 0.5.
+    // The finished results against u = exp(-pi^2 t) sin(pi x). Both errors make the
+    // computed profile decay too slowly, so they add up: second order in h = 0.05 (the
+    // discrete decay rate is pi^2 (1 - pi^2 h^2 / 12), t pi^4 h^2 / 12 = 0.20 % relative)
+    // and first order in the step of the fully implicit scheme (t pi^4 dt / 2 relative:
+    // 0.24 % at dt = 5e-4). Of the amplitude exp(-pi^2 t) = 0.3727 that is 1.7e-3 at
+    // x = 0.5. The bound leaves a quarter of that as margin and stays below the 2.6e-3
+    // that the old job's step 1e-3 (0.49 %) gives, so the run must have taken the
+    // document's step.
     const LastRecord r = readLastRecord(home.file("heat1d.QVO"));
     ASSERT_EQ(r.x.size(), 21u);
     ASSERT_EQ(r.u.size(), 21u);
     EXPECT_NEAR(r.t, 0.1, 1e-12);
     const double pi = std::acos(-1.0);
     for (size_t k = 0; k < r.x.size(); ++k)
-        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 4e-3) << "x = " << r.x[k];
+        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 2.1e-3) << "x = " << r.x[k];
 
     // The Result menu shows what the run left: the results and the log, no incomplete results.
     EXPECT_TRUE(enabled("ShowResultText1"));
@@ -253,6 +289,7 @@ TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
     console.stderrFile = home.file("driver.stderr");
     console.stdoutFile = "/dev/null";
 
+    double stoppedAt = NAN;
     executeInMonitor([&](ui::ExecutionMonitor* m) {
         EXPECT_TRUE(m->stopButton()->isEnabled());
         EXPECT_FALSE(m->closeButton()->isEnabled());
@@ -285,8 +322,11 @@ TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
         EXPECT_EQ(runProgram(QUAV_BIN_DIR "/qvdriver", {other}, console), 0);
         EXPECT_TRUE(fs::exists(home.file("other.QVO")));
 
+        // Stopped some steps past 0.1, where the other job's run ended.
+        EXPECT_TRUE(processUntil([m] { return m->timeEdit()->text().toDouble() > 0.11; }, 60000));
         m->stopButton()->click();
         EXPECT_TRUE(processUntil([m] { return m->closeButton()->isEnabled(); }, 60000));
+        stoppedAt = m->timeEdit()->text().toDouble();
         EXPECT_EQ(m->statusLine()->text(), QStringLiteral("Execution stopped by user action"));
         EXPECT_EQ(m->stateLabel()->text(), QStringLiteral("Finished"));
         EXPECT_FALSE(m->stopButton()->isEnabled());
@@ -302,15 +342,44 @@ TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
     EXPECT_TRUE(enabled("ShowResultText2"));
 
     // The Select Variables dialog cancelled: no result text, no viewer.
-    whenModal([](QWidget* w) {
+    bool asked = false;
+    whenModal([&asked](QWidget* w) {
         auto* d = modal<ui::SelectVariablesDialog>(w);
         if (d == nullptr) return;
+        asked = true;
         d->list()->selectAll();
         d->cancelButton()->click();
     });
     EXPECT_TRUE(window().commands().run("ShowResultText2"));
+    EXPECT_TRUE(asked);
     EXPECT_FALSE(fs::exists(home.file("long.Q$TXT")));
     EXPECT_FALSE(fs::exists(viewed));
+
+    // u chosen: the result text lists the stopped run up to where it stopped, past 0.1,
+    // even beside the finished results of an earlier run that ended at 0.1 (the other
+    // job's, on the same grid).
+    fs::copy_file(home.file("other.QVO"), home.file("long.QVO"));
+    whenModal([](QWidget* w) {
+        auto* d = modal<ui::SelectVariablesDialog>(w);
+        if (d == nullptr) return;
+        d->list()->item(0)->setSelected(true);
+        d->okButton()->click();
+    });
+    EXPECT_TRUE(window().commands().run("ShowResultText2"));
+    EXPECT_EQ(viewedFiles(), std::vector<std::string>{home.file("long.Q$TXT")});
+    const std::vector<ListedStep> steps = readResultText(home.file("long.Q$TXT"));
+    ASSERT_FALSE(steps.empty());
+    const ListedStep& last = steps.back();
+    EXPECT_GT(last.t, 0.1);
+    EXPECT_LE(last.t, stoppedAt);
+    // The last state against the exact solution. The error of the step 1e-3 and the grid
+    // (see the heat example above) is e^(-pi^2 t) t pi^4 (dt / 2 + h^2 / 12) at most,
+    // 2.6e-3 at t = 1 / pi^2; the listing's six digits add 5e-6.
+    ASSERT_EQ(last.u.size(), 21u);
+    const double pi = std::acos(-1.0);
+    for (size_t k = 0; k < last.u.size(); ++k)
+        EXPECT_NEAR(last.u[k], std::exp(-pi * pi * last.t) * std::sin(pi * last.x[k]), 3e-3) << "x = " << last.x[k];
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(RunMenu, ARunWhoseJobRunsElsewhereIsRefusedUntilThatRunHasEnded)
