@@ -74,7 +74,7 @@ inline QString executeInMonitor(ui::MainWindow& w)
 }
 
 // The plain-text results (.QVO): "PARMX,PARMY,nvar,nsub,nn", nn lines "x,y,attribute", a
-// triangle block in two dimensions, then per output time the time and one line per node
+// triangle block in two dimensions, then per result record (one every IFIL-th step) the time and one line per node
 // whose first field is the first state variable. The nodes and the last record.
 struct ResultRecord {
     double t = NAN;

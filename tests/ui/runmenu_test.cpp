@@ -46,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// .QVO: "PARMX,PARMY,nvar,nsub,nn", nn lines "x,y,attribute", then per output time the
+// .QVO: "PARMX,PARMY,nvar,nsub,nn", nn lines "x,y,attribute", then per result record (one every IFIL-th step) the
 // time and one line per node whose first 22 characters hold the first state variable.
 struct LastRecord {
     double t = NAN;
@@ -72,7 +72,7 @@ LastRecord readLastRecord(const std::string& path)
     return r;
 }
 
-// A result text of a problem in t and x: per output time a line "t= <time>" followed by
+// A result text of a problem in t and x: per result record a line "t= <time>" followed by
 // the chosen names, then one line "x= <x> <u>" per grid point.
 struct ListedStep {
     double t = NAN;
@@ -275,7 +275,8 @@ TEST_F(RunMenu, HeatExampleCompilesExecutesAndMatchesItsExactSolution)
 
 TEST_F(RunMenu, StopEndsALongerRunAndLeavesItsIncompleteResults)
 {
-    // The heat example run to t = 1000 (10^6 steps), with an output time at every 1.0.
+    // The heat example run to t = 1000 (10^6 steps), with an output time at every 1.0
+    // and a result record after every step.
     const Edits longer = {{"$TEND   1.00000000000000E-01", "$TEND   1.00000000000000E+03"},
                           {"$TGRID_A   1.00000000000000E-02", "$TGRID_A   1.00000000000000E+00"}};
     ASSERT_TRUE(start(heatDocument("long.QVS", longer)));
