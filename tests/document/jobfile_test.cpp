@@ -155,7 +155,7 @@ TEST(JobFile, HeaderLinesAndTheOrderOfTheSections)
     EXPECT_EQ(lines[1], e22(0.0) + ", " + e22(0.1) + ", " + e22(1e-8));
     EXPECT_EQ(lines[2], e22(1.0) + ", " + e22(0.5) + ", " + e22(1e-7) + ", " + e22(0.01));
     EXPECT_EQ(lines[3], "1, 1, 1, 7");
-    EXPECT_EQ(lines[4], "1, 5, 3, 2, 2");
+    EXPECT_EQ(lines[4], "1, 5, 3, 2, 4");
     EXPECT_EQ(lines[5], "1, 1");
 
     std::vector<std::string> labels;
@@ -166,7 +166,7 @@ TEST(JobFile, HeaderLinesAndTheOrderOfTheSections)
                                                 "/Equation", "/Triangle information"}));
 
     d.g.autoStep = false;
-    EXPECT_EQ(jobLines(jobOf(d))[4], "1, 0, 3, 2, 2");
+    EXPECT_EQ(jobLines(jobOf(d))[4], "1, 0, 3, 2, 4");
 }
 
 TEST(JobFile, SquareSections)
