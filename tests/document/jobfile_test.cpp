@@ -3,6 +3,7 @@
 #include "platform/numfmt.h"
 #include "tests/document/jobdocs.h"
 #include "tests/document/testutil.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 using namespace quav;
 using namespace quav::testing;
@@ -364,10 +364,9 @@ TEST(JobFile, WritesAtomicallyAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), JobWriteFailed);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 2) << "the temporary file is gone";
 
-    if (::geteuid() != 0) {
-        std::filesystem::create_directory(tmp.file("ro"));
-        ::chmod(tmp.file("ro").c_str(), 0555);
-        EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), JobCannotCreate);
-        ::chmod(tmp.file("ro").c_str(), 0755);
-    }
+    // A folder that takes no new file, for root too.
+    std::filesystem::create_directory(tmp.file("ro"));
+    if (makeUnwritable(tmp.file("ro")).empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), JobCannotCreate);
+    makeWritable(tmp.file("ro"));
 }
