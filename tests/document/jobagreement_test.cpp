@@ -1,8 +1,9 @@
 // The job writer and the solver's job reader agree: every job the writer makes is read
-// back by the solver into the values it was made from, and the writer's fixture jobs in
-// tests/data/jobs are what the writer makes today.
+// back by the solver into the values it was made from. The writer's fixture jobs in
+// tests/data/jobs are its own output, kept to show any change in the text it makes; what
+// each of their fields holds is checked here against the documents, not against them.
 //
-// QUAV_UPDATE_JOB_FIXTURES=1 makes the fixture test write the fixtures instead.
+// QUAV_UPDATE_JOB_FIXTURES=1 makes the change detector write the fixtures instead.
 #include "document/jobfile.h"
 #include "equations/compilerun.h"
 #include "solver/jobreader.h"
@@ -93,8 +94,15 @@ void expectReadBackEquals(const Document& d, const std::string& text)
     EXPECT_EQ(p.ascii, 1);
     EXPECT_EQ(p.TSTART, asWritten(g.TSTART));
     EXPECT_EQ(p.DELT, asWritten(g.DELT));
+    EXPECT_EQ(p.DELP, asWritten(g.DELP));
+    EXPECT_EQ(p.OMEGA, asWritten(g.OMEGA));
     EXPECT_EQ(p.ALPHA, asWritten(g.ALPHA));
     EXPECT_EQ(p.EPS, asWritten(g.EPS));
+    EXPECT_EQ(p.EPSDIF, asWritten(g.EPSDIF));
+    EXPECT_EQ(p.MISES, g.MISES);
+    EXPECT_EQ(r.blocks.i[solver::islot::item3], 3);  // the third item of header line 5, always 3
+    EXPECT_EQ(p.METHOD, g.METHOD);
+    EXPECT_EQ(p.IFIL, g.IFIL);
     EXPECT_EQ(p.nvar, d.nv[0]);
     EXPECT_EQ(p.nsub, d.nv[1]);
     EXPECT_EQ(p.ntemp, d.nv[2]);
@@ -105,6 +113,7 @@ void expectReadBackEquals(const Document& d, const std::string& text)
 
     std::vector<double> times;
     ASSERT_TRUE(outputTimes(g, times));
+    EXPECT_EQ(p.nout, int(times.size()));
     EXPECT_EQ(r.reals(r.o.iptime, times.size()), asWritten(times));
     EXPECT_EQ(p.TEND, asWritten(times.back()));
 
@@ -112,7 +121,7 @@ void expectReadBackEquals(const Document& d, const std::string& text)
     const size_t n = standAlone ? 1 : d.GP.size() - 3;
     ASSERT_EQ(p.nn, int(n));
     std::vector<double> x, y, nx, ny;
-    std::vector<int> attributes, lists, starts;
+    std::vector<int> attributes, lengths, lists, starts;
     for (size_t i = 0; i < n; ++i) {
         const RGridPoint q = standAlone ? gridPoint(1, 1, 0, 0, 0, {}) : d.GP[i + 3];
         x.push_back(asWritten(q.x));
@@ -120,6 +129,7 @@ void expectReadBackEquals(const Document& d, const std::string& text)
         nx.push_back(asWritten(q.nx));
         ny.push_back(asWritten(q.ny));
         attributes.push_back(q.attribute);
+        lengths.push_back(int(q.nbrs.size()) + 1);
         starts.push_back(int(lists.size()));
         lists.push_back(int(i) + 1);
         for (int k : q.nbrs) lists.push_back(k - 2);
@@ -131,6 +141,7 @@ void expectReadBackEquals(const Document& d, const std::string& text)
     for (size_t i = 0; i < n; ++i)
         ASSERT_EQ(std::signbit(r.words[size_t(r.o.ipnrmx) + i]), std::signbit(nx[i])) << "grid point " << i + 1;
     EXPECT_EQ(r.ints(r.o.ipireg, n), attributes);
+    EXPECT_EQ(r.ints(r.o.ipmcon, n), lengths);
     EXPECT_EQ(r.ints(r.o.ipixcn, n), starts);
     EXPECT_EQ(r.ints(r.o.ipmpjt, lists.size()), lists);
 
@@ -138,6 +149,7 @@ void expectReadBackEquals(const Document& d, const std::string& text)
         d.ncv.inputs > 0 ? d.ncv.rows[size_t(d.ncv.selectedSet)] : std::vector<double>{};
     EXPECT_EQ(r.reals(r.o.ipinp, inputs.size()), asWritten(inputs));
     EXPECT_EQ(p.ninp, int(inputs.size()));
+    EXPECT_EQ(p.ncons, int(d.ncv.constants.size()));
     EXPECT_EQ(r.reals(r.o.ipcons, d.ncv.constants.size()), asWritten(d.ncv.constants));
 
     const auto table = [&](const std::vector<RIntegral>& list, int ends, int items) {
@@ -187,6 +199,7 @@ TEST(JobAgreement, TheSolverReadsBackWhatTheWriterWrote)
         Document d = f.make();
         const std::string text = compiledJob(d, tmp);
         expectReadBackEquals(d, text);
+        EXPECT_EQ(d.ncv.constants, f.constants);
     }
 }
 
@@ -231,7 +244,9 @@ TEST(JobAgreement, TheLargestDoubleReadsBackAsItself)
     EXPECT_EQ(r.reals(r.o.ipy, 3), (std::vector<double>{0.0, -DBL_MAX, 0.0}));
 }
 
-TEST(JobAgreement, FixtureJobsAreCurrent)
+// A change detector, not a check of correctness: the fixtures are what the writer made
+// when they were last written, so this fails on any change in the job text.
+TEST(JobAgreement, FixtureJobsShowAnyChangeInTheWrittenText)
 {
     const bool update = std::getenv("QUAV_UPDATE_JOB_FIXTURES") != nullptr;
     for (const JobFixture& f : kJobFixtures) {

@@ -40,7 +40,7 @@ inline RCellTriangle triangle(int a, int b, int c, int na, int nb, int nc)
 // A transient problem on the unit square: corners 1..4 (internal 3..6) and the centre 5
 // (internal 7), four triangles around the centre, a boundary table "bottom" and an area
 // table "all", one input in two data sets (the second selected), output times 3, 4.5,
-// 6, 9, 10.
+// 6, 9, 10; results every fourth step.
 inline Document squareDocument()
 {
     Document d;
@@ -49,7 +49,7 @@ inline Document squareDocument()
     g.PARMT = g.PARMX = g.PARMY = 1;
     g.METHOD = 2;
     g.LMAX = 50;
-    g.IFIL = 2;
+    g.IFIL = 4;  // apart from the header's other items, so that none can pass for another
     g.autoStep = true;
     g.AUTODELT = 5;
     g.DELT = 0.1;
@@ -129,12 +129,13 @@ inline Document lineDocument()
 struct JobFixture {
     const char* file;      // in tests/data/jobs/
     Document (*make)();
+    std::vector<double> constants;  // the numbers written in the pages, group after group
 };
 
 inline const JobFixture kJobFixtures[] = {
-    {"writer_square2d.DAT", &squareDocument},
-    {"writer_steady0d.DAT", &steadyDocument},
-    {"writer_line1d.DAT", &lineDocument},
+    {"writer_square2d.DAT", &squareDocument, {1, 0}},
+    {"writer_steady0d.DAT", &steadyDocument, {2}},
+    {"writer_line1d.DAT", &lineDocument, {3.14159265358979, 3.14159265358979, 1, 0}},
 };
 
 }  // namespace quav::testing

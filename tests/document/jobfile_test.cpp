@@ -3,6 +3,7 @@
 #include "platform/numfmt.h"
 #include "tests/document/jobdocs.h"
 #include "tests/document/testutil.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 using namespace quav;
 using namespace quav::testing;
@@ -155,7 +155,7 @@ TEST(JobFile, HeaderLinesAndTheOrderOfTheSections)
     EXPECT_EQ(lines[1], e22(0.0) + ", " + e22(0.1) + ", " + e22(1e-8));
     EXPECT_EQ(lines[2], e22(1.0) + ", " + e22(0.5) + ", " + e22(1e-7) + ", " + e22(0.01));
     EXPECT_EQ(lines[3], "1, 1, 1, 7");
-    EXPECT_EQ(lines[4], "1, 5, 3, 2, 2");
+    EXPECT_EQ(lines[4], "1, 5, 3, 2, 4");
     EXPECT_EQ(lines[5], "1, 1");
 
     std::vector<std::string> labels;
@@ -166,7 +166,7 @@ TEST(JobFile, HeaderLinesAndTheOrderOfTheSections)
                                                 "/Equation", "/Triangle information"}));
 
     d.g.autoStep = false;
-    EXPECT_EQ(jobLines(jobOf(d))[4], "1, 0, 3, 2, 2");
+    EXPECT_EQ(jobLines(jobOf(d))[4], "1, 0, 3, 2, 4");
 }
 
 TEST(JobFile, SquareSections)
@@ -364,10 +364,9 @@ TEST(JobFile, WritesAtomicallyAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), JobWriteFailed);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 2) << "the temporary file is gone";
 
-    if (::geteuid() != 0) {
-        std::filesystem::create_directory(tmp.file("ro"));
-        ::chmod(tmp.file("ro").c_str(), 0555);
-        EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), JobCannotCreate);
-        ::chmod(tmp.file("ro").c_str(), 0755);
-    }
+    // A folder that takes no new file, for root too.
+    std::filesystem::create_directory(tmp.file("ro"));
+    if (makeUnwritable(tmp.file("ro")).empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    EXPECT_EQ(TempFileOut(d, tmp.file("ro/job.DAT")), JobCannotCreate);
+    makeWritable(tmp.file("ro"));
 }

@@ -87,11 +87,14 @@ TEST(Examples, HeatDescriptionRunsToTheExactSolution)
     ASSERT_EQ(r.x.size(), 21u);
     EXPECT_NEAR(r.t, 0.1, 1e-12);
     // Second order in h = 0.05 (the discrete decay rate is pi^2 (1 - pi^2 h^2 / 12)) and
-    // first order in the step 5e-4 of the fully implicit scheme (t pi^4 dt / 2 relative):
-    // about 0.45% of the amplitude exp(-pi^2 t) = 0.3727 together, 1.7e-3 at x = 0.5.
+    // first order in the step dt of the fully implicit scheme (t pi^4 dt / 2 relative):
+    // the error at x = 0.5 is about exp(-pi^2 t) t pi^4 (h^2 / 12 + dt / 2), 1.66e-3 at the
+    // description's step 5e-4 and 2.57e-3 at the template's 1e-3. The bound is the first
+    // with a quarter added for the terms left out; a run that kept the template's step
+    // misses it by 0.46e-3.
     const double pi = std::acos(-1.0);
     for (size_t k = 0; k < r.x.size(); ++k)
-        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 4e-3) << "x = " << r.x[k];
+        EXPECT_NEAR(r.u[k], std::exp(-pi * pi * r.t) * std::sin(pi * r.x[k]), 2.1e-3) << "x = " << r.x[k];
 }
 
 }  // namespace

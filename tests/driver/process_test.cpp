@@ -3,9 +3,9 @@
 #include "platform/files.h"
 #include "platform/namedlock.h"
 #include "runner/runcontroller.h"
-#include "tests/driver/unwritable.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quav::driver::testing::makeUnwritable;
-using quav::driver::testing::makeWritable;
-using quav::driver::testing::setImmutable;
+using quav::testing::makeUnwritable;
+using quav::testing::makeWritable;
+using quav::testing::setImmutable;
 
 std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
 
@@ -209,9 +209,13 @@ TEST_F(Driver, StopSignalsEndTheRunAsTheStopButtonDoes)
         int signal;
         bool window;
     } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+    std::string notRun;
     for (const auto& [signal, window] : cases) {
 #ifndef QUAV_DRIVER_WINDOW
-        if (window) continue;  // built without its window
+        if (window) {
+            notRun += "signal " + std::to_string(signal) + " to the window: built without it; ";
+            continue;
+        }
 #endif
         const std::string tag = "signal" + std::to_string(signal) + (window ? "window" : "");
         write("long.OUT", "results of an earlier run\r\n");
@@ -238,6 +242,7 @@ TEST_F(Driver, StopSignalsEndTheRunAsTheStopButtonDoes)
         // The run's lock went with it.
         EXPECT_TRUE(fs::is_empty(lockFolder())) << signal;
     }
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
 }
 
 TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
@@ -272,8 +277,12 @@ TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
          },
          "the lock file " + eventLockFile("heat.DAT").string() + " is a symbolic link", false},
     };
+    std::string notRun;  // rows that need root
     for (const auto& c : cases) {
-        if (c.onlyAsRoot && !root) continue;
+        if (c.onlyAsRoot && !root) {
+            notRun += std::string(c.name) + ": only root can give a folder to another user; ";
+            continue;
+        }
         fs::remove_all(lockFolder());
         c.plant();
         EXPECT_EQ(run("heat.DAT"), 1) << c.name;
@@ -290,6 +299,7 @@ TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
     EXPECT_EQ(run("heat.DAT"), 0) << read("run.stderr");
     EXPECT_FALSE(fs::exists(dir_ / "heat.ERR"));
     EXPECT_TRUE(fs::is_empty(lockFolder()));
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
 }
 
 TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentIsRefused)
@@ -318,11 +328,15 @@ TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
         {"a folder in place of the restart file", folderNamed("big.RST"), "big.Q$RST", "big.RST", false},
         {"immutable plain-text results", [this] { write("big.QVO", "earlier\r\n"); }, "big.Q$ASC", "big.QVO", true},
     };
+    std::string notRun;  // rows this file system or user cannot set up
     for (const auto& c : cases) {
         for (const char* ext : {".QVO", ".OUT", ".RST", ".Q$ASC", ".Q$OUT", ".Q$RST", ".ERR", ".LOG"})
             fs::remove_all(dir_ / (std::string("big") + ext));
         c.plant();
-        if (c.immutable && !setImmutable(dir_ / c.final, true)) continue;  // not on this file system
+        if (c.immutable && !setImmutable(dir_ / c.final, true)) {
+            notRun += std::string(c.name) + ": the immutable flag cannot be set here; ";
+            continue;
+        }
         const int status = run("big.QVD");
         if (c.immutable) setImmutable(dir_ / c.final, false);
 
@@ -348,6 +362,7 @@ TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
         }
         EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
     }
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
 }
 
 // Another program removes the run's scratch results before its end. They are lost: the

@@ -2,8 +2,8 @@
 #include "driver/session.h"
 #include "platform/files.h"
 #include "standin.h"
-#include "unwritable.h"
 #include "tests/support/files.h"
+#include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -199,13 +199,13 @@ TEST_F(Session, JobInAFolderThatCannotBeWrittenIsRefusedWithTheReason)
     fs::create_directory(locked);
     const std::string job = (locked / "job.DAT").string();
     std::ofstream(job, std::ios::binary) << fixture("heat1d.DAT");
-    const std::string reason = testing::makeUnwritable(locked);
+    const std::string reason = quav::testing::makeUnwritable(locked);
     if (reason.empty()) GTEST_SKIP() << "no way to make a folder unwritable here";
 
     RecordingView view;
     DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
     const bool started = s.start(job);
-    testing::makeWritable(locked);
+    quav::testing::makeWritable(locked);
     EXPECT_FALSE(started);
     EXPECT_EQ(view.messages,
               (std::vector<std::string>{"Job folder can not be written!\ncannot write " + locked.string() + "/: " + reason}));

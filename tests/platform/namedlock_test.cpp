@@ -129,8 +129,12 @@ TEST_F(LockFolder, UntrustedFoldersAndFilesAreFailuresWithTheirReason)
          },
          "belongs to another user", true},
     };
+    std::string notRun;  // rows that need root
     for (const auto& c : cases) {
-        if (c.onlyAsRoot && !root) continue;
+        if (c.onlyAsRoot && !root) {
+            notRun += std::string(c.name) + ": only root can give it to another user; ";
+            continue;
+        }
         const auto fresh = [&](const std::string& name) {
             fs::remove_all(root_);
             fs::create_directory(root_);
@@ -156,6 +160,7 @@ TEST_F(LockFolder, UntrustedFoldersAndFilesAreFailuresWithTheirReason)
     const NamedLock lock = NamedLock::acquire("JOB");
     EXPECT_EQ(lock.state(), NamedLock::State::Failed);
     EXPECT_NE(lock.failure().find("cannot be created"), std::string::npos) << lock.failure();
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
 }
 
 TEST_F(LockFolder, RemovalOnReleaseNeverLetsTwoHoldersIn)

@@ -166,18 +166,28 @@ TEST_F(ElementExamples, DiffusionKeepsWhatTheInletDelivers)
     }
     EXPECT_LT(worst, 0.02);  // measured 0.015 (backward Euler, 100 nodes)
     EXPECT_NEAR(records.back().t, 2.0, 1e-12);
-    EXPECT_NEAR(records.back().values[0][1], 1.0, 0.01);  // measured 0.9937; filled(2) = 0.9943
+    // By t = 2 the transient is its slowest mode alone, exp(-pi^2 t / 4) (the next decays
+    // nine times as fast). The fully implicit step dt = 0.02 slows it to
+    // (1 + pi^2 dt / 4)^(-t / dt), 12.5 % more than exact at t = 2; the mesh moves its rate
+    // by about pi^2 h^2 / 48, h^2 / (6 dt) = 0.13 of the step's share at h = 1/8. The
+    // bounds are the step's error with half added: 0.0011 for the total, 0.0017 for the
+    // profile (measured 0.0005 and 0.0008), where u = 1 everywhere (the steady state)
+    // misses by 0.0058 and 0.0092.
+    const double t = 2.0, dt = 0.02, rate = M_PI * M_PI / 4;
+    const double lag = std::pow(1 + rate * dt, -t / dt) * std::exp(rate * t) - 1;
+    const double slowest = std::exp(-rate * t);
+    EXPECT_NEAR(records.back().values[0][1], filled(t), 1.5 * lag * 8 / (M_PI * M_PI) * slowest);
     // The last profile: u depends on x alone.
     worst = 0;
     for (int i = 0; i < s.nn; ++i) {
         double exact = 1;
         for (int n = 0; n < 50; ++n) {
             const double k = (2 * n + 1) * M_PI;
-            exact -= 4 / k * std::sin(k * s.x[size_t(i)] / 2) * std::exp(-k * k * 2.0 / 4);
+            exact -= 4 / k * std::sin(k * s.x[size_t(i)] / 2) * std::exp(-k * k * t / 4);
         }
         worst = std::max(worst, std::fabs(s.u[size_t(i)] - exact));
     }
-    EXPECT_LT(worst, 0.01);  // measured 0.0008
+    EXPECT_LT(worst, 1.5 * lag * 4 / M_PI * slowest);
 }
 
 double poissonError(const Solved& s)

@@ -11,7 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace quav::driver::testing {
+namespace quav::testing {
 
 // Sets or clears the immutable flag of a file or folder; false where the file system or
 // the user's rights do not allow it.
@@ -58,4 +58,4 @@ inline void makeWritable(const std::filesystem::path& folder)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
-}  // namespace quav::driver::testing
+}  // namespace quav::testing
