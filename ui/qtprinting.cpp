@@ -53,6 +53,12 @@ QtListingPrinter::~QtListingPrinter()
 bool QtListingPrinter::beginPage(std::string& why)
 {
     if (!painter_.isActive()) {
+        // On a machine without a printer Qt makes its printer a PDF output with no file
+        // until Page Setup names one: that is no printer, not a file that cannot be written.
+        if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
+            why = "No printer is available.";
+            return false;
+        }
         if (!painter_.begin(&printer_)) {
             why = printer_.outputFormat() == QPrinter::PdfFormat
                       ? "Unable to write " + printer_.outputFileName().toStdString()

@@ -187,5 +187,27 @@ TEST_F(Printing, PageSetupChoosesAPdfFileThatTheListingIsPrintedInto)
     EXPECT_EQ(lines, expected);
 }
 
+// Qt's printer on a machine without a print server: PDF output with no file until Page
+// Setup names one. Printing there is "no printer", said without a warning on stderr.
+TEST_F(Printing, QtsPrinterWithoutAPrintServerIsNoPrinter)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString());
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg) qtWarnings.push_back(text);
+        });
+    std::string why;
+    {
+        ui::QtListingPrinter listing(printer);
+        EXPECT_FALSE(listing.beginPage(why));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(why, "No printer is available.");
+    EXPECT_TRUE(qtWarnings.isEmpty()) << qtWarnings.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace quav::testing
