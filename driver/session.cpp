@@ -14,16 +14,26 @@ namespace quav::driver {
 
 namespace {
 
-// Why no new file can be made beside the job, where the run makes its log, its scratch
-// results and its restart file; empty when one can. The probe is named like a temporary
-// of the job's own writes, so one left by a killed driver is swept away with those.
-std::string folderRefusal(const std::string& jobPath)
+// Why the run could not write beside the job, where it makes its log, its scratch results
+// and its restart file; empty when it can. A folder that takes no new file, or one of
+// those files already there and unwritable (read-only, immutable, a folder of that name),
+// would otherwise end the run with a bare code and no word of why: the run cannot report
+// what it cannot write to its log. The probe is named like a temporary of the job's own
+// writes, so one left by a killed driver is swept away with those.
+std::string runFilesRefusal(const std::string& jobPath)
 {
     std::string probe = platform::temporaryPrefix(jobPath) + "XXXXXX";
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
     ::close(fd);
     ::unlink(probe.c_str());
+    // Written in place, or replaced by a rename that an immutable file refuses as well.
+    for (const char* ext : {".LOG", ".Q$OUT", ".Q$ASC", ".Q$RST"}) {
+        const std::string path = platform::changeExtension(jobPath, ext);
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        else if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    }
     return {};
 }
 
@@ -104,7 +114,7 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         controller_.close();
         return refuse(kJobNotWritten, "Job file can not be written!\n" + why);
     }
-    if (why = folderRefusal(job); !why.empty()) {
+    if (why = runFilesRefusal(job); !why.empty()) {
         controller_.close();
         return refuse(kFolderNotWritable, "Job folder can not be written!\n" + why);
     }

@@ -13,8 +13,9 @@
 //   the job file cannot be written                63  "Job file can not be written!" and
 //                                                     "cannot write <job>: <reason>"
 //   the run lock cannot be tried                  64  "Run lock failed: " and the reason
-//   no new file can be made in the job's folder   65  "Job folder can not be written!" and
-//                                                     "cannot write <folder>: <reason>"
+//   no new file can be made in the job's folder,  65  "Job folder can not be written!" and
+//   or its log or a scratch file there cannot         "cannot write <folder or file>: <reason>"
+//   be written
 //   no memory for the work area                   99  "unexpected error"
 // For a description the run event is taken before the job file is written, so a refused
 // start never rewrites the file of a job that is running.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +221,38 @@ TEST_F(Session, JobInAFolderThatCannotBeWrittenIsRefusedWithTheReason)
     DriverSession t(run::SolverBinding(&testing::standInSolver), again, kArea);
     EXPECT_TRUE(runToEnd(t, job));
     EXPECT_TRUE(again.messages.empty());
+}
+
+// The run writes its log and scratch files in place: one of them already there and
+// unwritable ends the run with a bare code, and the log that would say why is the very
+// file that cannot be written. So it is refused before the run, with the file's reason.
+TEST_F(Session, JobWhoseLogOrScratchFileCannotBeWrittenIsRefusedWithTheReason)
+{
+    const std::string job = (dir_ / "job.DAT").string();
+    std::ofstream(job, std::ios::binary) << fixture("heat1d.DAT");
+    const auto refusedFor = [&](const fs::path& path, const std::string& reason) {
+        SCOPED_TRACE(path.filename().string());
+        RecordingView view;
+        DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
+        EXPECT_FALSE(s.start(job));
+        EXPECT_EQ(view.messages, (std::vector<std::string>{"Job folder can not be written!\ncannot write " +
+                                                           path.string() + ": " + reason}));
+        EXPECT_EQ(s.isolve(), kFolderNotWritable);
+        EXPECT_TRUE(standInScript().jobPath.empty());  // no run started
+    };
+
+    const fs::path scratch = dir_ / "job.Q$OUT";
+    fs::create_directory(scratch);  // refused to every user, on every file system
+    refusedFor(scratch, std::strerror(EISDIR));
+    fs::remove(scratch);
+
+    const fs::path log = dir_ / "job.LOG";
+    std::ofstream(log, std::ios::binary) << "the earlier run's log\r\n";
+    const std::string reason = quav::testing::makeUnwritable(log);
+    if (reason.empty()) GTEST_SKIP() << "not run: a log that cannot be written: no way to make a file unwritable here";
+    refusedFor(log, reason);
+    quav::testing::makeWritable(log);
+    EXPECT_EQ(read("job.LOG"), "the earlier run's log\r\n");  // looked at, not touched
 }
 
 TEST_F(Session, SecondRunOfARunningJobIsRefusedAndTouchesNothing)

@@ -27,35 +27,39 @@ inline bool setImmutable(const std::filesystem::path& path, bool on)
     return ok;
 }
 
-// Makes `folder` refuse new files: it takes away the write permission, and where that
-// does not stop this user (root), sets the immutable flag. Returns the reason a new file
-// there now meets ("Permission denied", "Operation not permitted"); empty when neither
-// stops one (the folder is then writable as before).
-inline std::string makeUnwritable(const std::filesystem::path& folder)
+// Makes `path` refuse to be written: a folder refuses new files, a file refuses to be
+// opened for writing. It takes away the write permission, and where that does not stop
+// this user (root), sets the immutable flag. Returns the reason a write now meets
+// ("Permission denied", "Operation not permitted"); empty when neither stops one (the
+// path is then writable as before).
+inline std::string makeUnwritable(const std::filesystem::path& path)
 {
     namespace fs = std::filesystem;
-    const auto refusal = [&folder]() -> std::string {
-        const fs::path probe = folder / "probe";
-        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    const bool folder = fs::is_directory(path);
+    const auto refusal = [&path, folder]() -> std::string {
+        const fs::path target = folder ? path / "probe" : path;
+        const int fd = ::open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) return std::strerror(errno);
         ::close(fd);
-        fs::remove(probe);
+        if (folder) fs::remove(target);
         return {};
     };
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(path, folder ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_read);
     if (std::string why = refusal(); !why.empty()) return why;
-    fs::permissions(folder, fs::perms::owner_all);
-    if (!setImmutable(folder, true)) return {};
+    fs::permissions(path, folder ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    if (!setImmutable(path, true)) return {};
     std::string why = refusal();
-    if (why.empty()) setImmutable(folder, false);
+    if (why.empty()) setImmutable(path, false);
     return why;
 }
 
 // Undoes makeUnwritable.
-inline void makeWritable(const std::filesystem::path& folder)
+inline void makeWritable(const std::filesystem::path& path)
 {
-    setImmutable(folder, false);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    setImmutable(path, false);
+    std::filesystem::permissions(path, std::filesystem::is_directory(path)
+                                           ? std::filesystem::perms::owner_all
+                                           : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace quav::testing
