@@ -6,6 +6,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 extern char** environ;
@@ -54,6 +55,9 @@ int openTextViewer(const std::string& path)
     return spawnDetached(argv);
 }
 
-int openWithDesktop(const std::string& pathOrUrl) { return spawnDetached({"xdg-open", pathOrUrl}); }
+int openWithDesktop(const std::string& pathOrUrl, ExitWatch onExit)
+{
+    return spawnWatched({"xdg-open", pathOrUrl}, std::move(onExit));
+}
 
 }  // namespace quav::platform

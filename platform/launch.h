@@ -33,7 +33,10 @@ std::vector<std::string> visualCommand(const std::string& path);
 // Shows a text file in the user's viewer: $VISUAL when set, else xdg-open.
 int openTextViewer(const std::string& path);
 
-// Opens a file or web address with the desktop's opener (xdg-open).
-int openWithDesktop(const std::string& pathOrUrl);
+// Opens a file or web address with the desktop's opener (xdg-open); 0 when it started,
+// else errno. xdg-open may find no application only after it started (it then ends with
+// status 3), and on some desktops it runs as long as the application it started:
+// `onExit` (may be empty) hears how it ended, as with spawnWatched.
+int openWithDesktop(const std::string& pathOrUrl, ExitWatch onExit = {});
 
 }  // namespace quav::platform

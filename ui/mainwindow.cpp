@@ -1,7 +1,9 @@
 #include "ui/mainwindow.h"
 
-#include "platform/launch.h"
+#include "platform/paths.h"
+#include "platform/version.h"
 #include "ui/commands.h"
+#include "ui/desktopopener.h"
 #include "ui/domaineditor.h"
 #include "ui/qtclipboard.h"
 #include "ui/qtfontdialog.h"
@@ -113,14 +115,14 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
     : QMainWindow(parent), wb_(wb), fileDialogs_(parts.fileDialogs),
       ownClipboard_(parts.clipboard == nullptr ? std::make_unique<QtClipboard>() : nullptr),
       clipboard_(parts.clipboard != nullptr ? parts.clipboard : ownClipboard_.get()),
-      ownPlotProgram_(parts.plotProgram == nullptr ? makeDesktopPlotProgram() : nullptr),
+      ownPlotProgram_(parts.plotProgram == nullptr ? makeDesktopPlotProgram(makeQtDesktopOpener(this)) : nullptr),
       plotProgram_(parts.plotProgram != nullptr ? parts.plotProgram : ownPlotProgram_.get()),
       ownFontDialog_(parts.fontDialog == nullptr ? std::make_unique<QtFontDialog>(this) : nullptr),
       fontDialog_(parts.fontDialog != nullptr ? parts.fontDialog : ownFontDialog_.get()),
       ownPrintTarget_(parts.printTarget == nullptr ? std::make_unique<QtPrintTarget>(this) : nullptr),
       printTarget_(parts.printTarget != nullptr ? parts.printTarget : ownPrintTarget_.get()),
-      openUrl_(parts.openUrl ? std::move(parts.openUrl)
-                             : [](const std::string& url) { return platform::openWithDesktop(url); }),
+      desktopOpener_(parts.desktopOpener ? std::move(parts.desktopOpener) : makeQtDesktopOpener(this)),
+      manualFolder_(parts.manualFolder.empty() ? platform::folderOf(platform::programPath()) : parts.manualFolder),
       textViewer_(parts.textViewer ? std::move(parts.textViewer) : makeQtTextViewer(this)),
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),
       documentCommands_(wb, *parts.fileDialogs)

@@ -60,8 +60,12 @@ struct MainWindowParts {
     PlotProgram* plotProgram = nullptr;  // not owned; nullptr: the desktop's (MIME database, xdg-open)
     FontDialog* fontDialog = nullptr;    // not owned; nullptr: the platform's font dialog
     PrintTarget* printTarget = nullptr;  // not owned; nullptr: the platform's printer
-    // Hands a web address to the user's browser; 0 when it started. Empty: the desktop's opener.
-    std::function<int(const std::string& url)> openUrl{};
+    // Hands a file or web address to the desktop's opener (Help, Visit Website, "Download
+    // now", the release notes' browser); its late failures come back to the window.
+    // Empty: xdg-open (ui/desktopopener.h).
+    OpenFunction desktopOpener{};
+    // Where Help looks for the manual, ending with "/". Empty: the program's folder.
+    std::string manualFolder{};
     // Shows a list or result text. Empty: $VISUAL, the desktop's application for text
     // files, else the program's own viewer window (ui/textviewerwindow.h).
     LaunchFunction textViewer{};
@@ -88,7 +92,8 @@ public:
     PlotProgram& plotProgram() { return *plotProgram_; }
     FontDialog& fontDialog() { return *fontDialog_; }
     PrintTarget& printTarget() { return *printTarget_; }
-    const std::function<int(const std::string&)>& urlOpener() const { return openUrl_; }
+    const OpenFunction& desktopOpener() const { return desktopOpener_; }
+    const std::string& manualFolder() const { return manualFolder_; }
     const LaunchFunction& textViewer() const { return textViewer_; }
 
     // The action of a command, submenu or separator entry of the main menu by its name;
@@ -150,7 +155,8 @@ private:
     FontDialog* fontDialog_;
     std::unique_ptr<PrintTarget> ownPrintTarget_;
     PrintTarget* printTarget_;
-    std::function<int(const std::string&)> openUrl_;
+    OpenFunction desktopOpener_;
+    std::string manualFolder_;
     LaunchFunction textViewer_;
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;

@@ -4,9 +4,6 @@
 #include "ui/commands.h"
 #include "ui/dialogs/selectvariablesdialog.h"
 #include "ui/mainwindow.h"
-#include "platform/launch.h"
-#include "platform/paths.h"
-#include "platform/version.h"
 #include "workbench/runcommands.h"
 #include "workbench/updatecheck.h"
 
@@ -20,7 +17,7 @@ void registerResultCommands(MainWindow& window)
     CommandDispatcher& commands = window.commands();
     Workbench& wb = window.workbench();
     const LaunchFunction viewer = window.textViewer();
-    const LaunchFunction opener = [](const std::string& target) { return platform::openWithDesktop(target); };
+    const OpenFunction opener = window.desktopOpener();
 
     static constexpr std::array<std::pair<const char*, const char*>, 3> lists = {{
         {"ShowErrorList1", ".Q$ERR"},
@@ -39,7 +36,7 @@ void registerResultCommands(MainWindow& window)
     commands.add("ShowResultText2", PageScope::Any, [resultText] { resultText(".Q$ASC"); });
 
     commands.add("Help2", PageScope::Any,
-                 [opener] { openManual(platform::folderOf(platform::programPath()), opener); });
+                 [&window, opener] { openManual(window.manualFolder(), opener); });
     commands.add("VisitWebsite1", PageScope::Any,
                  [&wb, opener] { visitWebsite(updateSite(wb.settingsPath), opener); });
 }

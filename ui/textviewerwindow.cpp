@@ -3,6 +3,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/desktopopener.h"
 #include "ui/fixedfont.h"
 #include "workbench/textviewer.h"
 
@@ -11,38 +12,11 @@
 #include <QPointer>
 #include <QShortcut>
 
-#include <memory>
-#include <mutex>
-
 namespace quav::ui {
 
 namespace {
 
 QString qstr(const std::string& s) { return QString::fromStdString(s); }
-
-// Where the reaping threads hand the desktop opener's answers: the guard's thread, as
-// long as the guard lives. The guard clears the box before it goes, so nothing is
-// posted to it after that, and Qt drops what was posted and not yet delivered.
-struct Mailbox {
-    std::mutex mutex;
-    QObject* target = nullptr;
-};
-
-class MailboxGuard : public QObject {
-public:
-    MailboxGuard(std::shared_ptr<Mailbox> box, QObject* parent) : QObject(parent), box_(std::move(box))
-    {
-        box_->target = this;
-    }
-    ~MailboxGuard() override
-    {
-        const std::lock_guard lock(box_->mutex);
-        box_->target = nullptr;
-    }
-
-private:
-    std::shared_ptr<Mailbox> box_;
-};
 
 }  // namespace
 
@@ -79,16 +53,10 @@ TextViewerWindow::TextViewerWindow(const QString& caption, const QString& text, 
 
 LaunchFunction makeQtTextViewer(QWidget* owner)
 {
-    auto box = std::make_shared<Mailbox>();
-    new MailboxGuard(box, owner);  // owned by `owner`
-    auto post = [box](std::function<void()> call) {
-        const std::lock_guard lock(box->mutex);
-        if (box->target != nullptr) QMetaObject::invokeMethod(box->target, std::move(call), Qt::QueuedConnection);
-    };
     auto ownWindow = [owner = QPointer<QWidget>(owner)](const std::string& path) {
         return TextViewerWindow::open(path, owner) != nullptr;
     };
-    return makeTextViewer(desktopViewerSystem(std::move(post), std::move(ownWindow)));
+    return makeTextViewer(desktopViewerSystem(postTo(owner), std::move(ownWindow)));
 }
 
 }  // namespace quav::ui

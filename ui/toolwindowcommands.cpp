@@ -54,7 +54,8 @@ void registerToolWindowCommands(MainWindow& window)
 
     auto* update = new UpdateDialog(
         updateSite(wb.settingsPath), [] { return platform::versionNumber(platform::programPath()); },
-        [] { return platform::versionNumber(run::SolverBinding::defaultLibraryPath()); }, window.urlOpener(), &window);
+        [] { return platform::versionNumber(run::SolverBinding::defaultLibraryPath()); }, window.desktopOpener(),
+        &window);
     commands.add("CheckUpdate1", PageScope::Any, [&wb, update] {
         update->setSite(updateSite(wb.settingsPath));
         update->exec();

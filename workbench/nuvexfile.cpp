@@ -7,7 +7,6 @@
 #include "platform/commatext.h"
 #include "platform/desktopapps.h"
 #include "platform/files.h"
-#include "platform/launch.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
@@ -15,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quav {
@@ -278,27 +278,35 @@ void Nuvex1Click(const Document& doc, PlotProgram& program)
     const NuvexFileResult r = CreateNuvexFile(doc);
     if (!r.message.empty()) messageSink().message(r.message);
     if (r.outcome == NuvexFileResult::Outcome::Failed) return;
+    const auto notInstalled = [] { messageSink().message("Nuvex has NOT been installed."); };
     const std::string plot = plotPath(doc);
-    if (!platform::fileExists(plot) || !program.openPlotFile(plot)) messageSink().message("Nuvex has NOT been installed.");
+    if (!platform::fileExists(plot) || !program.openPlotFile(plot, notInstalled)) notInstalled();
 }
 
 namespace {
 
 class DesktopPlotProgram : public PlotProgram {
 public:
+    explicit DesktopPlotProgram(OpenFunction opener) : opener_(std::move(opener)) {}
     bool NuvexInstalled() override
     {
         const auto type = platform::mimeTypeOfFileName("results.Nuvex");
         return type && platform::defaultApplicationOf(*type).has_value();
     }
-    bool openPlotFile(const std::string& plotPath) override
+    bool openPlotFile(const std::string& plotPath, std::function<void()> failed) override
     {
-        return NuvexInstalled() && platform::openWithDesktop(plotPath) == 0;
+        return NuvexInstalled() && opener_(plotPath, std::move(failed)) == 0;
     }
+
+private:
+    OpenFunction opener_;
 };
 
 }  // namespace
 
-std::unique_ptr<PlotProgram> makeDesktopPlotProgram() { return std::make_unique<DesktopPlotProgram>(); }
+std::unique_ptr<PlotProgram> makeDesktopPlotProgram(OpenFunction opener)
+{
+    return std::make_unique<DesktopPlotProgram>(std::move(opener));
+}
 
 }  // namespace quav

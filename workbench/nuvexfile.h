@@ -16,7 +16,9 @@
 #pragma once
 
 #include "common/document.h"
+#include "workbench/desktopopener.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,12 +35,14 @@ public:
     // True when the desktop names a default application for the plot file type.
     virtual bool NuvexInstalled() = 0;
     // Hands `plotPath` to the desktop's opener; false when that could not be started.
-    virtual bool openPlotFile(const std::string& plotPath) = 0;
+    // When it started and then finds no program for the file, `failed` runs later on the
+    // caller's thread (as with OpenFunction).
+    virtual bool openPlotFile(const std::string& plotPath, std::function<void()> failed) = 0;
 };
 
 // The desktop's: the type of "*.Nuvex" files and its default application from the
-// freedesktop MIME database, and xdg-open to open a plot file.
-std::unique_ptr<PlotProgram> makeDesktopPlotProgram();
+// freedesktop MIME database, and `opener` (xdg-open) to open a plot file.
+std::unique_ptr<PlotProgram> makeDesktopPlotProgram(OpenFunction opener);
 
 // The import script of layout code 1-7, one entry per line; empty for any other code.
 std::span<const std::string_view> nuvexImportScript(int layoutCode);
@@ -83,8 +87,8 @@ NuvexFileResult CreateNuvexFile(const Document& doc);
 // The Result menu's "Nuvex ...": writes or refreshes the plot file, then hands it to
 // `program`. Messages go to the message sink: "Unable to read Nuvex file" (the old file
 // is still handed on), the cause of a failed write (nothing is handed on), and
-// "Nuvex has NOT been installed." when the opener cannot be started or the plot file is
-// missing.
+// "Nuvex has NOT been installed." when the plot file is missing, the opener cannot be
+// started, or it finds no program for the file (then when it ends).
 void Nuvex1Click(const Document& doc, PlotProgram& program);
 
 }  // namespace quav

@@ -64,17 +64,19 @@ void showResultText(const Document& doc, std::string_view ext, const std::vector
     ResultTextOut(doc, SelVars, workFilePath(doc, ext), digits, viewer);
 }
 
-void openManual(const std::string& programFolder, const LaunchFunction& opener)
+void openManual(const std::string& programFolder, const OpenFunction& opener)
 {
-    // The desktop opener reports a missing file only after it has started, where nobody
-    // hears it; so the file is looked for first.
+    // A missing file is found out here rather than by the opener, which would say so only
+    // when it ends.
+    const auto failed = [] { messageSink().message("Manual.PDF open error"); };
     const std::string manual = programFolder + std::string(kManualFileName);
-    if (!platform::fileExists(manual) || opener(manual) != 0) messageSink().message("Manual.PDF open error");
+    if (!platform::fileExists(manual) || opener(manual, failed) != 0) failed();
 }
 
-void visitWebsite(const std::string& site, const LaunchFunction& opener)
+void visitWebsite(const std::string& site, const OpenFunction& opener)
 {
-    if (opener(site) != 0) messageSink().message("Web Browser open error");
+    const auto failed = [] { messageSink().message("Web Browser open error"); };
+    if (opener(site, failed) != 0) failed();
 }
 
 }  // namespace quav

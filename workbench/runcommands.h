@@ -7,11 +7,14 @@
 // (Compile is enabled because the job is missing) leads to a runnable job.
 //
 // The list viewers, the result text, the manual and the web page are shown by other
-// programs; each is started through a launcher function (the text viewer or the desktop
-// opener of platform/launch in the program, stand-ins in tests) that answers 0 when the
-// program started, and a start that fails gives its message and changes nothing.
+// programs; each is started through a launcher function (the text viewer, or the desktop
+// opener of workbench/desktopopener, in the program; stand-ins in tests) that answers 0
+// when the program started, and a start that fails gives its message and changes nothing.
+// The desktop opener may fail only after it started; the same message then comes when
+// its end is known.
 #pragma once
 
+#include "workbench/desktopopener.h"
 #include "workbench/workbench.h"
 
 #include <functional>
@@ -68,11 +71,13 @@ void showResultText(const Document& doc, std::string_view ext, const std::vector
                     const LaunchFunction& viewer);
 
 // Help: opens `programFolder` + "QUAV_Manual.PDF" with `opener` when the file is there;
-// "Manual.PDF open error" when it is not or the opener cannot be started.
-void openManual(const std::string& programFolder, const LaunchFunction& opener);
+// "Manual.PDF open error" when it is not, the opener cannot be started, or it finds no
+// application for the file (then when it ends).
+void openManual(const std::string& programFolder, const OpenFunction& opener);
 
 // Visit Website: the product's site (`site`, the update check's "UpdateSite") through
-// `opener`; "Web Browser open error" when the opener cannot be started.
-void visitWebsite(const std::string& site, const LaunchFunction& opener);
+// `opener`; "Web Browser open error" when the opener cannot be started or finds no
+// browser (then when it ends).
+void visitWebsite(const std::string& site, const OpenFunction& opener);
 
 }  // namespace quav

@@ -4,6 +4,7 @@
 #include "platform/desktopapps.h"
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
 namespace quav {
@@ -19,26 +20,43 @@ struct Request {
     std::vector<ViewerWay> ways;
 };
 
-// Tries the ways of `request` from `first` on. 0 when one showed the file or xdg-open is
-// still running (its end decides, on the viewer's thread); ENOENT when none could.
+int showFrom(const std::shared_ptr<const ViewerSystem>& system, const Request& request, size_t first);
+
+// What a reaping thread runs when a started way did not show the file: it hands the
+// ways after it to the viewer's thread, where the system is looked up again (it may be
+// gone by then). The reaping thread holds only a copy of `post` and a weak reference, so
+// the system is never destroyed there.
+std::function<void()> goOnLater(const std::shared_ptr<const ViewerSystem>& system, const Request& request, size_t next)
+{
+    const std::weak_ptr<const ViewerSystem> weak = system;
+    return [weak, post = system->post, request, next] {
+        post([weak, request, next] {
+            if (const auto alive = weak.lock(); alive && showFrom(alive, request, next) != 0)
+                messageSink().message(kViewerFailure);
+        });
+    };
+}
+
+// Tries the ways of `request` from `first` on. 0 when one showed the file or a started
+// program's end is still awaited (its end decides, on the viewer's thread); ENOENT when
+// none could.
 int showFrom(const std::shared_ptr<const ViewerSystem>& system, const Request& request, size_t first)
 {
+    using Clock = std::chrono::steady_clock;
     const std::vector<ViewerWay>& ways = request.ways;
     for (size_t i = first; i < ways.size(); ++i) {
         switch (ways[i]) {
-        case ViewerWay::Visual:
-            if (system->spawn(request.visual, {}) == 0) return 0;
+        case ViewerWay::Visual: {
+            const Clock::time_point deadline = Clock::now() + system->visualTrial;
+            auto onExit = [goOn = goOnLater(system, request, i + 1), deadline](int status) {
+                if (status != 0 && Clock::now() <= deadline) goOn();
+            };
+            if (system->spawn(request.visual, std::move(onExit)) == 0) return 0;
             break;
+        }
         case ViewerWay::Desktop: {
-            // The answer comes on the reaping thread: handed to the viewer's thread, where
-            // the system is looked up again (it may be gone by then).
-            const std::weak_ptr<const ViewerSystem> weak = system;
-            auto onExit = [weak, post = system->post, request, next = i + 1](int status) {
-                if (status == 0) return;
-                post([weak, request, next] {
-                    if (const auto alive = weak.lock(); alive && showFrom(alive, request, next) != 0)
-                        messageSink().message(kViewerFailure);
-                });
+            auto onExit = [goOn = goOnLater(system, request, i + 1)](int status) {
+                if (status != 0) goOn();
             };
             if (system->spawn({"xdg-open", request.path}, std::move(onExit)) == 0) return 0;
             break;

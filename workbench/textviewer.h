@@ -2,7 +2,11 @@
 // the result text and the execution monitor hand their files to.
 //
 // A file is shown in the first of three ways that works:
-//   1. $VISUAL, when it is set: shown once the program started.
+//   1. $VISUAL, when it is set: shown once the program started, unless it ends within
+//      its trial time (kVisualTrial) with a status other than 0. A terminal editor started
+//      without a terminal does that (vim, for one, after about two seconds of warnings);
+//      an editor that ends later has shown the file, however it ends. A graphical editor
+//      may run for hours, so it too is awaited on a thread of its own.
 //   2. The desktop's opener (xdg-open), when the desktop's MIME database names an
 //      application for text files: shown when xdg-open ends with status 0. xdg-open may
 //      find nothing to start only after it started, and may wait for the application it
@@ -18,11 +22,16 @@
 #include "platform/launch.h"
 #include "workbench/runcommands.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quav {
+
+// How long after its start a $VISUAL that ends with a status other than 0 counts as not
+// having shown the file.
+inline constexpr std::chrono::milliseconds kVisualTrial{5000};
 
 enum class ViewerWay {
     Visual,     // the user's $VISUAL
@@ -47,6 +56,8 @@ struct ViewerSystem {
     std::function<void(std::function<void()> call)> post;
     // Shows the file in the program's own window; false when the file cannot be read.
     std::function<bool(const std::string& path)> ownWindow;
+    // The trial time of $VISUAL.
+    std::chrono::milliseconds visualTrial = kVisualTrial;
 };
 
 // $VISUAL, the MIME database's application for "text/plain" and platform::spawnWatched,

@@ -87,7 +87,8 @@ TEST_F(Accessibility, LabelsReadAsTheTextTheyShowAndTheirNewTextAfterAChange)
     ui::AboutDialog about(folder.file("no-program"), folder.file("no-solver.so"));
     LoopbackServer site("<a href=\"Resources/QUAV2_W7_Setup_31205_50302.zip\">3.1.2</a>");
     ui::UpdateDialog update(
-        site.site(), [] { return 3010204; }, [] { return 5000302; }, [](const std::string&) { return 0; });
+        site.site(), [] { return 3010204; }, [] { return 5000302; },
+        [](const std::string&, const std::function<void()>&) { return 0; });
     ui::ExecutionMonitor monitor(run::SolverBinding(&standInSolver), nullptr, 100000);
     ui::ClipboardViewer clipboard(window().clipboard());
     ui::SymbolDialog symbols;

@@ -1,11 +1,14 @@
 // The windows the menus open besides the document dialogs: Preference, the About box, the
 // clipboard viewer, the update check against a web server of the test's own on the
-// loopback address, the Nuvex hand-off, and the graph axis and colour-scale dialogs.
+// loopback address, the Nuvex hand-off, the openers of Help, Visit Website, "Download now"
+// and "Nuvex ...", and the graph axis and colour-scale dialogs.
 #include "tests/ui/loopbackserver.h"
 #include "tests/ui/uitestkit.h"
 
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/version.h"
+#include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "ui/dialogs/aboutdialog.h"
 #include "ui/dialogs/axisdialogs.h"
@@ -14,6 +17,7 @@
 #include "ui/dialogs/updatedialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,6 +30,9 @@
 #include <QToolButton>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +41,7 @@ namespace quav::testing {
 namespace {
 
 using ToolWindows = UiTest;
+namespace fs = std::filesystem;
 
 // A loopback port that refuses connections for as long as this lives: bound, so that no
 // other program (a loopback server of a test running beside this one) can take it, but
@@ -256,7 +264,7 @@ TEST_F(ToolWindows, UpdateCheckAgainstALoopbackServer)
         std::vector<std::string> opened;
         ui::UpdateDialog dialog(
             server.site(), [&c] { return c.program; }, [] { return 5000302; },
-            [&opened](const std::string& url) {
+            [&opened](const std::string& url, const std::function<void()>&) {
                 opened.push_back(url);
                 return 0;
             });
@@ -285,7 +293,8 @@ TEST_F(ToolWindows, UpdateCheckWithoutANetworkSaysSoAndReleaseNotesShowAsText)
 {
     const RefusingPort closed;
     ui::UpdateDialog dialog(
-        closed.site(), [] { return 1; }, [] { return 1; }, [](const std::string&) { return 0; });
+        closed.site(), [] { return 1; }, [] { return 1; },
+        [](const std::string&, const std::function<void()>&) { return 0; });
     dialog.show();
     ASSERT_TRUE(processUntil([&] { return !dialog.checking(); }));
     EXPECT_EQ(dialog.downloadButton()->text(), "Network trouble");
@@ -297,7 +306,7 @@ TEST_F(ToolWindows, UpdateCheckWithoutANetworkSaysSoAndReleaseNotesShowAsText)
     LoopbackServer notes("<html><body><h1>QUAV 3.1.2</h1><p>Faster <b>mesh</b>ing.</p>"
                          "<script>document.write('no')</script></body></html>");
     std::vector<std::string> opened;
-    ui::ReleaseNoteDialog releaseNotes(notes.site(), [&opened](const std::string& url) {
+    ui::ReleaseNoteDialog releaseNotes(notes.site(), [&opened](const std::string& url, const std::function<void()>&) {
         opened.push_back(url);
         return 0;
     });
@@ -351,6 +360,125 @@ TEST_F(ToolWindows, NuvexIsOfferedOnceResultsExistAndHandsOverTheWrittenPlotFile
     EXPECT_NE(plot.find("QUAV,3,0,0\r\n"), std::string::npos);
     ASSERT_EQ(plotProgram.opened.size(), 1u);
     EXPECT_EQ(plotProgram.opened[0], workbench().doc.g.dir + "plate.Nuvex");
+}
+
+// Help, Visit Website, "Download now" and "Nuvex ..." through the desktop's opener, an
+// xdg-open of the test's own that ends with status 0 or 3, at once or once the test lets
+// it, or is not there. Each command returns at once; a status other than 0 gives the
+// command's message when it comes, after the update window has closed too.
+TEST_F(ToolWindows, OpenersSayWhenTheDesktopFindsNothingToOpenWith)
+{
+    enum class XdgOpen { EndsWith0, EndsWith3, EndsWith3Later, Missing };
+    struct Behaviour {
+        const char* name;
+        XdgOpen xdgOpen;
+    };
+    const Behaviour behaviours[] = {
+        {"xdg-open ends with 0", XdgOpen::EndsWith0},
+        {"xdg-open ends with 3", XdgOpen::EndsWith3},
+        {"xdg-open ends with 3 later", XdgOpen::EndsWith3Later},
+        {"no xdg-open", XdgOpen::Missing},
+    };
+
+    EnvironmentGuard env;
+    env.set("PATH", home.file("bin"));
+    env.set("XDG_DATA_HOME", home.file("data"));
+    env.set("XDG_DATA_DIRS", home.file("system-data"));
+    env.set("XDG_CONFIG_DIRS", home.file("system-config"));
+    env.unset("XDG_CURRENT_DESKTOP");
+    // A desktop that names a program for plot files.
+    writeBytes(home.file("data/mime/globs2"), "50:application/x-nuvex:*.Nuvex\n");
+    writeBytes(home.file("data/applications/nuvex.desktop"), "[Desktop Entry]\nType=Application\nExec=nuvex %f\n");
+    writeBytes(home.file("config/mimeapps.list"), "[Default Applications]\napplication/x-nuvex=nuvex.desktop\n");
+    writeBytes(home.file("program/QUAV_Manual.PDF"), "%PDF-1.4\n");
+    LoopbackServer server(kArchive);
+    platform::Settings store(home.settingsPath());
+    store.writeString("UpdateSite", server.site());
+    ASSERT_TRUE(store.save());
+    desktopPlotProgram = true;
+    ASSERT_TRUE(start(writeDoc("plate.QVS", "1", 1, 1)));
+    writeBytes(home.file("plate.QVO"), "123456789");
+
+    struct Opener {
+        const char* name;
+        std::function<void()> run;
+        std::string target;
+        const char* message;
+    };
+    const auto command = [this](const char* name) {
+        return [this, name] { EXPECT_TRUE(window().commands().run(name)); };
+    };
+    const auto downloadNow = [this] {
+        whenModal([](QWidget* d) {
+            auto* dialog = qobject_cast<ui::UpdateDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(processUntil([&] { return !dialog->checking(); }));
+            ASSERT_TRUE(dialog->downloadButton()->isEnabled());
+            dialog->downloadButton()->click();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        EXPECT_TRUE(window().commands().run("CheckUpdate1"));
+    };
+    const Opener openers[] = {
+        {"Help", command("Help2"), home.file("program/QUAV_Manual.PDF"), "Manual.PDF open error"},
+        {"Visit Website", command("VisitWebsite1"), server.site(), "Web Browser open error"},
+        {"Download now", downloadNow, server.site() + "Resources/QUAV2_W7_Setup_31205_50302.zip",
+         "Web Browser open error"},
+        {"Nuvex", command("Nuvex1"), workbench().doc.g.dir + "plate.Nuvex", "Nuvex has NOT been installed."},
+    };
+
+    const std::string args = home.file("xdg-open.args");
+    const std::string go = home.file("xdg-open.go");
+    for (const Behaviour& b : behaviours) {
+        SCOPED_TRACE(b.name);
+        fs::remove_all(home.file("bin"));
+        fs::create_directories(home.file("bin"));
+        if (b.xdgOpen != XdgOpen::Missing) {
+            // Writes its process number and arguments, one a line (the file appears whole),
+            // then ends as the case says.
+            const std::string hold =
+                b.xdgOpen == XdgOpen::EndsWith3Later
+                    ? "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                    : "";
+            writeBytes(home.file("bin/xdg-open"),
+                       "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' $$ \"$@\" > '" + args + ".part' && mv '" + args +
+                           ".part' '" + args + "'\n" + hold + "exit " +
+                           (b.xdgOpen == XdgOpen::EndsWith0 ? "0" : "3") + "\n");
+            fs::permissions(home.file("bin/xdg-open"), fs::perms::owner_all);
+        }
+        for (const Opener& o : openers) {
+            SCOPED_TRACE(o.name);
+            fs::remove(args);
+            fs::remove(go);
+            sink.messages.clear();
+            o.run();
+            if (b.xdgOpen == XdgOpen::Missing) {
+                EXPECT_EQ(sink.messages, std::vector<std::string>{o.message}) << "at once";
+                continue;
+            }
+            ASSERT_TRUE(processUntil([&] { return fs::exists(args); })) << "xdg-open started";
+            const std::vector<std::string> lines = platform::splitLines(readBytes(args));
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[1], o.target);
+            if (b.xdgOpen == XdgOpen::EndsWith0) {
+                // Its end comes to nothing: once the process is gone (reaped), a report
+                // would be on its way at once.
+                const pid_t pid = std::stoi(lines[0]);
+                EXPECT_TRUE(processUntil([pid] { return ::kill(pid, 0) != 0; }));
+                processUntil([] { return false; }, 100);
+                EXPECT_TRUE(sink.messages.empty());
+                continue;
+            }
+            if (b.xdgOpen == XdgOpen::EndsWith3Later) {
+                processEvents();
+                EXPECT_TRUE(sink.messages.empty()) << "the command did not wait";
+                writeBytes(go, "");
+            }
+            ASSERT_TRUE(processUntil([&] { return !sink.messages.empty(); }));
+            EXPECT_EQ(sink.messages, std::vector<std::string>{o.message});
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+    }
 }
 
 TEST_F(ToolWindows, AxisDialogPreviewFollowsEveryChange)

@@ -140,12 +140,9 @@ bool UiTest::start(const std::optional<std::string>& argument)
     parts.fileDialogs = &dialogs;
     parts.meshPage = ui::buildDomainEditor;
     parts.fontDialog = &fontDialog;
-    parts.plotProgram = &plotProgram;
+    if (!desktopPlotProgram) parts.plotProgram = &plotProgram;
     parts.printTarget = &printTarget;
-    parts.openUrl = [this](const std::string& url) {
-        openedUrls.push_back(url);
-        return urlOpenerResult;
-    };
+    parts.manualFolder = home.file("program/");
     window_ = std::make_unique<ui::MainWindow>(*wb_, std::move(parts));
     window_->show();
     QApplication::setActiveWindow(window_.get());

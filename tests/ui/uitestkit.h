@@ -3,11 +3,14 @@
 // One QApplication serves the whole test program (made on first use, ended at exit).
 // UiTest gives each test a temporary home (documents folder, settings store, lock files,
 // work folder), a message sink that records messages and answers questions from a queue,
-// file dialogs and a font dialog that answer from a queue, a plot program, a printer and
-// a browser that only record what they were handed, and the main window on a workbench started like
+// file dialogs and a font dialog that answer from a queue, a plot program and a printer
+// that only record what they were handed, and the main window on a workbench started like
 // the program starts (startDocument). The window never opens a native dialog: the file
 // dialogs are the scripted ones; modal Qt dialogs of the program are driven with
-// whenModal. grab() writes a PNG of a widget into $QUAV_SCREENSHOTS when that is set.
+// whenModal. Help (which looks for the manual in the home's "program" folder), Visit
+// Website and the update window's browser reach the desktop's opener, xdg-open on PATH,
+// which a test that uses them sets. grab() writes a PNG of a widget into
+// $QUAV_SCREENSHOTS when that is set.
 //
 //   TEST_F(UiTest, Something) {
 //       ASSERT_TRUE(start(writeDoc("doc.QVS", "1")));
@@ -88,9 +91,8 @@ protected:
     ScriptedFileDialogs dialogs;
     ScriptedFontDialog fontDialog;
     ScriptedPlotProgram plotProgram;
+    bool desktopPlotProgram = false;  // set before start(): the desktop's in place of plotProgram
     ScriptedPrintTarget printTarget;
-    std::vector<std::string> openedUrls;  // what the window handed to the browser
-    int urlOpenerResult = 0;              // what the browser's start answers
 
 private:
     std::unique_ptr<Workbench> wb_;

@@ -65,6 +65,15 @@ protected:
         return 0;
     };
     LaunchFunction missing = [](const std::string&) { return ENOENT; };
+    // The desktop's opener as the three ways it can go: it starts, it cannot start, or it
+    // starts and finds no application (told here before it answers).
+    OpenFunction opens = [this](const std::string& target, const std::function<void()>&) { return recorder(target); };
+    OpenFunction cannotStart = [](const std::string&, const std::function<void()>&) { return ENOENT; };
+    OpenFunction findsNothing = [this](const std::string& target, const std::function<void()>& failed) {
+        launched.push_back(target);
+        failed();
+        return 0;
+    };
 };
 
 TEST_F(RunCommands, JobFileIsWrittenWithoutACompileAtLevelOne)
@@ -147,23 +156,28 @@ TEST_F(RunCommands, ResultTextOnlyForAChoiceOfVariables)
 
 TEST_F(RunCommands, ManualOpensWhenItIsBesideTheProgram)
 {
-    openManual(folder.dir(), recorder);
+    openManual(folder.dir(), opens);
     EXPECT_TRUE(launched.empty());
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Manual.PDF open error"});
     writeBytes(folder.file("QUAV_Manual.PDF"), "%PDF");
-    openManual(folder.dir(), recorder);
+    openManual(folder.dir(), opens);
     EXPECT_EQ(launched, std::vector<std::string>{folder.file("QUAV_Manual.PDF")});
-    openManual(folder.dir(), missing);
+    EXPECT_EQ(sink.messages.size(), 1u);
+    openManual(folder.dir(), cannotStart);
     EXPECT_EQ(sink.messages.size(), 2u);
+    openManual(folder.dir(), findsNothing);
+    EXPECT_EQ(sink.messages, std::vector<std::string>(3, "Manual.PDF open error"));
 }
 
 TEST_F(RunCommands, WebsiteOpensThroughTheDesktopOpener)
 {
-    visitWebsite("https://site.test/", recorder);
+    visitWebsite("https://site.test/", opens);
     EXPECT_EQ(launched, std::vector<std::string>{"https://site.test/"});
     EXPECT_TRUE(sink.messages.empty());
-    visitWebsite("https://site.test/", missing);
+    visitWebsite("https://site.test/", cannotStart);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Web Browser open error"});
+    visitWebsite("https://site.test/", findsNothing);
+    EXPECT_EQ(sink.messages, std::vector<std::string>(2, "Web Browser open error"));
 }
 
 }  // namespace

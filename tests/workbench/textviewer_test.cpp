@@ -1,7 +1,8 @@
 // The text viewer's ways, each by a case with programs of the test's own on PATH: a
-// $VISUAL that writes its arguments, an xdg-open that ends with status 0 or 1 or is not
-// there, a desktop with or without an application for text files, and an own window that
-// can or cannot read the file.
+// $VISUAL that writes its arguments and ends with status 0 or 3, at once or only after its
+// trial time, or is not there; an xdg-open that ends with status 0 or 1 or is not there; a
+// desktop with or without an application for text files; and an own window that can or
+// cannot read the file.
 #include "workbench/textviewer.h"
 
 #include "tests/support/environment.h"
@@ -15,7 +16,9 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quav {
@@ -34,11 +37,11 @@ public:
         calls_.push_back(std::move(call));
         arrived_.notify_all();
     }
-    // Runs the first call posted, waiting for it up to 20 s; false when none came.
-    bool runNext()
+    // Runs the first call posted, waiting for it up to `wait`; false when none came.
+    bool runNext(std::chrono::seconds wait = std::chrono::seconds(20))
     {
         std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, std::chrono::seconds(20), [this] { return !calls_.empty(); })) return false;
+        if (!arrived_.wait_for(lock, wait, [this] { return !calls_.empty(); })) return false;
         std::function<void()> call = std::move(calls_.front());
         calls_.pop_front();
         lock.unlock();
@@ -50,6 +53,29 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> calls_;
+};
+
+// Counts the ends of started programs whose reports the viewer has dealt with. Shared
+// with the reaping threads, which may outlive the test.
+class Ends {
+public:
+    void add()
+    {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+        changed_.notify_all();
+    }
+    // Waits up to 20 s for `n` ends; false when they did not come.
+    bool waitFor(int n)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this, n] { return count_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
 };
 
 enum class Visual { Unset, Fake, Missing };
@@ -71,20 +97,26 @@ protected:
     }
 
     // A program in bin/ that writes its arguments, one a line, to NAME.args (under a
-    // temporary name first, so the file appears whole) and ends with `status`.
-    void fakeProgram(const std::string& name, int status)
+    // temporary name first, so the file appears whole) and ends with `status`; with
+    // `held`, only once the file NAME.go exists.
+    void fakeProgram(const std::string& name, int status, bool held = false)
     {
         const std::string out = folder.file(name + ".args");
         const std::string program = folder.file("bin/" + name);
+        const std::string hold = held ? "n=0; while [ ! -e '" + folder.file(name + ".go") +
+                                            "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                      : "";
         writeBytes(program, "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
-                                ".tmp'\nmv '" + out + ".tmp' '" + out + "'\nexit " + std::to_string(status) + "\n");
+                                ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n" + hold +
+                                "exit " + std::to_string(status) + "\n");
         fs::permissions(program, fs::perms::owner_all);
     }
-    // Waits up to 20 s for NAME.args; its text, or nullopt.
-    std::optional<std::string> argumentsOf(const std::string& name)
+    // Waits up to 20 s (with `wait`) for NAME.args; its text, or nullopt.
+    std::optional<std::string> argumentsOf(const std::string& name, bool wait = true)
     {
         const std::string out = folder.file(name + ".args");
-        for (int i = 0; i < 2000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; wait && i < 2000 && !fs::exists(out); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!fs::exists(out)) return std::nullopt;
         return readBytes(out);
     }
@@ -101,9 +133,13 @@ protected:
                                                       ownWindow.push_back(path);
                                                       return ownWindowReads;
                                                   });
+        system.visualTrial = visualTrial;
         system.spawn = [this, spawn = system.spawn](const std::vector<std::string>& argv, platform::ExitWatch onExit) {
             started.push_back(argv.front());
-            return spawn(argv, std::move(onExit));
+            return spawn(argv, [ends = ends, onExit = std::move(onExit)](int status) {
+                if (onExit) onExit(status);
+                ends->add();
+            });
         };
         return makeTextViewer(std::move(system));
     }
@@ -115,6 +151,8 @@ protected:
     const std::string file = folder.file("say \"hi\" 'there'.LOG");
     std::vector<std::string> started;    // programs the viewer started (argv[0])
     std::vector<std::string> ownWindow;  // files handed to the own window
+    std::chrono::milliseconds visualTrial = kVisualTrial;
+    std::shared_ptr<Ends> ends = std::make_shared<Ends>();
 };
 
 TEST_F(TextViewerWays, TheFirstWayThatShowsTheFileIsTaken)
@@ -187,6 +225,68 @@ TEST_F(TextViewerWays, TheFirstWayThatShowsTheFileIsTaken)
         }
         const bool xdgOpenTried = c.desktopApplication && c.shown != Shown::ByVisual;
         EXPECT_EQ(std::count(started.begin(), started.end(), "xdg-open"), xdgOpenTried ? 1 : 0);
+    }
+}
+
+TEST_F(TextViewerWays, AVisualThatFailsAtOncePassesTheFileOn)
+{
+    enum class Ending { AtOnce, AfterItsTrial };
+    struct Case {
+        const char* name;
+        bool present;
+        int status;
+        Ending ending;
+        bool desktopApplication;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {"ends with 0", true, 0, Ending::AtOnce, false, Shown::ByVisual},
+        {"ends with 3 at once: the own window", true, 3, Ending::AtOnce, false, Shown::InOwnWindow},
+        {"ends with 3 at once: the desktop's application", true, 3, Ending::AtOnce, true, Shown::ByDesktop},
+        {"ends with 3 after its trial: it has shown the file", true, 3, Ending::AfterItsTrial, false, Shown::ByVisual},
+        {"not there: the own window at once", false, 0, Ending::AtOnce, false, Shown::InOwnWindow},
+    };
+    int ended = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.file("bin"));
+        fs::remove_all(folder.file("data"));
+        fs::remove_all(folder.file("config"));
+        fs::create_directories(folder.file("bin"));
+        for (const char* out : {"visual.args", "visual.go", "xdg-open.args"}) fs::remove(folder.file(out));
+        ownWindow.clear();
+        sink.messages.clear();
+        if (c.present) fakeProgram("visual", c.status, c.ending == Ending::AfterItsTrial);
+        env.set("VISUAL", c.present ? "visual" : "no-such-viewer");
+        fakeProgram("xdg-open", 0);
+        if (c.desktopApplication) installTextApplication();
+        visualTrial = c.ending == Ending::AfterItsTrial ? std::chrono::milliseconds(50) : kVisualTrial;
+
+        const LaunchFunction show = viewer(true);
+        EXPECT_EQ(show(file), 0);
+        if (c.present) {
+            EXPECT_TRUE(ownWindow.empty()) << "nothing more before $VISUAL's end";
+            if (c.ending == Ending::AfterItsTrial) {
+                ASSERT_TRUE(argumentsOf("visual")) << "started";
+                std::this_thread::sleep_for(visualTrial + std::chrono::milliseconds(100));
+                writeBytes(folder.file("visual.go"), "");
+            }
+            ASSERT_TRUE(ends->waitFor(++ended)) << "$VISUAL ended";
+            if (c.status != 0 && c.ending == Ending::AtOnce) {
+                ASSERT_TRUE(posted.runNext()) << "its end was handed on";
+            }
+        }
+        if (c.shown == Shown::ByDesktop) {
+            ASSERT_TRUE(ends->waitFor(++ended)) << "xdg-open ended";
+        }
+        EXPECT_FALSE(posted.runNext(std::chrono::seconds(0))) << "nothing more to do";
+
+        const std::vector<std::string> none;
+        EXPECT_EQ(ownWindow, c.shown == Shown::InOwnWindow ? std::vector<std::string>{file} : none);
+        const bool byDesktop = c.shown == Shown::ByDesktop;
+        const std::optional<std::string> desktopGot = argumentsOf("xdg-open", byDesktop);
+        EXPECT_EQ(desktopGot, byDesktop ? std::optional<std::string>(file + "\n") : std::nullopt);
+        EXPECT_TRUE(sink.messages.empty());
     }
 }
 

@@ -82,7 +82,7 @@ public:
         ++asked;
         return installed;
     }
-    bool openPlotFile(const std::string& path) override
+    bool openPlotFile(const std::string& path, std::function<void()>) override
     {
         opened.push_back(path);
         return startable;

@@ -21,6 +21,10 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 QUrl siteUrl(const std::string& site, std::string_view path) { return QUrl(qstr(site + std::string(path))); }
 
+// Said at once, or when the opener ends after the window has gone: it keeps nothing of
+// the window.
+void browserFailed() { messageSink().message("Web Browser open error"); }
+
 QToolButton* flatButton(const QString& caption, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -52,7 +56,7 @@ ReleaseNoteDialog::ReleaseNoteDialog(std::string site, UrlOpener openUrl, QWidge
     row->addWidget(browser_);
     column->addLayout(row);
     connect(browser_, &QPushButton::clicked, this, [this] {
-        if (openUrl_(site_ + std::string(kReleaseNotePage)) != 0) messageSink().message("Web Browser open error");
+        if (openUrl_(site_ + std::string(kReleaseNotePage), browserFailed) != 0) browserFailed();
     });
     resize(640, 480);
 }
@@ -171,8 +175,8 @@ void UpdateDialog::pageRead(const std::optional<std::string>& page)
 void UpdateDialog::download()
 {
     if (latest_.empty()) return;
-    if (openUrl_(downloadAddress(site_, latest_)) != 0) {
-        messageSink().message("Web Browser open error");
+    if (openUrl_(downloadAddress(site_, latest_), browserFailed) != 0) {
+        browserFailed();
         return;
     }
     accept();

@@ -5,10 +5,14 @@
 // as text (PageReader) and judged by the workbench (workbench/updatecheck.h); the window
 // shows the current and the latest versions and enables "Download now" when the site
 // offers a newer program or solver. "Download now" hands the archive's address to the
-// user's browser and closes the window; nothing is downloaded or run here. The release
+// user's browser and closes the window; nothing is downloaded or run here. A browser
+// that cannot be started, or an opener that finds none, says "Web Browser open error"
+// (the latter when it ends, when the window may be closed already). The release
 // notes are read the same way and shown as plain text, with a button that hands their
 // page to the browser instead.
 #pragma once
+
+#include "workbench/desktopopener.h"
 
 #include <QDialog>
 
@@ -25,8 +29,8 @@ namespace quav::ui {
 
 class PageReader;
 
-// Starts the user's browser (or another opener) on an address; 0 when it started.
-using UrlOpener = std::function<int(const std::string& url)>;
+// Hands an address to the user's browser through the desktop's opener (OpenFunction).
+using UrlOpener = OpenFunction;
 
 class ReleaseNoteDialog : public QDialog {
     Q_OBJECT

@@ -1,0 +1,20 @@
+#include "workbench/desktopopener.h"
+
+#include <utility>
+
+namespace quav {
+
+OpenFunction makeDesktopOpener(PostFunction post, SpawnFunction spawn)
+{
+    return [post = std::move(post), spawn = std::move(spawn)](const std::string& target,
+                                                              std::function<void()> failed) {
+        platform::ExitWatch onExit;
+        if (failed)
+            onExit = [post, failed = std::move(failed)](int status) {
+                if (status != 0) post(failed);
+            };
+        return spawn({"xdg-open", target}, std::move(onExit));
+    };
+}
+
+}  // namespace quav
