@@ -38,7 +38,7 @@ inline constexpr int kFirstVersionWithPlainScripts = 2000202;
 // What a load found besides its result code.
 struct LoadReport {
     // Result 99: why the file was refused, as a sentence for the user: the record a file
-    // cut short ends inside or before, the record a malformed value stands in.
+    // cut short ends inside, the record a malformed value stands in.
     std::string fault;
     // Result 0: the first fault of the mesh the file held, which the load dropped (the
     // document then has no mesh, mesh_phase 1); empty when the mesh was kept or absent.
@@ -49,8 +49,9 @@ struct LoadReport {
 // a blank document. Creates `dir` (one level) when it is missing and makes it the
 // process's current folder. Shows the hourglass while it runs and, through the message
 // sink, "Later version required" for result 8 and the fault of a stored mesh that it
-// dropped. A file that ends inside a record, or before "$ASSUME", was cut short and is
-// refused with 99. `doc` changes only on result 0; `report` (when given) is filled in.
+// dropped. A file that ends inside a block (without its "$END" line) was cut short and is
+// refused with 99; one that ends between two records loads with the records it holds.
+// `doc` changes only on result 0; `report` (when given) is filled in.
 int loadfile(Document& doc, const std::string& dir, const std::string& name, LoadReport* report = nullptr);
 
 // Result codes of savefile.
