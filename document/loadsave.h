@@ -13,6 +13,7 @@
 
 #include "common/document.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace quav {
@@ -57,15 +58,39 @@ int loadfile(Document& doc, const std::string& dir, const std::string& name, Loa
 // Result codes of savefile.
 enum SaveResult : int {
     SaveOk = 0,
-    SaveFailed = 1,  // the file cannot be written (the old one is kept)
+    SaveFailed = 1,  // nothing was written (the old file is kept)
+};
+
+// What a failed save found besides its result code.
+struct SaveReport {
+    // Why the document cannot be written at all, as a sentence for the user; empty when
+    // the file could not be written for a reason of the file system.
+    std::string fault;
 };
 
 // Writes `doc` to the file `name` in folder `dir` with the running program's version
-// number; a SaveResult.
-int savefile(const Document& doc, const std::string& dir, const std::string& name);
+// number; a SaveResult. A document holding a value that its file cannot hold (see
+// UnsavableDocument) is refused with SaveFailed and its reason in `report`, and nothing is
+// written.
+int savefile(const Document& doc, const std::string& dir, const std::string& name, SaveReport* report = nullptr);
+
+// A document holding a value that its file cannot hold: a line of a block (a script line,
+// a name of a list) that reads "$END" once its blanks are set aside would end the block
+// there, and the rest of the block would be read as records. what() names the page or
+// list and the line.
+class UnsavableDocument : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The whole document file that savefile writes for `doc`, with `version` on its
-// "$QUAV" line.
+// "$QUAV" line. Throws UnsavableDocument for a document that the file cannot hold.
+//
+// Every text field is written so that loading reads it back as written, and saving again
+// writes the same bytes: a field that shares its row with others (a label, a tag, a graph
+// text, a coordinate name) is quoted as comma text when it holds a blank, a comma or a
+// double quote; blanks that the reader trims away (around a trimmed field, at the end of
+// a line) are left out.
 std::string documentText(const Document& doc, int version);
 
 }  // namespace quav
