@@ -76,8 +76,8 @@ int savefile(const Document& doc, const std::string& dir, const std::string& nam
 
 // A document holding a value that its file cannot hold: a line of a block (a script line,
 // a name of a list) that reads "$END" once its blanks are set aside would end the block
-// there, and the rest of the block would be read as records. what() names the page or
-// list and the line.
+// there, and the rest of the block would be read as records; a text holding a line break
+// would be read as two lines. what() names the page or list and the line, or the text.
 class UnsavableDocument : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

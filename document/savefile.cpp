@@ -18,6 +18,22 @@ namespace quav {
 
 namespace {
 
+[[noreturn]] void refuse(const std::string& what, const char* why)
+{
+    throw UnsavableDocument("The document cannot be saved: " + what + " " + why + ".");
+}
+
+bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A text written within a line: the reader would cut it at a line break (which a
+// single-line edit takes in from a paste). `describe` names it for the user.
+template <class Describe>
+std::string_view oneLine(std::string_view s, Describe describe)
+{
+    if (holdsLineBreak(s)) refuse(describe(), "holds a line break, which the document file cannot hold");
+    return s;
+}
+
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
@@ -32,12 +48,10 @@ public:
     // the end of the block.
     void textLine(std::string_view text, std::string_view list, size_t number)
     {
-        if (trimBlanks(text) == "$END") {
-            throw UnsavableDocument("The document cannot be saved: line " + std::to_string(number) + " of " +
-                                    std::string(list) +
-                                    " reads \"$END\" (blanks aside), which would end its block in the document file.");
-        }
-        line(text);
+        const auto where = [&] { return "line " + std::to_string(number) + " of " + std::string(list); };
+        if (trimBlanks(text) == "$END")
+            refuse(where(), "reads \"$END\" (blanks aside), which would end its block in the document file");
+        line(oneLine(text, where));
     }
     void end() { line("$END"); }
 
@@ -112,9 +126,13 @@ void scriptBlock(Writer& w, const char* keyword, const std::vector<std::string>&
     w.end();
 }
 
-void axisRow(std::string& out, const RAxisAttr& a)
+// `graph` and `axis` count from 1; axis 0 is the graph's own.
+void axisRow(std::string& out, const RAxisAttr& a, size_t graph, size_t axis)
 {
-    out += DQuotedStr(trimBlanks(a.label));
+    out += DQuotedStr(oneLine(trimBlanks(a.label), [&] {
+        return "the label of " + (axis == 0 ? std::string("the axis") : "axis " + std::to_string(axis)) + " of graph " +
+               std::to_string(graph);
+    }));
     out += platform::format(",%d,%d,%d,%d,%d,%d,", a.number, a.gridLine, a.minorTick, a.outsideTick,
                             a.logScale, a.fixedScale);
     appendE22(out, a.minimum);
@@ -129,7 +147,10 @@ void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
 {
     if (ga.empty()) return;
     w.line("$GRAPH");
-    for (const RGraphAttr& g : ga) {
+    for (size_t n = 1; n <= ga.size(); ++n) {
+        const RGraphAttr& g = ga[n - 1];
+        const auto ofGraph = [n](const std::string& what) { return what + " of graph " + std::to_string(n); };
+        oneLine(g.name, [&] { return ofGraph("the name"); });
         // A name alone on its line: one that reads "$END" is quoted, or it would end the block.
         w.line(g.name == "$END" ? "\"$END\"" : DQuotedStr(g.name));
         w.line(std::to_string(g.number));
@@ -137,11 +158,13 @@ void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
         out += ',';
         appendE22(out, g.real2);
         out += ',';
-        w.line(rowField(trimBlanks(g.text)));
-        axisRow(out, g.axis);
+        w.line(rowField(oneLine(trimBlanks(g.text), [&] { return ofGraph("the text"); })));
+        axisRow(out, g.axis, n, 0);
         w.line(std::to_string(g.data.size()));
-        for (const RVaxisData& d : g.data) {
-            out += rowField(trimBlanks(d.name));
+        for (size_t k = 1; k <= g.data.size(); ++k) {
+            const RVaxisData& d = g.data[k - 1];
+            const auto series = [&] { return ofGraph("the name of series " + std::to_string(k)); };
+            out += rowField(oneLine(trimBlanks(d.name), series));
             out += ',';
             appendE22(out, d.real1);
             out += ',';
@@ -157,7 +180,7 @@ void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
             }
         }
         w.line(std::to_string(g.axes.size()));
-        for (const RAxisAttr& a : g.axes) axisRow(out, a);
+        for (size_t k = 1; k <= g.axes.size(); ++k) axisRow(out, g.axes[k - 1], n, k);
     }
     w.end();
 }
@@ -180,7 +203,8 @@ void figureBlocks(Writer& w, const Document& doc)
     }
     if (!doc.S.empty()) {
         w.line("$SEG_LINE");
-        for (const RSegment& s : doc.S) {
+        for (size_t i = 0; i < doc.S.size(); ++i) {
+            const RSegment& s = doc.S[i];
             w.beginRow();
             w.intField(s.start, 6);
             w.intField(s.end, 6);
@@ -192,14 +216,15 @@ void figureBlocks(Writer& w, const Document& doc)
             w.intField(s.region, 12);
             w.realField(s.bias);
             w.text(",");
-            w.text(rowField(s.tag));
+            w.text(rowField(oneLine(s.tag, [i] { return "the label of segment " + std::to_string(i + 1); })));
             w.endRow();
         }
         w.end();
     }
     if (!doc.O.empty()) {
         w.line("$SEG_PATH");
-        for (const ROutline& o : doc.O) {
+        for (size_t i = 0; i < doc.O.size(); ++i) {
+            const ROutline& o = doc.O[i];
             w.beginRow();
             w.intField(o.region, 12);
             w.realField(o.x);
@@ -208,7 +233,7 @@ void figureBlocks(Writer& w, const Document& doc)
             w.intField(static_cast<long long>(o.segs.size()), 6);
             for (int s : o.segs) w.intField(s, 6);
             w.text(",");
-            w.text(rowField(o.label));
+            w.text(rowField(oneLine(o.label, [i] { return "the label of outline " + std::to_string(i + 1); })));
             w.endRow();
         }
         w.end();
@@ -266,9 +291,10 @@ void integralBlock(Writer& w, const char* keyword, const std::vector<RIntegral>&
 // "$PARMX %d,%s": the value is the keyword line's second field, which keyword splitting
 // ends at a blank. The name is quoted as comma text, and the value once more when it
 // then holds a blank; the reader trims the name.
-std::string coordinateRecord(const char* keyword, int flag, std::string_view name)
+std::string coordinateRecord(const char* keyword, int flag, std::string_view name, char coordinate)
 {
-    std::string value = std::to_string(flag) + ',' + rowField(trimBlanks(name));
+    const auto describe = [coordinate] { return std::string("the name of the ") + coordinate + " coordinate"; };
+    std::string value = std::to_string(flag) + ',' + rowField(oneLine(trimBlanks(name), describe));
     if (std::any_of(value.begin(), value.end(), isBlank)) value = DQuotedStr(value);
     return std::string(keyword) + ' ' + value;
 }
@@ -301,9 +327,9 @@ std::string documentText(const Document& doc, int version)
     w.line(format("$LMAX %d", g.LMAX));
     w.line(format("$IPRT %d", g.IPRT));
     w.line(format("$IPRN %d", g.IPRN));
-    w.line(coordinateRecord("$PARMX", g.PARMX, doc.coordName[1]));
-    w.line(coordinateRecord("$PARMY", g.PARMY, doc.coordName[2]));
-    w.line(coordinateRecord("$PARMT", g.PARMT, doc.coordName[0]));
+    w.line(coordinateRecord("$PARMX", g.PARMX, doc.coordName[1], 'x'));
+    w.line(coordinateRecord("$PARMY", g.PARMY, doc.coordName[2], 'y'));
+    w.line(coordinateRecord("$PARMT", g.PARMT, doc.coordName[0], 't'));
     auto real = [&](const char* keyword, double v) {
         out += keyword;
         out += ' ';

@@ -92,7 +92,8 @@ Document withoutRecordsFrom(Document full, const Document& blank, const std::vec
     const auto names = [&](size_t list) { full.vnam[list] = blank.vnam[list]; };
     for (size_t r = from; r < records.size(); ++r) {
         const std::string& k = records[r].keyword;
-        const auto i = std::find_if(std::begin(kInts), std::end(kInts), [&](const IntRecord& e) { return k == e.keyword; });
+        const auto i =
+            std::find_if(std::begin(kInts), std::end(kInts), [&](const IntRecord& e) { return k == e.keyword; });
         const auto d =
             std::find_if(std::begin(kReals), std::end(kReals), [&](const RealRecord& e) { return k == e.keyword; });
         if (i != std::end(kInts))

@@ -1,6 +1,6 @@
 // Save, load and save again gives the same file, for every text a user can enter or a
-// document can hold; a text that the file cannot hold refuses the save, which then writes
-// nothing.
+// document can hold; a text that the file cannot hold (a block line that reads "$END", a
+// line break) refuses the save, which then writes nothing.
 #include "document/loadsave.h"
 
 #include "tests/document/sampledoc.h"
@@ -65,7 +65,7 @@ TEST_F(Resave, TextsComeBackAsSavedOrTheSaveIsRefused)
         Field field;
         std::string value;
         std::string back;     // the value after the load (the reader trims some fields)
-        std::string refusal;  // when the save is refused: what its reason names
+        std::string refusal;  // when the save is refused: the text it cannot hold and why
     } cases[] = {
         {"label with a blank", label, "my region", "my region", ""},
         {"label with a comma", label, "di,sc", "di,sc", ""},
@@ -89,14 +89,26 @@ TEST_F(Resave, TextsComeBackAsSavedOrTheSaveIsRefused)
         {"variable name with edge blanks", variableName, " w ", "w", ""},
         {"data set name with trailing blanks", dataSetName, "hot case  ", "hot case", ""},
         {"table name with trailing blanks", tableName, " wall ", " wall", ""},
-        {"script line of the end", assumeLine, "$END", "", "line 2 of the ASSUME page"},
-        {"script line of the end in blanks", assumeLine, "  $END\t", "", "line 2 of the ASSUME page"},
-        {"script line the cut makes the end", equationLine, kLongLine, "", "line 1 of the EQUATION page"},
-        {"data set name of the end", dataSetName, "$END", "", "line 2 of the data set names"},
-        {"variable name of the end", variableName, " $END", "", "line 2 of the variable names"},
-        {"input name of the end", inputName, "$END", "", "line 1 of the input names"},
-        {"boundary table name of the end", tableName, "$END", "", "line 1 of the boundary integration names"},
-        {"area table name of the end", areaTableName, "$END ", "", "line 2 of the area integration names"},
+        {"script line of the end", assumeLine, "$END", "", "line 2 of the ASSUME page reads \"$END\""},
+        {"script line of the end in blanks", assumeLine, "  $END\t", "", "line 2 of the ASSUME page reads \"$END\""},
+        {"script line the cut makes the end", equationLine, kLongLine, "",
+         "line 1 of the EQUATION page reads \"$END\""},
+        {"data set name of the end", dataSetName, "$END", "", "line 2 of the data set names reads \"$END\""},
+        {"variable name of the end", variableName, " $END", "", "line 2 of the variable names reads \"$END\""},
+        {"input name of the end", inputName, "$END", "", "line 1 of the input names reads \"$END\""},
+        {"boundary table name of the end", tableName, "$END", "",
+         "line 1 of the boundary integration names reads \"$END\""},
+        {"area table name of the end", areaTableName, "$END ", "",
+         "line 2 of the area integration names reads \"$END\""},
+        {"label with a line break", label, "a\nb", "", "the label of outline 1 holds a line break"},
+        {"tag with a carriage return", tag, "a\rb", "", "the label of segment 1 holds a line break"},
+        {"graph text with a line break", graphText, "a\nb", "", "the text of graph 1 holds a line break"},
+        {"series name with a line break", seriesName, "u\nv", "", "the name of series 2 of graph 1 holds a line break"},
+        {"axis label with a line break", axisLabel, "u\r\nx", "", "the label of axis 1 of graph 1 holds a line break"},
+        {"axis label ending in a line break", axisLabel, "u\r\n", "u", ""},
+        {"x name with a line break", xName, "a\nb", "", "the name of the x coordinate holds a line break"},
+        {"data set name with a line break", dataSetName, "x\n$END", "",
+         "line 2 of the data set names holds a line break"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +119,8 @@ TEST_F(Resave, TextsComeBackAsSavedOrTheSaveIsRefused)
         const int saved = savefile(doc, tmp.dir(), "one.QVS", &report);
         if (!c.refusal.empty()) {
             EXPECT_EQ(saved, SaveFailed);
-            EXPECT_NE(report.fault.find(c.refusal + " reads \"$END\""), std::string::npos) << report.fault;
+            EXPECT_NE(report.fault.find("The document cannot be saved: " + c.refusal), std::string::npos)
+                << report.fault;
             EXPECT_EQ(readBytes(tmp.file("one.QVS")), "old");
             EXPECT_THROW(documentText(doc, 2040200), UnsavableDocument);
             continue;
