@@ -13,9 +13,8 @@
 
 namespace quav {
 
-DocumentCutError::DocumentCutError(const std::string& keyword, Where where)
-    : DocumentFormatError("the file ends " + std::string(where == Where::Inside ? "inside" : "before") + " its \"" +
-                          keyword + "\" record"),
+DocumentCutError::DocumentCutError(const std::string& keyword)
+    : DocumentFormatError("the file ends inside its \"" + keyword + "\" record"),
       keyword_(keyword)
 {
 }
@@ -93,7 +92,7 @@ int read1block(DocReader& reader, std::string& keyword, BlockBody& body)
     body.oneLine_ = false;
     body.value_.clear();
     for (;;) {
-        if (reader.atEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
+        if (reader.atEnd()) throw DocumentCutError(keyword);
         const std::string_view line = reader.readLine();
         if (trimBlanks(line) == "$END") return 0;
         body.lines_.push_back(trimRightBlanks(line));

@@ -33,13 +33,11 @@ public:
 };
 
 // A document cut short: its file ends inside the record `keyword` (a block without its
-// closing line, a count of lines the file no longer holds), or before the record
-// `keyword` that every complete document holds. what() says which, as "the file ends
-// inside its "$GRID_POINT" record".
+// closing line, a count of lines the file no longer holds). what() says which, as "the
+// file ends inside its "$GRID_POINT" record".
 class DocumentCutError : public DocumentFormatError {
 public:
-    enum class Where { Inside, Before };
-    DocumentCutError(const std::string& keyword, Where where);
+    explicit DocumentCutError(const std::string& keyword);
     const std::string& keyword() const { return keyword_; }
 
 private:

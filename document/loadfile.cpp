@@ -7,13 +7,13 @@
 // the lines that are really there before anything is allocated for it, so a damaged
 // file can neither exhaust memory nor read past its end.
 //
-// A file is complete when every block it opens is closed by its "$END" line (the record
-// reader refuses a block that the file ends inside) and it reaches "$ASSUME", the last of
-// the records the writer always writes. The records after it (graphs, figure, mesh,
-// integration tables) are written only when the document has them, so a file that ends
-// between two of them is the document without the rest; the checks below refuse such a
-// prefix wherever it does not make a whole document (points naming segments the file no
-// longer holds, a triangle mesh without its triangles).
+// A file is complete when every block it opens is closed by its "$END" line: the record
+// reader refuses a block that the file ends inside, since the writer closes every block.
+// A file that ends cleanly between two records is taken as it stands, whatever records
+// it leaves out: short documents written by hand or by a script hold only the records
+// they need, and every record left out keeps its value of the blank document. The checks
+// below refuse such a file wherever it does not make a whole document (points naming
+// segments the file does not hold, a triangle mesh without its triangles).
 //
 // Indices between records (segment lists, segment ends, outline lists, the selected data
 // set) can only be checked once every block is in, since the file stores points before
@@ -499,9 +499,6 @@ void enterFolder(const std::string& dir)
     }
 }
 
-// The last record that the writer always writes: a file that ends before it was cut short.
-constexpr const char* kLastRequiredRecord = "$ASSUME";
-
 // A loaded document's figure and mesh, checked as the last step of a load that read the
 // file whole. A figure that breaks an invariant of the editor (a point list naming a
 // segment that does not end there, a bias of 1, a position that is no number) refuses
@@ -553,7 +550,6 @@ int readDocument(Document& fresh, DocReader& reader, std::string& meshDropped)
     }
     gReset(fresh);
     Loader loader(fresh, version);
-    bool complete = false;
     while (read1block(reader, keyword, body) == 0) {
         try {
             loader.apply(keyword, body);
@@ -562,9 +558,7 @@ int readDocument(Document& fresh, DocReader& reader, std::string& meshDropped)
         } catch (const DocumentFormatError& e) {
             throw DocumentFormatError("its \"" + keyword + "\" record holds " + e.what());
         }
-        if (keyword == kLastRequiredRecord) complete = true;
     }
-    if (!complete) throw DocumentCutError(kLastRequiredRecord, DocumentCutError::Where::Before);
     fitInputRows(fresh);
     checkIndices(fresh);
     return checkedFigureAndMesh(fresh, LoadOk, meshDropped);

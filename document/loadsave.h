@@ -13,6 +13,7 @@
 
 #include "common/document.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace quav {
@@ -38,7 +39,7 @@ inline constexpr int kFirstVersionWithPlainScripts = 2000202;
 // What a load found besides its result code.
 struct LoadReport {
     // Result 99: why the file was refused, as a sentence for the user: the record a file
-    // cut short ends inside or before, the record a malformed value stands in.
+    // cut short ends inside, the record a malformed value stands in.
     std::string fault;
     // Result 0: the first fault of the mesh the file held, which the load dropped (the
     // document then has no mesh, mesh_phase 1); empty when the mesh was kept or absent.
@@ -49,22 +50,47 @@ struct LoadReport {
 // a blank document. Creates `dir` (one level) when it is missing and makes it the
 // process's current folder. Shows the hourglass while it runs and, through the message
 // sink, "Later version required" for result 8 and the fault of a stored mesh that it
-// dropped. A file that ends inside a record, or before "$ASSUME", was cut short and is
-// refused with 99. `doc` changes only on result 0; `report` (when given) is filled in.
+// dropped. A file that ends inside a block (without its "$END" line) was cut short and is
+// refused with 99; one that ends between two records loads with the records it holds.
+// `doc` changes only on result 0; `report` (when given) is filled in.
 int loadfile(Document& doc, const std::string& dir, const std::string& name, LoadReport* report = nullptr);
 
 // Result codes of savefile.
 enum SaveResult : int {
     SaveOk = 0,
-    SaveFailed = 1,  // the file cannot be written (the old one is kept)
+    SaveFailed = 1,  // nothing was written (the old file is kept)
+};
+
+// What a failed save found besides its result code.
+struct SaveReport {
+    // Why the document cannot be written at all, as a sentence for the user; empty when
+    // the file could not be written for a reason of the file system.
+    std::string fault;
 };
 
 // Writes `doc` to the file `name` in folder `dir` with the running program's version
-// number; a SaveResult.
-int savefile(const Document& doc, const std::string& dir, const std::string& name);
+// number; a SaveResult. A document holding a value that its file cannot hold (see
+// UnsavableDocument) is refused with SaveFailed and its reason in `report`, and nothing is
+// written.
+int savefile(const Document& doc, const std::string& dir, const std::string& name, SaveReport* report = nullptr);
+
+// A document holding a value that its file cannot hold: a line of a block (a script line,
+// a name of a list) that reads "$END" once its blanks are set aside would end the block
+// there, and the rest of the block would be read as records; a text holding a line break
+// would be read as two lines. what() names the page or list and the line, or the text.
+class UnsavableDocument : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The whole document file that savefile writes for `doc`, with `version` on its
-// "$QUAV" line.
+// "$QUAV" line. Throws UnsavableDocument for a document that the file cannot hold.
+//
+// Every text field is written so that loading reads it back as written, and saving again
+// writes the same bytes: a field that shares its row with others (a label, a tag, a graph
+// text, a coordinate name) is quoted as comma text when it holds a blank, a comma or a
+// double quote; blanks that the reader trims away (around a trimmed field, at the end of
+// a line) are left out.
 std::string documentText(const Document& doc, int version);
 
 }  // namespace quav

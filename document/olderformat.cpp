@@ -165,10 +165,10 @@ int Converter::readRecords(Lines& lines)
         try {
             known = record(keyword, lines);
         } catch (const DocumentFormatError& e) {
-            if (lines.pastEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
+            if (lines.pastEnd()) throw DocumentCutError(keyword);
             throw DocumentFormatError("its \"" + keyword + "\" record holds " + e.what());
         }
-        if (lines.pastEnd()) throw DocumentCutError(keyword, DocumentCutError::Where::Inside);
+        if (lines.pastEnd()) throw DocumentCutError(keyword);
         if (!known) {
             messageSink().message("File format ERROR");
             return LoadOlderBadKeyword;

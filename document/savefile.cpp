@@ -1,7 +1,8 @@
 // Writing the document file: every record in its fixed order, lines ended by CR LF.
 //
 // The text is built in memory in one pass (rows are formatted without printf, which
-// keeps a 100,000-node mesh well under a second) and then written atomically.
+// keeps a 100,000-node mesh well under a second) and then written atomically. A value
+// the file cannot hold stops the pass before anything is written.
 #include "document/loadsave.h"
 
 #include "document/commatext.h"
@@ -11,9 +12,27 @@
 #include "platform/paths.h"
 #include "platform/version.h"
 
+#include <algorithm>
+
 namespace quav {
 
 namespace {
+
+[[noreturn]] void refuse(const std::string& what, const char* why)
+{
+    throw UnsavableDocument("The document cannot be saved: " + what + " " + why + ".");
+}
+
+bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A text written within a line: the reader would cut it at a line break (which a
+// single-line edit takes in from a paste). `describe` names it for the user.
+template <class Describe>
+std::string_view oneLine(std::string_view s, Describe describe)
+{
+    if (holdsLineBreak(s)) refuse(describe(), "holds a line break, which the document file cannot hold");
+    return s;
+}
 
 class Writer {
 public:
@@ -23,6 +42,16 @@ public:
     {
         out_ += text;
         out_ += "\r\n";
+    }
+    // A line of a block that holds a text of the document: line `number` (from 1) of
+    // `list`, as the user knows it. The reader would take a line that reads "$END" for
+    // the end of the block.
+    void textLine(std::string_view text, std::string_view list, size_t number)
+    {
+        const auto where = [&] { return "line " + std::to_string(number) + " of " + std::string(list); };
+        if (trimBlanks(text) == "$END")
+            refuse(where(), "reads \"$END\" (blanks aside), which would end its block in the document file");
+        line(oneLine(text, where));
     }
     void end() { line("$END"); }
 
@@ -56,23 +85,30 @@ private:
     bool first_ = true;
 };
 
-// The name list's count is its authority.
-void nameBlock(Writer& w, const char* keyword, const std::vector<std::string>& names, int count)
+// A text field that shares its row with other fields, as comma text reads it back: quoted
+// when it holds a blank, a comma or a double quote. An empty field stays empty (the
+// separator before or after it marks it).
+std::string rowField(std::string_view s) { return s.empty() ? std::string() : DQuotedStr(s); }
+
+// The name list's count is its authority. The reader trims each name.
+void nameBlock(Writer& w, const char* keyword, const std::vector<std::string>& names, int count, const char* list)
 {
     if (count <= 0) return;
     w.line(keyword);
-    for (int i = 0; i < count; ++i) w.line(size_t(i) < names.size() ? std::string_view(names[size_t(i)]) : "");
+    for (int i = 0; i < count; ++i)
+        w.textLine(size_t(i) < names.size() ? trimBlanks(names[size_t(i)]) : "", list, size_t(i) + 1);
     w.end();
 }
 
 void inputBlock(Writer& w, const InputData& ncv, const std::vector<std::string>& names)
 {
-    nameBlock(w, "$INPATTR", names, ncv.inputs);
+    nameBlock(w, "$INPATTR", names, ncv.inputs, "the input names");
     if (ncv.inputs <= 0) return;
     const size_t sets = ncv.rows.size();
     w.line("$INPDATA");
     w.line(platform::format("%d,%d", int(sets), ncv.selectedSet));
-    for (size_t k = 0; k < sets; ++k) w.line(k < ncv.header.size() ? std::string_view(ncv.header[k]) : "");
+    for (size_t k = 0; k < sets; ++k)
+        w.textLine(k < ncv.header.size() ? trimRightBlanks(ncv.header[k]) : "", "the data set names", k + 1);
     for (size_t i = 0; i < size_t(ncv.inputs); ++i) {
         w.beginRow();
         for (size_t k = 0; k < sets; ++k) w.realField(i < ncv.rows[k].size() ? ncv.rows[k][i] : 0.0);
@@ -81,16 +117,22 @@ void inputBlock(Writer& w, const InputData& ncv, const std::vector<std::string>&
     w.end();
 }
 
-void scriptBlock(Writer& w, const char* keyword, const std::vector<std::string>& page)
+// The reader drops a line's trailing blanks; they are not written, so that a document
+// saved again after a load is the same file.
+void scriptBlock(Writer& w, const char* keyword, const std::vector<std::string>& page, const char* pageName)
 {
     w.line(keyword);
-    for (const std::string& l : page) w.line(scriptLineText(l));
+    for (size_t i = 0; i < page.size(); ++i) w.textLine(trimRightBlanks(scriptLineText(page[i])), pageName, i + 1);
     w.end();
 }
 
-void axisRow(std::string& out, const RAxisAttr& a)
+// `graph` and `axis` count from 1; axis 0 is the graph's own.
+void axisRow(std::string& out, const RAxisAttr& a, size_t graph, size_t axis)
 {
-    out += DQuotedStr(a.label);
+    out += DQuotedStr(oneLine(trimBlanks(a.label), [&] {
+        return "the label of " + (axis == 0 ? std::string("the axis") : "axis " + std::to_string(axis)) + " of graph " +
+               std::to_string(graph);
+    }));
     out += platform::format(",%d,%d,%d,%d,%d,%d,", a.number, a.gridLine, a.minorTick, a.outsideTick,
                             a.logScale, a.fixedScale);
     appendE22(out, a.minimum);
@@ -105,18 +147,24 @@ void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
 {
     if (ga.empty()) return;
     w.line("$GRAPH");
-    for (const RGraphAttr& g : ga) {
-        w.line(DQuotedStr(g.name));
+    for (size_t n = 1; n <= ga.size(); ++n) {
+        const RGraphAttr& g = ga[n - 1];
+        const auto ofGraph = [n](const std::string& what) { return what + " of graph " + std::to_string(n); };
+        oneLine(g.name, [&] { return ofGraph("the name"); });
+        // A name alone on its line: one that reads "$END" is quoted, or it would end the block.
+        w.line(g.name == "$END" ? "\"$END\"" : DQuotedStr(g.name));
         w.line(std::to_string(g.number));
         appendE22(out, g.real1);
         out += ',';
         appendE22(out, g.real2);
         out += ',';
-        w.line(g.text);
-        axisRow(out, g.axis);
+        w.line(rowField(oneLine(trimBlanks(g.text), [&] { return ofGraph("the text"); })));
+        axisRow(out, g.axis, n, 0);
         w.line(std::to_string(g.data.size()));
-        for (const RVaxisData& d : g.data) {
-            out += d.name;
+        for (size_t k = 1; k <= g.data.size(); ++k) {
+            const RVaxisData& d = g.data[k - 1];
+            const auto series = [&] { return ofGraph("the name of series " + std::to_string(k)); };
+            out += rowField(oneLine(trimBlanks(d.name), series));
             out += ',';
             appendE22(out, d.real1);
             out += ',';
@@ -132,7 +180,7 @@ void graphBlock(Writer& w, std::string& out, const std::vector<RGraphAttr>& ga)
             }
         }
         w.line(std::to_string(g.axes.size()));
-        for (const RAxisAttr& a : g.axes) axisRow(out, a);
+        for (size_t k = 1; k <= g.axes.size(); ++k) axisRow(out, g.axes[k - 1], n, k);
     }
     w.end();
 }
@@ -155,7 +203,8 @@ void figureBlocks(Writer& w, const Document& doc)
     }
     if (!doc.S.empty()) {
         w.line("$SEG_LINE");
-        for (const RSegment& s : doc.S) {
+        for (size_t i = 0; i < doc.S.size(); ++i) {
+            const RSegment& s = doc.S[i];
             w.beginRow();
             w.intField(s.start, 6);
             w.intField(s.end, 6);
@@ -167,14 +216,15 @@ void figureBlocks(Writer& w, const Document& doc)
             w.intField(s.region, 12);
             w.realField(s.bias);
             w.text(",");
-            w.text(s.tag);
+            w.text(rowField(oneLine(s.tag, [i] { return "the label of segment " + std::to_string(i + 1); })));
             w.endRow();
         }
         w.end();
     }
     if (!doc.O.empty()) {
         w.line("$SEG_PATH");
-        for (const ROutline& o : doc.O) {
+        for (size_t i = 0; i < doc.O.size(); ++i) {
+            const ROutline& o = doc.O[i];
             w.beginRow();
             w.intField(o.region, 12);
             w.realField(o.x);
@@ -183,7 +233,7 @@ void figureBlocks(Writer& w, const Document& doc)
             w.intField(static_cast<long long>(o.segs.size()), 6);
             for (int s : o.segs) w.intField(s, 6);
             w.text(",");
-            w.text(o.label);
+            w.text(rowField(oneLine(o.label, [i] { return "the label of outline " + std::to_string(i + 1); })));
             w.endRow();
         }
         w.end();
@@ -223,17 +273,30 @@ void meshBlocks(Writer& w, const Document& doc)
     w.end();
 }
 
-void integralBlock(Writer& w, const char* keyword, const std::vector<RIntegral>& tables)
+// A table's name is read as its whole line, without trailing blanks.
+void integralBlock(Writer& w, const char* keyword, const std::vector<RIntegral>& tables, const char* list)
 {
     if (tables.empty()) return;
     w.line(keyword);
     w.line(std::to_string(tables.size()));
-    for (const RIntegral& t : tables) {
-        w.line(t.name);
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const RIntegral& t = tables[i];
+        w.textLine(trimRightBlanks(t.name), list, i + 1);
         w.line(std::to_string(t.items.size()));
         for (int item : t.items) w.line(std::to_string(item));
     }
     w.end();
+}
+
+// "$PARMX %d,%s": the value is the keyword line's second field, which keyword splitting
+// ends at a blank. The name is quoted as comma text, and the value once more when it
+// then holds a blank; the reader trims the name.
+std::string coordinateRecord(const char* keyword, int flag, std::string_view name, char coordinate)
+{
+    const auto describe = [coordinate] { return std::string("the name of the ") + coordinate + " coordinate"; };
+    std::string value = std::to_string(flag) + ',' + rowField(oneLine(trimBlanks(name), describe));
+    if (std::any_of(value.begin(), value.end(), isBlank)) value = DQuotedStr(value);
+    return std::string(keyword) + ' ' + value;
 }
 
 size_t estimatedSize(const Document& doc)
@@ -264,9 +327,9 @@ std::string documentText(const Document& doc, int version)
     w.line(format("$LMAX %d", g.LMAX));
     w.line(format("$IPRT %d", g.IPRT));
     w.line(format("$IPRN %d", g.IPRN));
-    w.line(format("$PARMX %d,%s", g.PARMX, doc.coordName[1].c_str()));
-    w.line(format("$PARMY %d,%s", g.PARMY, doc.coordName[2].c_str()));
-    w.line(format("$PARMT %d,%s", g.PARMT, doc.coordName[0].c_str()));
+    w.line(coordinateRecord("$PARMX", g.PARMX, doc.coordName[1], 'x'));
+    w.line(coordinateRecord("$PARMY", g.PARMY, doc.coordName[2], 'y'));
+    w.line(coordinateRecord("$PARMT", g.PARMT, doc.coordName[0], 't'));
     auto real = [&](const char* keyword, double v) {
         out += keyword;
         out += ' ';
@@ -293,27 +356,35 @@ std::string documentText(const Document& doc, int version)
     real("$EPSDIF", g.EPSDIF);
     w.line(format("$IFIL %d", g.IFIL));
 
-    nameBlock(w, "$VARATTR", doc.vnam[0], doc.nv[0]);
-    nameBlock(w, "$SUBVATTR", doc.vnam[1], doc.nv[1]);
+    nameBlock(w, "$VARATTR", doc.vnam[0], doc.nv[0], "the variable names");
+    nameBlock(w, "$SUBVATTR", doc.vnam[1], doc.nv[1], "the sub variable names");
     inputBlock(w, doc.ncv, doc.vnam[2]);
-    nameBlock(w, "$TEMPATTR", doc.vnam[3], doc.nv[2]);
+    nameBlock(w, "$TEMPATTR", doc.vnam[3], doc.nv[2], "the temporary names");
 
-    scriptBlock(w, "$DOMAIN", doc.pages[Equation]);
-    scriptBlock(w, "$INITIAL", doc.pages[Initial]);
-    scriptBlock(w, "$SUBVAR", doc.pages[SubVariable]);
-    scriptBlock(w, "$ASSUME", doc.pages[Assume]);
+    scriptBlock(w, "$DOMAIN", doc.pages[Equation], "the EQUATION page");
+    scriptBlock(w, "$INITIAL", doc.pages[Initial], "the INITIAL page");
+    scriptBlock(w, "$SUBVAR", doc.pages[SubVariable], "the SUB VARIABLE page");
+    scriptBlock(w, "$ASSUME", doc.pages[Assume], "the ASSUME page");
 
     graphBlock(w, out, doc.ga);
     figureBlocks(w, doc);
     meshBlocks(w, doc);
-    integralBlock(w, "$INTEGRAL1", doc.Integ1);
-    integralBlock(w, "$INTEGRAL2", doc.Integ2);
+    // The tables take their names from the segments' and outlines' labels.
+    integralBlock(w, "$INTEGRAL1", doc.Integ1, "the boundary integration names");
+    integralBlock(w, "$INTEGRAL2", doc.Integ2, "the area integration names");
     return out;
 }
 
-int savefile(const Document& doc, const std::string& dir, const std::string& name)
+int savefile(const Document& doc, const std::string& dir, const std::string& name, SaveReport* report)
 {
-    const std::string text = documentText(doc, platform::ownVersionNumber());
+    if (report) *report = SaveReport{};
+    std::string text;
+    try {
+        text = documentText(doc, platform::ownVersionNumber());
+    } catch (const UnsavableDocument& e) {
+        if (report) report->fault = e.what();
+        return SaveFailed;
+    }
     return platform::writeFileAtomic(platform::joinPath(dir, name), text) ? SaveOk : SaveFailed;
 }
 

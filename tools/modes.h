@@ -8,7 +8,9 @@
 namespace quav::tools {
 
 // IN.QVS OUT.QVS: loadfile, then savefile. 0 on success; otherwise prints the load or
-// save result code and returns 1.
+// save result code, with the reason when there is one (the record a file cut short ends
+// in, the line a document holds that its file cannot), and returns 1; a refused save
+// writes nothing.
 int resave(const std::vector<std::string>& args);
 
 // DOC.QVS [OUT.DAT]: loadfile, the mesh step when the document has a figure and no mesh,

@@ -20,9 +20,11 @@ int resave(const std::vector<std::string>& args)
         if (!report.fault.empty()) std::fprintf(stderr, "qvs2dat: %s\n", report.fault.c_str());
         return 1;
     }
-    const int saved = savefile(doc, platform::folderOf(out), platform::fileNameOf(out));
+    SaveReport saveReport;
+    const int saved = savefile(doc, platform::folderOf(out), platform::fileNameOf(out), &saveReport);
     if (saved != SaveOk) {
         std::fprintf(stderr, "qvs2dat: cannot save %s: result code %d\n", out.c_str(), saved);
+        if (!saveReport.fault.empty()) std::fprintf(stderr, "qvs2dat: %s\n", saveReport.fault.c_str());
         return 1;
     }
     return 0;

@@ -42,6 +42,14 @@ std::string withFault(std::string text, const LoadReport& report)
     return text;
 }
 
+// A failed save's message with the reason the document cannot be written (the page or
+// list and the line that the file cannot hold), when there is one.
+std::string withFault(std::string text, const SaveReport& report)
+{
+    if (!report.fault.empty()) text += "\n" + report.fault;
+    return text;
+}
+
 // The window state after a successful load. A document whose stored mesh the loader
 // dropped (and said why) stands as after an edit of its figure: changed, without a mesh,
 // the canvas on the figure, Compile waiting for a new mesh.
@@ -196,8 +204,9 @@ bool DocumentCommands::save()
     Document& doc = wb_.doc;
     if (!doc.g.named) return saveAs();
     wb_.saveDone = false;
-    if (savefile(doc, doc.g.dir, doc.g.name) != SaveOk) {
-        show("error");
+    SaveReport report;
+    if (savefile(doc, doc.g.dir, doc.g.name, &report) != SaveOk) {
+        show(withFault("error", report));
         return false;
     }
     doc.g.changed = false;
@@ -220,8 +229,9 @@ bool DocumentCommands::saveAs()
         return false;
     }
     const std::string canonical = platform::canonicalPath(*path);
-    if (savefile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical)) != SaveOk) {
-        show("can't save");
+    SaveReport report;
+    if (savefile(doc, platform::folderOf(canonical), platform::fileNameOf(canonical), &report) != SaveOk) {
+        show(withFault("can't save", report));
         return false;
     }
     wb_.docLock.ReleaseDocumentFile();

@@ -19,7 +19,9 @@
 //    share one lock; the work folder and name are taken from the canonical path too.
 //  - A failed load's message ("can't read", "file read error", "Error occurred during
 //    load : CODE") carries the loader's reason on a second line when it has one (the
-//    record a file cut short ends in). A load that dropped the document's stored mesh
+//    record a file cut short ends in); so does a failed save's ("error", "can't save"),
+//    when the document holds a line that its file cannot hold. A refused save writes
+//    nothing and leaves the document changed. A load that dropped the document's stored mesh
 //    (the loader told why) leaves the document as an edit of its figure does: changed,
 //    without a mesh, the canvas on the figure.
 #pragma once

@@ -1,6 +1,7 @@
 // Documents cut short: real documents cut at every line end and at bytes inside lines must
 // either be refused, naming the record the file ends in, or load as exactly the document
-// that the records before the cut make. None may load with a part of a record.
+// that the records before the cut make. None may load with a part of a block; a file
+// that ends cleanly between two records is a document of the records it holds.
 #include "document/loadsave.h"
 
 #include "tests/document/sampledoc.h"
@@ -48,6 +49,7 @@ struct Record {
     std::string keyword;
     size_t first = 0;
     size_t end = 0;
+    bool block = false;
 };
 
 std::vector<Record> recordsOf(const std::vector<std::string>& lines)
@@ -55,8 +57,8 @@ std::vector<Record> recordsOf(const std::vector<std::string>& lines)
     std::vector<Record> records;
     for (size_t i = 0; i < lines.size();) {
         const std::string key = trimmed(lines[i]);
-        Record r{key.substr(0, key.find(' ')), i, i + 1};
-        if (key.find(' ') == std::string::npos) {  // a block, up to its "$END"
+        Record r{key.substr(0, key.find(' ')), i, i + 1, key.find(' ') == std::string::npos};
+        if (r.block) {  // up to its "$END"
             while (r.end < lines.size() && trimmed(lines[r.end++]) != "$END") {
             }
         }
@@ -66,13 +68,68 @@ std::vector<Record> recordsOf(const std::vector<std::string>& lines)
     return records;
 }
 
-// `full` as the records before record `from` make it: the optional records that follow
-// "$ASSUME" are left at their reset values.
-Document withoutRecordsFrom(Document full, const std::vector<Record>& records, size_t from)
+// `full` as the records before record `from` make it: every value of a record left out
+// is that of `blank`, the document of a file holding only its "$QUAV" record.
+Document withoutRecordsFrom(Document full, const Document& blank, const std::vector<Record>& records, size_t from)
 {
+    struct IntRecord { const char* keyword; int RControlData::*field; };
+    struct RealRecord { const char* keyword; double RControlData::*field; };
+    static constexpr IntRecord kInts[] = {
+        {"$RESTART", &RControlData::RESTART}, {"$MESHTYPE", &RControlData::MESHTYPE},
+        {"$METHOD", &RControlData::METHOD},   {"$LMAX", &RControlData::LMAX},
+        {"$IPRT", &RControlData::IPRT},       {"$IPRN", &RControlData::IPRN},
+        {"$IFIL", &RControlData::IFIL},
+    };
+    static constexpr RealRecord kReals[] = {
+        {"$DELT", &RControlData::DELT},   {"$TSTART", &RControlData::TSTART}, {"$TEND", &RControlData::TEND},
+        {"$TGRID_A", &RControlData::TGRID_A}, {"$DELP", &RControlData::DELP}, {"$OMEGA", &RControlData::OMEGA},
+        {"$ALPHA", &RControlData::ALPHA}, {"$EPS", &RControlData::EPS},     {"$EPSDIF", &RControlData::EPSDIF},
+    };
+    const auto coordinate = [&](int RControlData::*flag, size_t name) {
+        full.g.*flag = blank.g.*flag;
+        full.coordName[name] = blank.coordName[name];
+    };
+    const auto names = [&](size_t list) { full.vnam[list] = blank.vnam[list]; };
     for (size_t r = from; r < records.size(); ++r) {
         const std::string& k = records[r].keyword;
-        if (k == "$GRAPH")
+        const auto i =
+            std::find_if(std::begin(kInts), std::end(kInts), [&](const IntRecord& e) { return k == e.keyword; });
+        const auto d =
+            std::find_if(std::begin(kReals), std::end(kReals), [&](const RealRecord& e) { return k == e.keyword; });
+        if (i != std::end(kInts))
+            full.g.*i->field = blank.g.*i->field;
+        else if (d != std::end(kReals))
+            full.g.*d->field = blank.g.*d->field;
+        else if (k == "$AUTODELT")
+            full.g.autoStep = blank.g.autoStep, full.g.AUTODELT = blank.g.AUTODELT;
+        else if (k == "$PARMX")
+            coordinate(&RControlData::PARMX, 1);
+        else if (k == "$PARMY")
+            coordinate(&RControlData::PARMY, 2);
+        else if (k == "$PARMT")
+            coordinate(&RControlData::PARMT, 0);
+        else if (k == "$TGRID_B")
+            full.g.TGRID_B = blank.g.TGRID_B;
+        else if (k == "$VARATTR")
+            names(0), full.nv[0] = blank.nv[0];
+        else if (k == "$SUBVATTR")
+            names(1), full.nv[1] = blank.nv[1];
+        else if (k == "$INPATTR")
+            names(2), full.ncv.inputs = blank.ncv.inputs;
+        else if (k == "$INPDATA")
+            full.ncv.rows = blank.ncv.rows, full.ncv.header = blank.ncv.header,
+            full.ncv.selectedSet = blank.ncv.selectedSet;
+        else if (k == "$TEMPATTR")
+            names(3), full.nv[2] = blank.nv[2];
+        else if (k == "$DOMAIN")
+            full.pages[Equation].clear();
+        else if (k == "$INITIAL")
+            full.pages[Initial].clear();
+        else if (k == "$SUBVAR")
+            full.pages[SubVariable].clear();
+        else if (k == "$ASSUME")
+            full.pages[Assume].clear();
+        else if (k == "$GRAPH")
             full.ga.clear();
         else if (k == "$SEG_POINT")
             full.P.clear(), full.nGroup = 0;
@@ -89,8 +146,11 @@ Document withoutRecordsFrom(Document full, const std::vector<Record>& records, s
         else if (k == "$INTEGRAL2")
             full.Integ2.clear();
         else
-            ADD_FAILURE() << k << " is not an optional record of the writer";
+            ADD_FAILURE() << k << " is not a record of the writer";
     }
+    // Every data set holds one value per input, whichever records came.
+    for (auto& row : full.ncv.rows) row.resize(size_t(full.ncv.inputs), 0.0);
+    full.ncv.header.resize(full.ncv.rows.size());
     return full;
 }
 
@@ -127,12 +187,10 @@ protected:
     {
         const std::vector<std::string> lines = linesWithEnds(text);
         const std::vector<Record> records = recordsOf(lines);
-        Document full;
+        Document full, blank;
         LoadReport report;
         ASSERT_EQ(load(text, full, report), LoadOk) << name;
-        const auto assume =
-            std::find_if(records.begin(), records.end(), [](const Record& r) { return r.keyword == "$ASSUME"; });
-        ASSERT_NE(assume, records.end()) << name;
+        ASSERT_EQ(load(lines.front(), blank, report), LoadOk) << name;
         const bool triangles = full.g.PARMX > 0 && full.g.PARMY > 0;
 
         size_t length = 0;  // of the first k lines
@@ -146,15 +204,11 @@ protected:
                 EXPECT_EQ(load(prefix, doc, report), LoadEmpty);
             } else if (inside != records.end()) {
                 expectRefused(prefix, inside->keyword, where);
-            } else if (k < assume->end) {
-                EXPECT_NE(expectRefused(prefix, "", where).find("ends before its \"$ASSUME\" record"),
-                          std::string::npos)
-                    << where;
             } else {
                 const size_t from =
                     size_t(std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first >= k; }) -
                            records.begin());
-                Document expected = withoutRecordsFrom(full, records, from);
+                Document expected = withoutRecordsFrom(full, blank, records, from);
                 Document doc;
                 const int result = load(prefix, doc, report);
                 const bool pointsWithoutSegments = std::any_of(expected.P.begin(), expected.P.end(),
@@ -181,16 +235,31 @@ protected:
         }
 
         // Inside a line (after its first character, in its middle, before its last one):
-        // refused. A cut that takes only the line end away is a cut at the line's end.
+        // inside a block, refused. The last line of a file needs no line end, so a cut in
+        // the line of a one-line record leaves a shorter line, read as the same text with
+        // its line end would be. A cut that takes only the line end away is a cut at the
+        // line's end.
         size_t lineStart = 0;
-        for (const std::string& line : lines) {
+        for (size_t k = 0; k < lines.size(); lineStart += lines[k].size(), ++k) {
+            const std::string& line = lines[k];
+            const bool inBlock =
+                std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.first <= k && k < r.end; })
+                    ->block;
             const size_t content =
                 line.find_first_of("\r\n") == std::string::npos ? line.size() : line.find_first_of("\r\n");
-            for (const size_t at : {size_t(1), content / 2, content - 1})
-                if (at > 0 && at < content)
-                    expectRefused(text.substr(0, lineStart + at), "",
-                                  name + " cut at byte " + std::to_string(lineStart + at));
-            lineStart += line.size();
+            for (const size_t at : {size_t(1), content / 2, content - 1}) {
+                if (at == 0 || at >= content) continue;
+                const std::string prefix = text.substr(0, lineStart + at);
+                const std::string where = name + " cut at byte " + std::to_string(lineStart + at);
+                if (inBlock) {
+                    expectRefused(prefix, "", where);
+                    continue;
+                }
+                Document cut, ended;
+                LoadReport ignored;
+                EXPECT_EQ(load(prefix, cut, report), load(prefix + "\r\n", ended, ignored)) << where;
+                expectSameStored(cut, ended);
+            }
         }
     }
 
@@ -219,25 +288,42 @@ TEST_F(CutDocument, RealDocumentsCutAnywhereAreRefusedOrLoadWholeRecords)
     cutEverywhere("sample.QVS", readBytes(kData + "sample.QVS"));
 }
 
-// A file that ends between the records that follow "$ASSUME" is a document without them;
-// one that ends before "$ASSUME", or inside any record, is not a document.
-TEST_F(CutDocument, TheLastRequiredRecordAndTheEndOfEveryBlock)
+// A file that ends between two records is a document of the records it holds, however
+// few (short documents are written by hand and by scripts); one that ends inside a block
+// is not a document.
+TEST_F(CutDocument, EveryBlockMustEndButRecordsMayBeLeftOut)
 {
     const std::string head = "$QUAV 2040200\r\n$LMAX 7\r\n";
-    expectRefused(head, "", "no script blocks");
-    expectRefused(head + "$DOMAIN\r\n$END\r\n$INITIAL\r\n$END\r\n", "", "no ASSUME block");
     expectRefused(head + "$ASSUME\r\nu = 1\r\n", "$ASSUME", "ASSUME without its end");
-    expectRefused(head + "$ASSUME\r\n$END\r\n$SEG_POINT\r\n", "$SEG_POINT", "an empty block without its end");
+    expectRefused(head + "$DOMAIN\r\n", "$DOMAIN", "an empty block without its end");
+    expectRefused(head + "$ASSUME\r\n$END\r\n$SEG_POINT\r\n", "$SEG_POINT", "a figure block without its end");
     expectRefused(head + "$ASSUME\r\n$END\r\n$UNKNOWN\r\n1\r\n", "$UNKNOWN", "an unknown block without its end");
 
-    Document doc;
-    LoadReport report;
-    ASSERT_EQ(load(head + "$ASSUME\r\nu = 1\r\n$END", doc, report), LoadOk);  // the last line needs no line end
-    EXPECT_EQ(doc.pages[Assume], std::vector<std::string>{"u = 1"});
-    EXPECT_EQ(doc.g.LMAX, 7);
-    // A block with a stray "$END" inside ends there: the rest is read as records.
-    ASSERT_EQ(load(head + "$ASSUME\r\n$END\r\n$DOMAIN\r\n$END\r\n$LMAX 9\r\n", doc, report), LoadOk);
-    EXPECT_EQ(doc.g.LMAX, 9);
+    const struct {
+        const char* name;
+        std::string text;
+        int LMAX, MISES;
+        std::vector<std::string> assume;
+    } whole[] = {
+        {"the highest version alone", "$QUAV 2049999\r\n", 100, 1, {}},
+        {"the first record without its line end", "$QUAV 2040200", 100, 1, {}},
+        {"a setting", head, 7, 1, {}},
+        {"a setting the writer never writes", "$QUAV 2040200\r\n$MISES 0\r\n", 100, 0, {}},
+        {"scripts without ASSUME", head + "$DOMAIN\r\n$END\r\n$INITIAL\r\n$END\r\n", 7, 1, {}},
+        {"the last line without its line end", head + "$ASSUME\r\nu = 1\r\n$END", 7, 1, {"u = 1"}},
+        // A block with a stray "$END" inside ends there: the rest is read as records.
+        {"a stray end", head + "$ASSUME\r\n$END\r\n$DOMAIN\r\n$END\r\n$LMAX 9\r\n", 9, 1, {}},
+    };
+    for (const auto& c : whole) {
+        Document doc;
+        LoadReport report;
+        ASSERT_EQ(load(c.text, doc, report), LoadOk) << c.name << ": " << report.fault;
+        EXPECT_EQ(doc.g.LMAX, c.LMAX) << c.name;
+        EXPECT_EQ(doc.g.MISES, c.MISES) << c.name;
+        EXPECT_EQ(doc.pages[Assume], c.assume) << c.name;
+        EXPECT_EQ(doc.pages[Equation], std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(doc.g.TEND, 1000.0) << c.name;  // the blank document's values for the rest
+    }
 }
 
 // The document as the older format writes it, record by record, cut at every line end:

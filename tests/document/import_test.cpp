@@ -43,7 +43,7 @@ Document openDocument()
 
 std::string docText(const Lines& records, int version = 2040200)
 {
-    // A file without an "$ASSUME" block was cut short.
+    // After an empty "$ASSUME" block, which every written document holds.
     std::string text = "$QUAV " + std::to_string(version) + "\r\n$ASSUME\r\n$END\r\n";
     for (const auto& r : records) text += r + "\r\n";
     return text;

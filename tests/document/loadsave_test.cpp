@@ -20,11 +20,10 @@ namespace {
 
 const std::string kData = std::string(QUAV_TEST_DATA) + "/document/";
 
-// A document file of the current version holding `records` (lines joined by CR LF),
-// after an empty "$ASSUME" block: a file without one was cut short.
+// A document file of the current version holding `records` (lines joined by CR LF).
 std::string docText(const std::vector<std::string>& records, int version = 2040200)
 {
-    std::string text = "$QUAV " + std::to_string(version) + "\r\n$ASSUME\r\n$END\r\n";
+    std::string text = "$QUAV " + std::to_string(version) + "\r\n";
     for (const auto& r : records) text += r + "\r\n";
     return text;
 }

@@ -462,6 +462,33 @@ TEST_F(Commands, AFailedSaveKeepsTheDocumentChanged)
     EXPECT_FALSE(wb.saveDone);
 }
 
+// A line the document file cannot hold ("$END" would end its block there): Save, Save As
+// and the close query's Yes refuse with the page and the line, and write nothing.
+TEST_F(Commands, SavesRefuseALineTheFileCannotHoldAndWriteNothing)
+{
+    const std::string path = startOn("doc.QVS");
+    const std::string before = readBytes(path);
+    const std::string copy = home.file("copy.QVS");
+    wb.doc.pages[Equation] = {"e = 4", "  $END", "f = 5"};
+    wb.doc.g.changed = true;
+    EXPECT_FALSE(commands.save());
+    dialogs.save = {copy};
+    EXPECT_FALSE(commands.saveAs());
+    sink.answers = {Answer::Yes};
+    EXPECT_FALSE(commands.closeQuery());
+
+    const std::string why = "The document cannot be saved: line 2 of the EQUATION page reads \"$END\" (blanks "
+                            "aside), which would end its block in the document file.";
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"error\n" + why, "can't save\n" + why, "error\n" + why}));
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(platform::fileExists(copy));
+    EXPECT_TRUE(wb.doc.g.changed);
+    EXPECT_FALSE(wb.saveDone);
+    EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
+    EXPECT_FALSE(lockFree(path));
+    EXPECT_TRUE(lockFree(copy));
+}
+
 TEST_F(Commands, SaveOfAnUntitledDocumentAsksForANameAndLocksIt)
 {
     ASSERT_TRUE(startDocument(wb, std::nullopt));
