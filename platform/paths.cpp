@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/files.h"
+
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -69,12 +71,16 @@ std::string canonicalPath(std::string_view path)
 
 std::string canonicalFilePath(std::string_view path)
 {
-    std::string out = canonicalPath(path);
-    if (char* real = ::realpath(out.c_str(), nullptr)) {
-        out = real;
+    // The links of the name itself first, a dangling one too; then those of its folder,
+    // as the kernel takes them (a ".." after a linked folder leads out of its target).
+    const std::string file = resolvedWritePath(canonicalPath(path));
+    const std::string folder = folderOf(file);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::string out = joinPath(real, fileNameOf(file));
         std::free(real);
+        return out;
     }
-    return out;
+    return canonicalPath(file);
 }
 
 std::string folderOf(std::string_view path)

@@ -15,9 +15,9 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // An absolute path without "." and ".." parts and without doubled "/"; relative paths are
 // resolved against the current folder. Symbolic links of existing folders are resolved.
 std::string canonicalPath(std::string_view path);
-// canonicalPath with the file's own link resolved too when the file exists, so that every
-// name of one file (a symbolic link to it included) gives the same string; for a file that
-// does not exist yet, canonicalPath.
+// canonicalPath with the file's own links resolved too, so that every name of one file (a
+// symbolic link to it included) gives the same string. A link whose target does not exist
+// yet gives the target's name: the file that writing through the link will create.
 std::string canonicalFilePath(std::string_view path);
 
 // The folder part of `path`, ending with "/" ("./" when there is none).
