@@ -27,15 +27,20 @@ TEST(Qvs2dat, ResaveThroughALinkWritesTheLinkedDocument)
     }
 }
 
-TEST(Qvs2dat, CompileThroughALinkWritesTheLinkedJobFile)
+TEST(Qvs2dat, CompileThroughLinksWritesTheLinkedWorkFiles)
 {
     namespace fs = std::filesystem;
     const TempFolder tmp;
     const std::string examples = std::string(QUAV_SOURCE_DIR) + "/examples/";
     writeBytes(tmp.file("heat1d.QVS"), readBytes(examples + "heat1d.QVS"));
-    writeBytes(tmp.file("jobs/heat.DAT"), "an older job\r\n");
-    fs::create_symlink("jobs/heat.DAT", tmp.file("heat.DAT"));
+    // The job and the symbol listing, each an older file behind a link.
+    for (const char* name : {"heat.DAT", "heat1d.Q$SYM"}) {
+        writeBytes(tmp.file(std::string("jobs/") + name), "older\r\n");
+        fs::create_symlink(std::string("jobs/") + name, tmp.file(name));
+    }
     ASSERT_EQ(qvs2dat({tmp.file("heat1d.QVS"), tmp.file("heat.DAT")}, tmp.file("err")), 0) << readBytes(tmp.file("err"));
     EXPECT_TRUE(fs::is_symlink(tmp.file("heat.DAT")));
     EXPECT_EQ(readBytes(tmp.file("jobs/heat.DAT")), readBytes(examples + "heat1d.DAT"));
+    EXPECT_TRUE(fs::is_symlink(tmp.file("heat1d.Q$SYM")));
+    EXPECT_NE(readBytes(tmp.file("jobs/heat1d.Q$SYM")).find("ISN"), std::string::npos);
 }
