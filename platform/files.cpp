@@ -195,6 +195,9 @@ bool removeWrittenFile(const std::string& path) { return removeFile(resolvedWrit
 bool renameOver(const std::string& from, const std::string& to)
 {
     const std::string target = resolvedWritePath(to);
+    // The new file keeps the mode of the one it replaces, as an atomic write keeps it.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
     if (::rename(from.c_str(), target.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
     const std::optional<std::string> bytes = readFile(from);

@@ -69,7 +69,8 @@ int removeStaleTemporaries(const std::string& path);
 std::vector<std::string> splitLines(std::string_view text);
 
 // Gives the file `from` the name `to` as rename does, in one step, except that a
-// symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath). When
+// symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and
+// the new file keeps the mode of the one it replaces. When
 // that file lies on another file system, `from` is copied beside it by an atomic write
 // and then removed. False on failure, with errno set (ENOENT: `from` is gone); `to` is
 // then as it was.

@@ -57,7 +57,7 @@ std::optional<std::string> homeFolder()
 {
     if (const char* h = std::getenv("HOME"); h && *h == '/') return asFolder(h);
     // The user's own account entry, where the desktop libraries look too.
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size_t(size > 0 ? size : 16384));
     struct passwd entry;
     struct passwd* found = nullptr;

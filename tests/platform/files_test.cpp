@@ -1,5 +1,5 @@
-// Temporaries of atomic writes: what a later write of the same file removes, and what it
-// leaves alone.
+// Atomic writes: the temporaries a later write of the same file removes and those it
+// leaves alone, and writes through symbolic links.
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/support/files.h"
@@ -175,12 +175,15 @@ TEST(RenameOver, ReplacesTheLinkedFileAndKeepsTheLink)
     const quav::testing::TempFolder tmp;
     const fs::path dir = tmp.path();
     quav::testing::writeBytes(dir / "real/job.OUT", "earlier");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir / "real/job.OUT", mode);
     fs::create_symlink("real/job.OUT", dir / "job.OUT");
     const std::string link = (dir / "job.OUT").string();
     quav::testing::writeBytes(dir / "job.Q$OUT", "this run");
     ASSERT_TRUE(renameOver((dir / "job.Q$OUT").string(), link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(link), "this run");
+    EXPECT_EQ(fs::status(link).permissions(), mode);
     EXPECT_FALSE(fs::exists(dir / "job.Q$OUT"));
 
     errno = 0;
