@@ -328,7 +328,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
 int TempFileOut(const Document& doc, const std::string& path, std::string* why)
 {
     // An old job never outlives a failed write: it would no longer match the document.
-    platform::removeFile(path);
+    platform::removeWrittenFile(path);
     std::string text;
     try {
         if (const int r = jobFileText(doc, text, why); r != JobOk) return r;

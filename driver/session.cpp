@@ -135,7 +135,7 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     const std::string path = platform::changeExtension(jobPath_, ".ERR");
     writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop);
     if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {
-        platform::removeFile(path);
+        platform::removeWrittenFile(path);
         clean_ = true;
     }
 }

@@ -144,13 +144,13 @@ CompileRunResult CompileRun::Execute()
         const std::string symPath = workFilePath(g, ".Q$SYM");
         const bool folderMade = makeWorkFolder(g.dir);
         if (!folderMade) runError("(E) Cannot create the work folder : " + g.dir);
-        platform::removeFile(errPath);
-        platform::removeFile(symPath);
+        platform::removeWrittenFile(errPath);
+        platform::removeWrittenFile(symPath);
 
         doc_.vt.clear();
         doc_.nv[3] = 0;
         doc_.ncv.constants.clear();
-        platform::removeFile(jobPath);
+        platform::removeWrittenFile(jobPath);
         ec.progressBase = 0;
 
         const auto compileGroup = [&](int group) {
@@ -198,7 +198,7 @@ CompileRunResult CompileRun::Execute()
     }
     if (jobWritten && ec.errCount > 0) {
         // A listing failed after the job was written: the run did not end well.
-        platform::removeFile(jobPath);
+        platform::removeWrittenFile(jobPath);
         jobWritten = false;
     }
     if (jobWritten) doc_.g.changeLevel = 0;

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr size_t kRandomPart = 6;   // the XXXXXX of mkstemp
 constexpr time_t kStaleSeconds = 60;  // a temporary untouched this long is no write in progress
+constexpr int kMaxLinkHops = 40;      // the kernel's own bound on the links of one name
 
 // Reads fd into `out` until its end, or until `out` is full unless it may grow, and closes
 // fd; nothing on a read error.
@@ -73,7 +75,27 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes)
 
 std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
 
-int removeStaleTemporaries(const std::string& path)
+std::string resolvedWritePath(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        // Not a link (or none at all): the file to write. A target too long for any path
+        // is no file either; the write then fails at the link as it stands.
+        if (n <= 0 || size_t(n) >= sizeof target) return current;
+        const std::string_view to(target, size_t(n));
+        const size_t slash = current.rfind('/');
+        if (to.front() == '/' || slash == std::string::npos) current = to;
+        else current = current.substr(0, slash + 1) + std::string(to);
+    }
+    return path;
+}
+
+namespace {
+
+// removeStaleTemporaries for a name whose links are resolved already.
+int removeStaleTemporariesAt(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -98,9 +120,16 @@ int removeStaleTemporaries(const std::string& path)
     return removed;
 }
 
-WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
+}  // namespace
+
+int removeStaleTemporaries(const std::string& path) { return removeStaleTemporariesAt(resolvedWritePath(path)); }
+
+WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view bytes, DiskSync sync)
 {
-    if (sync == DiskSync::Wait) removeStaleTemporaries(path);
+    // Through a link the linked file is replaced, in its own folder: renaming over the
+    // link would put a new file in the link's place and leave the linked one unchanged.
+    const std::string path = resolvedWritePath(given);
+    if (sync == DiskSync::Wait) removeStaleTemporariesAt(path);
     std::string tmp = temporaryPrefix(path) + "XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return WriteStatus::CannotCreate;
@@ -160,5 +189,21 @@ bool fileExists(const std::string& path)
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool removeWrittenFile(const std::string& path) { return removeFile(resolvedWritePath(path)); }
+
+bool renameOver(const std::string& from, const std::string& to)
+{
+    const std::string target = resolvedWritePath(to);
+    // The new file keeps the mode of the one it replaces, as an atomic write keeps it.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
+    if (::rename(from.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    const std::optional<std::string> bytes = readFile(from);
+    if (!bytes || writeFileAtomicStatus(target, *bytes) != WriteStatus::Ok) return false;
+    ::unlink(from.c_str());
+    return true;
+}
 
 }  // namespace quav::platform

@@ -4,8 +4,12 @@
 // renamed over the old one, so an interrupted write never leaves a half file under the
 // real name. Every reader accepts LF, CR LF and CR line ends.
 //
-// The temporary file of NAME is "NAME.quav-tmp-XXXXXX", locked (flock) by its writer
-// until it is renamed or removed. A write that was killed leaves one behind; the next
+// A name that is a symbolic link keeps being one: the write replaces the file the link
+// leads to (resolvedWritePath), so a document saved through a link updates the linked
+// document, with its mode, and the link stays as the user made it.
+//
+// The temporary file of NAME is "NAME.quav-tmp-XXXXXX" beside the file written (for a
+// link, the target), locked (flock) by its writer until it is renamed or removed. A write that was killed leaves one behind; the next
 // write of the same NAME removes such leftovers: files of that pattern, of this user, that
 // no writer holds and that have not changed for a minute (so one just being made, not
 // yet locked, is never taken).
@@ -26,9 +30,16 @@ std::optional<std::string> readFile(const std::string& path);
 // cannot be opened or read.
 std::optional<std::string> readFilePrefix(const std::string& path, size_t maxBytes);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
-// over `path`; the file keeps the permissions of the one it replaces. Returns false (and
-// leaves any old file intact) on any failure.
+// The file that a whole-file write of `path` replaces: `path` itself, or, when `path` is a
+// symbolic link, the file at the end of its chain of links; a relative link counts from
+// the folder of the link that holds it, as the kernel reads it. The end need not exist (a
+// dangling link names the file to create). A cycle of links, which leads to no file, gives
+// `path` itself.
+std::string resolvedWritePath(const std::string& path);
+
+// Writes `bytes` to a temporary file beside resolvedWritePath(path), flushes it to the
+// disk and renames it over that file; the file keeps the permissions of the one it
+// replaces. Returns false (and leaves any old file intact) on any failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
 
 // How far an atomic write got: the temporary file could not be created (nothing was
@@ -45,19 +56,30 @@ enum class DiskSync { Wait, Skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
                                   DiskSync sync = DiskSync::Wait);
 
-// The pattern of the temporary files of `path` without its six random characters:
-// `path` followed by ".quav-tmp-".
+// The pattern of the temporary files of a file written at `path` (links not followed)
+// without its six random characters: `path` followed by ".quav-tmp-".
 std::string temporaryPrefix(const std::string& path);
 
-// Removes the leftover temporary files of earlier atomic writes of `path` (see above);
-// the number removed.
+// Removes the leftover temporary files of earlier atomic writes of `path` (see above),
+// which lie beside the file that resolvedWritePath(path) names; the number removed.
 int removeStaleTemporaries(const std::string& path);
 
 // Splits text into lines at LF, CR LF or CR. A line end after the last line adds no
 // empty line; an empty text gives no lines.
 std::vector<std::string> splitLines(std::string_view text);
 
+// Gives the file `from` the name `to` as rename does, in one step, except that a
+// symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and
+// the new file keeps the mode of the one it replaces. When
+// that file lies on another file system, `from` is copied beside it by an atomic write
+// and then removed. False on failure, with errno set (ENOENT: `from` is gone); `to` is
+// then as it was.
+bool renameOver(const std::string& from, const std::string& to);
+
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
+// Removes the file that a whole-file write of `path` replaces (resolvedWritePath): an old
+// file that must not outlive a failed write goes, and a link to it stays for the next one.
+bool removeWrittenFile(const std::string& path);
 
 }  // namespace quav::platform

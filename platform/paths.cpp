@@ -1,21 +1,101 @@
 #include "platform/paths.h"
 
+#include "platform/files.h"
+
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace quav::platform {
 
-std::string documentsFolder()
+namespace {
+
+// `folder` with exactly one closing "/".
+std::string asFolder(std::string folder)
 {
-    std::string folder;
-    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d == '/') folder = d;
-    else if (const char* h = std::getenv("HOME"); h && *h) folder = std::string(h) + "/Documents";
-    else folder = "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.back() != '/') folder += '/';
     return folder;
 }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The value of one line XDG_DOCUMENTS_DIR="VALUE" with its escapes undone; nullopt for a
+// line of another name or form. `dollarHome` tells whether VALUE began with "$HOME".
+std::optional<std::string> documentsValue(std::string_view line, bool& dollarHome)
+{
+    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    if (!line.starts_with(key)) return std::nullopt;
+    line.remove_prefix(key.size());
+    dollarHome = line.starts_with("$HOME") && (line.size() == 5 || line[5] == '/' || line[5] == '"');
+    if (dollarHome) line.remove_prefix(5);
+    std::string value;
+    size_t i = 0;
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        const char c = line[i];
+        // Another expansion than the one of $HOME is not of this file's form.
+        if (c == '$' || c == '`') return std::nullopt;
+        if (c == '\\' && i + 1 < line.size() && std::string_view("$`\"\\").find(line[i + 1]) != std::string_view::npos)
+            ++i;
+        value += line[i];
+    }
+    if (i == line.size()) return std::nullopt;  // no closing quote
+    std::string_view rest = line.substr(i + 1);
+    if (!rest.empty() && !isBlank(rest.front())) return std::nullopt;  // more words of the value
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() != '#') return std::nullopt;
+    if (!dollarHome && (value.empty() || value.front() != '/')) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> homeFolder()
+{
+    if (const char* h = std::getenv("HOME"); h && *h == '/') return asFolder(h);
+    // The user's own account entry, where the desktop libraries look too.
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return asFolder(found->pw_dir);
+    return std::nullopt;
+}
+
+std::optional<std::string> userDirsDocuments(std::string_view text, const std::optional<std::string>& home)
+{
+    std::optional<std::string> folder;
+    for (const std::string& line : splitLines(text)) {
+        bool dollarHome = false;
+        const std::optional<std::string> value = documentsValue(line, dollarHome);
+        if (!value || (dollarHome && !home)) continue;
+        folder = asFolder(dollarHome ? joinPath(*home, *value) : *value);
+    }
+    return folder;
+}
+
+std::optional<std::string> documentsFolderFor(const std::optional<std::string>& home)
+{
+    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d == '/') return asFolder(d);
+    std::optional<std::string> config;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/') config = c;
+    else if (home) config = joinPath(*home, ".config");
+    if (config) {
+        if (const auto text = readFile(joinPath(*config, "user-dirs.dirs")))
+            if (auto folder = userDirsDocuments(*text, home)) return folder;
+    }
+    // No folder of this user's own: never a shared one such as /tmp, where another user
+    // could have put a template in place.
+    if (!home) return std::nullopt;
+    return joinPath(*home, "Documents/");
+}
+
+std::optional<std::string> documentsFolder() { return documentsFolderFor(homeFolder()); }
 
 std::string joinPath(std::string_view folder, std::string_view name)
 {
@@ -69,12 +149,16 @@ std::string canonicalPath(std::string_view path)
 
 std::string canonicalFilePath(std::string_view path)
 {
-    std::string out = canonicalPath(path);
-    if (char* real = ::realpath(out.c_str(), nullptr)) {
-        out = real;
+    // The links of the name itself first, a dangling one too; then those of its folder,
+    // as the kernel takes them (a ".." after a linked folder leads out of its target).
+    const std::string file = resolvedWritePath(canonicalPath(path));
+    const std::string folder = folderOf(file);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::string out = joinPath(real, fileNameOf(file));
         std::free(real);
+        return out;
     }
-    return out;
+    return canonicalPath(file);
 }
 
 std::string folderOf(std::string_view path)

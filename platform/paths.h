@@ -1,13 +1,31 @@
 // Folders and path names. Folder strings end with "/".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quav::platform {
 
-// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents; ends with "/".
-std::string documentsFolder();
+// The user's home folder: $HOME when it is an absolute path, else the home folder of the
+// user's own account entry; nullopt when neither names one. Ends with "/".
+std::optional<std::string> homeFolder();
+
+// The documents folder that the text of a "user-dirs.dirs" file names, read as
+// xdg-user-dir reads it: the last line XDG_DOCUMENTS_DIR="VALUE" (blanks may lead, a
+// comment may follow), VALUE an absolute path or "$HOME" followed by a path in the home
+// folder `home` ("$HOME" or "$HOME/" alone: the home folder itself); "\" escapes as in the
+// shell's double quotes. Lines in another form are passed over, as are "$HOME" values
+// while no home folder is known. nullopt when no line names a folder. Ends with "/".
+std::optional<std::string> userDirsDocuments(std::string_view text, const std::optional<std::string>& home);
+
+// The user's documents folder for the home folder `home`: $XDG_DOCUMENTS_DIR when it is an
+// absolute path, else the one that "user-dirs.dirs" in $XDG_CONFIG_HOME (default
+// ~/.config) names, else ~/Documents; nullopt when none is known (no home folder and no
+// absolute path named). Ends with "/".
+std::optional<std::string> documentsFolderFor(const std::optional<std::string>& home);
+// The documents folder of this user: documentsFolderFor(homeFolder()).
+std::optional<std::string> documentsFolder();
 
 // `folder` + `name`, with exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
@@ -15,9 +33,9 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // An absolute path without "." and ".." parts and without doubled "/"; relative paths are
 // resolved against the current folder. Symbolic links of existing folders are resolved.
 std::string canonicalPath(std::string_view path);
-// canonicalPath with the file's own link resolved too when the file exists, so that every
-// name of one file (a symbolic link to it included) gives the same string; for a file that
-// does not exist yet, canonicalPath.
+// canonicalPath with the file's own links resolved too, so that every name of one file (a
+// symbolic link to it included) gives the same string. A link whose target does not exist
+// yet gives the target's name: the file that writing through the link will create.
 std::string canonicalFilePath(std::string_view path);
 
 // The folder part of `path`, ending with "/" ("./" when there is none).

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -54,8 +55,8 @@ std::string Settings::defaultPath()
 {
     std::string base;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
-    else base = "/tmp";
+    else if (const auto home = homeFolder()) base = *home + ".config";
+    else return {};  // never a shared folder, whose store another user could have written
     return base + "/Morva/QUAV2.conf";
 }
 
@@ -90,6 +91,7 @@ bool Settings::load()
 
 bool Settings::save() const
 {
+    if (path_.empty()) return false;
     const size_t slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(path_.substr(0, slash))) return false;
     std::string out;

@@ -17,7 +17,8 @@ namespace quav::platform {
 
 class Settings {
 public:
-    // The store's default location (folder created on save).
+    // The store's default location (folder created on save); empty when the user has no
+    // home folder, and such a store is empty and cannot be saved.
     static std::string defaultPath();
 
     explicit Settings(std::string path = defaultPath());

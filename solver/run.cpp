@@ -241,7 +241,7 @@ void finishNormally(RunContext& c)
         if (!kept.empty()) stranded.push_back("this run's other files stay in " + kept);
     } else {
         for (const auto& [scratch, final] : moves) {
-            if (std::rename(name(scratch).c_str(), name(final).c_str()) == 0) continue;
+            if (platform::renameOver(name(scratch), name(final))) continue;
             if (errno == ENOENT) {
                 stranded.push_back(gone(scratch));
                 continue;

@@ -22,10 +22,14 @@ void show(const std::string& text) { messageSink().message(text); }
 std::string alreadyOpened(const std::string& path) { return "'" + path + "' has been already opened."; }
 
 // The folder of the template and its name: "default.qvs" in the folder "QUAV" of the
-// user's documents folder, or "$" (an empty document) when it is not there.
+// user's documents folder, or "$" (an empty document) when it is not there. Without a
+// documents folder there is no template and no work folder: the work files go to the
+// current folder.
 std::pair<std::string, std::string> templateDocument()
 {
-    const std::string dir = platform::joinPath(platform::documentsFolder(), "QUAV/");
+    const std::optional<std::string> documents = platform::documentsFolder();
+    if (!documents) return {std::string(), "$"};
+    const std::string dir = platform::joinPath(*documents, "QUAV/");
     // The untitled document's work files go there: a home without a documents folder (a
     // fresh account) gets the whole path, or the first compile could not write its job.
     std::error_code ignored;

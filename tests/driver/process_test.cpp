@@ -415,6 +415,23 @@ TEST_F(Driver, ScratchResultsThatVanishBeforeTheEndAreLostAndSaidSo)
     }
 }
 
+// The files of a run named by symbolic links, the links dangling at first: the run writes
+// the linked files and every link stays, the summary's too when a clean run removes it.
+TEST_F(Driver, FilesOfARunNamedByLinksAreWrittenThroughThem)
+{
+    write("short.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n");
+    fs::create_directory(dir_ / "real");
+    const std::vector<std::string> linked = {"job.DAT", "job.LOG", "job.OUT", "job.QVO", "job.RST", "job.ERR"};
+    for (const std::string& name : linked) fs::create_symlink("real/" + name, dir_ / name);
+    ASSERT_EQ(run("short.QVD"), 0) << read("run.stderr");
+    for (const std::string& name : linked) {
+        EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+        EXPECT_EQ(fs::exists(dir_ / "real" / name), name != "job.ERR") << name;
+    }
+    EXPECT_NE(read("job.LOG").find("Job finished normally."), std::string::npos);
+    EXPECT_TRUE(temporaries(dir_ / "real").empty());
+}
+
 // A grid in a description that breaks the rules of the figure's segments is refused as
 // an unusable line (code 51) before anything is written: neither the job nor the earlier
 // results of the job change.

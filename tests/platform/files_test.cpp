@@ -1,6 +1,7 @@
-// Temporaries of atomic writes: what a later write of the same file removes, and what it
-// leaves alone.
+// Atomic writes: the temporaries a later write of the same file removes and those it
+// leaves alone, and writes through symbolic links.
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +86,138 @@ TEST(AtomicWrite, RemovesOnlyTheLeftoversOfItsOwnFile)
     // Once its writer has let go, the held one is a leftover as well.
     EXPECT_EQ(removeStaleTemporaries(path), 1);
     EXPECT_FALSE(fs::exists(dir / "doc.QVS.quav-tmp-Held01"));
+}
+
+// Writing through a symbolic link replaces the linked file in its own folder and keeps the
+// link, whatever shape the way to the file has.
+TEST(AtomicWrite, ThroughALinkReplacesTheLinkedFileAndKeepsTheLink)
+{
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Link> links;  // made in this order
+        const char* written;      // the name the write is given
+        const char* file;         // the file it must replace
+        bool exists;              // the file is there before the write (mode 0640)
+    };
+    const Case cases[] = {
+        {"plain file", {}, "real/doc.QVS", "real/doc.QVS", true},
+        {"absolute link", {{"link.QVS", "@/real/doc.QVS"}}, "link.QVS", "real/doc.QVS", true},
+        {"relative link", {{"link.QVS", "real/doc.QVS"}}, "link.QVS", "real/doc.QVS", true},
+        {"chain", {{"mid.QVS", "real/doc.QVS"}, {"link.QVS", "mid.QVS"}}, "link.QVS", "real/doc.QVS", true},
+        {"dangling link", {{"link.QVS", "real/new.QVS"}}, "link.QVS", "real/new.QVS", false},
+        {"link to a link in another folder",
+         {{"b/via.QVS", "../real/doc.QVS"}, {"a/link.QVS", "../b/via.QVS"}},
+         "a/link.QVS", "real/doc.QVS", true},
+        {"link through a linked folder", {{"folder", "real"}, {"link.QVS", "folder/doc.QVS"}}, "link.QVS",
+         "real/doc.QVS", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const quav::testing::TempFolder tmp;
+        const fs::path dir = tmp.path();
+        fs::create_directories(dir / "real");
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        const fs::path file = dir / c.file;
+        if (c.exists) {
+            quav::testing::writeBytes(file, "old");
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        for (const Link& l : c.links) {
+            const std::string to = l.to[0] == '@' ? (dir / (l.to + 2)).string() : std::string(l.to);
+            fs::create_symlink(to, dir / l.name);
+        }
+        // A leftover of a killed write of the same file, beside that file.
+        const fs::path leftover = dir / "real" / (file.filename().string() + ".quav-tmp-Killed");
+        quav::testing::writeBytes(leftover, "partial");
+        age(leftover, 3600);
+
+        const std::string written = (dir / c.written).string();
+        // The lock of a document follows the file, before and after the write.
+        EXPECT_EQ(canonicalFilePath(written), canonicalFilePath(file.string()));
+        ASSERT_TRUE(writeFileAtomic(written, "new"));
+
+        EXPECT_EQ(readFile(file.string()), "new");
+        EXPECT_EQ(fs::is_symlink(dir / c.written), !c.links.empty());
+        for (const Link& l : c.links) EXPECT_TRUE(fs::is_symlink(dir / l.name)) << l.name;
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        if (c.exists) {
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        // Temporaries in the file's folder only, and none left.
+        EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{file.filename().string()});
+        EXPECT_EQ(canonicalFilePath(written), canonicalFilePath(file.string()));
+    }
+}
+
+// A cycle of links leads to no file: the name itself is written.
+TEST(AtomicWrite, ACycleOfLinksIsReplacedByTheFile)
+{
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path();
+    fs::create_symlink("b.QVS", dir / "a.QVS");
+    fs::create_symlink("a.QVS", dir / "b.QVS");
+    EXPECT_EQ(resolvedWritePath((dir / "a.QVS").string()), (dir / "a.QVS").string());
+    ASSERT_TRUE(writeFileAtomic((dir / "a.QVS").string(), "new"));
+    EXPECT_FALSE(fs::is_symlink(dir / "a.QVS"));
+    EXPECT_EQ(readFile((dir / "a.QVS").string()), "new");
+}
+
+// A finished file put in place under a linked name, and an old one removed before it is
+// written again: the link stays in both.
+TEST(RenameOver, ReplacesTheLinkedFileAndKeepsTheLink)
+{
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path();
+    quav::testing::writeBytes(dir / "real/job.OUT", "earlier");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir / "real/job.OUT", mode);
+    fs::create_symlink("real/job.OUT", dir / "job.OUT");
+    const std::string link = (dir / "job.OUT").string();
+    quav::testing::writeBytes(dir / "job.Q$OUT", "this run");
+    ASSERT_TRUE(renameOver((dir / "job.Q$OUT").string(), link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(link), "this run");
+    EXPECT_EQ(fs::status(link).permissions(), mode);
+    EXPECT_FALSE(fs::exists(dir / "job.Q$OUT"));
+
+    errno = 0;
+    EXPECT_FALSE(renameOver((dir / "job.Q$OUT").string(), link));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(readFile(link), "this run");
+
+    EXPECT_TRUE(removeWrittenFile(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(dir / "real/job.OUT"));
+}
+
+// The linked file on another file system: no rename reaches it, a copy does.
+TEST(RenameOver, CopiesToALinkedFileOnAnotherFileSystem)
+{
+    const quav::testing::TempFolder tmp;
+    std::string other = "/dev/shm/quavtest-XXXXXX";
+    struct stat here, there;
+    if (::mkdtemp(other.data()) == nullptr) GTEST_SKIP() << "no second file system at /dev/shm";
+    const struct Remove {
+        std::string path;
+        ~Remove() { fs::remove_all(path); }
+    } remove{other};
+    if (::stat(tmp.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the file system of the test folder";
+    quav::testing::writeBytes(fs::path(other) / "job.OUT", "earlier");
+    const fs::path link = tmp.path() / "job.OUT";
+    fs::create_symlink(fs::path(other) / "job.OUT", link);
+    quav::testing::writeBytes(tmp.path() / "job.Q$OUT", "this run");
+    ASSERT_TRUE(renameOver((tmp.path() / "job.Q$OUT").string(), link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(link.string()), "this run");
+    EXPECT_FALSE(fs::exists(tmp.path() / "job.Q$OUT"));
+    EXPECT_EQ(namesIn(other), std::vector<std::string>{"job.OUT"});
 }
 
 }  // namespace
