@@ -6,6 +6,7 @@
 // message has been shown and the window never appears.
 #include "runner/solverbinding.h"
 #include "ui/domaineditor.h"
+#include "ui/guardedapplication.h"
 #include "ui/mainwindow.h"
 #include "ui/qtfiledialogs.h"
 #include "ui/qtmessagesink.h"
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);  // takes its own options out of argv
+    quav::ui::GuardedApplication app(argc, argv);  // takes its own options out of argv
     QApplication::setApplicationName(QStringLiteral("QUAV"));
     // Numbers in files are always written and read with a point.
     std::setlocale(LC_NUMERIC, "C");

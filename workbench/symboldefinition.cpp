@@ -226,6 +226,14 @@ bool SymbolDefinition::remove(int category, int index)
 
 void SymbolDefinition::startDrag(int category, int index)
 {
+    if (drag_.active()) {
+        // `index` counts the items as shown, without the earlier drag's name.
+        const bool pickedUp = !drag_.name.empty();
+        const int back = std::min(drag_.orgIndex, count(drag_.src));
+        const bool sameList = drag_.src == category;
+        endDrag(false);
+        if (pickedUp && sameList && index >= back) ++index;
+    }
     drag_.name.clear();
     drag_.src = category;
     drag_.orgIndex = index;
@@ -288,15 +296,14 @@ SymbolOkResult SymbolDefinition::apply(Document& doc, FigureUndo& figureUndo)
     }
 
     // A space coordinate switched on or off: the figure of the old layout goes, if the
-    // user agrees; otherwise the switch stays as it was.
+    // user agrees. Otherwise nothing is stored: keeping the old switch behind the user's
+    // back would store the other edits against a coordinate the names were never checked
+    // with (a temporary may by now carry the name of the coordinate switched off).
     const bool xSwitched = switches_[1] != (doc.g.PARMX != 0);
     const bool ySwitched = switches_[2] != (doc.g.PARMY != 0);
-    if ((xSwitched || ySwitched) && figureHoldsAnything(doc, figureUndo)) {
-        if (messageSink().ask(kSwitchCoordinateQuestion, "Warning", Buttons::YesNo, Answer::No) != Answer::Yes) {
-            switches_[1] = doc.g.PARMX != 0;
-            switches_[2] = doc.g.PARMY != 0;
-        }
-    }
+    if ((xSwitched || ySwitched) && figureHoldsAnything(doc, figureUndo) &&
+        messageSink().ask(kSwitchCoordinateQuestion, "Warning", Buttons::YesNo, Answer::No) != Answer::Yes)
+        return SymbolOkResult::Declined;
 
     doc.vnam[VariableNames] = lists_[VariableNames];
     doc.nv[0] = count(VariableNames);

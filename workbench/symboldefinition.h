@@ -60,8 +60,9 @@ int symbolDropGap(int topIndex, int y, int rowHeight, int count);
 
 // What OK did.
 enum class SymbolOkResult {
-    Stored,   // the document holds the new symbols; the dialog closes
-    Refused,  // a coordinate name was refused (message shown); nothing stored, the dialog stays
+    Stored,    // the document holds the new symbols; the dialog closes
+    Refused,   // a coordinate name was refused (message shown); nothing stored, the dialog stays
+    Declined,  // the user said No to emptying the figure; nothing stored, the dialog stays
 };
 
 class SymbolDefinition {
@@ -90,10 +91,11 @@ public:
     // Dragging. startDrag when a drag begins on item `index` of list `category`;
     // dragOver on every move over a list (the first move over the source list picks the
     // name up); dragOverBackground while the pointer is over neither; endDrag when the
-    // button is released (`onList`: released over a list that accepted it). A drag never
-    // loses a name: unless it lands on a list, the name goes back where it came from.
-    // dragOver returns false when the list refuses the drop (another list before anything
-    // was picked up).
+    // button is released or the drag is given up (`onList`: released over a list that
+    // accepted it). A drag never loses a name: unless it lands on a list, the name goes
+    // back where it came from, and a drag that starts while an earlier one never ended
+    // (its release went astray) first puts the earlier one's name back. dragOver returns
+    // false when the list refuses the drop (another list before anything was picked up).
     void startDrag(int category, int index);
     bool dragOver(int category, int gap);
     void dragOverBackground();
@@ -105,8 +107,9 @@ public:
     // and not another switched-on coordinate's; a refused one shows its box's text and
     // "? (Parameter t)" (x, y) and nothing is stored. A switch of x or y that differs from
     // the document asks first, when the figure, the mesh or the figure's undo history
-    // holds anything ("Warning", Yes/No): No keeps that switch as it was (and the figure),
-    // Yes empties the figure, the mesh and the figure's undo history. Then the symbols,
+    // holds anything ("Warning", Yes/No): No stores nothing (Declined, the user goes back
+    // to the dialog with every edit), Yes empties the figure, the mesh and the figure's
+    // undo history. Then the symbols,
     // input rows, graphs and coordinates are stored and the document is marked changed at
     // level 2.
     SymbolOkResult apply(Document& doc, FigureUndo& figureUndo);

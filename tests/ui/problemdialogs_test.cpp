@@ -1,6 +1,7 @@
 // The Run menu's problem dialogs in the window: symbols typed and dragged, control data
 // refused and stored, input sets stepped through and typed, each opened by its command.
 #include "tests/ui/problemsteps.h"
+#include "tests/support/figure.h"
 
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/inputdatadialog.h"
@@ -117,6 +118,133 @@ TEST_F(ProblemDialogs, ARefusedCoordinateNameKeepsTheSymbolDialogOpenAndCancelKe
     EXPECT_TRUE(workbench().doc.vnam[0].empty());
     EXPECT_EQ(workbench().doc.g.PARMX, 0);
     EXPECT_FALSE(workbench().doc.g.changed);
+}
+
+// A drag given up with Escape, and a dialog closed under a pressed button: the release
+// that follows finds nothing to finish, and no name is lost or moved.
+TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNothing)
+{
+    struct Case {
+        const char* name;
+        int list;           // where the button is pressed, on row 0
+        int moveBy;         // pixels down before Escape
+        bool closeByHand;   // the dialog is closed (as by the window manager) instead of Escape
+        bool stays;         // the dialog is still open after Escape
+    };
+    const int beyond = QApplication::startDragDistance() + 4;
+    const Case cases[] = {
+        {"Escape during a drag in the variables", 0, beyond, false, true},
+        {"Escape during a drag in the sub variables", 1, beyond, false, true},
+        {"Escape during a drag in the inputs", 2, beyond, false, true},
+        {"Escape during a drag in the temporaries", 3, beyond, false, true},
+        {"Escape before the drag began is Cancel", 0, 2, false, false},
+        {"the dialog closed during a drag", 2, beyond, true, false},
+    };
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    doc.vnam = {Names{"u", "v"}, Names{"w"}, Names{"k"}, Names{"tmp"}};
+    doc.nv[0] = 2;
+    doc.nv[1] = 1;
+    doc.nv[2] = 1;
+    doc.ncv.inputs = 1;
+    doc.ncv.rows = {{1.5}};
+    const Document before = doc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QListWidget* list = nullptr;
+        QPoint at;
+        runWithDialog<ui::SymbolDialog>(window(), "DefineSymbol1", [&](ui::SymbolDialog& d) {
+            typeName(d.nameBox(3), QStringLiteral("added"));
+            QTest::mouseClick(d.addButton(), Qt::LeftButton);
+            list = d.list(c.list);
+            const int count = list->count();
+            at = rowPoint(list, 0, list);
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+            at += QPoint(0, c.moveBy);
+            QTest::mouseMove(list->viewport(), at);
+            EXPECT_EQ(list->count(), c.moveBy == beyond ? count - 1 : count) << "picked up once the drag began";
+            if (c.closeByHand) d.reject();
+            else QTest::keyClick(list, Qt::Key_Escape);
+            EXPECT_EQ(d.isVisible(), c.stays);
+            if (!c.stays) return;
+            ASSERT_EQ(list->count(), count) << "the name is back";
+            EXPECT_EQ(list->item(0)->text(), QString::fromStdString(doc.vnam[size_t(c.list)][0]));
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_EQ(list->count(), count) << "the release puts nothing anywhere";
+            EXPECT_EQ(d.list(3)->count(), 2) << "the added temporary is kept";
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        });
+        if (!c.stays) {
+            // The release comes after the dialog's showing ended.
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            processEvents();
+            EXPECT_EQ(doc.vnam, before.vnam) << "Cancel keeps the document";
+            EXPECT_FALSE(doc.g.changed);
+        } else {
+            Names temporaries = before.vnam[3];
+            temporaries.push_back("added");
+            EXPECT_EQ(doc.vnam[3], temporaries);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(doc.vnam[size_t(k)], before.vnam[size_t(k)]);
+        }
+        EXPECT_TRUE(sink.messages.empty());
+        doc = before;
+    }
+}
+
+// "No" to emptying the figure goes back to the dialog with nothing stored; "Yes" then
+// stores every edit, the switch with them.
+TEST_F(ProblemDialogs, NoToTheCoordinateQuestionReturnsToTheSymbolDialogWithNothingStored)
+{
+    struct Case {
+        const char* name;
+        int coordinate;  // switched
+        bool on;         // to on (from off) or to off (from on)
+        const char* temporary;
+    };
+    const Case cases[] = {
+        {"y switched on", 2, true, "s"},
+        {"x switched off with a temporary named like it", 1, false, "x"},
+    };
+    ASSERT_TRUE(start(std::nullopt));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document& doc = workbench().doc;
+        doc.g.PARMX = 1;
+        doc.g.PARMY = 0;
+        doc.P.clear();
+        addPoint(doc, 0, 0);
+        doc.g.changed = false;
+        doc.g.changeLevel = 0;
+        const Document before = doc;
+        sink.questions.clear();
+        sink.answers = {Answer::No, Answer::Yes};
+        runWithDialog<ui::SymbolDialog>(window(), "DefineSymbol1", [&](ui::SymbolDialog& d) {
+            typeName(d.nameBox(3), QString::fromLatin1(c.temporary));
+            QTest::mouseClick(d.addButton(), Qt::LeftButton);
+            d.coordinateSwitch(c.coordinate)->setChecked(c.on);
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+            EXPECT_EQ(sink.questions, Names{kSwitchCoordinateQuestion});
+            EXPECT_TRUE(d.isVisible()) << "No goes back to the dialog";
+            EXPECT_EQ(doc.vnam, before.vnam);
+            EXPECT_EQ(doc.g.PARMX, before.g.PARMX);
+            EXPECT_EQ(doc.g.PARMY, before.g.PARMY);
+            EXPECT_EQ(doc.P.size(), 1u);
+            EXPECT_FALSE(doc.g.changed);
+            EXPECT_EQ(d.list(3)->count(), 1) << "the edits are still there";
+            EXPECT_EQ(d.coordinateSwitch(c.coordinate)->isChecked(), c.on);
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << "Yes goes on";
+        });
+        EXPECT_EQ(doc.vnam[3], Names{c.temporary});
+        EXPECT_EQ(c.coordinate == 1 ? doc.g.PARMX : doc.g.PARMY, c.on ? 1 : 0);
+        EXPECT_TRUE(doc.P.empty());
+        EXPECT_EQ(doc.g.changeLevel, 2);
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_TRUE(sink.answers.empty());
+        doc.vnam[3].clear();
+        doc.nv[2] = 0;
+    }
 }
 
 TEST_F(ProblemDialogs, ControlDataRefusesAWrongValueThenStoresAndShowsWhatItStored)

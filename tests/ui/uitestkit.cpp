@@ -1,6 +1,7 @@
 #include "tests/ui/uitestkit.h"
 
 #include "ui/domaineditor.h"
+#include "ui/guardedapplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,7 +88,8 @@ void ensureApplication()
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    application->app = std::make_unique<QApplication>(argc, argv);
+    // The program's own application, so events reach the widgets through its guard.
+    application->app = std::make_unique<ui::GuardedApplication>(argc, argv);
 }
 
 bool processUntil(const std::function<bool()>& done, int ms)

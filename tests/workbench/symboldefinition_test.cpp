@@ -1,6 +1,7 @@
 // The symbol definition dialog without a display: names added, refused, deleted and
 // dragged; what OK writes (symbols, input values by name, graphs, coordinates) and what it
-// refuses; a switch of a space coordinate asked for before the figure goes.
+// refuses; a switch of a space coordinate asked for before the figure goes, and nothing
+// stored when the user says No.
 #include "workbench/symboldefinition.h"
 
 #include "tests/support/figure.h"
@@ -116,6 +117,33 @@ TEST(SymbolDrag, NamesMoveWithinAndBetweenListsAndNeverGetLost)
         EXPECT_EQ(d.list(0), c.variables) << c.name;
         EXPECT_EQ(d.list(2), c.inputs) << c.name;
         EXPECT_FALSE(d.drag().active()) << c.name;
+    }
+}
+
+TEST(SymbolDrag, ADragStartedWhileAnEarlierOneNeverEndedPutsTheEarlierNameBackFirst)
+{
+    struct Case {
+        const char* name;
+        int src;
+        int index;  // as shown, without the name of the earlier drag
+        Names variables;
+        Names inputs;
+    };
+    const Case cases[] = {
+        {"after the earlier name's place", 2, 1, {"C", "u", "v"}, {"A", "B"}},
+        {"before it", 2, 0, {"A", "u", "v"}, {"B", "C"}},
+        {"from another list", 0, 1, {"v", "u"}, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SymbolDefinition d(symbolsDocument());
+        d.startDrag(2, 1);
+        d.dragOver(2, 1);  // "B" picked up; its release never comes
+        d.startDrag(c.src, c.index);
+        d.dragOver(c.src, c.index);
+        d.dragOver(0, 0);
+        d.endDrag(true);
+        EXPECT_EQ(d.list(0), c.variables) << c.name;
+        EXPECT_EQ(d.list(2), c.inputs) << c.name;
     }
 }
 
@@ -300,42 +328,56 @@ Document documentWithFigure()
     return doc;
 }
 
-TEST(SymbolOk, SwitchingASpaceCoordinateAsksBeforeTheFigureGoes)
+TEST(SymbolOk, SwitchingASpaceCoordinateAsksBeforeTheFigureGoesAndNoStoresNothing)
 {
     struct Case {
         const char* name;
+        int coordinate;         // switched off (the figure has x and y on)
+        std::string temporary;  // added as a temporary
         Answer answer;
-        bool figureKept;
     };
-    for (const Case& c : {Case{"No keeps the figure and the old switch", Answer::No, true},
-                          Case{"Yes empties figure, mesh and undo history", Answer::Yes, false}}) {
+    const Case cases[] = {
+        {"No: back to the dialog", 2, "v", Answer::No},
+        {"No with a temporary named like the coordinate switched off", 1, "x", Answer::No},
+        {"Yes empties figure, mesh and undo history", 2, "v", Answer::Yes},
+        {"Yes frees the name of the coordinate switched off", 1, "x", Answer::Yes},
+    };
+    for (const Case& c : cases) {
         ScriptedSink sink;
         sink.answers = {c.answer};
         Document doc = documentWithFigure();
+        doc.g.changeLevel = 0;
         FigureUndo fu;
         fu.PushFU(doc);
         SymbolDefinition d(doc);
-        d.add(0, "v");
-        d.setCoordinate(2, false, "y");
-        ASSERT_EQ(d.apply(doc, fu), SymbolOkResult::Stored) << c.name;
+        d.add(3, c.temporary);
+        d.setCoordinate(c.coordinate, false, doc.coordName[size_t(c.coordinate)]);
+        const SymbolOkResult r = d.apply(doc, fu);
         EXPECT_EQ(sink.questions, Names{kSwitchCoordinateQuestion}) << c.name;
         EXPECT_EQ(sink.questionCaptions, Names{"Warning"}) << c.name;
-        EXPECT_EQ(doc.vnam[0], (Names{"u", "v"})) << c.name;  // the other edits are stored
-        EXPECT_EQ(doc.g.changeLevel, 2) << c.name;
-        if (c.figureKept) {
+        EXPECT_TRUE(sink.messages.empty()) << c.name;
+        if (c.answer == Answer::No) {
+            EXPECT_EQ(r, SymbolOkResult::Declined) << c.name;
+            EXPECT_TRUE(doc.vnam[3].empty()) << c.name;
+            EXPECT_EQ(doc.g.PARMX, 1) << c.name;
             EXPECT_EQ(doc.g.PARMY, 1) << c.name;
+            EXPECT_EQ(doc.g.changeLevel, 0) << c.name;
+            EXPECT_FALSE(doc.g.changed) << c.name;
             EXPECT_EQ(doc.P.size(), 2u) << c.name;
             EXPECT_EQ(doc.mesh_phase, 2) << c.name;
             EXPECT_TRUE(fu.canUndo()) << c.name;
-        } else {
-            EXPECT_EQ(doc.g.PARMY, 0) << c.name;
-            EXPECT_TRUE(doc.P.empty() && doc.S.empty() && doc.O.empty() && doc.GP.empty() && doc.CT.empty())
-                << c.name;
-            EXPECT_TRUE(doc.Integ1.empty()) << c.name;
-            EXPECT_EQ(doc.nGroup, 0) << c.name;
-            EXPECT_EQ(doc.mesh_phase, 1) << c.name;
-            EXPECT_FALSE(fu.canUndo()) << c.name;
+            continue;
         }
+        EXPECT_EQ(r, SymbolOkResult::Stored) << c.name;
+        EXPECT_EQ(doc.vnam[3], Names{c.temporary}) << c.name;  // the other edits are stored
+        EXPECT_EQ(c.coordinate == 1 ? doc.g.PARMX : doc.g.PARMY, 0) << c.name;
+        EXPECT_EQ(doc.g.changeLevel, 2) << c.name;
+        EXPECT_TRUE(doc.P.empty() && doc.S.empty() && doc.O.empty() && doc.GP.empty() && doc.CT.empty())
+            << c.name;
+        EXPECT_TRUE(doc.Integ1.empty()) << c.name;
+        EXPECT_EQ(doc.nGroup, 0) << c.name;
+        EXPECT_EQ(doc.mesh_phase, 1) << c.name;
+        EXPECT_FALSE(fu.canUndo()) << c.name;
     }
 }
 

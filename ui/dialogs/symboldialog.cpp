@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -65,8 +66,17 @@ void SymbolList::setMark(int gap)
     viewport()->update();
 }
 
+void SymbolList::forgetPress()
+{
+    pressedRow_ = -1;
+    dragging_ = false;
+}
+
 void SymbolList::mousePressEvent(QMouseEvent* e)
 {
+    // A drag whose release went astray (the pointer grab taken away) ends here, before
+    // the rows are read, so the row pressed is the row the user sees.
+    dialog_.abandonDrag();
     QListWidget::mousePressEvent(e);
     if (e->button() != Qt::LeftButton) return;
     const QListWidgetItem* hit = itemAt(e->position().toPoint());
@@ -275,6 +285,24 @@ bool SymbolDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void SymbolDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Escape gives up a drag, as with the platform's own drag and drop; only without
+    // one is it the dialog's Cancel.
+    if (e->key() == Qt::Key_Escape && model_ && model_->drag().active()) {
+        abandonDrag();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void SymbolDialog::hideEvent(QHideEvent* e)
+{
+    abandonDrag();
+    QDialog::hideEvent(e);
+}
+
 void SymbolDialog::addName()
 {
     QLineEdit* edit = edits_[size_t(ifocus_)];
@@ -316,12 +344,14 @@ SymbolList* SymbolDialog::listAt(const QPoint& global) const
 
 void SymbolDialog::dragStarted(int category, int row)
 {
+    if (!model_) return;  // the dialog is not showing
     model_->startDrag(category, row);
     cmdDelete->setEnabled(false);
 }
 
 void SymbolDialog::dragMoved(const QPoint& global)
 {
+    if (!model_ || !model_->drag().active()) return;
     cmdDelete->setEnabled(false);
     SymbolList* list = listAt(global);
     if (list == nullptr) {
@@ -338,10 +368,19 @@ void SymbolDialog::dragMoved(const QPoint& global)
 
 void SymbolDialog::dragEnded(const QPoint& global)
 {
+    if (!model_ || !model_->drag().active()) return;
     dragMoved(global);
     const SymbolList* list = listAt(global);
     const SymbolDrag& drag = model_->drag();
     model_->endDrag(list != nullptr && drag.lstix == list->category() && drag.iy >= 0);
+    showLists();
+}
+
+void SymbolDialog::abandonDrag()
+{
+    for (SymbolList* list : lists_) list->forgetPress();
+    if (!model_ || !model_->drag().active()) return;
+    model_->endDrag(false);
     showLists();
 }
 

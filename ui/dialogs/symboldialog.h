@@ -6,6 +6,9 @@
 // within and between the lists by the dialog itself (the button's press, moves and release
 // on the list where it started), not by the platform's drag and drop: a drag that ends
 // anywhere but on a list puts the name back. A lime mark shows where the name would land.
+// Escape during a drag gives the drag up (the name goes back, the dialog stays open with
+// its edits); a drag never outlives the dialog's showing, so a release that arrives after
+// the dialog closed finds no drag and does nothing.
 #pragma once
 
 #include "workbench/symboldefinition.h"
@@ -37,6 +40,9 @@ public:
     // Where the mark stands (the gap), -1 for none.
     void setMark(int gap);
     int mark() const { return mark_; }
+    // Forgets the button's press: the moves and the release that follow are the list's
+    // own, not a drag's.
+    void forgetPress();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -79,9 +85,14 @@ public:
     void dragStarted(int category, int row);
     void dragMoved(const QPoint& global);
     void dragEnded(const QPoint& global);
+    // Gives up the drag under way, if any: the name goes back where it was, and every
+    // list forgets the press that started it.
+    void abandonDrag();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void addName();
