@@ -14,6 +14,7 @@ namespace {
 class ConsoleView : public DriverView {
 public:
     void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void failureReport(const std::string& text) override { message(text); }
     void caption(const std::string& text) override
     {
         std::printf("%s\n", text.c_str());

@@ -1,6 +1,8 @@
 // The driver without a display: the run window's texts go to standard output, one line
 // per refresh (at most ten a second, never the same line twice in a row, the last one
-// always), and every message to standard error exactly as the window would word it.
+// always), and every message to standard error exactly as the window would word it;
+// so are, after a failed run, the error lines that end the solver's log and a run
+// summary that cannot be written to its file, with the reason.
 // Ctrl-C, SIGTERM and SIGHUP are the Stop button (stopsignal.h).
 #pragma once
 

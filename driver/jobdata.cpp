@@ -77,7 +77,7 @@ std::vector<std::vector<int>> readTables(ItemReader& r)
     return tables;
 }
 
-void readJob(ItemReader& r, DriverJob& j)
+void readHeader(ItemReader& r, DriverJob& j)
 {
     j.RESTART = r.integer(), j.LMAX = r.integer(), j.IPRT = r.integer(), j.IPRN = r.integer();
     j.asciiOutput = r.integer();
@@ -94,10 +94,19 @@ void readJob(ItemReader& r, DriverJob& j)
     r.lineFeed();
     j.PARMX = r.integer(), j.PARMY = r.integer();
     r.lineFeed();
+}
 
+void readTimes(ItemReader& r, DriverJob& j)
+{
     const int nTimes = r.count();
     r.lineFeed();
     j.times = r.reals(nTimes);
+}
+
+void readJob(ItemReader& r, DriverJob& j)
+{
+    readHeader(r, j);
+    readTimes(r, j);
 
     const int n = r.count();
     r.lineFeed();
@@ -209,6 +218,26 @@ int LoadTempFile(const std::string& path, DriverJob& job)
     } catch (...) {
         return JobLoadFailed;
     }
+}
+
+bool ReadJobHeader(const std::string& path, DriverJob& job)
+{
+    job = DriverJob{};
+    bool headerRead = false;
+    try {
+        RFile f;
+        f.name = path;
+        solver::StartFile(f, solver::Encoding::Ansi, solver::Eio::Read, false);
+        ItemReader reader(f);
+        DriverJob header;
+        readHeader(reader, header);
+        job = header;
+        headerRead = true;
+        readTimes(reader, job);
+    } catch (...) {
+        // Whatever was read whole stays.
+    }
+    return headerRead;
 }
 
 std::string formatJob(const DriverJob& j)

@@ -58,6 +58,13 @@ enum JobLoadResult : int {
 // PARMX and PARMY are both non-zero.
 int LoadTempFile(const std::string& path, DriverJob& job);
 
+// Reads the header lines and the output times of the job file at `path` into `job`, the
+// way the solver reads them (its bytes as they are), and nothing after them; the other
+// fields stay empty. False when the six header lines cannot all be read: the solver then
+// takes none of them, and `job` holds zeros. The output times are left empty unless all
+// of them read.
+bool ReadJobHeader(const std::string& path, DriverJob& job);
+
 // The job as job-file text (CR LF line ends). Throws std::invalid_argument, naming the
 // value, when a real of the job is not a finite number: the file holds numbers only.
 std::string formatJob(const DriverJob& job);

@@ -10,8 +10,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quav::driver {
 
@@ -40,6 +42,23 @@ bool samePath(const std::string& a, const std::string& b)
     if (a == b) return true;
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec);
+}
+
+// The files a run makes, reads or renames beside its job: its log, results, restart
+// file, parameter file, summary and their scratch names.
+constexpr const char* kRunFileExtensions[] = {".LOG", ".OUT", ".RST",   ".QVO",   ".ERR",
+                                              ".PRM", ".Q$OUT", ".Q$ASC", ".Q$RST"};
+
+// A destination that is one of the files its own run writes beside it (job.OUT, say)
+// would be overwritten by that run; one whose run files include the template or the
+// description would overwrite those.
+bool namesARunFile(const std::string& destination, const std::string& description, const std::string& templatePath)
+{
+    for (const char* ext : kRunFileExtensions) {
+        const std::string file = platform::changeExtension(destination, ext);
+        if (file == destination || samePath(file, description) || samePath(file, templatePath)) return true;
+    }
+    return false;
 }
 
 // A destination named like a document, or a link to one: writing the job there would
@@ -118,6 +137,13 @@ void readTimeBlock(Lines& lines, DriverJob& job)
         values.push_back(toReal(line));
     }
     if (values.size() < 2) throw Stop{DescriptionShortTimes};
+    // The run takes each output time from where it stands: one before its predecessor is
+    // passed over without its output, and an end time (the last) not after the start
+    // makes no step at all; both runs would end as if all had gone well. Equal
+    // neighbours are harmless: the later one is reached already.
+    for (size_t k = 2; k < values.size(); ++k)
+        if (!(values[k] >= values[k - 1])) throw Stop{DescriptionBadLine};
+    if (!(values.back() > values.front())) throw Stop{DescriptionBadLine};
     job.TSTART = values.front();
     job.times.assign(values.begin() + 1, values.end());
 }
@@ -247,7 +273,7 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     }
     if (d.destination.empty()) return DescriptionNoDestination;
     if (code == DescriptionOk && (samePath(d.destination, path) || samePath(d.destination, d.templatePath) ||
-                      namesADocument(d.destination)))
+                                  namesADocument(d.destination) || namesARunFile(d.destination, path, d.templatePath)))
         return DescriptionBadDestination;
     return code;
 }
@@ -259,6 +285,21 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
     if (n < 2 || p.size() < size_t(n) || pointAttributes.size() < size_t(n)) return DescriptionBadLine;
     const size_t intervals = size_t(n) - 1;
     if (intervalAttributes.size() < intervals || divisions.size() < intervals || biases.size() < intervals) return DescriptionBadLine;
+    // Key points listed downwards describe the same grid as listed upwards: each interval
+    // read from its other end, so its grading runs the other way (a bias b seen from the
+    // far end is -b). The grid is built upwards, as an equal description listed that way
+    // builds it, so both run alike.
+    bool downwards = true;
+    for (size_t i = 0; i < intervals; ++i) downwards = downwards && p[i] > p[i + 1];
+    if (downwards) {
+        const auto reversed = [](const auto& v, size_t count) {
+            return std::vector(std::make_reverse_iterator(v.begin() + std::ptrdiff_t(count)), v.rend());
+        };
+        std::vector<double> upBiases = reversed(biases, intervals);
+        for (double& b : upBiases) b = -b;
+        return CreateGridData(job, n, reversed(p, size_t(n)), reversed(pointAttributes, size_t(n)),
+                              reversed(intervalAttributes, intervals), reversed(divisions, intervals), upBiases);
+    }
     // The rules of the figure's segments: each interval runs forward from its key point,
     // is divided at least once and graded by a bias that keeps its points in order.
     long long total = 1;

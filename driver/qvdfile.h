@@ -29,9 +29,10 @@ enum DescriptionResult : int {
     DescriptionOk = 0,
     // A line cannot be read or converted, or names something that does not exist (an
     // input number outside the template's inputs, a grid of fewer than two key points or
-    // fewer than three grid points), or a grid breaks the figure's rules (key points not
-    // increasing, an interval without divisions, a bias outside (-1, 1)), or a block
-    // reaches the end of the file.
+    // fewer than three grid points), or a grid breaks the figure's rules (key points
+    // neither strictly increasing nor strictly decreasing, an interval without divisions,
+    // a bias outside (-1, 1)), or output times of a $TIME block go backwards or end at or
+    // before its start time, or a block reaches the end of the file.
     DescriptionBadLine = 1,
     DescriptionShortTimes = 2,       // a $TIME block with fewer than two values
     DescriptionGridNotClosed = 3,    // a $GRID block not closed by $END right after its five data lines
@@ -41,7 +42,9 @@ enum DescriptionResult : int {
     DescriptionBadTemplate = 7,      // the template cannot be read
     DescriptionNoDestination = 8,    // no $DESTINATION (also when the lines ended with code 1)
     // $DESTINATION names the description itself, the template or a document (the
-    // extension ".QVS" in any case, or a link to such a file).
+    // extension ".QVS" in any case, or a link to such a file), or a file that its own
+    // run writes beside it (job.OUT, job.LOG ...), or its run would write over the
+    // template or the description.
     DescriptionBadDestination = 9,
 };
 
@@ -70,7 +73,9 @@ int LoadQVDFile(const std::string& path, JobDescription& description);
 // key points i and i+1. Integration tables with an item that no longer names a grid
 // point are emptied (kept in place, since equations know a table by its position).
 // The intervals follow the figure's rules for segments: key points strictly increasing,
-// at least one division each, biases strictly between -1 and 1 (grading.h).
+// at least one division each, biases strictly between -1 and 1 (grading.h). Key points
+// strictly decreasing give the grid of the same key points listed increasing, each
+// interval's bias negated (seen from its other end), numbered from the lowest.
 // Returns DescriptionOk, or DescriptionBadLine without changing the job when n < 2, a
 // vector is shorter than n or n-1, an interval breaks those rules, the grid would have
 // fewer than three or more than ten million points, or two neighbouring grid points

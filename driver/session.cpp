@@ -4,37 +4,100 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace quav::driver {
 
 namespace {
 
-// Why the run could not write beside the job, where it makes its log, its scratch results
-// and its restart file; empty when it can. A folder that takes no new file, or one of
-// those files already there and unwritable (read-only, immutable, a folder of that name),
-// would otherwise end the run with a bare code and no word of why: the run cannot report
-// what it cannot write to its log. The probe is named like a temporary of the job's own
-// writes, so one left by a killed driver is swept away with those.
-std::string runFilesRefusal(const std::string& jobPath)
+// Which files a run of the job writes beside it, and how, as its header says.
+struct RunFilePlan {
+    bool log = false;         // IPRN nonzero: the log, rewritten in place
+    bool results = false;     // the job reads through its output times: results follow
+    bool ascii = false;       // the plain-text results as well (the switch is exactly 1)
+    bool continuing = false;  // results carried on: their scratch files are removed and made anew
+};
+
+// `headerRead`: the job's header lines were read (the solver takes none of a header it
+// cannot read whole, and then makes no file at all).
+RunFilePlan planFor(const DriverJob& job, bool headerRead)
+{
+    RunFilePlan plan;
+    if (!headerRead) return plan;
+    plan.log = job.IPRN != 0;
+    if (job.times.empty()) return plan;  // the run ends at its output times, before any result
+    plan.results = true;
+    plan.ascii = job.asciiOutput == 1;
+    plan.continuing = job.RESTART > 0 && job.times.back() > job.TSTART;
+    return plan;
+}
+
+// Why a file that the run opens for writing in place cannot be; empty when it can, or
+// when it is not there yet (the folder then decides).
+std::string inPlaceRefusal(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    else if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    return {};
+}
+
+// Why the run could not write beside the job; empty when it can. It looks only at what
+// this run writes, in the way it writes it. Every run needs a folder that takes new files
+// (its restart file is replaced by a rename, its results take their final names so); the
+// log, when there is one, and the scratch results of a fresh run are opened in place, so
+// one of them already there must take writing. A log that cannot be written would leave
+// a run that fails without a word of why; what the run writes after its log is open, it
+// reports there itself. The probe is named like a temporary of the job's own writes, so
+// one left by a killed driver is swept away with those.
+std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
 {
     std::string probe = platform::temporaryPrefix(jobPath) + "XXXXXX";
-    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
     ::close(fd);
     ::unlink(probe.c_str());
-    // Written in place, or replaced by a rename that an immutable file refuses as well.
-    for (const char* ext : {".LOG", ".Q$OUT", ".Q$ASC", ".Q$RST"}) {
-        const std::string path = platform::changeExtension(jobPath, ext);
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        else if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    std::vector<const char*> inPlace;
+    if (plan.log) inPlace.push_back(".LOG");
+    if (plan.results && !plan.continuing) {
+        inPlace.push_back(".Q$OUT");
+        if (plan.ascii) inPlace.push_back(".Q$ASC");
     }
+    for (const char* ext : inPlace)
+        if (std::string why = inPlaceRefusal(platform::changeExtension(jobPath, ext)); !why.empty()) return why;
     return {};
+}
+
+// The error lines at the end of the solver's log: from its first error marker (" ! E0008 !",
+// " !  E0010  !") on, CR LF ends dropped; empty when the log's end holds none (a clean
+// or warned run, a log the disk did not take). Only the end is read: logs of value tables
+// grow long, and a run's errors are its last lines.
+std::string closingErrors(const std::string& logPath)
+{
+    constexpr std::streamoff kTail = 16384;
+    std::ifstream in(logPath, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    const std::streamoff from = std::max<std::streamoff>(0, size - kTail);
+    std::string tail(size_t(size - from), '\0');
+    in.seekg(from);
+    if (!in.read(tail.data(), std::streamsize(tail.size()))) return {};
+    std::vector<std::string> lines = platform::splitLines(tail);
+    if (from > 0 && !lines.empty()) lines.erase(lines.begin());  // begun in its middle
+    std::string out;
+    bool inErrors = false;
+    for (const std::string& line : lines) {
+        inErrors = inErrors || line.starts_with(" ! E") || line.starts_with(" !  E");
+        if (inErrors) out += (out.empty() ? "" : "\n") + line;
+    }
+    return out;
 }
 
 }  // namespace
@@ -64,13 +127,17 @@ DriverSession::~DriverSession() { close(); }
 
 void DriverSession::close() { controller_.close(); }
 
-void DriverSession::writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop)
+bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop,
+                                 std::string* text, std::string* why)
 {
-    std::string text = summaryLine(isolve, nerr, nwrn) + "\r\n";
-    if (istop != 0) text += "(execution stopped by user action)\r\n";
-    // A summary that cannot be written is no reason to fail the run: its figures are in
-    // the exit status and the solver's log.
-    platform::writeFileAtomic(path, text);
+    std::string lines = summaryLine(isolve, nerr, nwrn) + "\n";
+    if (istop != 0) lines += "(execution stopped by user action)\n";
+    std::string bytes;
+    for (const char ch : lines) bytes += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    if (text) *text = lines;
+    if (platform::writeFileAtomicStatus(path, bytes) == platform::WriteStatus::Ok) return true;
+    if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 bool DriverSession::refuse(int code, const std::string& text)
@@ -109,16 +176,21 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         return refuse(kLockFailed, "Run lock failed: " + controller_.lockFailure());
     case run::RunController::Open::NoMemory: return refuse(RunException, "unexpected error");
     }
-    std::string why;
+    // Checked before a description's job is written, so that a refused start leaves the
+    // job file of an earlier run as it was.
+    DriverJob header;
+    const RunFilePlan plan = writeJob ? planFor(description_.job, true) : planFor(header, ReadJobHeader(job, header));
+    std::string why = runFilesRefusal(job, plan);
+    if (!why.empty()) {
+        controller_.close();
+        return refuse(kFolderNotWritable, "Job folder can not be written!\n" + why);
+    }
     if (writeJob && SaveTempFile(job, description_.job, &why)) {
         controller_.close();
         return refuse(kJobNotWritten, "Job file can not be written!\n" + why);
     }
-    if (why = runFilesRefusal(job); !why.empty()) {
-        controller_.close();
-        return refuse(kFolderNotWritable, "Job folder can not be written!\n" + why);
-    }
     jobPath_ = job;
+    logged_ = plan.log;
     view_.caption("QVDriver : " + platform::fileNameOf(jobPath_));
     if (!controller_.start(this)) {
         // The controller has closed the run with return code 99.
@@ -133,11 +205,22 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     isolve_ = f.isolve;
     if (jobPath_.empty()) return;
     const std::string path = platform::changeExtension(jobPath_, ".ERR");
-    writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop);
+    std::string text, why;
+    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
     if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {
         platform::removeWrittenFile(path);
         clean_ = true;
+        return;
     }
+    // Only a log this run made: one of an earlier run is left untouched without IPRN.
+    std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();
+    if (!written) {
+        // The run still ends with its exit status; whoever started it learns why there
+        // is no summary, and what it would have said.
+        text.pop_back();
+        report += (report.empty() ? "" : "\n") + std::string("Summary file can not be written!\n") + why + "\n" + text;
+    }
+    if (!report.empty()) view_.failureReport(report);
 }
 
 void DriverSession::finished(const run::RunFigures& figures)

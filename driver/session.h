@@ -10,15 +10,17 @@
 //   the file is missing, unreadable or empty      61  "File not found!"
 //   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
 //   the job is running already                    62  "Already in execution ?"
-//   the job file cannot be written                63  "Job file can not be written!" and
-//                                                     "cannot write <job>: <reason>"
 //   the run lock cannot be tried                  64  "Run lock failed: " and the reason
 //   no new file can be made in the job's folder,  65  "Job folder can not be written!" and
-//   or its log or a scratch file there cannot         "cannot write <folder or file>: <reason>"
-//   be written
+//   or a file there that this run opens for           "cannot write <folder or file>: <reason>"
+//   writing in place cannot be (its log when
+//   IPRN is nonzero, the scratch results of a
+//   run that does not carry on earlier results)
+//   the job file cannot be written                63  "Job file can not be written!" and
+//                                                     "cannot write <job>: <reason>"
 //   no memory for the work area                   99  "unexpected error"
-// For a description the run event is taken before the job file is written, so a refused
-// start never rewrites the file of a job that is running.
+// For a description the run event is taken and the folder checked before the job file is
+// written, so a refused start never rewrites the file of a job, running or not.
 //
 // The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
 // error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
@@ -66,6 +68,13 @@ public:
     virtual void update(const run::RunFigures& /*figures*/) {}
     // After the summary has been written.
     virtual void finished(const run::RunFigures& /*figures*/) {}
+    // Before finished(), for a run that keeps its summary, the words on why, one a line:
+    // the error lines the solver wrote at the end of its log (its marker, " ! E0008 !",
+    // and the lines under it), when the log has them; and when the summary cannot be
+    // written (a full disk), "Summary file can not be written!", "cannot write <path>:
+    // <reason>" and the summary's lines, which else nothing would tell. Not called when
+    // there is neither.
+    virtual void failureReport(const std::string& /*text*/) {}
 };
 
 class DriverSession : private run::RunObserver {
@@ -99,7 +108,10 @@ public:
 
 private:
     bool refuse(int code, const std::string& text);
-    void writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop);
+    // False when the file cannot be written; `text` receives its lines and `why` the
+    // reason ("cannot write <path>: <reason>").
+    bool writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop, std::string* text = nullptr,
+                      std::string* why = nullptr);
     void FinalProc(const run::RunFigures& figures);
 
     // RunObserver
@@ -113,6 +125,7 @@ private:
     std::string jobPath_;
     JobDescription description_;
     int manualClose_ = 0;
+    bool logged_ = false;  // the job's run makes a log (IPRN nonzero)
     std::atomic<int> isolve_{0};
     std::atomic<bool> clean_{false};
 };

@@ -148,12 +148,15 @@ WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view byt
             left -= size_t(w);
         }
     }
-    // Keep the permissions an ordinary new file would get (mkstemp makes it 0600).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat st;
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-    if (ok) ok = ::fchmod(fd, mode) == 0;
+    // Keep the permissions an ordinary new file would get (mkstemp makes it 0600). Only
+    // after a whole write: the look at the old file would replace the cause of a failed one.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st;
+        const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+        ok = ::fchmod(fd, mode) == 0;
+    }
     if (ok && sync == DiskSync::Wait) ok = ::fsync(fd) == 0;
     // Closed (and so unlocked) before the rename, since a close can still report a lost
     // write; the minute of grace keeps the file from a cleaner until the rename.

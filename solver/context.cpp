@@ -6,6 +6,9 @@
 #include "solver/cells.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quav::solver {
 
@@ -14,6 +17,11 @@ RunContext::RunContext(const RunCall& c) : call(c) {}
 void RunContext::log(std::string_view line)
 {
     if (p.IPRN != 0 && files[SlotLog].writer) WriteLine(files[SlotLog], line);
+}
+
+void RunContext::flushLog()
+{
+    if (files[SlotLog].writer) FlushFile(files[SlotLog]);
 }
 
 void RunContext::endWith(int returnCode)
@@ -35,11 +43,15 @@ void RunContext::closeAll()
     quav2io.reset();
     // The log last, so that it can still tell which file lost its end.
     std::string lost;
-    for (int s = 0; s < FileSlotCount; ++s)
-        if (s != SlotLog && !EndFile(files[size_t(s)])) lost = files[size_t(s)].name;
+    for (int s = 0; s < FileSlotCount; ++s) {
+        if (s == SlotLog) continue;
+        const bool whole = s == SlotQOut || s == SlotQAsc ? endResultFile(FileSlot(s)) : EndFile(files[size_t(s)]);
+        if (!whole) lost = incompleteWrite(files[size_t(s)]);
+    }
+    if (lost == failureDetail) lost.clear();  // the run has ended for this very loss: told and counted
     if (!lost.empty()) {
         log(errorMarker(RunNotWritten));
-        log("  " + platform::fileNameOf(lost) + " could not be written completely");
+        log("  " + lost);
     }
     eval.log = nullptr;
     const bool logLost = !EndFile(files[SlotLog]);
@@ -48,6 +60,29 @@ void RunContext::closeAll()
     // run that ended well takes its code.
     if (getCell(call.isolve) <= 0) setCell(call.isolve, RunNotWritten);
     bumpCell(call.nerr);
+}
+
+void RunContext::markWhole(FileSlot slot)
+{
+    if (std::FILE* out = files[size_t(slot)].writer) wholeEnds[size_t(slot)].push_back(std::ftell(out));
+}
+
+bool RunContext::endResultFile(FileSlot slot)
+{
+    RFile& f = files[size_t(slot)];
+    if (EndFile(f)) return true;
+    struct stat st {};
+    const auto& ends = wholeEnds[size_t(slot)];
+    if (ends.empty() || ::stat(f.name.c_str(), &st) != 0) return false;
+    // What the disk took runs from the start without a gap: the parts that ended within
+    // it are whole. A cut that fails leaves the file as it is, never put in place either way.
+    long long keep = -1;
+    for (const long long end : ends)
+        if (end >= 0 && end <= st.st_size) keep = std::max(keep, end);
+    if (keep >= 0 && keep < st.st_size) {
+        [[maybe_unused]] const int cut = ::truncate(f.name.c_str(), off_t(keep));
+    }
+    return false;
 }
 
 void RunContext::signalEvent() const

@@ -7,6 +7,7 @@
 // clean, and two runs in one process never share anything.
 #pragma once
 
+#include "platform/files.h"
 #include "solver/code.h"
 #include "solver/interpreter.h"
 #include "solver/markers.h"
@@ -17,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,17 +130,36 @@ struct RunContext {
     std::shared_ptr<NodeSetups> nodeSetups;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
+    // Where each whole part (header, table, record) of a scratch result file ends, by
+    // file slot, in the order written: the first is where the run began to write.
+    std::array<std::vector<long long>, FileSlotCount> wholeEnds;
+    // Gives a scratch file its final name (0, or -1 with errno), replacing the file a
+    // symbolic link of that name leads to. Tests put another program's hand in between.
+    std::function<int(const std::string& from, const std::string& to)> renameFile =
+        [](const std::string& from, const std::string& to) { return platform::renameOver(from, to) ? 0 : -1; };
 
     // A line to the log when the log level asks for it (IPRN nonzero) and the log is open.
     void log(std::string_view line);
+    // Hands the log's lines so far to the system: done once the run is set up and after
+    // every step, so that what the log said is on the disk before a disk that fills can
+    // take the room, and its last lines may still fit the room it has. Not after every
+    // line, which would double the time of a run that logs its values.
+    void flushLog();
     // Ends the run with `code`: isolve = code, one more error, every file closed.
     void endWith(int returnCode);
     // Logs the marker of `code` (and failureDetail, when set) and ends the run with it.
     void failWith(int returnCode);
     // Closes every file of the table, in table order with the log last. A written file
     // whose text did not all reach it is one more error (E0008, and the run's code when it
-    // had none).
+    // had none), unless the run ends for that very loss already.
     void closeAll();
+    // Notes that the scratch result file of `slot`, if open, ends with a whole part here.
+    void markWhole(FileSlot slot);
+    // Closes the scratch result file of `slot`; false when it lost text. Such a file is cut
+    // back to its last whole part on the disk: what stays reads as results (the
+    // interactive program shows an unfinished run's), and the room of the cut part goes
+    // back to a disk that may be full, for the log and the run's summary.
+    bool endResultFile(FileSlot slot);
     // Signals the caller's run event, if any.
     void signalEvent() const;
     // True when the caller asks the run to stop.

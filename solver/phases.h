@@ -26,9 +26,10 @@ void flushResultLine(RunContext& c);
 // otherwise the restart reader's result.
 int PrepareInitial(RunContext& c);
 
-// Writes the restart file ".Q$RST" for time t (through a temporary file). Throws
-// FileOpenError when it cannot be written.
-void rstout(RunContext& c, double t);
+// Writes the restart file ".Q$RST" for time t (through a temporary file). False when it
+// could not be written (a full disk, say), with the file and the reason in failureDetail;
+// the previous step's file then stays whole.
+bool rstout(RunContext& c, double t);
 // Writes one result record for time t; false when it could not be written, in which case
 // no part of the record is in either file.
 bool filout(RunContext& c, double t);

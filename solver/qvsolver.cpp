@@ -7,7 +7,9 @@
 #include "solver/context.h"
 #include "solver/run.h"
 
+#include <exception>
 #include <new>
+#include <string>
 
 using namespace quav::solver;
 
@@ -48,6 +50,11 @@ extern "C" void QVSolver(const char* jobPath, int /*pathLength*/, int* kpmem, do
         RunContext context(call);
         try {
             runJob(context);
+        } catch (const std::exception& e) {
+            // A file that cannot be made, say: the log tells which and why.
+            context.log(errorMarker(RunException));
+            context.log(std::string("  ") + e.what());
+            context.endWith(RunException);
         } catch (...) {
             context.endWith(RunException);
         }

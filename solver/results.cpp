@@ -5,11 +5,14 @@
 // encoded (or a failed write) never leaves a partial record in either file.
 #include "platform/files.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 #include "solver/phases.h"
 #include "solver/restart.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quav::solver {
 
@@ -61,7 +64,7 @@ bool writeResultHeaders(RunContext& c)
             appendInt(text, attribute[i], 0);
             text += "\r\n";
         }
-        WriteText(c.files[SlotQAsc], text);
+        if (WriteText(c.files[SlotQAsc], text)) c.markWhole(SlotQAsc);
     }
     return true;
 }
@@ -84,17 +87,19 @@ bool writeTriangleTable(RunContext& c, std::span<const int> triangles)
                 appendInt(text, triangles[k + j], 4);
                 text += j < 5 ? "," : "\r\n";
             }
-        WriteText(c.files[SlotQAsc], text);
+        if (WriteText(c.files[SlotQAsc], text)) c.markWhole(SlotQAsc);
     }
     return true;
 }
 
 void flushResultLine(RunContext& c)
 {
-    if (c.quav2io) c.quav2io->PUTB(-1);
+    if (!c.quav2io) return;
+    c.quav2io->PUTB(-1);
+    if (c.quav2io->good()) c.markWhole(SlotQOut);
 }
 
-void rstout(RunContext& c, double t)
+bool rstout(RunContext& c, double t)
 {
     const RunParameters& p = c.p;
     const size_t nn = size_t(p.nn), nvar = size_t(p.nvar);
@@ -105,8 +110,9 @@ void rstout(RunContext& c, double t)
     // A temporary file renamed over the old one: a run that dies while writing leaves the
     // previous step's file whole. No flush to the disk: the file is rewritten every step.
     const std::string& name = c.files[SlotQRst].name;
-    if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::Skip) != platform::WriteStatus::Ok)
-        throw FileOpenError("cannot write " + name);
+    if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::Skip) == platform::WriteStatus::Ok) return true;
+    c.failureDetail = platform::fileNameOf(name) + " could not be written (" + std::strerror(errno) + ")";
+    return false;
 }
 
 bool filout(RunContext& c, double t)
@@ -139,13 +145,12 @@ bool filout(RunContext& c, double t)
     for (int i = 0; ok && i < nn; ++i)
         for (int k = 0; ok && k < nvar + nsub; ++k) ok = encodeReal(value(i, k), 6, 1, digits) == 0;
     if (!putAll(c, digits, ok)) {
-        c.failureDetail = ok ? "the encoded result file could not be written"
-                             : "a value does not fit the encoded result file";
+        c.failureDetail = ok ? incompleteWrite(c.files[SlotQOut]) : "a value does not fit the encoded result file";
         return false;
     }
     flushResultLine(c);
     if (!c.quav2io->good()) {
-        c.failureDetail = "the encoded result file could not be written";
+        c.failureDetail = incompleteWrite(c.files[SlotQOut]);
         return false;
     }
 
@@ -157,9 +162,10 @@ bool filout(RunContext& c, double t)
             text += "\r\n";
         }
         if (!WriteText(c.files[SlotQAsc], text)) {
-            c.failureDetail = "the plain-text result file could not be written";
+            c.failureDetail = incompleteWrite(c.files[SlotQAsc]);
             return false;
         }
+        c.markWhole(SlotQAsc);
     }
     return true;
 }

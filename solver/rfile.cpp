@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -101,7 +102,7 @@ void clearItems(RFile& f)
 // The items are views into the line, which a move may relocate: they are split again.
 RFile::RFile(RFile&& o) noexcept
     : name(std::move(o.name)), reader(std::move(o.reader)), writer(o.writer), line(std::move(o.line)), pos(o.pos),
-      mode(o.mode)
+      mode(o.mode), writeError(o.writeError)
 {
     o.writer = nullptr;
     splitLine(*this);
@@ -119,6 +120,7 @@ RFile& RFile::operator=(RFile&& o) noexcept
         splitLine(*this);
         pos = o.pos;
         mode = o.mode;
+        writeError = o.writeError;
         clearItems(o);
     }
     return *this;
@@ -127,16 +129,17 @@ RFile& RFile::operator=(RFile&& o) noexcept
 void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
 {
     EndFile(f);
+    f.writeError = 0;
     if (mode == Eio::Write) {
         std::FILE* out = std::fopen(f.name.c_str(), append ? "ab" : "wb");
-        if (!out) throw FileOpenError("cannot create " + f.name);
+        if (!out) throw FileOpenError("cannot create " + f.name + ": " + std::strerror(errno));
         // A continued file keeps its mark; only a file that starts empty gets one.
         std::fseek(out, 0, SEEK_END);
         if (encoding == Encoding::Utf8 && std::ftell(out) == 0) std::fputs("\xEF\xBB\xBF", out);
         f.writer = out;
     } else {
         std::FILE* in = std::fopen(f.name.c_str(), "rb");
-        if (!in) throw FileOpenError("cannot open " + f.name);
+        if (!in) throw FileOpenError("cannot open " + f.name + ": " + std::strerror(errno));
         f.reader = std::make_unique<LineReader>(in);
     }
     clearItems(f);
@@ -157,7 +160,10 @@ bool EndFile(RFile& f)
     if (f.writer) {
         // The error flag keeps a failure of any earlier write; fclose reports the last flush.
         ok = std::ferror(f.writer) == 0;
-        ok = std::fclose(f.writer) == 0 && ok;
+        if (std::fclose(f.writer) != 0) {
+            if (f.writeError == 0) f.writeError = errno;
+            ok = false;
+        }
         f.writer = nullptr;
     }
     f.reader.reset();
@@ -286,7 +292,25 @@ int ReadOneFloat(RFile& f, double& value)
 bool WriteText(RFile& f, std::string_view text)
 {
     if (!f.writer) return false;
-    return std::fwrite(text.data(), 1, text.size(), f.writer) == text.size();
+    if (std::fwrite(text.data(), 1, text.size(), f.writer) == text.size()) return true;
+    if (f.writeError == 0) f.writeError = errno;
+    return false;
+}
+
+bool FlushFile(RFile& f)
+{
+    if (!f.writer) return false;
+    if (std::fflush(f.writer) == 0) return true;
+    if (f.writeError == 0) f.writeError = errno;
+    return false;
+}
+
+std::string incompleteWrite(const RFile& f)
+{
+    const size_t slash = f.name.rfind('/');
+    std::string text = (slash == std::string::npos ? f.name : f.name.substr(slash + 1)) + " could not be written completely";
+    if (f.writeError != 0) text += std::string(" (") + std::strerror(f.writeError) + ")";
+    return text;
 }
 
 bool WriteLine(RFile& f, std::string_view text) { return WriteText(f, text) && WriteText(f, "\r\n"); }

@@ -57,6 +57,9 @@ struct RFile {
     platform::SplitFields items;         // its items, views into line
     size_t pos = 0;                      // index of the next item in items
     Eio mode = Eio::Read;
+    // The system's error number of the first write, flush or close of the writer that
+    // failed since it was opened (a full disk: ENOSPC); 0 while none has.
+    int writeError = 0;
 };
 
 // Thrown by StartFile when the file cannot be opened or created.
@@ -67,7 +70,7 @@ struct FileOpenError : std::runtime_error {
 // Opens the record on f.name, closing a previous opening first. Mode write creates the
 // file (append = true continues an existing one); a new UTF-8 file starts with the
 // byte-order mark. Mode read ignores append and never skips a byte-order mark.
-// Throws FileOpenError when the file cannot be opened.
+// Throws FileOpenError, naming the file and the reason, when the file cannot be opened.
 void StartFile(RFile& f, Encoding encoding, Eio mode, bool append);
 
 // Opens the record for reading on text held in memory (name is left as it is).
@@ -91,6 +94,15 @@ bool ReadLine(RFile& f, std::string& line);
 // a writer's text did not all reach its file: a write failed earlier, or the last flush
 // or the close did (a full disk, say). Closing a reader, or nothing, gives true.
 bool EndFile(RFile& f);
+
+// Hands what an open writer holds to the system now, not when its buffer fills, so that
+// a log's lines reach the disk before a disk that fills can take their room. False when
+// the record is not open for writing or the write fails (recorded as for a write).
+bool FlushFile(RFile& f);
+
+// "<file name> could not be written completely", with the system's reason in
+// parentheses when one was recorded: how the run reports a writer that lost text.
+std::string incompleteWrite(const RFile& f);
 
 // Writes text to an open writer: WriteLine ends the line with CR LF. False when the
 // record is not open for writing or the write fails.

@@ -129,6 +129,7 @@ bool setUp(RunContext& c)
         return false;
     }
     c.eval.restart.rstPath = c.files[SlotRst].name;
+    c.flushLog();
     return true;
 }
 
@@ -152,6 +153,7 @@ bool openResultFiles(RunContext& c)
                 return false;
             }
             StartFile(c.files[scratch], Encoding::Ansi, Eio::Write, true);
+            c.markWhole(scratch);
             return true;
         };
         if (!carryOver(SlotOut, SlotQOut) || (ascii && !carryOver(SlotQvo, SlotQAsc))) {
@@ -161,7 +163,11 @@ bool openResultFiles(RunContext& c)
         c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
     } else {
         StartFile(c.files[SlotQOut], Encoding::Ansi, Eio::Write, false);
-        if (ascii) StartFile(c.files[SlotQAsc], Encoding::Ansi, Eio::Write, false);
+        c.markWhole(SlotQOut);
+        if (ascii) {
+            StartFile(c.files[SlotQAsc], Encoding::Ansi, Eio::Write, false);
+            c.markWhole(SlotQAsc);
+        }
         c.quav2io = std::make_unique<RQuav2io>(c.files[SlotQOut], int(c.files[SlotQOut].mode));
         if (!writeResultHeaders(c)) {
             c.failWith(RunNotWritten);
@@ -204,7 +210,9 @@ bool openResultFiles(RunContext& c)
 // belongs to). So when a scratch file has gone before the end (another program removed
 // it), none of the run's files is put in place: this run's results are lost, and the
 // final files stay as the earlier run left them, whole and together, as after any failed
-// run; the log says that they are not this run's.
+// run; the log says that they are not this run's. One that goes in the moment between
+// that look and its own rename stops the renames there: the log then also names the
+// final files already this run's.
 void finishNormally(RunContext& c)
 {
     const auto& name = [&c](FileSlot s) -> const std::string& { return c.files[s].name; };
@@ -212,44 +220,54 @@ void finishNormally(RunContext& c)
     const bool ascii = c.p.ascii == 1;
     c.quav2io.reset();
     for (const FileSlot scratch : {SlotQOut, SlotQAsc}) {
-        if ((scratch == SlotQAsc && !ascii) || EndFile(c.files[scratch])) continue;
-        c.failureDetail = shortName(scratch) + " could not be written completely";
+        if ((scratch == SlotQAsc && !ascii) || c.endResultFile(scratch)) continue;
+        c.failureDetail = incompleteWrite(c.files[scratch]);
         return c.failWith(RunNotWritten);
     }
 
     std::vector<std::pair<FileSlot, FileSlot>> moves = {{SlotQRst, SlotRst}, {SlotQOut, SlotOut}};
     if (ascii) moves.emplace_back(SlotQAsc, SlotQvo);
-    const auto gone = [&](FileSlot scratch) { return shortName(scratch) + " is gone: this run's results are lost"; };
 
-    std::vector<std::string> stranded;
+    std::vector<FileSlot> gone;                // scratch files found gone
+    std::vector<bool> replaced(moves.size());  // final files this run has put in place
+    std::vector<std::string> stranded;         // the log's lines on what is not in place
     for (const auto& [scratch, final] : moves)
-        if (!platform::fileExists(name(scratch))) stranded.push_back(gone(scratch));
-    if (!stranded.empty()) {
-        std::string earlier, kept;
-        int nEarlier = 0;
-        const auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
-        for (const auto& [scratch, final] : moves) {
-            if (platform::fileExists(name(final))) {
-                add(earlier, shortName(final));
-                ++nEarlier;
-            }
-            if (platform::fileExists(name(scratch))) add(kept, shortName(scratch));
+        if (!platform::fileExists(name(scratch))) gone.push_back(scratch);
+    // One can still go between that look and its rename. Found then, the renames stop, so
+    // that as few of this run's files as can be join an earlier run's.
+    for (size_t k = 0; gone.empty() && k < moves.size(); ++k) {
+        const auto [scratch, final] = moves[k];
+        if (c.renameFile(name(scratch), name(final)) == 0) {
+            replaced[k] = true;
+            continue;
+        }
+        if (errno == ENOENT) {
+            gone.push_back(scratch);
+            break;
+        }
+        const std::string why = std::strerror(errno);
+        stranded.push_back(shortName(scratch) + " could not replace " + shortName(final) + " (" + why +
+                           "): this run's results stay in " + shortName(scratch));
+    }
+    if (!gone.empty()) {
+        for (const FileSlot scratch : gone) stranded.push_back(shortName(scratch) + " is gone: this run's results are lost");
+        std::string earlier, ours, kept;
+        int nEarlier = 0, nOurs = 0, nKept = 0;
+        const auto add = [](std::string& list, int& n, const std::string& item) {
+            list += (list.empty() ? "" : ", ") + item;
+            ++n;
+        };
+        for (size_t k = 0; k < moves.size(); ++k) {
+            const auto [scratch, final] = moves[k];
+            if (replaced[k]) add(ours, nOurs, shortName(final));
+            else if (platform::fileExists(name(final))) add(earlier, nEarlier, shortName(final));
+            if (platform::fileExists(name(scratch))) add(kept, nKept, shortName(scratch));
         }
         if (nEarlier > 0)
             stranded.push_back(earlier + (nEarlier == 1 ? " is not this run's: it stays as an earlier run left it"
                                                         : " are not this run's: they stay as an earlier run left them"));
-        if (!kept.empty()) stranded.push_back("this run's other files stay in " + kept);
-    } else {
-        for (const auto& [scratch, final] : moves) {
-            if (platform::renameOver(name(scratch), name(final))) continue;
-            if (errno == ENOENT) {
-                stranded.push_back(gone(scratch));
-                continue;
-            }
-            const std::string why = std::strerror(errno);
-            stranded.push_back(shortName(scratch) + " could not replace " + shortName(final) + " (" + why +
-                               "): this run's results stay in " + shortName(scratch));
-        }
+        if (nOurs > 0) stranded.push_back(ours + (nOurs == 1 ? " is this run's" : " are this run's"));
+        if (nKept > 0) stranded.push_back("this run's other files stay in " + kept);
     }
 
     if (c.eval.restart.status == 2) c.log("[Infomation]RESTART function returned RESTART FILE values.");
@@ -310,8 +328,8 @@ void runJob(RunContext& c)
     if (r != 0) return c.failWith(RunInitialPhase + r);
 
     if (!(c.p.RESTART != 0 && c.t < c.p.TEND)) {
-        rstout(c, c.t);
-        if (!filout(c, c.t)) return c.failWith(RunNotWritten);
+        if (!rstout(c, c.t) || !filout(c, c.t)) return c.failWith(RunNotWritten);
+        c.flushLog();
     }
     if (c.t < c.p.TEND && c.p.nout > 0) {
         switch (timeLoop(c)) {

@@ -183,8 +183,8 @@ LoopEnd timeLoop(RunContext& c)
             }
         }
         c.t = t;
-        rstout(c, t);
-        if (outputCounter == 0 && !filout(c, t)) return fail(RunNotWritten, nullptr);
+        if (!rstout(c, t) || (outputCounter == 0 && !filout(c, t))) return fail(RunNotWritten, nullptr);
+        c.flushLog();
     } while (t < p.TEND && k <= p.nout);
     return LoopEnd::Normal;
 }

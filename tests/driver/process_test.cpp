@@ -302,14 +302,65 @@ TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
     if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
 }
 
-TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentIsRefused)
+// A destination that is a document, or a file the run of the destination writes itself
+// (its results, which the run would write over the job it runs), is refused untouched.
+TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentOrItsOwnResultsIsRefused)
 {
     write("doc.QVS", "$QUAV 2040200\r\n");
-    write("todoc.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION doc.QVS\n");
-    EXPECT_EQ(run("todoc.QVD"), 1);
-    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:59)\n");
-    EXPECT_EQ(read("doc.QVS"), "$QUAV 2040200\r\n");
+    ASSERT_EQ(run("heat.DAT"), 0) << read("run.stderr");
+    const std::string results = read("heat.OUT");
+    const struct {
+        const char* destination;
+        std::string content;
+    } cases[] = {{"doc.QVS", "$QUAV 2040200\r\n"}, {"heat.OUT", results}};
+    for (const auto& c : cases) {
+        write("to.QVD", std::string("$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION ") + c.destination + "\n");
+        EXPECT_EQ(run("to.QVD"), 1) << c.destination;
+        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:59)\n") << c.destination;
+        EXPECT_EQ(read(c.destination), c.content) << c.destination;
+    }
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
+}
+
+// The run makes no file the job does not ask for, so one in the way of such a file is no
+// reason to refuse the job: without a log (IPRN 0) it runs beside a log that cannot be
+// written, without plain-text results beside a scratch name for them that cannot be.
+TEST_F(Driver, JobsRunBesideFilesTheyDoNotWrite)
+{
+    const struct {
+        const char* name;
+        const char* header;  // RESTART, LMAX, IPRT, IPRN, plain-text results
+        const char* inTheWay;
+    } cases[] = {
+        {"no log", "0, 100, 2, 0, 1", "job.LOG"},
+        {"no plain-text results", "0, 100, 2, 1, 0", "job.Q$ASC"},
+    };
+    for (const auto& c : cases) {
+        std::string job = fixture("heat1d.DAT");
+        job.replace(job.find("0, 100, 2, 1, 1"), 15, c.header);
+        write("job.DAT", job);
+        // A folder that holds a file: nobody can write it, replace it or remove it.
+        fs::create_directories(dir_ / c.inTheWay / "kept");
+        EXPECT_EQ(run("job.DAT"), 0) << c.name << ": " << read("run.stderr");
+        EXPECT_TRUE(fs::exists(dir_ / "job.OUT")) << c.name;
+        EXPECT_TRUE(fs::exists(dir_ / c.inTheWay / "kept")) << c.name;
+        fs::remove_all(dir_ / c.inTheWay);
+        fs::remove(dir_ / "job.OUT");
+    }
+}
+
+// Key points listed downwards run as the same key points listed upwards: the same job,
+// the same results.
+TEST_F(Driver, AGridListedDownwardsRunsAsListedUpwards)
+{
+    const std::string head = "$QVDRIVER\n$TEMPLATE heat.DAT\n$ASCIIOUTPUT 1\n";
+    write("down.QVD", head + "$DESTINATION down.DAT\n$GRID\n1 0.5 0\n1 0 2\n0 0\n10 10\n0.5 0\n$END\n");
+    write("up.QVD", head + "$DESTINATION up.DAT\n$GRID\n0 0.5 1\n2 0 1\n0 0\n10 10\n0 -0.5\n$END\n");
+    ASSERT_EQ(run("down.QVD"), 0) << read("run.stderr");
+    ASSERT_EQ(run("up.QVD"), 0) << read("run.stderr");
+    EXPECT_EQ(read("down.DAT"), read("up.DAT"));
+    EXPECT_EQ(read("down.OUT"), read("up.OUT"));
+    EXPECT_EQ(read("down.QVO"), read("up.QVO"));
 }
 
 TEST_F(Driver, ResultsThatCannotTakeTheirFinalNamesEndTheRunWithAnError)
@@ -432,23 +483,26 @@ TEST_F(Driver, FilesOfARunNamedByLinksAreWrittenThroughThem)
     EXPECT_TRUE(temporaries(dir_ / "real").empty());
 }
 
-// A grid in a description that breaks the rules of the figure's segments is refused as
-// an unusable line (code 51) before anything is written: neither the job nor the earlier
-// results of the job change.
-TEST_F(Driver, GridsThatBreakTheFiguresRulesWriteNothing)
+// A grid in a description that breaks the rules of the figure's segments, or output
+// times that go backwards or end before they start, are refused as an unusable line (code
+// 51) before anything is written: neither the job nor the earlier results of the job
+// change. Such a run would end as if all had gone well without the results asked for.
+TEST_F(Driver, GridsAndTimesThatCannotRunAsAskedWriteNothing)
 {
-    const std::string head = "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION grid.DAT\n$ASCIIOUTPUT 1\n$GRID\n";
-    write("good.QVD", head + "0 0.5 1\n1 0 1\n0 0\n10 10\n0.5 0\n$END\n");
+    const std::string head = "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION grid.DAT\n$ASCIIOUTPUT 1\n";
+    write("good.QVD", head + "$GRID\n0 0.5 1\n1 0 1\n0 0\n10 10\n0.5 0\n$END\n");
     ASSERT_EQ(run("good.QVD"), 0) << read("run.stderr");
     const std::string job = read("grid.DAT"), out = read("grid.OUT"), qvo = read("grid.QVO"), log = read("grid.LOG");
     const struct {
         const char* name;
         const char* grid;
     } cases[] = {
-        {"bias 5", "0 0.5 1\n1 0 1\n0 0\n10 10\n5 0\n"},
-        {"bias -1", "0 0.5 1\n1 0 1\n0 0\n10 10\n-1 0\n"},
-        {"repeated key points", "0 0.5 0.5 1\n1 0 0 1\n0 0 0\n10 10 10\n0 0 0\n"},
-        {"an interval without divisions", "0 0.5 1\n1 0 1\n0 0\n10 0\n0 0\n"},
+        {"bias 5", "$GRID\n0 0.5 1\n1 0 1\n0 0\n10 10\n5 0\n"},
+        {"bias -1", "$GRID\n0 0.5 1\n1 0 1\n0 0\n10 10\n-1 0\n"},
+        {"repeated key points", "$GRID\n0 0.5 0.5 1\n1 0 0 1\n0 0 0\n10 10 10\n0 0 0\n"},
+        {"an interval without divisions", "$GRID\n0 0.5 1\n1 0 1\n0 0\n10 0\n0 0\n"},
+        {"output times out of order", "$TIME\n0\n0.1\n0.05\n"},
+        {"an end time before the start", "$TIME\n0\n-1\n"},
     };
     for (const auto& c : cases) {
         write("bad.QVD", head + c.grid + "$END\n");
@@ -484,8 +538,8 @@ TEST_F(Driver, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
     write("under.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION plain/out.DAT\n");
     EXPECT_EQ(run("under.QVD"), 1);
     EXPECT_EQ(read("run.stderr"),
-              "Job file can not be written!\ncannot write " + (dir_ / "plain/out.DAT").string() + ": Not a directory\n");
-    EXPECT_EQ(read("under.ERR"), "return code : 63,      0 error(s),      0 warning(s)\r\n");
+              "Job folder can not be written!\ncannot write " + (dir_ / "plain").string() + "/: Not a directory\n");
+    EXPECT_EQ(read("under.ERR"), "return code : 65,      0 error(s),      0 warning(s)\r\n");
 
     fs::create_directory(dir_ / "locked");
     write("locked/heat.DAT", fixture("heat1d.DAT"));
@@ -499,26 +553,51 @@ TEST_F(Driver, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locked"), fs::directory_iterator()), 1);
 }
 
+// A full disk, stood in for by a limit on the size of a file: the results that did not
+// reach it whole are never put in place, the run says which and why, in its log and on
+// standard error, once, and the cut file keeps its whole records for a look at them.
 TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
 {
     writeBigJob();
-    ASSERT_EQ(run("big.QVD"), 0) << read("run.stderr");
-    const std::string earlierQvo = read("big.QVO"), earlierOut = read("big.OUT");
-    ASSERT_GT(earlierQvo.size(), fs::file_size(dir_ / "big.OUT"));  // the largest file of the run
+    // Records of 201 nodes, longer than a write buffer: they go to the disk as written.
+    write("wide.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION wide.DAT\n$IPRT 0\n"
+                      "$GRID\n0 1\n1 2\n0\n200\n0\n$END\n");
+    const struct {
+        const char* name;
+        const char* job;
+        size_t shortBy;  // bytes the limit leaves out of the plain-text results of a clean run
+    } cases[] = {
+        // Buffered, the last byte only goes to the disk when the file is closed.
+        {"the last byte, at the close", "big", 1},
+        // Half its last record, which is found short as it is written.
+        {"a record as it is written", "wide", 2500},
+    };
+    for (const auto& c : cases) {
+        const std::string job = c.job;
+        ASSERT_EQ(run(job + ".QVD"), 0) << read("run.stderr");
+        const std::string earlierQvo = read(job + ".QVO"), earlierOut = read(job + ".OUT");
+        ASSERT_GT(earlierQvo.size(), fs::file_size(dir_ / (job + ".OUT")));  // the largest file of the run
 
-    // Room for all of the same run but the last byte of its plain-text results: buffered,
-    // that byte only goes to the disk when the file is closed.
-    const int status = finish(spawn("big.QVD", "full", rlim_t(earlierQvo.size() - 1)));
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(read("big.ERR"), "return code :  8,      1 error(s),      0 warning(s)\r\n");
-    const std::string log = read("big.LOG");
-    EXPECT_NE(log.find(" ! E0008 !\r\n  big.Q$ASC could not be written completely\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << log;
-    // The earlier results are untouched; the cut one stays under its scratch name.
-    EXPECT_EQ(read("big.QVO"), earlierQvo);
-    EXPECT_EQ(read("big.OUT"), earlierOut);
-    EXPECT_EQ(fs::file_size(dir_ / "big.Q$ASC"), earlierQvo.size() - 1);
-    EXPECT_TRUE(temporaries(dir_).empty());
+        EXPECT_EQ(finish(spawn(job + ".QVD", "full", rlim_t(earlierQvo.size() - c.shortBy))), 1) << c.name;
+        EXPECT_EQ(read(job + ".ERR"), "return code :  8,      1 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string log = read(job + ".LOG");
+        const std::string told = " ! E0008 !\r\n  " + job + ".Q$ASC could not be written completely (File too large)\r\n";
+        EXPECT_TRUE(log.ends_with(told)) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("Job finished normally."), std::string::npos) << c.name;
+        EXPECT_EQ(read("full.stderr"),
+                  " ! E0008 !\n  " + job + ".Q$ASC could not be written completely (File too large)\n") << c.name;
+        // The earlier results are untouched; the cut one stays under its scratch name,
+        // cut back to its whole records, all but the last: its header and each record
+        // are a line of the grid's shape or the time, then a line for each node.
+        EXPECT_EQ(read(job + ".QVO"), earlierQvo) << c.name;
+        EXPECT_EQ(read(job + ".OUT"), earlierOut) << c.name;
+        const std::string cut = read(job + ".Q$ASC");
+        EXPECT_TRUE(earlierQvo.starts_with(cut)) << c.name;
+        const auto lines = [](const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); };
+        const size_t perRecord = 1 + size_t(std::stoi(earlierQvo.substr(earlierQvo.rfind(',', earlierQvo.find('\r')) + 1)));
+        EXPECT_EQ(lines(cut), lines(earlierQvo) - perRecord) << c.name;
+        EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
+    }
 }
 
 TEST_F(Driver, AFullFileSystemLeavesTheEarlierResults)
@@ -546,6 +625,25 @@ TEST_F(Driver, AFullFileSystemLeavesTheEarlierResults)
     EXPECT_EQ(read("disk/big.OUT"), earlierOut);
     EXPECT_EQ(read("disk/big.LOG").find("Job finished normally."), std::string::npos);
     EXPECT_TRUE(temporaries(disk).empty());
+    // The reason is in the log, whose short text still has room in what the disk gave it
+    // before, and on standard error, which lies on another disk here.
+    const std::string log = read("disk/big.LOG"), stderrText = read("run.stderr");
+    const size_t told = log.find(" ! E0008 !\r\n  big.Q$");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_NE(log.find("(No space left on device)\r\n", told), std::string::npos) << log;
+    std::string errors = log.substr(told);
+    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+    EXPECT_TRUE(stderrText.starts_with(errors)) << stderrText;
+    // The summary, where the disk took it, or else on standard error with the reason.
+    const std::string summary = read("disk/big.ERR");
+    if (summary == "<none>") {
+        EXPECT_NE(stderrText.find("Summary file can not be written!\ncannot write " + (disk / "big.ERR").string() + ": "),
+                  std::string::npos)
+            << stderrText;
+        EXPECT_NE(stderrText.find("\nreturn code :  8, "), std::string::npos) << stderrText;
+    } else {
+        EXPECT_TRUE(summary.starts_with("return code :  8, ")) << summary;
+    }
 }
 
 TEST_F(Driver, LeftoverTemporariesOfKilledWritesAreRemoved)

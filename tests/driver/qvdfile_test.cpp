@@ -113,6 +113,11 @@ TEST_F(Qvd, ResultCodes)
         {"input line without value", t + "$INPUT\n1\n$END\n", 1},
         {"time block runs into the end", t + "$TIME\n0\n10\n", 1},
         {"time value does not convert", t + "$TIME\n0\nten\n$END\n", 1},
+        {"output times going back", t + "$TIME\n0\n0.1\n0.05\n$END\n", 1},
+        {"end time before the start", t + "$TIME\n0\n-1\n$END\n", 1},
+        {"end time at the start", t + "$TIME\n0.5\n0.5\n$END\n", 1},
+        {"equal output times", t + "$TIME\n0\n0.05\n0.05\n0.1\n$END\n", 0},
+        {"an output time before the start, later ones after it", t + "$TIME\n0\n-1\n0.1\n$END\n", 0},
         {"skipped block runs into the end", t + "$NOTES\nsome words\n", 1},
         {"grid of one key point", t + "$GRID\n0\n1\n\n\n\n$END\n", 1},
         {"grid with a negative division", t + "$GRID\n0 1 2\n1 0 2\n0 0\n4 -1\n0 0\n$END\n", 1},
@@ -140,7 +145,15 @@ TEST_F(Qvd, ResultCodes)
         {"later destination is the template", t + "$DESTINATION " + dir_.string() + "/heat.DAT\n", 9},
         {"destination is a document", "$TEMPLATE heat.DAT\n$DESTINATION doc.qvs\n", 9},
         {"destination is a link to a document", "$TEMPLATE heat.DAT\n$DESTINATION doclink.DAT\n", 9},
+        {"destination is the run's encoded results", "$TEMPLATE heat.DAT\n$DESTINATION job.OUT\n", 9},
+        {"destination is the run's log", "$TEMPLATE heat.DAT\n$DESTINATION job.LOG\n", 9},
+        {"destination is the run's summary", "$TEMPLATE heat.DAT\n$DESTINATION job.ERR\n", 9},
+        {"destination is the run's parameter file", "$TEMPLATE heat.DAT\n$DESTINATION job.PRM\n", 9},
+        {"destination is a scratch name", "$TEMPLATE heat.DAT\n$DESTINATION job.Q$ASC\n", 9},
+        {"run's restart file would be the template", "$TEMPLATE heat.RST\n$DESTINATION heat.DAT\n", 9},
+        {"destination only spelt like a run file", "$TEMPLATE heat.DAT\n$DESTINATION job.out\n", 0},
     };
+    write("heat.RST", fixture("heat1d.DAT"));
     write("doc.qvs", "$QUAV 2040200\r\n");
     std::filesystem::create_symlink(dir_ / "doc.qvs", dir_ / "doclink.DAT");
     for (const auto& c : cases) EXPECT_EQ(load(c.body), c.code) << c.name;
@@ -283,7 +296,9 @@ TEST_F(Qvd, GridsThatBreakTheFiguresRulesAreRefused)
         {"bias just below -1", "0 1\n1 2\n0\n4\n-1.0000001\n", 1},
         {"repeated key point", "0 0.5 0.5 1\n1 0 0 2\n0 0 0\n4 4 4\n0 0 0\n", 1},
         {"key points going back", "0 1 0.5\n1 0 2\n0 0\n4 4\n0 0\n", 1},
-        {"key points all the other way", "1 0\n1 2\n0\n4\n0\n", 1},
+        {"repeated key point going down", "1 0.5 0.5 0\n1 0 0 2\n0 0 0\n4 4 4\n0 0 0\n", 1},
+        {"key points going down, then up", "1 0 0.5\n1 0 2\n0 0\n4 4\n0 0\n", 1},
+        {"key points all the other way", "1 0\n1 2\n0\n4\n0\n", 0},
         {"interval without divisions", "0 0.5 1\n1 0 2\n0 0\n10 0\n0 0\n", 1},
         {"grid points that round onto one another", "1 1.0000000000000002\n1 2\n0\n4\n0\n", 1},
         {"key points too far apart for a double", "-1.7E+308 1.7E+308\n1 2\n0\n4\n0\n", 1},
@@ -301,6 +316,29 @@ TEST_F(Qvd, GridsThatBreakTheFiguresRulesAreRefused)
         // What is accepted runs strictly forward from the first key point to the last.
         ASSERT_GE(d.job.x.size(), 3u) << c.name;
         for (size_t k = 1; k < d.job.x.size(); ++k) EXPECT_LT(d.job.x[k - 1], d.job.x[k]) << c.name << " " << k;
+    }
+}
+
+// Key points listed downwards give the grid of the same key points listed upwards, each
+// interval graded the same from the same end: the same job, so the same run.
+TEST_F(Qvd, GridDownwardsIsTheGridUpwards)
+{
+    const std::string t = "$TEMPLATE heat.DAT\n$DESTINATION out.DAT\n$GRID\n";
+    const struct {
+        const char* name;
+        const char* down;
+        const char* up;
+    } cases[] = {
+        {"even spacing", "1 0.5 0\n1 0 2\n0 0\n10 10\n0 0\n", "0 0.5 1\n2 0 1\n0 0\n10 10\n0 0\n"},
+        {"graded intervals of their own attributes", "1 0.5 -2\n1 5 2\n3 4\n4 6\n0.5 -0.25\n",
+         "-2 0.5 1\n2 5 1\n4 3\n6 4\n0.25 -0.5\n"},
+        {"items beyond the needed count", "3 2 1\n7 8 9\n4 5 99\n2 1 99\n0.5 0 99\n", "1 2 3\n9 8 7\n5 4\n1 2\n0 -0.5\n"},
+    };
+    for (const auto& c : cases) {
+        JobDescription down, up;
+        ASSERT_EQ(load(t + c.down + "$END\n", down), 0) << c.name;
+        ASSERT_EQ(load(t + c.up + "$END\n", up), 0) << c.name;
+        EXPECT_EQ(formatJob(down.job), formatJob(up.job)) << c.name;
     }
 }
 

@@ -156,6 +156,8 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
     write("plain", "a file");
     write("filefolder.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION plain/out.DAT\n");
     write("ontemplate.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION job.DAT\n");
+    fs::create_directory(dir_ / "afolder.DAT");
+    write("ontofolder.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION afolder.DAT\n");
     const std::string dir = dir_.string();
     const struct {
         const char* argument;
@@ -167,11 +169,12 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
         {"empty.DAT", "File not found!", "empty.ERR", 61},
         {"nodest.QVD", "Error in QVDFile (code:58)", "nodest.ERR", 58},
         {"ontemplate.QVD", "Error in QVDFile (code:59)", "ontemplate.ERR", 59},
-        {"badfolder.QVD",
-         "Job file can not be written!\ncannot write " + dir + "/no/such/folder/out.DAT: No such file or directory",
-         "badfolder.ERR", 63},
-        {"filefolder.QVD", "Job file can not be written!\ncannot write " + dir + "/plain/out.DAT: Not a directory",
-         "filefolder.ERR", 63},
+        {"badfolder.QVD", "Job folder can not be written!\ncannot write " + dir + "/no/such/folder/: No such file or directory",
+         "badfolder.ERR", 65},
+        {"filefolder.QVD", "Job folder can not be written!\ncannot write " + dir + "/plain/: Not a directory",
+         "filefolder.ERR", 65},
+        {"ontofolder.QVD", "Job file can not be written!\ncannot write " + dir + "/afolder.DAT: Is a directory",
+         "ontofolder.ERR", 63},
     };
     for (const auto& c : cases) {
         RecordingView view;
@@ -223,36 +226,142 @@ TEST_F(Session, JobInAFolderThatCannotBeWrittenIsRefusedWithTheReason)
     EXPECT_TRUE(again.messages.empty());
 }
 
-// The run writes its log and scratch files in place: one of them already there and
-// unwritable ends the run with a bare code, and the log that would say why is the very
-// file that cannot be written. So it is refused before the run, with the file's reason.
-TEST_F(Session, JobWhoseLogOrScratchFileCannotBeWrittenIsRefusedWithTheReason)
+// What the run writes beside its job decides whether it can start: its log only when
+// the job asks for one (IPRN), its plain-text results only when it asks for them, and
+// only what it opens in place must take writing where it is; the restart file, and the
+// results of a run that carries on earlier ones, are made anew and renamed, for which the
+// folder suffices. A log that cannot be written is refused, since the run could not say
+// why it failed; so is a result file in place that cannot be.
+TEST_F(Session, RefusesOnlyFilesTheRunWritesInPlaceThatCannotBe)
 {
+    const std::string header = "0, 100, 2, 1, 1";  // RESTART, LMAX, IPRT, IPRN, plain-text results
     const std::string job = (dir_ / "job.DAT").string();
-    std::ofstream(job, std::ios::binary) << fixture("heat1d.DAT");
-    const auto refusedFor = [&](const fs::path& path, const std::string& reason) {
-        SCOPED_TRACE(path.filename().string());
-        RecordingView view;
-        DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
-        EXPECT_FALSE(s.start(job));
-        EXPECT_EQ(view.messages, (std::vector<std::string>{"Job folder can not be written!\ncannot write " +
-                                                           path.string() + ": " + reason}));
-        EXPECT_EQ(s.isolve(), kFolderNotWritable);
-        EXPECT_TRUE(standInScript().jobPath.empty());  // no run started
+    const auto folderAt = [this](const char* name) {
+        return [this, name] {
+            fs::create_directory(dir_ / name);  // refused to writing by every user, on every file system
+            return std::string(std::strerror(EISDIR));
+        };
     };
+    const auto unwritableAt = [this](const char* name) {
+        return [this, name] {
+            write(name, "an earlier run's\r\n");
+            return quav::testing::makeUnwritable(dir_ / name);
+        };
+    };
+    const struct {
+        const char* name;
+        const char* header;
+        const char* file;
+        std::function<std::string()> plant;  // the reason the file now refuses writing ("": cannot here)
+        bool refused;
+    } cases[] = {
+        {"a log that is a folder", "0, 100, 2, 1, 1", "job.LOG", folderAt("job.LOG"), true},
+        {"a log that cannot be written", "0, 100, 2, 1, 1", "job.LOG", unwritableAt("job.LOG"), true},
+        {"a negative IPRN makes a log too", "0, 100, 2, -1, 1", "job.LOG", folderAt("job.LOG"), true},
+        {"no log asked for", "0, 100, 2, 0, 1", "job.LOG", unwritableAt("job.LOG"), false},
+        {"encoded results in place", "0, 100, 2, 1, 0", "job.Q$OUT", folderAt("job.Q$OUT"), true},
+        {"plain-text results in place", "0, 100, 2, 1, 1", "job.Q$ASC", folderAt("job.Q$ASC"), true},
+        {"no plain-text results asked for", "0, 100, 2, 1, 0", "job.Q$ASC", folderAt("job.Q$ASC"), false},
+        {"plain-text switch other than 1", "0, 100, 2, 1, 2", "job.Q$ASC", folderAt("job.Q$ASC"), false},
+        {"a restart scratch file is renamed over", "0, 100, 2, 1, 1", "job.Q$RST", unwritableAt("job.Q$RST"), false},
+        {"carried-on results are made anew", "1, 100, 2, 1, 1", "job.Q$OUT", unwritableAt("job.Q$OUT"), false},
+    };
+    std::string notRun;  // rows this user or file system cannot set up
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = fixture("heat1d.DAT");
+        text.replace(text.find(header), header.size(), c.header);
+        write("job.DAT", text);
+        const std::string reason = c.plant();
+        if (reason.empty()) {
+            notRun += std::string(c.name) + ": no way to make a file unwritable here; ";
+        } else {
+            resetStandIn();
+            RecordingView view;
+            DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
+            const bool started = runToEnd(s, job);
+            EXPECT_EQ(started, !c.refused);
+            if (c.refused) {
+                EXPECT_EQ(view.messages, (std::vector<std::string>{"Job folder can not be written!\ncannot write " +
+                                                                   (dir_ / c.file).string() + ": " + reason}));
+                EXPECT_EQ(s.isolve(), kFolderNotWritable);
+                EXPECT_TRUE(standInScript().jobPath.empty());  // no run started
+            } else {
+                EXPECT_TRUE(view.messages.empty());
+                EXPECT_EQ(s.exitStatus(), 0);
+            }
+        }
+        if (fs::is_directory(dir_ / c.file)) {
+            fs::remove(dir_ / c.file);
+        } else if (fs::exists(dir_ / c.file)) {
+            quav::testing::makeWritable(dir_ / c.file);
+            EXPECT_EQ(read(c.file), "an earlier run's\r\n");  // looked at, not touched
+            fs::remove(dir_ / c.file);
+        }
+        fs::remove(dir_ / "job.ERR");
+    }
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
+}
 
-    const fs::path scratch = dir_ / "job.Q$OUT";
-    fs::create_directory(scratch);  // refused to every user, on every file system
-    refusedFor(scratch, std::strerror(EISDIR));
-    fs::remove(scratch);
+// A description refused for its folder has written nothing: the job file of the run
+// before stays as that run wrote it, beside that run's results.
+TEST_F(Session, DescriptionRefusedForItsFolderLeavesItsDestinationAsItWas)
+{
+    write("earlier.DAT", "the job of the run before\r\n");
+    fs::create_directory(dir_ / "earlier.LOG");
+    write("variant.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION earlier.DAT\n$DELT 0.005\n");
+    RecordingView view;
+    DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
+    EXPECT_FALSE(s.start((dir_ / "variant.QVD").string()));
+    EXPECT_EQ(s.isolve(), kFolderNotWritable);
+    EXPECT_EQ(read("earlier.DAT"), "the job of the run before\r\n");
+}
 
-    const fs::path log = dir_ / "job.LOG";
-    std::ofstream(log, std::ios::binary) << "the earlier run's log\r\n";
-    const std::string reason = quav::testing::makeUnwritable(log);
-    if (reason.empty()) GTEST_SKIP() << "not run: a log that cannot be written: no way to make a file unwritable here";
-    refusedFor(log, reason);
-    quav::testing::makeWritable(log);
-    EXPECT_EQ(read("job.LOG"), "the earlier run's log\r\n");  // looked at, not touched
+// After a failed run the view hears why: the error lines that end the log this run
+// made, and the summary when it cannot be written to its file.
+TEST_F(Session, FailedRunReportsTheLogsErrorsAndASummaryThatCannotBeWritten)
+{
+    const std::string log = "\xEF\xBB\xBFSOLVER for QUAV 2\r\n* [  1]   0.0E+00\r\n";
+    const std::string errors = " ! E0008 !\r\n  job.Q$ASC could not be written completely (No space left on device)\r\n";
+    const std::string summary9 = summaryLine(9, 1, 0);
+    const struct {
+        const char* name;
+        const char* header;  // line 1 of the job
+        std::string logText;
+        bool summaryBlocked;
+        int isolve, nerr;
+        std::string report;  // empty: none
+    } cases[] = {
+        {"errors at the log's end", "0, 100, 2, 1, 1", log + errors, false, 8, 1,
+         " ! E0008 !\n  job.Q$ASC could not be written completely (No space left on device)"},
+        {"no errors in the log", "0, 100, 2, 1, 1", log + " ?  W0004  ?\r\n", false, 9, 1, ""},
+        {"a log of an earlier run (no log asked for)", "0, 100, 2, 0, 1", log + errors, false, 8, 1, ""},
+        {"a summary that cannot be written", "0, 100, 2, 0, 1", log, true, 9, 1,
+         "Summary file can not be written!\ncannot write " + (dir_ / "job.ERR").string() + ": Is a directory\n" + summary9},
+        {"both", "0, 100, 2, 1, 1", log + " ! E0009 !\r\n", true, 9, 1,
+         " ! E0009 !\nSummary file can not be written!\ncannot write " + (dir_ / "job.ERR").string() +
+             ": Is a directory\n" + summary9},
+        {"a clean run", "0, 100, 2, 1, 1", log + errors, true, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = fixture("heat1d.DAT");
+        text.replace(text.find("0, 100, 2, 1, 1"), 15, c.header);
+        write("job.DAT", text);
+        write("job.LOG", c.logText);  // the stand-in leaves the log as it finds it
+        if (c.summaryBlocked) fs::create_directories(dir_ / "job.ERR" / "inside");
+        resetStandIn();
+        standInScript().isolve = c.isolve;
+        standInScript().nerr = c.nerr;
+        struct ReportingView : RecordingView {
+            std::vector<std::string> reports;
+            void failureReport(const std::string& text) override { reports.push_back(text); }
+        } view;
+        DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
+        ASSERT_TRUE(runToEnd(s, job_));
+        EXPECT_EQ(view.reports, c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
+        fs::remove_all(dir_ / "job.ERR");
+    }
 }
 
 TEST_F(Session, SecondRunOfARunningJobIsRefusedAndTouchesNothing)

@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +49,35 @@ TEST(AtomicWrite, LeavesNoTemporaryAndNamesItsTemporariesAfterTheFile)
     ASSERT_EQ(writeFileAtomicStatus(path, "two", DiskSync::Skip), WriteStatus::Ok);
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"JOB.Q$RST"});
     EXPECT_EQ(readFile(path), "two");
+}
+
+// A write cut short keeps its own cause in errno for the caller's message, also for a
+// file that did not exist before (the cause was once replaced by "No such file").
+TEST(AtomicWrite, AFailedWriteReportsItsOwnCause)
+{
+    const quav::testing::TempFolder tmp;
+    for (const bool existed : {false, true}) {
+        const std::string path = tmp.file(existed ? "old.OUT" : "new.OUT");
+        if (existed) {
+            ASSERT_EQ(writeFileAtomicStatus(path, "old"), WriteStatus::Ok);
+        }
+        // A file-size limit stands in for a full disk: the write fails with EFBIG.
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        errno = 0;
+        const WriteStatus status = writeFileAtomicStatus(path, std::string(4096, 'x'));
+        const int cause = errno;
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(status, WriteStatus::WriteFailed) << path;
+        EXPECT_EQ(cause, EFBIG) << path << ": " << std::strerror(cause);
+        EXPECT_EQ(readFile(path), existed ? std::optional<std::string>("old") : std::nullopt);
+        EXPECT_EQ(namesIn(tmp.path()).size(), existed ? 1u : 0u) << "a temporary was left behind";
+    }
 }
 
 TEST(AtomicWrite, RemovesOnlyTheLeftoversOfItsOwnFile)

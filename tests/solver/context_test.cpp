@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace quav::solver::testing {
 namespace {
@@ -79,6 +82,44 @@ TEST(RunContext, WorkAreaFeedsTheInterpreter)
     r[c.work.ipphi] = 1.0;
     calequ(c.code, kGroupInitial, pt, f, c.eval);
     EXPECT_NEAR(res, 0.0, 1e-14);
+}
+
+// A scratch file that goes in the moment between the look before the renames and its own
+// rename (another program removes it): the renames stop there, and the log says which
+// files are this run's and which an earlier run's.
+TEST(RunContext, AScratchFileGoneAtItsRenameStopsTheRenamesAndIsSaid)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "context_gone";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "HEAT.Q$DAT").string();
+    std::ofstream(path, std::ios::binary) << jobFixture("heat1d.DAT");
+    for (const char* name : {"HEAT.RST", "HEAT.OUT", "HEAT.QVO"}) std::ofstream(dir / name, std::ios::binary) << "earlier";
+    const auto text = [&dir](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    RunCells cells(4096);
+    RunContext ctx(cells.call(path));
+    ctx.renameFile = [](const std::string& from, const std::string& to) {
+        if (from.ends_with(".Q$OUT")) fs::remove(from);
+        return std::rename(from.c_str(), to.c_str());
+    };
+    runJob(ctx);
+    EXPECT_EQ(cells.isolve, 12);
+    EXPECT_EQ(cells.nerr, 1);
+    EXPECT_TRUE(text("HEAT.LOG").ends_with(" !  E0012  !\r\n"
+                                           "  HEAT.Q$OUT is gone: this run's results are lost\r\n"
+                                           "  HEAT.OUT, HEAT.QVO are not this run's: they stay as an earlier run left them\r\n"
+                                           "  HEAT.RST is this run's\r\n"
+                                           "  this run's other files stay in HEAT.Q$ASC\r\n"))
+        << text("HEAT.LOG");
+    EXPECT_TRUE(text("HEAT.RST").starts_with("QUAV RESTART FILE"));
+    EXPECT_EQ(text("HEAT.OUT"), "earlier");
+    EXPECT_EQ(text("HEAT.QVO"), "earlier");
+    EXPECT_TRUE(fs::exists(dir / "HEAT.Q$ASC"));
 }
 
 }  // namespace

@@ -236,6 +236,33 @@ TEST_F(Solver, TriangleNumberBeyondTheEncodingEndsTheRun)
     EXPECT_FALSE(exists("JOB.OUT"));
 }
 
+// A file of the run that cannot be written ends the run with the file and the reason in
+// the log: the restart file, rewritten after every step, with E0008 as a result record
+// that cannot be written; a result file that cannot even be made with E0099.
+TEST_F(Solver, AFileTheRunCannotWriteEndsItWithWhichAndWhy)
+{
+    const struct {
+        const char* name;
+        const char* inTheWay;  // a folder that holds a file: nothing can write, replace or remove it
+        int code;
+        std::string told;
+    } cases[] = {
+        {"the restart file", "JOB.Q$RST", 8, " ! E0008 !\r\n  JOB.Q$RST could not be written (Is a directory)\r\n"},
+        {"the encoded results", "JOB.Q$OUT", 99,
+         " ! E0099 !\r\n  cannot create " + (dir_ / "JOB.Q$OUT").string() + ": Is a directory\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"JOB.Q$RST", "JOB.Q$OUT", "JOB.Q$ASC"}) fs::remove_all(dir_ / name);
+        fs::create_directories(dir_ / c.inTheWay / "kept");
+        Cells cells;
+        run(writeJob(jobFixture("heat1d.DAT")), cells);
+        EXPECT_EQ(cells.isolve, c.code) << c.name;
+        EXPECT_EQ(cells.nerr, 1) << c.name;
+        EXPECT_TRUE(text("JOB.LOG").ends_with(c.told)) << c.name << "\n" << text("JOB.LOG");
+        EXPECT_FALSE(exists("JOB.OUT")) << c.name;
+    }
+}
+
 TEST_F(Solver, LogLevelZeroLeavesAnOldLogAlone)
 {
     std::ofstream(dir_ / "JOB.LOG", std::ios::binary) << "old";

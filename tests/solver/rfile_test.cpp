@@ -218,6 +218,7 @@ TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
     EXPECT_TRUE(WriteLine(full, "the last record"));
     EXPECT_FALSE(EndFile(full));
     EXPECT_FALSE(full.isOpen());
+    EXPECT_EQ(incompleteWrite(full), "full could not be written completely (No space left on device)");
     EXPECT_TRUE(EndFile(full));  // nothing left to close
 
     RFile fine;
@@ -225,6 +226,7 @@ TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
     StartFile(fine, Encoding::Ansi, Eio::Write, false);
     EXPECT_TRUE(WriteLine(fine, "x"));
     EXPECT_TRUE(EndFile(fine));
+    EXPECT_EQ(incompleteWrite(fine), "rfile_close.txt could not be written completely");
     RFile reader;
     StartText(reader, "1");
     EXPECT_TRUE(EndFile(reader));
@@ -265,12 +267,40 @@ TEST(RFile, ReadsAFileInChunksAndWritesWithLineBreaks)
     EXPECT_EQ(sum, 0);
 }
 
-TEST(RFile, OpeningAMissingFileThrows)
+// A flush hands a writer's text to the file while it stays open; one that the disk
+// refuses says so, with the reason.
+TEST(RFile, FlushHandsTheTextToTheFileNow)
+{
+    RFile log;
+    log.name = ::testing::TempDir() + "rfile_log.txt";
+    StartFile(log, Encoding::Utf8, Eio::Write, false);
+    ASSERT_TRUE(WriteLine(log, "SOLVER for QUAV 2"));
+    EXPECT_TRUE(FlushFile(log));
+    EXPECT_EQ(fileText(log.name), "\xEF\xBB\xBFSOLVER for QUAV 2\r\n");
+    EXPECT_TRUE(EndFile(log));
+
+    RFile full;
+    full.name = "/dev/full";
+    StartFile(full, Encoding::Ansi, Eio::Write, false);
+    ASSERT_TRUE(WriteLine(full, "a line"));
+    EXPECT_FALSE(FlushFile(full));
+    EXPECT_EQ(incompleteWrite(full), "full could not be written completely (No space left on device)");
+    EXPECT_FALSE(EndFile(full));
+    EXPECT_FALSE(FlushFile(full));  // nothing open
+}
+
+TEST(RFile, OpeningAMissingFileThrowsWithTheReason)
 {
     RFile f;
     f.name = ::testing::TempDir() + "no/such/file";
-    EXPECT_THROW(StartFile(f, Encoding::Ansi, Eio::Read, false), FileOpenError);
-    EXPECT_THROW(StartFile(f, Encoding::Ansi, Eio::Write, false), FileOpenError);
+    for (const Eio mode : {Eio::Read, Eio::Write}) {
+        try {
+            StartFile(f, Encoding::Ansi, mode, false);
+            ADD_FAILURE() << "opened";
+        } catch (const FileOpenError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(f.name + ": No such file or directory")) << e.what();
+        }
+    }
     EXPECT_FALSE(f.isOpen());
 }
 
