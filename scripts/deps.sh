@@ -7,6 +7,9 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
+  # the print server's client library: a listing is handed to the printer's queue by quav
+  # itself, so that a queue that refuses it is told to the user
+  libcups2-dev
   libsuitesparse-dev libuchardet-dev
   # UMFPACK's dense kernels through OpenBLAS (one thread) instead of the reference BLAS:
   # a 400k-node factorisation takes a fifth less time (bench/README.md)

@@ -422,18 +422,16 @@ void MainWindow::placeOuter(const ScreenRect& outer)
 
 WindowPlacement MainWindow::placement() const
 {
+    const auto rectOf = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
     const Qt::WindowStates states = windowState();
-    const bool minimised = states & Qt::WindowMinimized;
-    const bool maximised = states & Qt::WindowMaximized;
-    QRect client = geometry();
-    FrameMargins margins = frameMargins();
-    if ((minimised || maximised) && normalGeometry().isValid()) {
-        // The frame of a maximised window is not the one its normal geometry was set in.
-        client = normalGeometry();
-        margins = normalMargins_;
-    }
-    const ScreenRect r = outerRectOf({client.x(), client.y(), client.width(), client.height()}, margins);
-    return {storedWindowState(minimised, maximised), r.left, r.top, r.width, r.height};
+    WindowGeometry now;
+    now.client = rectOf(geometry());
+    if (normalGeometry().isValid()) now.normalClient = rectOf(normalGeometry());
+    now.margins = frameMargins();
+    now.normalMargins = normalMargins_;
+    now.minimised = states & Qt::WindowMinimized;
+    now.maximised = states & Qt::WindowMaximized;
+    return storedPlacementOf(now);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

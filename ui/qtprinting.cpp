@@ -3,9 +3,13 @@
 #include "ui/dialogs/pagesetupdialog.h"
 #include "ui/qtcanvas.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
 
 namespace quav::ui {
 
@@ -34,9 +38,60 @@ QList<QPageSize> papersOf(const std::string& printer)
     return papers;
 }
 
+// The job options Qt's own hand-over gives a print file: the paper, one or both sides,
+// the orientation, the copies.
+std::vector<std::pair<std::string, std::string>> jobOptions(const QPrinter& printer)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    options.emplace_back("media", printer.pageLayout().pageSize().key().toStdString());
+    const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (landscape) options.emplace_back("landscape", "");
+    if (printer.copyCount() > 1) options.emplace_back("copies", std::to_string(printer.copyCount()));
+    return options;
+}
+
+bool printServerAnswers()
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http == nullptr) return false;
+    httpClose(http);
+    return true;
+}
+
 }  // namespace
 
-QtListingPrinter::QtListingPrinter(QPrinter& printer) : printer_(printer)
+std::optional<std::string> submitToPrintServer(const PrintJob& job)
+{
+    // A printer's instance ("laser/draft") only chose its settings; the queue is "laser".
+    const std::string queue = job.queue.substr(0, job.queue.find('/'));
+    std::vector<cups_option_t> options;
+    for (const auto& [name, value] : job.options)
+        options.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), job.file.c_str(), job.title.c_str(),
+                                  int(options.size()), options.empty() ? nullptr : options.data());
+    if (id > 0) return std::nullopt;
+    const char* said = cupsLastErrorString();
+    std::string reason = said != nullptr ? said : "";
+    if (!printServerAnswers()) reason = std::string("the print server ") + cupsServer() + " does not answer.";
+    return "The listing was not printed on " + queue + ": " + reason;
+}
+
+QtListingPrinter::QtListingPrinter(QPrinter& printer, std::string queue, JobSubmitter submit)
+    : printer_(printer), queue_(std::move(queue)), submit_(std::move(submit))
 {
     // A fixed-pitch face with no style, at the size a printer's text starts with.
     font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -48,11 +103,31 @@ QtListingPrinter::QtListingPrinter(QPrinter& printer) : printer_(printer)
 QtListingPrinter::~QtListingPrinter()
 {
     if (painter_.isActive()) painter_.end();
+    releaseScratch();
+}
+
+void QtListingPrinter::releaseScratch()
+{
+    if (!scratch_) return;
+    printer_.setOutputFileName(output_);
+    scratch_.reset();
 }
 
 bool QtListingPrinter::beginPage(std::string& why)
 {
     if (!painter_.isActive()) {
+        if (!queue_.empty() && !scratch_) {
+            // Not ".pdf": a name of that kind would turn the printer into a PDF printer.
+            auto scratch = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quav-listing-XXXXXX.prn"));
+            if (!scratch->open()) {
+                why = "Unable to write the print file for " + queue_ + ": " + scratch->errorString().toStdString();
+                return false;
+            }
+            scratch->close();
+            output_ = printer_.outputFileName();
+            printer_.setOutputFileName(scratch->fileName());
+            scratch_ = std::move(scratch);
+        }
         // On a machine without a printer Qt makes its printer a PDF output with no file
         // until Page Setup names one: that is no printer, not a file that cannot be written.
         if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
@@ -60,9 +135,10 @@ bool QtListingPrinter::beginPage(std::string& why)
             return false;
         }
         if (!painter_.begin(&printer_)) {
-            why = printer_.outputFormat() == QPrinter::PdfFormat
+            why = printer_.outputFormat() == QPrinter::PdfFormat && !scratch_
                       ? "Unable to write " + printer_.outputFileName().toStdString()
                       : std::string("No printer is available.");
+            releaseScratch();
             return false;
         }
         painter_.setFont(font_);
@@ -103,6 +179,22 @@ void QtListingPrinter::draw(const std::function<void(Canvas&)>& paint)
     painter_.restore();
 }
 
+std::optional<std::string> QtListingPrinter::endJob()
+{
+    if (!painter_.isActive()) return std::nullopt;
+    const bool written = painter_.end() && printer_.printerState() != QPrinter::Error;
+    if (!scratch_) {
+        if (written) return std::nullopt;
+        return "Unable to write " + printer_.outputFileName().toStdString();
+    }
+    const PrintJob job{queue_, scratch_->fileName().toStdString(), printer_.docName().toStdString(), jobOptions(printer_)};
+    std::optional<std::string> failure;
+    if (!written) failure = "Unable to write the print file for " + queue_ + ": " + job.file;
+    else failure = submit_(job);
+    releaseScratch();
+    return failure;
+}
+
 QtPrintTarget::QtPrintTarget(QWidget* parent) : parent_(parent) {}
 
 QPrinter& QtPrintTarget::printer()
@@ -114,17 +206,22 @@ QPrinter& QtPrintTarget::printer()
     return *printer_;
 }
 
-void QtPrintTarget::pageSetup(const Document& doc)
+void QtPrintTarget::pageSetup(const Workbench& wb)
 {
     std::vector<std::string> printers;
     for (const QString& name : QPrinterInfo::availablePrinterNames()) printers.push_back(name.toStdString());
+    const int document = wb.state.documentNumber;
+    const std::string proposal = pdfFileProposal(wb.doc);
+    std::optional<PrinterSetup> current = setup_;
+    if (current) current = setupForDocument(*current, setupFor_, document, proposal);
     const PrinterSetup initial =
-        initialPrinterSetup(setup_, printers, QPrinterInfo::defaultPrinterName().toStdString(), pdfFileProposal(doc));
+        initialPrinterSetup(current, printers, QPrinterInfo::defaultPrinterName().toStdString(), proposal);
     PageSetupDialog dialog(papersOf, parent_);
-    if (const std::optional<PrinterSetup> chosen = dialog.ask(initial, printers)) apply(*chosen);
+    const auto refusal = [&wb](const PrinterSetup& s) { return printerSetupRefusal(s, wb.doc); };
+    if (const std::optional<PrinterSetup> chosen = dialog.ask(initial, printers, refusal)) apply(*chosen, document);
 }
 
-void QtPrintTarget::apply(const PrinterSetup& setup)
+void QtPrintTarget::apply(const PrinterSetup& setup, int document)
 {
     QPrinter& p = printer();
     if (setup.printer.empty()) {
@@ -143,8 +240,23 @@ void QtPrintTarget::apply(const PrinterSetup& setup)
     }
     p.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     setup_ = setup;
+    setupFor_ = document;
 }
 
-std::unique_ptr<ListingPrinter> QtPrintTarget::openPrinter() { return std::make_unique<QtListingPrinter>(printer()); }
+std::unique_ptr<ListingPrinter> QtPrintTarget::openPrinter(const Workbench& wb, std::string& why)
+{
+    const int document = wb.state.documentNumber;
+    if (setup_ && setupFor_ != document) apply(setupForDocument(*setup_, setupFor_, document, pdfFileProposal(wb.doc)), document);
+    if (setup_) {
+        if (std::optional<std::string> refused = printerSetupRefusal(*setup_, wb.doc)) {
+            why = *refused;
+            return nullptr;
+        }
+    }
+    QPrinter& p = printer();
+    p.setDocName(QString::fromStdString(wb.doc.g.named ? wb.doc.g.name : std::string("Untitled")));
+    const std::string queue = p.outputFormat() == QPrinter::NativeFormat ? p.printerName().toStdString() : std::string();
+    return std::make_unique<QtListingPrinter>(p, queue);
+}
 
 }  // namespace quav::ui

@@ -42,9 +42,9 @@ void registerToolWindowCommands(MainWindow& window)
         clipboardViewer->exec();
     });
 
-    commands.add("PageSetup1", PageScope::Any, [&window] { window.printTarget().pageSetup(window.document()); });
+    commands.add("PageSetup1", PageScope::Any, [&window] { window.printTarget().pageSetup(window.workbench()); });
     auto* print = new PrintDialog(
-        wb.doc, window.printTarget(), [] { return platform::versionNumber(platform::programPath()); }, &window);
+        wb, window.printTarget(), [] { return platform::versionNumber(platform::programPath()); }, &window);
     commands.add("Print1", PageScope::Any, [print] { print->exec(); });
 
     commands.add("Nuvex1", PageScope::Any, [&wb, &window] { Nuvex1Click(wb.doc, window.plotProgram()); });

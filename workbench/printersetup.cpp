@@ -1,6 +1,7 @@
 #include "workbench/printersetup.h"
 
 #include "platform/paths.h"
+#include "workbench/projectlisting.h"
 
 #include <algorithm>
 
@@ -37,10 +38,24 @@ PrinterSetup initialPrinterSetup(const std::optional<PrinterSetup>& current, con
     } else if (!printers.empty()) {
         setup.printer = printers.front();
     }
-    if (setup.printer.empty() && setup.pdfFile.empty()) setup.pdfFile = pdfProposal;
+    // Also behind a printer: switching to the PDF file then shows the document's own.
+    if (setup.pdfFile.empty()) setup.pdfFile = pdfProposal;
     return setup;
 }
 
 bool printerSetupComplete(const PrinterSetup& setup) { return !setup.printer.empty() || !setup.pdfFile.empty(); }
+
+std::optional<std::string> printerSetupRefusal(const PrinterSetup& setup, const Document& doc)
+{
+    if (!setup.printer.empty()) return std::nullopt;
+    return outputFileRefusal(setup.pdfFile, doc);
+}
+
+PrinterSetup setupForDocument(const PrinterSetup& chosen, int chosenFor, int document, const std::string& pdfProposal)
+{
+    PrinterSetup setup = chosen;
+    if (chosenFor != document && !setup.pdfFile.empty()) setup.pdfFile = pdfProposal;
+    return setup;
+}
 
 }  // namespace quav

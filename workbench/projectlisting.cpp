@@ -5,11 +5,13 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace quav {
 
@@ -223,7 +225,8 @@ std::optional<std::string> RQUAVPrint::finish()
             pending_ = false;
         }
         y_ = lineHeight_ + kTopOffset;
-        return std::nullopt;
+        failure_ = printer_->endJob();
+        return failure_;
     }
     errno = 0;
     if (!platform::writeFileAtomic(target_, text_))
@@ -287,19 +290,33 @@ void drawListingFigure(const Document& doc, int width, int height, Canvas& canva
     canvas.setClearBrush();
 }
 
-std::optional<std::string> printProject(const Document& doc, const std::string& target, PrintTarget& printer,
+std::optional<std::string> outputFileRefusal(const std::string& path, const Document& doc)
+{
+    // A listing is never a document: a slip of the hand must not replace one.
+    bool document = platform::asciiUpper(platform::extensionOf(platform::fileNameOf(path))) == ".QVS";
+    if (!document && doc.g.named) {
+        const std::string own = doc.g.dir + doc.g.name;
+        std::error_code error;
+        document = platform::canonicalFilePath(path) == platform::canonicalFilePath(own) ||
+                   std::filesystem::equivalent(path, own, error);
+    }
+    if (!document) return std::nullopt;
+    return "A listing is not written over a document: " + path;
+}
+
+std::optional<std::string> printProject(const Workbench& wb, const std::string& target, PrintTarget& printer,
                                         int versionNumber)
 {
+    const Document& doc = wb.doc;
     if (target.empty()) {
-        const std::unique_ptr<ListingPrinter> device = printer.openPrinter();
-        if (!device) return std::string("No printer is available.");
+        std::string why;
+        const std::unique_ptr<ListingPrinter> device = printer.openPrinter(wb, why);
+        if (!device) return why.empty() ? std::string("No printer is available.") : why;
         RQUAVPrint listing(doc, *device, versionNumber);
         listing.PrintOut();
         return listing.finish();
     }
-    // A listing is never a document: a slip of the hand must not replace one.
-    if (platform::asciiUpper(target.substr(target.size() > 4 ? target.size() - 4 : 0)) == ".QVS")
-        return "A listing is not written over a document: " + target;
+    if (std::optional<std::string> refused = outputFileRefusal(target, doc)) return refused;
     RQUAVPrint listing(doc, target);
     listing.PrintOut();
     return listing.finish();

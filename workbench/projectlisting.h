@@ -18,6 +18,7 @@
 
 #include "common/document.h"
 #include "geometry/canvas.h"
+#include "workbench/workbench.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +31,8 @@ namespace quav {
 
 // The printer as the listing sees it: a page of printable device pixels with a text font
 // (a fixed-pitch face, no style) and a canvas for the drawing. Pages are opened and
-// finished by the listing; the printer finishes its job when it goes.
+// finished by the listing, which then ends the job (endJob); a job not ended is dropped
+// when the printer goes.
 class ListingPrinter {
 public:
     virtual ~ListingPrinter() = default;
@@ -47,6 +49,10 @@ public:
     virtual void textOut(int x, int y, std::string_view text) = 0;
     // Runs `paint` with a canvas on the open page (pixels of the printable area).
     virtual void draw(const std::function<void(Canvas&)>& paint) = 0;
+    // After the last page: hands the job over (to the print server, into the file).
+    // Nullopt when it was taken, else what went wrong: a queue that refuses jobs, a print
+    // server that does not answer, a file that cannot be written.
+    virtual std::optional<std::string> endJob() { return std::nullopt; }
 };
 
 // The platform's printer: its set-up dialog and a printer for one listing. The window
@@ -56,10 +62,12 @@ class PrintTarget {
 public:
     virtual ~PrintTarget() = default;
     // "Page Setup ...": the printer set-up dialog (the printer or a PDF file, the paper)
-    // for `doc`'s listings; its outcome is kept by the printer for the next listing.
-    virtual void pageSetup(const Document& doc) = 0;
-    // A printer for one listing.
-    virtual std::unique_ptr<ListingPrinter> openPrinter() = 0;
+    // for the listings of the open document `wb.doc`; its outcome is kept by the printer
+    // for the next listing (a PDF file only for that document).
+    virtual void pageSetup(const Workbench& wb) = 0;
+    // A printer for one listing of `wb.doc`; nullptr with `why` saying why there is none
+    // (empty: no printer at all).
+    virtual std::unique_ptr<ListingPrinter> openPrinter(const Workbench& wb, std::string& why) = 0;
 };
 
 // The text lines of the listing of `doc` (the file's lines; the printer draws the same).
@@ -75,6 +83,10 @@ std::string printDialogCaption(const Document& doc);
 // The listing file it offers: the work folder and the file name with ".PRN" (the name is
 // empty for an untitled document).
 std::string listingFileProposal(const Document& doc);
+
+// Why a listing or a printed PDF may not be written to `path`: it names a document
+// (".QVS" in any case) or `doc`'s own file under any of its names; nullopt when it may.
+std::optional<std::string> outputFileRefusal(const std::string& path, const Document& doc);
 
 // The listing printer (RQUAVPrint): prints the listing line by line on a printer, or
 // writes it to a listing file.
@@ -123,9 +135,10 @@ private:
 // division points, and points as discs of 5.
 void drawListingFigure(const Document& doc, int width, int height, Canvas& canvas);
 
-// The print dialog's OK: the listing on `printer` (an empty target) or into the file
-// `target`. Nullopt when it was printed or written, else the message to show.
-std::optional<std::string> printProject(const Document& doc, const std::string& target, PrintTarget& printer,
+// The print dialog's OK: the listing of `wb.doc` on `printer` (an empty target) or into
+// the file `target`. Nullopt when it was printed and the printer took the job, or the
+// file was written; else the message to show.
+std::optional<std::string> printProject(const Workbench& wb, const std::string& target, PrintTarget& printer,
                                         int versionNumber);
 
 }  // namespace quav

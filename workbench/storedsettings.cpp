@@ -109,4 +109,11 @@ ScreenRect outerRectOf(const ScreenRect& client, const FrameMargins& m)
 
 int storedWindowState(bool /*minimised*/, bool maximised) { return maximised ? 2 : 0; }
 
+WindowPlacement storedPlacementOf(const WindowGeometry& w)
+{
+    const bool restored = (w.minimised || w.maximised) && w.normalClient.has_value();
+    const ScreenRect outer = restored ? outerRectOf(*w.normalClient, w.normalMargins) : outerRectOf(w.client, w.margins);
+    return {storedWindowState(w.minimised, w.maximised), outer.left, outer.top, outer.width, outer.height};
+}
+
 }  // namespace quav

@@ -11,6 +11,8 @@
 // comes up minimised looks like a program that did not start.
 #pragma once
 
+#include "document/workfiles.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,5 +95,23 @@ ScreenRect outerRectOf(const ScreenRect& client, const FrameMargins& margins);
 // The window state to store at exit: 2 for a maximised window (also when it is minimised
 // on top of that), else 0, so that the next start never opens minimised.
 int storedWindowState(bool minimised, bool maximised);
+
+// The main window as the window system shows it when the program ends.
+struct WindowGeometry {
+    ScreenRect client;                       // the client area now
+    std::optional<ScreenRect> normalClient;  // the client area it is restored to; nullopt: not known
+    FrameMargins margins;                    // the frame now
+    FrameMargins normalMargins;              // the frame it had when last placed in its normal state
+    bool minimised = false;
+    bool maximised = false;
+};
+
+// What program exit stores: the window state (storedWindowState) and the outer rectangle
+// of the normal window. A normal window gives its client area in its present frame; a
+// maximised or minimised one the rectangle it is restored to, in the frame it had there
+// (a maximised window's frame is often another one, without borders), so that the next
+// start, placing that rectangle's client area inside the normal frame (clientRectOf),
+// gives the very client area the window is restored to now.
+WindowPlacement storedPlacementOf(const WindowGeometry& window);
 
 }  // namespace quav

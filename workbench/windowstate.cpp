@@ -28,6 +28,7 @@ void resetAfterLoad(Document& doc, WindowState& state)
     state.figureUndo.reset();
     state.dragging = false;
     state.pagesReplaced = true;
+    ++state.documentNumber;
     // The MESH page takes input by the new document's coordinates at once: New or a drop
     // while it shows would otherwise leave it open to drawing in a problem without space.
     state.meshPanelEnabled = doc.g.PARMX > 0 || doc.g.PARMY > 0;

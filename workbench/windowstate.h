@@ -39,6 +39,10 @@ struct WindowState {
     bool meshView = false;      // the grid/segment switch is down: the canvas shows the mesh
     bool meshPanelEnabled = true;  // the MESH page takes input (a problem with a space coordinate)
     bool pagesReplaced = false;    // the script pages of the document were replaced
+    // Which of the documents loaded into the window is open: every load (New and Open
+    // too) counts it up, Save As does not. What was chosen for one document (the PDF
+    // file its listing is printed into) ends with it, also between two untitled ones.
+    int documentNumber = 0;
 
     bool meshing() const { return page == Page::Mesh; }
 };
@@ -58,7 +62,7 @@ void markDataChanged(Document& doc);
 
 // After a successful load: changed cleared, change level 2, both undo rings emptied,
 // no rectangle selection, the view mapping fitted to the figure, the script pages to be
-// shown again. Name, named flag, lock,
+// shown again, the document number counted up. Name, named flag, lock,
 // view switch and MESH panel are each load path's own business.
 void resetAfterLoad(Document& doc, WindowState& state);
 

@@ -3,6 +3,7 @@
 // lines under their headers.
 #include "tests/ui/uitestkit.h"
 
+#include "document/loadsave.h"
 #include "tests/support/files.h"
 #include "ui/dialogs/pagesetupdialog.h"
 #include "ui/dialogs/printdialog.h"
@@ -148,7 +149,7 @@ TEST_F(Printing, PageSetupChoosesAPdfFileThatTheListingIsPrintedInto)
             if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith(QStringLiteral("This plugin does not support")))
                 qtWarnings.push_back(text);
         });
-    pdf.pageSetup(workbench().doc);
+    pdf.pageSetup(workbench());
     qInstallMessageHandler(previous);
     EXPECT_TRUE(qtWarnings.isEmpty()) << qtWarnings.join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(destinations.isEmpty());
@@ -157,7 +158,10 @@ TEST_F(Printing, PageSetupChoosesAPdfFileThatTheListingIsPrintedInto)
     EXPECT_EQ(pdf.setup()->pdfFile, file);
 
     std::vector<std::vector<std::string>> pages;
-    printTarget.open = [&] { return std::make_unique<PageRecorder>(pdf.openPrinter(), pages); };
+    printTarget.open = [&] {
+        std::string why;
+        return std::make_unique<PageRecorder>(pdf.openPrinter(workbench(), why), pages);
+    };
     whenModal([](QWidget* d) {
         auto* dialog = qobject_cast<ui::PrintDialog*>(d);
         dialog->printerButton()->setChecked(true);
@@ -187,13 +191,185 @@ TEST_F(Printing, PageSetupChoosesAPdfFileThatTheListingIsPrintedInto)
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(Printing, PageSetupRefusesAPdfFileThatNamesADocument)
+{
+    const std::string open = copyExample(home);
+    ASSERT_TRUE(start(open));
+    const std::string bytes = readBytes(open);
+    std::filesystem::create_symlink(open, home.file("listing.pdf"));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another document", home.file("other.QVS"), true},
+        {"the open document", open, true},
+        {"a link to the open document", home.file("listing.pdf"), true},
+        {"a PDF file", home.file("poisson2d.pdf"), false},
+    };
+    ui::QtPrintTarget pdf(&window());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.messages.clear();
+        bool stillOpen = false;
+        whenModal([&](QWidget* d) {
+            auto* dialog = qobject_cast<ui::PageSetupDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->destinationBox()->setCurrentIndex(dialog->destinationBox()->count() - 1);
+            dialog->fileEdit()->setText(QString::fromStdString(c.file));
+            dialog->okButton()->click();
+            stillOpen = dialog->isVisible();
+            if (stillOpen) dialog->cancelButton()->click();
+        });
+        pdf.pageSetup(workbench());
+        EXPECT_EQ(stillOpen, c.refused);
+        EXPECT_EQ(sink.messages, c.refused ? std::vector<std::string>{"A listing is not written over a document: " + c.file}
+                                           : std::vector<std::string>{});
+    }
+    ASSERT_TRUE(pdf.setup().has_value());
+    EXPECT_EQ(pdf.setup()->pdfFile, home.file("poisson2d.pdf"));
+    EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
+    EXPECT_EQ(readBytes(open), bytes);
+    EXPECT_EQ(pdfPages(home.file("poisson2d.pdf")), 2);
+
+    // A PDF file that came to name the open document after it was chosen is refused too.
+    pdf.apply({"", home.file("listing.pdf"), "A4", false}, workbench().state.documentNumber);
+    EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER),
+              "A listing is not written over a document: " + home.file("listing.pdf"));
+    EXPECT_EQ(readBytes(open), bytes);
+}
+
+// The PDF file chosen for one document is not where the next document's listing goes: a
+// document opened or made afterwards (an untitled one after an untitled one too) prints
+// into, and proposes, a PDF file named after itself.
+TEST_F(Printing, APdfFileChosenForOneDocumentIsNotTheNextOnes)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    std::filesystem::copy_file(kExample, home.file("second.QVS"));
+    ui::QtPrintTarget pdf(&window());
+    // Page Setup with the PDF file: chooses `file` (none: the one offered); what it offered.
+    const auto pageSetup = [&](const std::string& file) {
+        std::string offered;
+        whenModal([&](QWidget* d) {
+            auto* dialog = qobject_cast<ui::PageSetupDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->destinationBox()->setCurrentIndex(dialog->destinationBox()->count() - 1);
+            offered = dialog->fileEdit()->text().toStdString();
+            if (!file.empty()) dialog->fileEdit()->setText(QString::fromStdString(file));
+            dialog->okButton()->click();
+        });
+        pdf.pageSetup(workbench());
+        return offered;
+    };
+    struct Step {
+        const char* name;
+        const char* command;
+        std::string opened;  // queued for the open dialog
+        const char* ownName;
+    };
+    const Step steps[] = {
+        {"File New after a named document", "New1", "", "Untitled.pdf"},
+        {"File New after an untitled document", "New1", "", "Untitled.pdf"},
+        {"File Open", "Open1", home.file("second.QVS"), "second.pdf"},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string chosen = home.file("chosen" + std::to_string(++n) + ".pdf");
+        pageSetup(chosen);
+        EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
+        const std::string first = readBytes(chosen);
+        ASSERT_FALSE(first.empty());
+
+        if (!step.opened.empty()) dialogs.open.push_back(step.opened);
+        window().commands().run(step.command);
+        const std::string own = workbench().doc.g.dir + step.ownName;
+        std::filesystem::remove(own);
+        EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
+        EXPECT_EQ(readBytes(chosen), first) << "the PDF file of the document before is left alone";
+        EXPECT_GE(pdfPages(own), 1);
+        EXPECT_EQ(pageSetup(""), own);
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// A listing for a printer of the print server goes into a scratch file that is handed to
+// the printer's queue; what the queue answers is the listing's outcome, and the scratch
+// file goes either way. (A PDF printer stands in for the server's printer here.)
+TEST_F(Printing, TheQueuesAnswerIsTheListingsOutcome)
+{
+    Workbench wb;
+    std::filesystem::copy_file(kExample, home.file("poisson2d.QVS"));
+    ASSERT_EQ(loadfile(wb.doc, home.folder().dir(), "poisson2d.QVS"), LoadOk);
+    const std::string refusal = "The listing was not printed on laser: Destination \"laser\" is not accepting jobs.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {{"taken", std::nullopt}, {"refused", refusal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(ui::QtPrintTarget::kResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setDocName(QStringLiteral("poisson2d.QVS"));
+        std::vector<ui::PrintJob> jobs;
+        int pagesHandedOver = 0;
+        ui::QtListingPrinter device(printer, "laser", [&](const ui::PrintJob& job) {
+            jobs.push_back(job);
+            pagesHandedOver = pdfPages(job.file);
+            return c.answer;
+        });
+        RQUAVPrint listing(wb.doc, device, QUAV_VERSION_NUMBER);
+        listing.PrintOut();
+        EXPECT_EQ(listing.finish(), c.answer);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].queue, "laser");
+        EXPECT_EQ(jobs[0].title, "poisson2d.QVS");
+        EXPECT_EQ(pagesHandedOver, listing.pages());
+        EXPECT_NE(std::find(jobs[0].options.begin(), jobs[0].options.end(), std::pair<std::string, std::string>{"media", "A4"}),
+                  jobs[0].options.end());
+        EXPECT_FALSE(std::filesystem::exists(jobs[0].file)) << "the scratch file goes";
+        EXPECT_TRUE(printer.outputFileName().isEmpty()) << "the printer prints where it did before";
+    }
+}
+
+// Print, Printer, OK with a queue that refuses the listing: the dialog says so and stays.
+TEST_F(Printing, APrintTheQueueRefusesKeepsTheDialogOpen)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string refusal = "The listing was not printed on laser: Destination \"laser\" is not accepting jobs.";
+    printTarget.open = [&] {
+        return std::make_unique<ui::QtListingPrinter>(printer, "laser", [&](const ui::PrintJob&) { return refusal; });
+    };
+    bool open = false;
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PrintDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->printerButton()->setChecked(true);
+        dialog->okButton()->click();
+        open = dialog->isVisible();
+        dialog->cancelButton()->click();
+    });
+    window().commands().run("Print1");
+    EXPECT_TRUE(open);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{refusal});
+}
+
 // Qt's printer on a machine without a print server: PDF output with no file until Page
 // Setup names one. Printing there is "no printer", said without a warning on stderr.
 TEST_F(Printing, QtsPrinterWithoutAPrintServerIsNoPrinter)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // In this order: clearing the name makes it the print server's default printer where
+    // there is one.
     printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ASSERT_TRUE(printer.outputFileName().isEmpty());
     qtWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext&, const QString& text) {

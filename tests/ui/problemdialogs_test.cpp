@@ -377,6 +377,64 @@ TEST_F(ProblemDialogs, EnterInAValueCellTakesTheRowOverAndNothingElse)
     EXPECT_EQ(sink.messages.size(), 1u);
 }
 
+// Enter and Escape on both columns of the grid, as typed: Enter only takes the row over,
+// Escape in a value cell only ends its edit, and only an Escape outside a cell is Cancel.
+TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
+{
+    enum class At { Name, Value };
+    struct Case {
+        const char* name;
+        At at;
+        const char* typed;  // into q's value cell first
+        std::vector<Qt::Key> keys;
+        bool open;          // afterwards
+        const char* shown;  // q's value cell
+        double stored;      // q after OK (or untouched after Cancel)
+    };
+    const auto R = Qt::Key_Return;
+    const auto E = Qt::Key_Escape;
+    const Case cases[] = {
+        {"Enter on a name", At::Name, "", {R}, true, "2", 2},
+        {"Enter on a name after a value was typed", At::Name, "40", {R, Qt::Key_Enter}, true, "40", 40},
+        {"Enter in a value", At::Value, "40", {R}, true, "40", 40},
+        {"Escape in a value ends its edit", At::Value, "40", {E}, true, "2", 2},
+        {"Escape after Enter keeps the value taken", At::Value, "40", {R, R, E}, true, "40", 40},
+        {"a second Escape is Cancel", At::Value, "40", {R, R, E, E}, false, "40", 2},
+        {"Escape on a name is Cancel", At::Name, "40", {E}, false, "40", 2},
+    };
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.vnam[2] = {"k", "q"};
+        doc.ncv.inputs = 2;
+        doc.ncv.rows = {{1, 2}};
+        doc.ncv.header = {"base"};
+        doc.g.changed = false;
+        runWithDialog<ui::InputDataDialog>(window(), "SetInputdata1", [&](ui::InputDataDialog& d) {
+            QLineEdit* q = d.valueBox(1);
+            q->setFocus();
+            q->selectAll();
+            QTest::keyClicks(q, QString::fromLatin1(c.typed));
+            if (c.at == At::Name) {
+                QWidget* names = d.grid()->viewport();
+                QTest::mouseClick(names, Qt::LeftButton, {}, d.grid()->visualItemRect(d.grid()->item(1, 0)).center());
+            }
+            for (const Qt::Key key : c.keys) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(focus, key);
+            }
+            EXPECT_EQ(d.isVisible(), c.open);
+            EXPECT_EQ(q->text(), QString::fromLatin1(c.shown));
+            if (d.isVisible()) QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{1, c.stored}}));
+        EXPECT_EQ(doc.g.changed, c.open);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
 // The value cells as assistive technology reads them: each cell is named by the value it
 // shows, and the edit box in it is part of the tree, named by its input.
 TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)

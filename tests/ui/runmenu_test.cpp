@@ -15,6 +15,7 @@
 #include "ui/dialogs/controldatadialog.h"
 #include "ui/dialogs/executionmonitor.h"
 #include "ui/dialogs/selectvariablesdialog.h"
+#include "ui/fixedfont.h"
 #include "ui/textviewerwindow.h"
 #include "workbench/menutable.h"
 #include "workbench/runcommands.h"
@@ -584,7 +585,9 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
     EXPECT_TRUE(list->isWindow());
     EXPECT_EQ(list->windowTitle(), QStringLiteral("doc.Q$ERR"));
     EXPECT_TRUE(list->text()->isReadOnly());
-    EXPECT_TRUE(QFontInfo(list->text()->font()).fixedPitch());
+    // The face the program takes for fixed pitch (what fontconfig makes of "monospace").
+    const QString fixedFace = QFontInfo(ui::fixedFont(13)).family();
+    EXPECT_EQ(QFontInfo(list->text()->font()).family().toStdString(), fixedFace.toStdString());
     EXPECT_EQ(list->text()->document()->blockCount(), 2);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->role(), QAccessible::Window) << "listed as a window";
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list->text());

@@ -4,6 +4,7 @@
 #include "workbench/projectlisting.h"
 
 #include "document/loadsave.h"
+#include "workbench/printersetup.h"
 #include "tests/support/files.h"
 #include "tests/support/recordingcanvas.h"
 
@@ -83,9 +84,16 @@ public:
     int textWidth(std::string_view text) const override { return 25 * int(text.size()); }
     void textOut(int x, int y, std::string_view text) override { pages.back().texts.push_back({x, y, std::string(text)}); }
     void draw(const std::function<void(Canvas&)>& paint) override { paint(pages.back().drawing); }
+    std::optional<std::string> endJob() override
+    {
+        ++jobsEnded;
+        return refuseJob;
+    }
 
     std::vector<Page> pages;
     bool refuse = false;
+    std::optional<std::string> refuseJob;  // what the print server says when the job is handed over
+    int jobsEnded = 0;
 
 private:
     int height_;
@@ -94,17 +102,18 @@ private:
 // A print target without a printer: file listings never ask it for one.
 class NoPrinter : public PrintTarget {
 public:
-    void pageSetup(const Document&) override {}
-    std::unique_ptr<ListingPrinter> openPrinter() override { return nullptr; }
+    void pageSetup(const Workbench&) override {}
+    std::unique_ptr<ListingPrinter> openPrinter(const Workbench&, std::string&) override { return nullptr; }
 };
 
 TEST(ProjectListing, TheListingFileOfThePoissonExampleMatchesTheHandCheckedOne)
 {
     NoPrinter noPrinter;
     testing::TempFolder folder;
-    const Document doc = poisson();
-    EXPECT_EQ(printProject(doc, folder.file("poisson2d.PRN"), noPrinter, kVersion),
-              std::nullopt);
+    Workbench wb;
+    wb.doc = poisson();
+    const Document& doc = wb.doc;
+    EXPECT_EQ(printProject(wb, folder.file("poisson2d.PRN"), noPrinter, kVersion), std::nullopt);
     const std::string expected = readBytes(std::string(QUAV_TEST_DATA) + "/listing/poisson2d.PRN");
     EXPECT_EQ(readBytes(folder.file("poisson2d.PRN")), expected);
     EXPECT_EQ(projectListingLines(doc), linesOf(expected));
@@ -256,7 +265,8 @@ TEST(ProjectListing, TheDrawingMarksDivisionsAndPoints)
 
 TEST(ProjectListing, CaptionsProposalsAndRefusals)
 {
-    Document doc;
+    Workbench wb;
+    Document& doc = wb.doc;
     doc.g.dir = "/work/folder/";
     doc.g.name = "default.qvs";
     doc.g.named = false;
@@ -272,12 +282,12 @@ TEST(ProjectListing, CaptionsProposalsAndRefusals)
 
     testing::TempFolder folder;
     NoPrinter noPrinter;
-    EXPECT_EQ(printProject(doc, "", noPrinter, kVersion), std::string("No printer is available."));
-    const auto refused = printProject(doc, folder.file("other.qvs"), noPrinter, kVersion);
+    EXPECT_EQ(printProject(wb, "", noPrinter, kVersion), std::string("No printer is available."));
+    const auto refused = printProject(wb, folder.file("other.qvs"), noPrinter, kVersion);
     ASSERT_TRUE(refused.has_value());
     EXPECT_FALSE(std::filesystem::exists(folder.file("other.qvs")));
 
-    const auto failed = printProject(doc, folder.file("missing/x.PRN"), noPrinter, kVersion);
+    const auto failed = printProject(wb, folder.file("missing/x.PRN"), noPrinter, kVersion);
     ASSERT_TRUE(failed.has_value());
     EXPECT_NE(failed->find("No such file or directory"), std::string::npos) << *failed;
 
@@ -286,6 +296,56 @@ TEST(ProjectListing, CaptionsProposalsAndRefusals)
     RQUAVPrint listing(doc, printer, kVersion);
     listing.PrintOut();
     EXPECT_EQ(listing.finish(), std::string("no printer"));
+}
+
+// A listing that was printed but that the print server did not take is no success.
+TEST(ProjectListing, AJobThePrinterDoesNotTakeIsAFailure)
+{
+    const Document doc = poisson();
+    RecordingPrinter printer(6000);
+    printer.refuseJob = "The listing was not printed on laser: Destination \"laser\" is not accepting jobs.";
+    RQUAVPrint listing(doc, printer, kVersion);
+    listing.PrintOut();
+    EXPECT_EQ(listing.finish(), printer.refuseJob);
+    EXPECT_EQ(printer.pages.size(), 2u) << "every page was printed first";
+    EXPECT_EQ(printer.jobsEnded, 1);
+}
+
+// Neither a listing nor a printed PDF is ever written over a document: no ".QVS" file and
+// not the open document under another of its names (a PDF printer writes through links).
+TEST(ProjectListing, AListingOrPdfFileNeverNamesADocument)
+{
+    testing::TempFolder folder;
+    Document doc;
+    doc.g.dir = folder.dir();
+    doc.g.name = "plate.QVS";
+    doc.g.named = true;
+    testing::writeBytes(folder.file("plate.QVS"), "$QUAV 2040200\n");
+    std::filesystem::create_symlink(folder.file("plate.QVS"), folder.file("link.PRN"));
+    std::filesystem::create_hard_link(folder.file("plate.QVS"), folder.file("second.pdf"));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the listing file proposed", folder.file("plate.PRN"), false},
+        {"the PDF file proposed", folder.file("plate.pdf"), false},
+        {"another document", folder.file("other.qvs"), true},
+        {"the open document", folder.file("plate.QVS"), true},
+        {"a link to the open document", folder.file("link.PRN"), true},
+        {"a second name of the open document", folder.file("second.pdf"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> refusal = outputFileRefusal(c.path, doc);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        if (refusal) {
+            EXPECT_EQ(*refusal, "A listing is not written over a document: " + c.path);
+        }
+        EXPECT_EQ(printerSetupRefusal({"", c.path, "", false}, doc), refusal) << "as a PDF file";
+        EXPECT_EQ(printerSetupRefusal({"laser", c.path, "", false}, doc), std::nullopt) << "a printer writes no file";
+    }
 }
 
 }  // namespace

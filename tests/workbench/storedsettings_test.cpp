@@ -203,6 +203,50 @@ TEST(WindowPlacement, ARectangleOffEveryScreenComesBackOnThePrimaryScreen)
     }
 }
 
+// What exit stores from the window as the window system shows it, and the client area
+// the next start gives back from that (in the frame of a normal window). Openbox draws a
+// maximised window without its borders, so its frame is not the normal one.
+TEST(WindowPlacement, ExitStoresTheNormalOuterRectangleThatTheNextStartGivesBack)
+{
+    const FrameMargins none{};
+    const FrameMargins frame{1, 20, 1, 1};
+    const FrameMargins maximisedFrame{0, 20, 0, 0};
+    const ScreenRect normal{101, 170, 598, 379};  // the client area of {100, 150, 600, 400} in `frame`
+    const ScreenRect full{0, 20, 1280, 1004};
+    struct Case {
+        const char* name;
+        WindowGeometry window;
+        WindowPlacement stored;
+        std::optional<ScreenRect> back;  // the client area the next start sets
+    };
+    const Case cases[] = {
+        {"normal, no window manager", {{100, 150, 600, 400}, ScreenRect{100, 150, 600, 400}, none, none, false, false},
+         {0, 100, 150, 600, 400}, ScreenRect{100, 150, 600, 400}},
+        {"normal, framed", {normal, normal, frame, frame, false, false}, {0, 100, 150, 600, 400}, normal},
+        {"normal, framed after it was placed", {normal, normal, frame, none, false, false}, {0, 100, 150, 600, 400},
+         normal},
+        {"maximised in a frame without borders", {full, normal, maximisedFrame, frame, false, true},
+         {2, 100, 150, 600, 400}, normal},
+        {"minimised, no frame while iconic", {normal, normal, none, frame, true, false}, {0, 100, 150, 600, 400}, normal},
+        {"maximised and minimised", {full, normal, none, frame, true, true}, {2, 100, 150, 600, 400}, normal},
+        {"maximised, restore rectangle not known", {full, std::nullopt, maximisedFrame, frame, false, true},
+         {2, 0, 0, 1280, 1024}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowPlacement p = storedPlacementOf(c.window);
+        EXPECT_EQ(p.state, c.stored.state);
+        EXPECT_EQ((ScreenRect{p.left, p.top, p.width, p.height}),
+                  (ScreenRect{c.stored.left, c.stored.top, c.stored.width, c.stored.height}));
+        if (!c.back) continue;
+        const WindowPlan plan =
+            placeWindow(2, {p.state, p.left, p.top, p.left + p.width, p.top + p.height}, {0, 0, 1280, 1024});
+        EXPECT_EQ(plan.maximised, c.window.maximised);
+        const FrameMargins normalFrame = c.window.minimised || c.window.maximised ? c.window.normalMargins : c.window.margins;
+        EXPECT_EQ(clientRectOf(plan.rect, normalFrame), *c.back);
+    }
+}
+
 TEST(WindowPlacement, AMinimisedWindowIsStoredAsNormalOrMaximised)
 {
     EXPECT_EQ(storedWindowState(false, false), 0);

@@ -55,7 +55,9 @@ TEST(WindowState, ResetAfterLoadEmptiesBothRingsAndAsksForACompile)
     recordTextEdit(state.undo, "", "x", 0);
     state.figureUndo.PushFU(doc);
     state.dragging = true;
+    state.documentNumber = 4;
     resetAfterLoad(doc, state);
+    EXPECT_EQ(state.documentNumber, 5) << "another document";
     EXPECT_FALSE(doc.g.changed);
     EXPECT_EQ(doc.g.changeLevel, 2);
     EXPECT_FALSE(state.undo.canUndo());

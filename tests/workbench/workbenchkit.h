@@ -97,8 +97,8 @@ public:
 // `open` makes (none while it is empty).
 class ScriptedPrintTarget : public PrintTarget {
 public:
-    void pageSetup(const Document&) override { ++setups; }
-    std::unique_ptr<ListingPrinter> openPrinter() override { return open ? open() : nullptr; }
+    void pageSetup(const Workbench&) override { ++setups; }
+    std::unique_ptr<ListingPrinter> openPrinter(const Workbench&, std::string&) override { return open ? open() : nullptr; }
     std::function<std::unique_ptr<ListingPrinter>()> open;
     int setups = 0;
 };

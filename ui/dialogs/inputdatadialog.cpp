@@ -59,8 +59,12 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor1->setFont(fixedFont(12));
     ValueListEditor1->setAccessibleName(QStringLiteral("Input data"));
-    // Enter in a value cell takes that row over and goes no further: it is not OK.
+    // Enter in the grid takes the row over and goes no further: it is not OK. Escape in a
+    // value cell drops what was typed there since the value was last taken over.
     connect(ValueListEditor1, &ValueGrid::rowEntered, this, [this](int row) { validateRow(row); });
+    connect(ValueListEditor1, &ValueGrid::editCancelled, this, [this](int row) {
+        if (editor_ && valueBox(row) != nullptr) valueBox(row)->setText(QString::fromStdString(editor_->valueText(row)));
+    });
     outer->addWidget(ValueListEditor1, 1);
 
     const OkCancel<QHBoxLayout> buttons = okCancelRow(this);

@@ -4,8 +4,10 @@
 // The dialog shows an InputDataEditor (workbench/inputdata.h). The values stand in a
 // two-column grid ("Input Name", "Value") whose value cells are always open for typing; a
 // typed value is taken over when its row is left, when Enter is pressed, and before "New",
-// "<", ">" and OK. Enter in a value cell does that and nothing else: the dialog stays open
-// (Enter elsewhere presses OK, the default button). A text that is no number is refused
+// "<", ">" and OK. Enter anywhere in the grid does that and nothing else: the dialog stays
+// open (Enter outside the grid presses OK, the default button). Escape in a value cell
+// ends its edit, showing the value held again; Escape outside a cell is Cancel. A text
+// that is no number is refused
 // with a message, the cell shows the value it had, and the action that asked for the
 // value does not go on.
 #pragma once

@@ -1,5 +1,6 @@
 #include "ui/dialogs/pagesetupdialog.h"
 
+#include "common/messagesink.h"
 #include "ui/dialogs/dialogbuttons.h"
 
 #include <QComboBox>
@@ -59,13 +60,26 @@ PageSetupDialog::PageSetupDialog(PapersOf papersOf, QWidget* parent)
 
     connect(destination_, &QComboBox::currentIndexChanged, this, [this] { destinationChosen(); });
     connect(file_, &QLineEdit::textChanged, this, [this] { updateOk(); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        if (printerSetupComplete(setup())) accept();
-    });
+    connect(ok_, &QPushButton::clicked, this, [this] { ok(); });
 }
 
-std::optional<PrinterSetup> PageSetupDialog::ask(const PrinterSetup& initial, const std::vector<std::string>& printers)
+void PageSetupDialog::ok()
 {
+    const PrinterSetup chosen = setup();
+    if (!printerSetupComplete(chosen)) return;
+    if (const std::optional<std::string> refused = refusal_ ? refusal_(chosen) : std::nullopt) {
+        messageSink().message(*refused);
+        file_->setFocus();
+        file_->selectAll();
+        return;
+    }
+    accept();
+}
+
+std::optional<PrinterSetup> PageSetupDialog::ask(const PrinterSetup& initial, const std::vector<std::string>& printers,
+                                                 Refusal refusal)
+{
+    refusal_ = std::move(refusal);
     {
         const QSignalBlocker quiet(destination_);
         destination_->clear();

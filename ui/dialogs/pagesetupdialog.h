@@ -31,9 +31,14 @@ public:
 
     explicit PageSetupDialog(PapersOf papersOf, QWidget* parent = nullptr);
 
+    // Why OK may not take a set-up (a PDF file that names a document); nullopt when it may.
+    using Refusal = std::function<std::optional<std::string>(const PrinterSetup& setup)>;
+
     // Shows the dialog modally with the destinations of `printers`, starting from
-    // `initial`; the set-up chosen, or nullopt when cancelled.
-    std::optional<PrinterSetup> ask(const PrinterSetup& initial, const std::vector<std::string>& printers);
+    // `initial`; the set-up chosen, or nullopt when cancelled. A set-up that `refusal`
+    // refuses is said so at OK, and the dialog stays open.
+    std::optional<PrinterSetup> ask(const PrinterSetup& initial, const std::vector<std::string>& printers,
+                                    Refusal refusal = {});
 
     // The set-up the controls show.
     PrinterSetup setup() const;
@@ -48,8 +53,10 @@ public:
 private:
     void destinationChosen();
     void updateOk();
+    void ok();
 
     PapersOf papersOf_;
+    Refusal refusal_;
     QComboBox* destination_ = nullptr;
     QLineEdit* file_ = nullptr;
     QComboBox* paper_ = nullptr;

@@ -11,9 +11,9 @@
 
 namespace quav::ui {
 
-PrintDialog::PrintDialog(const Document& doc, PrintTarget& printer, std::function<int()> versionNumber,
+PrintDialog::PrintDialog(const Workbench& wb, PrintTarget& printer, std::function<int()> versionNumber,
                          QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), doc_(doc), printer_(printer),
+    : QDialog(parent, kFixedDialogFlags), wb_(wb), printer_(printer),
       versionNumber_(std::move(versionNumber))
 {
     setObjectName(QStringLiteral("Form27"));
@@ -53,8 +53,8 @@ void PrintDialog::showEvent(QShowEvent* e)
 
 void PrintDialog::formShow()
 {
-    setWindowTitle(QString::fromStdString(printDialogCaption(doc_)));
-    Edit1->setText(QString::fromStdString(listingFileProposal(doc_)));
+    setWindowTitle(QString::fromStdString(printDialogCaption(wb_.doc)));
+    Edit1->setText(QString::fromStdString(listingFileProposal(wb_.doc)));
     Edit1->setEnabled(RadioButton2->isChecked());
     RadioButton1->setFocus();
 }
@@ -66,7 +66,7 @@ void PrintDialog::ok()
     std::optional<std::string> failure;
     {
         const BusyCursor busy;
-        failure = printProject(doc_, target(), printer_, versionNumber_());
+        failure = printProject(wb_, target(), printer_, versionNumber_());
     }
     if (failure) {
         messageSink().message(*failure);

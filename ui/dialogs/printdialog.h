@@ -1,7 +1,7 @@
 // The print destination dialog (TForm27): the project listing to the printer, or to a
 // listing file whose path it offers anew at every showing. It keeps the last choice of
 // destination between showings. OK prints (workbench/projectlisting.h); a listing that
-// fails says why and the dialog stays open.
+// fails, or that the printer does not take, says why and the dialog stays open.
 #pragma once
 
 #include "common/document.h"
@@ -20,8 +20,9 @@ namespace quav::ui {
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
-    // `doc` and `printer` outlive the dialog; `versionNumber` gives the program's version.
-    PrintDialog(const Document& doc, PrintTarget& printer, std::function<int()> versionNumber,
+    // `wb` (whose open document is printed) and `printer` outlive the dialog;
+    // `versionNumber` gives the program's version.
+    PrintDialog(const Workbench& wb, PrintTarget& printer, std::function<int()> versionNumber,
                 QWidget* parent = nullptr);
 
     void formShow();
@@ -40,7 +41,7 @@ protected:
 private:
     void ok();
 
-    const Document& doc_;
+    const Workbench& wb_;
     PrintTarget& printer_;
     std::function<int()> versionNumber_;
     QRadioButton* RadioButton1 = nullptr;

@@ -263,16 +263,34 @@ bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             for (int row = 0; row < rowCount(); ++row)
                 if (valueBox(row) == watched) {
                     event->accept();
-                    emit rowEntered(row);
+                    if (key == Qt::Key_Escape) {
+                        emit editCancelled(row);
+                        // The grid keeps the row: a second Escape is the dialog's, an
+                        // arrow key opens the next cell.
+                        setCurrentCell(row, kValueColumn);
+                        setFocus(Qt::OtherFocusReason);
+                    } else {
+                        emit rowEntered(row);
+                    }
                     return true;
                 }
         }
     }
     return QTableWidget::eventFilter(watched, event);
+}
+
+void ValueGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (currentRow() >= 0) emit rowEntered(currentRow());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 }  // namespace quav::ui

@@ -1,9 +1,12 @@
 // The key/value grid of the input data dialog (ValueListEditor1 of TForm7): a fixed key
 // column and a value column whose cells are edit boxes that stay open for typing.
 //
-// Enter in a value cell belongs to that cell: the grid reports it (rowEntered) and keeps
-// it from the dialog, whose default button would otherwise take it. Leaving a cell is
-// reported through the box's own editingFinished.
+// The keys typed in the grid are the grid's: Enter, in a value cell or on a key, takes the
+// row over (rowEntered) and goes no further, so the dialog's default button never sees
+// it. Escape in a value cell ends that edit (editCancelled, which the owner answers by
+// showing the value held again) and leaves the cell for the grid; an Escape on the grid
+// itself is the dialog's. Leaving a cell is reported through the box's own
+// editingFinished.
 //
 // Assistive technology sees the grid as a table of header cells and cells. A key cell is
 // named by its key, a value cell by the value it shows, and a value cell holds its edit
@@ -35,9 +38,11 @@ public:
 
 signals:
     void rowEntered(int row);
+    void editCancelled(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace quav::ui
