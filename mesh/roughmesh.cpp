@@ -561,17 +561,17 @@ SpacingBounds boundarySpacing(const Document& doc)
 {
     SpacingBounds b;
     std::vector<Point2> pts;
-    for (const RSegment& s : doc.S) {
+    for (std::size_t k = 0; k < doc.S.size(); ++k) {
+        const RSegment& s = doc.S[k];
         segmentDivisionPoints(doc, s, true, pts);
         const int n = s.division;
-        for (int j = 1; j <= n - 1; ++j) {
-            const double len = stepLength(pts[j].x, pts[j].y, pts[j - 1]);
+        auto widen = [&](double len) {
             b.divmax = std::max(b.divmax, len);
+            if (len < b.divmin) b.finestSegment = static_cast<int>(k);
             b.divmin = std::min(b.divmin, len);
-        }
-        const double len = stepLength(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]);
-        b.divmax = std::max(b.divmax, len);
-        b.divmin = std::min(b.divmin, len);
+        };
+        for (int j = 1; j <= n - 1; ++j) widen(stepLength(pts[j].x, pts[j].y, pts[j - 1]));
+        widen(stepLength(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]));
     }
     return b;
 }

@@ -55,6 +55,7 @@ inline constexpr double kEmptyBoxBound = 1e30;
 struct SpacingBounds {
     double divmin = kNoSpacing;
     double divmax = 0.0;
+    int finestSegment = -1;  // the first segment whose spacing is divmin
 };
 SpacingBounds boundarySpacing(const Document& doc);
 

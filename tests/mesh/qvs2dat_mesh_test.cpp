@@ -11,6 +11,7 @@
 #include "mesh/meshjob.h"
 #include "job_figures.h"
 #include "tests/document/testutil.h"
+#include "tests/support/figure.h"
 
 namespace quav {
 namespace {
@@ -83,6 +84,12 @@ TEST(Qvs2datMesh, RefusesBrokenFiguresWithAReason)
              std::swap(d.P[1].segs, d.P[2].segs);
          },
          "The figure cannot be meshed: segment 0 crosses segment 2."},
+        // A lone point far outside, which fits the tolerance to a figure so large that the
+        // square's division points would count as too close together.
+        {"a point 1e6 to the right", [](Document& d) { testing::addPoint(d, 1e6, 0.5); },
+         "The figure cannot be meshed: point 4 lies outside the domain."},
+        {"a point 1e20 to the right", [](Document& d) { testing::addPoint(d, 1e20, 0.5); },
+         "The figure lies too far from the origin for its finest division to be meshed: its points reach 1e+20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
