@@ -13,10 +13,14 @@
 //   from the bottom inwards (d = 20,000 was refused as holding a triangle without area).
 // - BM_RefuseSquareBeyondTheLimit/d: d divisions on every side, a type 1 lattice far past
 //   the grid-point limit for d = 3,000: the time to refuse it.
+// - BM_MeshHalfDisc/d: the half disc of radius 1 whose arc is divided into d parts and its
+//   diameter into 12 (the automatic choice grades it, type 2): the arc beside the straight
+//   bottom of BM_MeshGradedSquare.
 // Counters: grid points (without the three enclosing corners), triangles, the smallest and
 // the largest angle in degrees, edge flips.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 #include "common/document.h"
@@ -45,6 +49,44 @@ Document unitSquare(int division, int meshType, int bottomDivision = 0)
     o.label = "area";
     doc.O.push_back(o);
     return doc;
+}
+
+Document halfDisc(int arcDivision)
+{
+    Document doc;
+    doc.g.PARMX = 1;
+    doc.g.PARMY = 1;
+    doc.GridEpsilon = 2e-8;
+    testing::addPoint(doc, 1, 0);
+    testing::addPoint(doc, -1, 0);
+    testing::addSegment(doc, 0, 1, {.division = arcDivision, .radius = 1.0});
+    testing::addSegment(doc, 1, 0, {.division = 12});
+    ROutline o;
+    o.segs = {0, 1};
+    o.area = -1.5707963;
+    o.label = "area";
+    doc.O.push_back(o);
+    return doc;
+}
+
+void meshFigureOf(benchmark::State& state, const std::function<Document()>& figure, MeshStatus expected)
+{
+    MeshStats st;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<Document>(figure());
+        state.ResumeTiming();
+        const MeshOutcome out = meshFigure(*doc, nullptr);
+        state.PauseTiming();
+        if (out.status != expected) state.SkipWithError(out.message.empty() ? "unexpected outcome" : out.message.c_str());
+        st = meshStats(*doc);
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = static_cast<double>(st.nodes);
+    state.counters["triangles"] = static_cast<double>(st.triangles);
+    state.counters["min_angle"] = st.minAngle;
+    state.counters["max_angle"] = st.maxAngle;
 }
 
 void meshSquare(benchmark::State& state, int meshType, int division, int bottomDivision = 0,
@@ -85,11 +127,24 @@ void BM_RefuseSquareBeyondTheLimit(benchmark::State& state)
     setMessageSink(nullptr);
 }
 
+void BM_MeshHalfDisc(benchmark::State& state)
+{
+    struct Quiet : MessageSink {
+        void message(std::string_view, std::string_view) override {}
+        Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
+    } quiet;
+    setMessageSink(&quiet);
+    const int d = argument(state);
+    meshFigureOf(state, [d] { return halfDisc(d); }, MeshStatus::Done);
+    setMessageSink(nullptr);
+}
+
 // The job runs on a worker thread: wall time is its time.
 BENCHMARK(BM_MeshSquareType1)->Arg(29)->Arg(93)->Arg(295)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSquareType2)->Arg(36)->Arg(290)->Arg(2400)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshSquareAutomatic)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MeshGradedSquare)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RefuseSquareBeyondTheLimit)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshHalfDisc)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

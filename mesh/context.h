@@ -176,6 +176,14 @@ struct MeshContext {
     // The queue of point location's search of the triangles near a point (storage only).
     std::vector<int> nearScratch;
 
+    // The search for a known outline in the face of a new point (storage only): a visit
+    // stamp per triangle and the queue.
+    struct {
+        std::vector<uint32_t> stamp;
+        uint32_t round = 0;
+        std::vector<int> queue;
+    } faceSearch;
+
     // When set, the kernel appends to it the vertices of every triangle it makes or
     // rewrites (before and after the change): the points whose ring of triangles changed.
     // Phases that re-examine points around a change set it for the duration of one step.
@@ -229,6 +237,13 @@ struct MeshContext {
     std::size_t flips = 0;
     // Point locations that the indexes could not settle and that scanned all of CT.
     std::size_t scans = 0;
+    // Triangles whose place inside or outside the domain the rough mesh asked of the angle
+    // sums around the whole boundary (enclosePath) rather than of the windings carried
+    // through the mesh; each costs O(boundary points).
+    std::size_t insideTestsAsked = 0;
+    // New points whose outline was asked of the angle sums around the outlines rather than
+    // found at a point nearby in the same face; each costs O(outline points).
+    std::size_t outlinesAsked = 0;
 
     // Most flips a single swapTriangle may make, and deepest Tstack, before the mesh job
     // is failed: each grows with the mesh, far beyond what a sound flip sequence needs.

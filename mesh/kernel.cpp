@@ -717,17 +717,56 @@ void splitBorderEdge(Document& doc, MeshContext& mc, int tIndex, int o, int n, i
     finishTriangle(doc, mc, tIndex);
 }
 
+// Triangles searched around a new point for a corner whose outline is known.
+constexpr std::size_t kOutlineSearch = 4096;
+
+// The outline known at a corner of a triangle near `tri` in the same face of the figure:
+// the triangles reached from it without crossing an edge that lies on a segment (every
+// sub-edge is such an edge while faces follow the segments, so they all lie in one face),
+// nearest first, at most kOutlineSearch of them. Along a finely divided side, whose rough
+// mesh triangles have only boundary points for corners, a point placed before is a few
+// triangles away: one walk around the outlines for a stretch of points instead of one
+// per point.
+int outlineInFace(const Document& doc, MeshContext& mc, int tri)
+{
+    auto& search = mc.faceSearch;
+    if (search.stamp.size() < doc.CT.size()) search.stamp.resize(doc.CT.size(), 0);
+    if (++search.round == 0) {
+        std::fill(search.stamp.begin(), search.stamp.end(), 0);
+        search.round = 1;
+    }
+    search.queue.clear();
+    search.queue.push_back(tri);
+    search.stamp[tri] = search.round;
+    for (std::size_t next = 0; next < search.queue.size(); ++next) {
+        const RCellTriangle& t = doc.CT[search.queue[next]];
+        const int o = mc.knownOutline(t);
+        if (o != MeshContext::kOutlineUnknown) return o;
+        for (int k = 0; k < 3; ++k) {
+            const int u = t.nbr[k];
+            if (u < 0 || t.seg[k] >= 0 || search.stamp[u] == search.round) continue;
+            if (search.queue.size() == kOutlineSearch) return MeshContext::kOutlineUnknown;
+            search.stamp[u] = search.round;
+            search.queue.push_back(u);
+        }
+    }
+    return MeshContext::kOutlineUnknown;
+}
+
 // The innermost outline around a generated point at (x, y) that goes into triangle `tri`
-// (and `nbr` across the edge it lies on): known at a corner of theirs, else asked.
+// (and `nbr` across the edge it lies on): known at a corner of theirs or of a triangle
+// near them in the same face, else asked.
 int outlineOfNewPoint(const Document& doc, MeshContext& mc, int tri, int nbr, double x, double y)
 {
     int o = MeshContext::kOutlineUnknown;
     if (mc.facesFollowSegments) {
         o = mc.knownOutline(doc.CT[tri]);
         if (o == MeshContext::kOutlineUnknown && nbr >= 0) o = mc.knownOutline(doc.CT[nbr]);
+        if (o == MeshContext::kOutlineUnknown) o = outlineInFace(doc, mc, tri);
     }
     if (o == MeshContext::kOutlineUnknown) {
         if (mc.outlines.size() != doc.O.size()) mc.outlines = OutlineLoops(doc);
+        ++mc.outlinesAsked;
         o = mc.outlines.innermostOutline(doc, x, y);
     }
     return o;

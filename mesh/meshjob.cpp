@@ -131,6 +131,7 @@ MeshOutcome meshFigure(Document& doc, Progress* progress)
     MeshContext mc;
     std::string first;
     const int faults = CheckPath(doc, mc, &first);
+    if (faults != 0 && isFigureRangeFault(first)) return {MeshStatus::Failed, first};
     if (faults != 0)
         return {MeshStatus::Failed, "The figure cannot be meshed: " + first +
                                         (faults == 1 ? "." : " (" + std::to_string(faults) + " faults in all).")};

@@ -22,25 +22,35 @@ std::string number(double v)
 FigureReach figureReach(const Document& doc)
 {
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, farthest = 0.0;
-    auto widen = [&](double x, double y) {
+    FigureReach reach;
+    auto reaches = [&](double v, int point, int segment) {
+        if (v > farthest) {
+            farthest = v;
+            reach.farthestPoint = point;
+            reach.farthestSegment = segment;
+        }
+    };
+    auto widen = [&](double x, double y, int point, int segment) {
         xmin = std::min(xmin, x), xmax = std::max(xmax, x);
         ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-        farthest = std::max({farthest, std::fabs(x), std::fabs(y)});
+        reaches(std::fabs(x), point, segment);
+        reaches(std::fabs(y), point, segment);
     };
-    for (const RPoint& p : doc.P) widen(p.x, p.y);
-    for (const RSegment& s : doc.S) {
+    for (std::size_t i = 0; i < doc.P.size(); ++i) widen(doc.P[i].x, doc.P[i].y, static_cast<int>(i), -1);
+    for (std::size_t k = 0; k < doc.S.size(); ++k) {
+        const RSegment& s = doc.S[k];
         const RPoint& a = doc.P[s.start];
         const RPoint& b = doc.P[s.end];
         double hx = 0.0, hy = 0.0;
         segmentHandle(a.x, a.y, b.x, b.y, s.radius, hx, hy);
-        widen(hx, hy);
+        widen(hx, hy, -1, static_cast<int>(k));
         if (!isArc(a.x, a.y, b.x, b.y, s.radius)) continue;
         // Every point of the arc lies on its circle.
         const ArcGeometry arc = arcGeometry(a.x, a.y, b.x, b.y, s.radius);
         const double r = std::fabs(s.radius);
-        farthest = std::max({farthest, std::fabs(arc.kx) + r, std::fabs(arc.ky) + r});
+        reaches(std::fabs(arc.kx) + r, -1, static_cast<int>(k));
+        reaches(std::fabs(arc.ky) + r, -1, static_cast<int>(k));
     }
-    FigureReach reach;
     if (xmax >= xmin) reach.extent = std::max(xmax - xmin, ymax - ymin);
     reach.farthest = farthest;
     return reach;
@@ -69,6 +79,13 @@ std::string figureRangeFault(const Document& doc, double divmin)
                " times the finest spacing of its division points (" + number(divmin) + "). Move it within " +
                number(kFarthestForSpacing) + " times that spacing of the origin, or divide its segments more coarsely.";
     return {};
+}
+
+bool isFigureRangeFault(const std::string& message)
+{
+    for (const char* start : {"The figure lies too far from the origin", "The figure is too small to be meshed"})
+        if (message.rfind(start, 0) == 0) return true;
+    return false;
 }
 
 }  // namespace quav

@@ -52,6 +52,10 @@ inline constexpr double kFarthestForSpacing = 1e9;
 struct FigureReach {
     double extent = 0.0;
     double farthest = 0.0;
+    // What reaches `farthest`: a point, or else the segment whose handle or circle does
+    // (-1 when nothing does).
+    int farthestPoint = -1;
+    int farthestSegment = -1;
 };
 FigureReach figureReach(const Document& doc);
 
@@ -59,5 +63,8 @@ FigureReach figureReach(const Document& doc);
 // above; otherwise the message the user reads: what is out of range and the range that
 // meshes. A figure without points or segments is left to the mesher's own checks.
 std::string figureRangeFault(const Document& doc, double divmin);
+
+// Whether `message` is one of figureRangeFault's messages.
+bool isFigureRangeFault(const std::string& message);
 
 }  // namespace quav

@@ -7,6 +7,8 @@
 
 #include "geometry/grading.h"
 #include "geometry/selection.h"
+#include "mesh/meshrange.h"
+#include "mesh/roughmesh.h"
 
 namespace quav {
 
@@ -94,9 +96,8 @@ private:
     int count_ = 0;
 };
 
-// Bias, division, coinciding division points and the reach of arcs, per segment; a figure
-// asking for too many boundary points as a whole.
-void checkSegmentNumbers(const Document& doc, bool twoDimensional, Faults& faults)
+// Bias and division per segment; a figure asking for too many boundary points as a whole.
+void checkSegmentNumbers(const Document& doc, Faults& faults)
 {
     double total = 0.0;
     for (const RSegment& s : doc.S) total += std::max(s.division, 1);
@@ -104,18 +105,64 @@ void checkSegmentNumbers(const Document& doc, bool twoDimensional, Faults& fault
         faults.add("the figure asks for more than " + std::to_string(kMaxGridPoints) + " boundary points");
         return;
     }
+    for (int i = 0; i < static_cast<int>(doc.S.size()); ++i) {
+        const RSegment& s = doc.S[i];
+        if (!biasInRange(s.bias))
+            faults.segment(i, "has a bias outside (-1, 1)");
+        else if (s.division < 0)
+            faults.segment(i, "has a negative division");
+    }
+}
+
+// A figure outside the sizes and places the mesher meshes: the whole message, with the
+// point or segment that reaches farthest from the origin selected, and for the bound set
+// by the finest spacing also the segment that has it (nothing for a figure too small,
+// which no one object makes so).
+void checkFigureRange(Document& doc, Faults& faults)
+{
+    const SpacingBounds spacing = boundarySpacing(doc);
+    const std::string range = figureRangeFault(doc, spacing.divmin);
+    if (range.empty()) return;
+    const FigureReach reach = figureReach(doc);
+    if (range.rfind("The figure is too small", 0) != 0) {
+        if (reach.farthestPoint >= 0) doc.P[reach.farthestPoint].selected = 1;
+        if (reach.farthestPoint < 0 && reach.farthestSegment >= 0) doc.S[reach.farthestSegment].selected = 1;
+    }
+    if (range.find("finest division") != std::string::npos && spacing.finestSegment >= 0)
+        doc.S[spacing.finestSegment].selected = 1;
+    faults.add(range);
+}
+
+// Isolated points beyond the box of every segment's chords: outside every path whatever
+// the paths turn out to be. They come first because such a point also widens the figure,
+// and with it the coincidence tolerance, so that the spacing of the division points may
+// fail a test that the figure without it passes.
+void checkPointsBeyondTheSegments(Document& doc, Faults& faults)
+{
+    if (doc.S.empty()) return;
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    std::vector<Point2> chord;
+    for (const RSegment& s : doc.S) {
+        segmentChordPoints(doc, s, true, chord);
+        for (const Point2& q : chord) {
+            xmin = std::min(xmin, q.x), xmax = std::max(xmax, q.x);
+            ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+        }
+    }
+    for (int i = 0; i < static_cast<int>(doc.P.size()); ++i) {
+        const RPoint& p = doc.P[i];
+        if (p.segs.empty() && (p.x < xmin || p.x > xmax || p.y < ymin || p.y > ymax))
+            faults.point(i, "lies outside the domain");
+    }
+}
+
+// Coinciding division points and the reach of arcs, per segment (numbers already
+// checked): the tests that measure against the coincidence tolerance.
+void checkSegmentSpacing(const Document& doc, Faults& faults)
+{
     std::vector<Point2> pts;
     for (int i = 0; i < static_cast<int>(doc.S.size()); ++i) {
         const RSegment& s = doc.S[i];
-        if (!biasInRange(s.bias)) {
-            faults.segment(i, "has a bias outside (-1, 1)");
-            continue;
-        }
-        if (s.division < 0) {
-            faults.segment(i, "has a negative division");
-            continue;
-        }
-        if (!twoDimensional) continue;
         segmentDivisionPoints(doc, s, true, pts);
         const RPoint& end = doc.P[s.end];
         if (isArc(doc, s) && s.division >= 1 && !isSamePt(doc, pts.back().x, pts.back().y, end.x, end.y)) {
@@ -232,8 +279,19 @@ int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault)
     Faults faults(doc, firstFault);
     if (doc.S.empty()) faults.add("the figure has no segment");
     const bool twoDimensional = doc.g.PARMX >= 1 && doc.g.PARMY >= 1;
-    checkSegmentNumbers(doc, twoDimensional, faults);
-    if (faults.count() > (doc.S.empty() ? 1 : 0)) return faults.count();
+    const int noSegment = doc.S.empty() ? 1 : 0;
+    checkSegmentNumbers(doc, faults);
+    if (faults.count() > noSegment) return faults.count();
+    if (twoDimensional) {
+        // The figure's size sets the tolerance of every later test: first what lies
+        // outside the range that meshes, then what certainly lies outside the domain.
+        checkFigureRange(doc, faults);
+        if (faults.count() > noSegment) return faults.count();
+        checkPointsBeyondTheSegments(doc, faults);
+        if (faults.count() > noSegment) return faults.count();
+        checkSegmentSpacing(doc, faults);
+        if (faults.count() > noSegment) return faults.count();
+    }
 
     if (!twoDimensional) {
         for (std::size_t i = 1; i < doc.P.size(); ++i)

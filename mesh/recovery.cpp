@@ -40,6 +40,21 @@ RPoly outsideOf(const RCellTriangle& t, int vertex, int k)
 }
 
 // Writes the segment into the slot of edge a-b of t, and of the triangle across it.
+// The lowest-numbered triangle that has the edge a-b, -1 when there is none. The location
+// of the edge's midpoint names it too, except where another edge passes within the
+// coincidence tolerance of that midpoint (three consecutive points of a finely divided arc
+// lie closer than the tolerance to one line): the location may then answer that edge, and
+// the edge just made is found by its end points instead.
+int triangleWithEdge(Document& doc, MeshContext& mc, int a, int b)
+{
+    std::vector<int> around;
+    mc.index.trianglesOf(doc.CT, a, around);
+    int found = -1;
+    for (int t : around)
+        if (vertexPosition(doc.CT[t], b) >= 0 && (found < 0 || t < found)) found = t;
+    return found;
+}
+
 void markEdge(Document& doc, MeshContext& mc, int t, int a, int b, int segment)
 {
     const int k = 3 - position(doc.CT[t], b) - position(doc.CT[t], a);
@@ -244,12 +259,16 @@ ForceResult forceBoundary(Document& doc, MeshContext& mc, int a, int b, int dir,
     const RGridPoint& pa = doc.GP[a];
     const RGridPoint& pb = doc.GP[b];
     const PointLocation loc = WhereIsThisPt(doc, mc, (pa.x + pb.x) * 0.5, (pa.y + pb.y) * 0.5);
-    if (loc.code != kLocOnBoundary || vertexPosition(doc.CT[loc.tri], a) < 0 ||
-        vertexPosition(doc.CT[loc.tri], b) < 0) {
+    int found = -1;
+    if (loc.code == kLocOnBoundary && vertexPosition(doc.CT[loc.tri], a) >= 0 && vertexPosition(doc.CT[loc.tri], b) >= 0)
+        found = loc.tri;
+    else
+        found = triangleWithEdge(doc, mc, a, b);
+    if (found < 0) {
         messageSink().message("This is never happened.");
         return ForceResult::NotFound;
     }
-    markEdge(doc, mc, loc.tri, a, b, segment);
+    markEdge(doc, mc, found, a, b, segment);
     return ForceResult::Marked;
 }
 

@@ -1,6 +1,7 @@
 #include "mesh/roughmesh.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -18,6 +19,10 @@ namespace {
 
 using mesh_detail::cross;
 
+// The most points of all paths' polygons for which the rounding of an angle sum is known
+// to stay far below pi (see clearOfThePaths); CheckPath keeps figures well below it.
+constexpr std::size_t kMostPolygonPoints = 4 * kMaxGridPoints;
+
 Point2 centroid(const Document& doc, const RCellTriangle& t)
 {
     const RGridPoint& a = doc.GP[t.v[0]];
@@ -26,9 +31,10 @@ Point2 centroid(const Document& doc, const RCellTriangle& t)
     return {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0};
 }
 
-std::vector<char> classifyByEnclosePath(const Document& doc, const std::vector<PathPolygon>& polygons)
+std::vector<char> classifyByEnclosePath(const Document& doc, MeshContext& mc, const std::vector<PathPolygon>& polygons)
 {
     std::vector<char> inside(doc.CT.size());
+    mc.insideTestsAsked += doc.CT.size();
     for (std::size_t t = 0; t < doc.CT.size(); ++t) {
         const Point2 g = centroid(doc, doc.CT[t]);
         inside[t] = (enclosePath(polygons, g.x, g.y) & 1) != 0;
@@ -36,34 +42,40 @@ std::vector<char> classifyByEnclosePath(const Document& doc, const std::vector<P
     return inside;
 }
 
+// An edge of the mesh by its two grid points, in either order.
+uint64_t edgeKey(int a, int b)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) | static_cast<uint32_t>(std::max(a, b));
+}
+
 // Whether the mesh edges carry every path's polygon: each path segment's chain is complete
-// and each pair of consecutive chain points is an edge whose slot holds that segment.
+// and each pair of consecutive chain points is an edge of the mesh. (Its slots need not
+// hold the segment: a sub-edge whose forcing could not be confirmed is still an edge.)
 bool boundaryInMesh(const Document& doc, MeshContext& mc, const std::vector<PathPolygon>& polygons,
                     const std::vector<std::vector<int>>& chains)
 {
     std::vector<int> around;
+    std::vector<char> checked(chains.size(), 0);
     for (const PathPolygon& poly : polygons)
         for (const PathPolygon::Step& st : poly.steps) {
             if (st.seg < 0 || st.seg >= static_cast<int>(chains.size())) return false;
+            if (checked[st.seg]) continue;
+            checked[st.seg] = 1;
             const std::vector<int>& chain = chains[st.seg];
             if (chain.size() < 2) return false;
             for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
                 const int a = chain[i], b = chain[i + 1];
                 bool found = false;
                 mc.index.trianglesOf(doc.CT, a, around);
-                for (int t : around) {
-                    const RCellTriangle& r = doc.CT[t];
-                    const int pb = vertexPosition(r, b);
-                    if (pb >= 0 && r.seg[3 - pb - vertexPosition(r, a)] == st.seg) found = true;
-                }
+                for (int t : around) found = found || vertexPosition(doc.CT[t], b) >= 0;
                 if (!found) return false;
             }
         }
     return true;
 }
 
-// Where each path segment occurs in the paths, and the position of each of its grid points
-// along its chain.
+// Where each path segment occurs in the paths, the position of each of its grid points
+// along its chain, and the path segments whose chains hold each mesh edge.
 struct PathSegments {
     struct Occurrence {
         int path;
@@ -71,6 +83,7 @@ struct PathSegments {
     };
     std::unordered_map<int, std::vector<Occurrence>> occurrences;  // by segment
     std::unordered_map<uint64_t, int> chainPos;                      // (segment, point) -> position
+    std::unordered_map<uint64_t, std::vector<int>> edgeSegments;     // edgeKey -> segments
     double longestChord = 0.0;                                       // over all path polygons
 
     PathSegments(const std::vector<PathPolygon>& polygons, const std::vector<std::vector<int>>& chains)
@@ -82,8 +95,13 @@ struct PathSegments {
             for (std::size_t k = 1; k < pts.size(); ++k)
                 longestChord = std::max(longestChord, std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
         }
-        for (const auto& [seg, occ] : occurrences)
-            for (std::size_t i = 0; i < chains[seg].size(); ++i) chainPos[key(seg, chains[seg][i])] = static_cast<int>(i);
+        for (const auto& [seg, occ] : occurrences) {
+            const std::vector<int>& chain = chains[seg];
+            for (std::size_t i = 0; i < chain.size(); ++i) {
+                chainPos[key(seg, chain[i])] = static_cast<int>(i);
+                if (i > 0) edgeSegments[edgeKey(chain[i - 1], chain[i])].push_back(seg);
+            }
+        }
     }
     static uint64_t key(int seg, int point)
     {
@@ -93,6 +111,12 @@ struct PathSegments {
     {
         const auto it = chainPos.find(key(seg, point));
         return it == chainPos.end() ? -1 : it->second;
+    }
+    // The path segments along the edge a-b; null when it carries none.
+    const std::vector<int>* segmentsAlong(int a, int b) const
+    {
+        const auto it = edgeSegments.find(edgeKey(a, b));
+        return it == edgeSegments.end() ? nullptr : &it->second;
     }
 };
 
@@ -130,9 +154,10 @@ bool carryWindings(const Document& doc, const PathSegments& segments, std::size_
             const int p1 = vertexPosition(rn, e1), p2 = vertexPosition(rn, e2);
             if (p1 < 0 || p2 < 0) return false;
             std::copy_n(winding.begin() + t * nPaths, nPaths, winding.begin() + n * nPaths);
-            const int s = r.seg[k];
-            const auto occ = s >= 0 ? segments.occurrences.find(s) : segments.occurrences.end();
-            if (occ != segments.occurrences.end()) {
+            const std::vector<int>* along = segments.segmentsAlong(e1, e2);
+            for (std::size_t i = 0; along != nullptr && i < along->size(); ++i) {
+                const int s = (*along)[i];
+                const auto occ = segments.occurrences.find(s);
                 const int q1 = segments.positionOf(s, e1), q2 = segments.positionOf(s, e2);
                 if (q1 < 0 || q2 < 0 || std::abs(q1 - q2) != 1) return false;
                 // The edge u->v runs from the segment's start towards its end.
@@ -153,18 +178,129 @@ bool carryWindings(const Document& doc, const PathSegments& segments, std::size_
     return true;
 }
 
-// Whether the triangle is wide enough that the angle sum at its centroid is the winding:
-// the centroid lies at least a third of the smallest height from every mesh edge, and so
-// from every path edge.
-bool clearOfThePaths(const Document& doc, const RCellTriangle& r, double longestChord)
+// How far the mesh's boundary lies from the paths' polygons that the angle sums walk.
+// Both come from the same division formulas, but a path may walk an arc backwards (its
+// points computed from the other end), an arc's last point is computed where the chain
+// takes the end point itself (a half-turn's sweep is the decimal pi, 4e-10 short of a
+// true half turn), and the inner points of a straight segment lie on its single chord
+// only up to the rounding of A + f (B - A). Displacements of a few ulps of the figure are
+// counted everywhere (`everywhere`); larger ones only near the chords they move
+// (`displaced`: the mesh's chain edges at both sides of such a point, with the
+// displacement).
+struct BoundaryOffset {
+    double everywhere = 0.0;
+    struct Chord {
+        Point2 a, b;
+        double by = 0.0;
+    };
+    std::vector<Chord> displaced;
+};
+
+// Beyond this many displaced chords every one counts everywhere.
+constexpr std::size_t kMostDisplacedChords = 64;
+
+BoundaryOffset boundaryOffset(const Document& doc, const std::vector<PathPolygon>& polygons,
+                              const std::vector<std::vector<int>>& chains, double magnitude)
+{
+    BoundaryOffset out;
+    const double small = 64.0 * DBL_EPSILON * magnitude;
+    double largest = 0.0;
+    auto at = [&](int gridPoint) { return Point2{doc.GP[gridPoint].x, doc.GP[gridPoint].y}; };
+    // Chain point k of a step stands for polygon point base + k; `before` and `after` are
+    // its neighbours along the chain (-1 at an end).
+    auto widen = [&](const Point2& q, int gridPoint, int before, int after) {
+        const Point2 g = at(gridPoint);
+        const double d = std::hypot(g.x - q.x, g.y - q.y);
+        largest = std::max(largest, d);
+        if (d <= small) return;
+        if (before >= 0) out.displaced.push_back({at(before), g, d});
+        if (after >= 0) out.displaced.push_back({g, at(after), d});
+    };
+    for (const PathPolygon& poly : polygons) {
+        std::size_t base = 0;  // the polygon point where the step starts
+        for (const PathPolygon::Step& st : poly.steps) {
+            const std::vector<int>& chain = chains[st.seg];
+            const RSegment& s = doc.S[st.seg];
+            const int last = static_cast<int>(chain.size()) - 1;
+            const auto pointAt = [&](int k) { return k < 0 || k > last ? -1 : chain[st.backwards ? last - k : k]; };
+            const auto check = [&](std::size_t polygonPoint, int k) {
+                widen(poly.points[polygonPoint], pointAt(k), pointAt(k - 1), pointAt(k + 1));
+            };
+            if (isArc(doc, s)) {
+                if (base + last >= poly.points.size()) return {HUGE_VAL, {}};
+                for (int k = 0; k <= last; ++k) check(base + k, k);
+                base += last;
+            } else {
+                if (base + 1 >= poly.points.size()) return {HUGE_VAL, {}};
+                check(base, 0);
+                check(base + 1, last);
+                if (last > 1) {
+                    const RPoint& a = doc.P[s.start];
+                    const RPoint& b = doc.P[s.end];
+                    out.everywhere = std::max(out.everywhere, 4.0 * DBL_EPSILON *
+                                                                  std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}));
+                }
+                base += 1;
+            }
+        }
+    }
+    if (out.displaced.size() > kMostDisplacedChords) {
+        out.everywhere = std::max(out.everywhere, largest);
+        out.displaced.clear();
+    } else {
+        out.everywhere = std::max(out.everywhere, std::min(largest, small));
+    }
+    return out;
+}
+
+// The distance from (x, y) to the segment a-b.
+double distanceToChord(double x, double y, const Point2& a, const Point2& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+// Whether the angle sums at the triangle's centroid certainly give the winding numbers
+// carried through the mesh, so that the direct test need not be asked.
+//
+// The centroid of a triangle lies a third of its smallest height h from its sides, and so
+// at least h/3 from every other mesh edge: the chains' edges, which lie within the offset
+// of the polygons' chords. The angle sum of a closed polygon about a point off it is
+// 2 pi times its winding; the rounding of the sum can change the count only through a
+// term whose sign comes out wrong with a magnitude near pi, that is for a chord PQ nearly
+// through the point, where the sign of the cross product (P - g) x (Q - g), |PQ| times the
+// distance d, is decided against its rounding of about 5 eps |P - g| |Q - g| <= 2.5 eps
+// |PQ|^2. Every other term is off by at most sqrt of a few eps (the arccos near +-1), some
+// 1e-7 at most: summed over the polygon's points (at most kMostPolygonPoints) far less
+// than the pi between a winding of 0 and one of 1. So the answer is the winding when d
+// exceeds 2.5 eps |PQ| after the centroid's own rounding (a few eps of its coordinates)
+// and the offset are taken off; the test asks for twice that, after making sure the
+// computed height is within a tenth of the true one. A displaced chord counts only when
+// the centroid lies within twice its displacement of it. Thin triangles along a finely
+// divided arc (three of its points, a sagitta of h^2 / 2r high) pass: their height is far
+// above the rounding even though it is tiny beside the longest chord.
+bool clearOfThePaths(const Document& doc, const RCellTriangle& r, double longestChord, const BoundaryOffset& offset)
 {
     const RGridPoint& a = doc.GP[r.v[0]];
     const RGridPoint& b = doc.GP[r.v[1]];
     const RGridPoint& c = doc.GP[r.v[2]];
+    const double ab = std::hypot(b.x - a.x, b.y - a.y), ac = std::hypot(c.x - a.x, c.y - a.y);
     const double area2 = std::fabs(cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
-    const double longestSide = std::max(
-        {std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y), std::hypot(a.x - c.x, a.y - c.y)});
-    return longestSide > 0.0 && area2 / longestSide / 3.0 > 1e-9 * longestChord;
+    if (!(area2 > 64.0 * DBL_EPSILON * ab * ac)) return false;  // the area is not known to a tenth
+    const double longestSide = std::max({ab, ac, std::hypot(c.x - b.x, c.y - b.y)});
+    const double magnitude = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                                       std::fabs(c.x), std::fabs(c.y)});
+    const double rounding = 8.0 * DBL_EPSILON * (magnitude + longestChord) + offset.everywhere;
+    const double clearance = 0.9 * area2 / longestSide / 3.0;
+    if (!(clearance > 2.0 * rounding)) return false;
+    if (offset.displaced.empty()) return true;
+    const Point2 g = centroid(doc, r);
+    for (const BoundaryOffset::Chord& chord : offset.displaced)
+        if (!(distanceToChord(g.x, g.y, chord.a, chord.b) > 2.0 * (rounding + chord.by))) return false;
+    return true;
 }
 
 // Winding numbers carried from triangle to triangle (see the file comment of the header).
@@ -178,6 +314,13 @@ std::vector<char> classifyByWinding(const Document& doc, MeshContext& mc, const 
     if (nTri == 0) return {};
     if (!boundaryInMesh(doc, mc, polygons, chains)) return {};
     const PathSegments segments(polygons, chains);
+    std::size_t polygonPoints = 0;
+    for (const PathPolygon& poly : polygons) polygonPoints += poly.points.size();
+    if (polygonPoints > kMostPolygonPoints) return {};
+    double magnitude = 0.0;
+    for (const PathPolygon& poly : polygons)
+        for (const Point2& q : poly.points) magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y)});
+    const BoundaryOffset offset = boundaryOffset(doc, polygons, chains, magnitude);
 
     // Seed: a triangle at an enclosing corner.
     const int seed = mc.index.anyTriangleOf(doc.CT, 0);
@@ -189,7 +332,8 @@ std::vector<char> classifyByWinding(const Document& doc, MeshContext& mc, const 
 
     std::vector<char> inside(nTri);
     for (std::size_t t = 0; t < nTri; ++t) {
-        if (!reached[t] || !clearOfThePaths(doc, doc.CT[t], segments.longestChord)) {
+        if (!reached[t] || !clearOfThePaths(doc, doc.CT[t], segments.longestChord, offset)) {
+            ++mc.insideTestsAsked;
             const Point2 g = centroid(doc, doc.CT[t]);
             inside[t] = (enclosePath(polygons, g.x, g.y) & 1) != 0;
             continue;
@@ -309,9 +453,11 @@ double stepLength(double x, double y, const Point2& from) { return std::hypot(x 
 // Inserts segment k: its start point, its division points with each sub-edge forced as
 // soon as both ends are in, its end point; enters the points in the tag's boundary table
 // and widens the spacing bounds. `chain` receives the segment's grid points from start to
-// end, and is emptied when some point or sub-edge did not make it into the mesh as
-// computed.
-MeshStatus insertSegment(Document& doc, MeshContext& mc, int k, std::vector<Point2>& pts, std::vector<int>& chain)
+// end, and is emptied when some point did not make it into the mesh as computed (refused,
+// or found on an earlier grid point); `forced` tells whether every sub-edge was forced and
+// confirmed.
+MeshStatus insertSegment(Document& doc, MeshContext& mc, int k, std::vector<Point2>& pts, std::vector<int>& chain,
+                         bool& forced)
 {
     const RSegment& s = doc.S[k];
     const int n = s.division;
@@ -323,9 +469,11 @@ MeshStatus insertSegment(Document& doc, MeshContext& mc, int k, std::vector<Poin
         mc.divmax = std::max(mc.divmax, len);
         mc.divmin = std::min(mc.divmin, len);
     };
+    forced = true;
     auto force = [&](int from, int to) {
+        if (from < 0 || to < 0 || from == to) complete = false;
         if (from < 0 || to < 0 || from == to || forceBoundary(doc, mc, from, to, +1, k) != ForceResult::Marked)
-            complete = false;
+            forced = false;
     };
 
     int prev = segmentEndPoint(doc, mc, s.start);
@@ -380,13 +528,17 @@ MeshStatus buildRoughMesh(Document& doc, MeshContext& mc)
     std::vector<std::vector<int>> chains(doc.S.size());
     std::vector<Point2> pts;
     const int nSeg = static_cast<int>(doc.S.size());
+    bool allForced = true;
     for (int k = 0; k < nSeg; ++k) {
-        if (insertSegment(doc, mc, k, pts, chains[k]) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
+        bool forced = true;
+        if (insertSegment(doc, mc, k, pts, chains[k], forced) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
+        allForced = allForced && forced;
         mc.position(4 * k / nSeg);
     }
     if (insertFixedPoints(doc, mc) == MeshStatus::Cancelled) return MeshStatus::Cancelled;
     removeOuterTriangle(doc, mc, chains);
-    mc.facesFollowSegments = std::all_of(chains.begin(), chains.end(), [](const std::vector<int>& c) { return !c.empty(); });
+    mc.facesFollowSegments =
+        allForced && std::all_of(chains.begin(), chains.end(), [](const std::vector<int>& c) { return !c.empty(); });
     mc.keepArea = true;
     {
         double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
@@ -409,17 +561,17 @@ SpacingBounds boundarySpacing(const Document& doc)
 {
     SpacingBounds b;
     std::vector<Point2> pts;
-    for (const RSegment& s : doc.S) {
+    for (std::size_t k = 0; k < doc.S.size(); ++k) {
+        const RSegment& s = doc.S[k];
         segmentDivisionPoints(doc, s, true, pts);
         const int n = s.division;
-        for (int j = 1; j <= n - 1; ++j) {
-            const double len = stepLength(pts[j].x, pts[j].y, pts[j - 1]);
+        auto widen = [&](double len) {
             b.divmax = std::max(b.divmax, len);
+            if (len < b.divmin) b.finestSegment = static_cast<int>(k);
             b.divmin = std::min(b.divmin, len);
-        }
-        const double len = stepLength(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]);
-        b.divmax = std::max(b.divmax, len);
-        b.divmin = std::min(b.divmin, len);
+        };
+        for (int j = 1; j <= n - 1; ++j) widen(stepLength(pts[j].x, pts[j].y, pts[j - 1]));
+        widen(stepLength(doc.P[s.end].x, doc.P[s.end].y, pts[std::max(n - 1, 0)]));
     }
     return b;
 }
@@ -450,14 +602,14 @@ void removeOuterTriangle(Document& doc, MeshContext& mc, const std::vector<std::
     mc.index.sync(doc);
     const std::vector<PathPolygon> polygons = pathPolygons(doc);
     std::vector<char> inside = classifyByWinding(doc, mc, polygons, chains);
-    if (inside.size() != doc.CT.size()) inside = classifyByEnclosePath(doc, polygons);
+    if (inside.size() != doc.CT.size()) inside = classifyByEnclosePath(doc, mc, polygons);
     deleteOutside(doc, mc, std::move(inside));
 }
 
 void removeOuterTriangle(Document& doc, MeshContext& mc)
 {
     mc.index.sync(doc);
-    deleteOutside(doc, mc, classifyByEnclosePath(doc, pathPolygons(doc)));
+    deleteOutside(doc, mc, classifyByEnclosePath(doc, mc, pathPolygons(doc)));
 }
 
 MeshOutcome roughMesh(Document& doc, MeshContext& mc)

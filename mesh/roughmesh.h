@@ -15,12 +15,13 @@
 //
 // Removing the outer triangles asks, for every triangle, whether its centroid lies inside
 // an odd number of closed paths. Asked directly that costs O(boundary points) per
-// triangle. When every sub-edge of every path was forced, the mesh edges carry the paths'
-// polygons, so the winding number of each path changes by one exactly where a walk from
-// triangle to triangle crosses such an edge: one breadth-first pass over the triangles,
-// seeded at a triangle of the enclosing corners, gives every triangle's answer. A triangle
-// so thin that rounding could decide the angle sum at its centroid, and every triangle of
-// a mesh whose boundary is incomplete, is asked directly. The triangles removed, and the
+// triangle. When every sub-edge of every path is an edge of the mesh, the mesh edges carry
+// the paths' polygons, so the winding number of each path changes by one exactly where a
+// walk from triangle to triangle crosses such an edge: one breadth-first pass over the
+// triangles, seeded at a triangle of the enclosing corners, gives every triangle's answer.
+// A triangle so thin that rounding could decide the angle sum at its centroid (a height
+// within some ulps of its coordinates, see clearOfThePaths), and every triangle of a mesh
+// whose boundary is incomplete, is asked directly. The triangles removed, and the
 // order in which slots are refilled, are those of the plain test in index order.
 //
 // Progress: caption "rough mesh"; position 4k/n after segment k of n, then 4. The cancel
@@ -54,6 +55,7 @@ inline constexpr double kEmptyBoxBound = 1e30;
 struct SpacingBounds {
     double divmin = kNoSpacing;
     double divmax = 0.0;
+    int finestSegment = -1;  // the first segment whose spacing is divmin
 };
 SpacingBounds boundarySpacing(const Document& doc);
 
@@ -68,9 +70,8 @@ MeshOutcome roughMesh(Document& doc, MeshContext& mc);
 // 0 upwards and testing a slot again after the last triangle has moved into it.
 // `chains` holds, per segment of S, the grid points the rough mesh made for its division
 // points from start to end (empty when some point was refused or reused); when every path
-// segment's chain is complete and each of its sub-edges is a mesh edge carrying the
-// segment, the triangles are classified in one pass (see the file comment), otherwise
-// each is asked directly.
+// segment's chain is complete and each of its sub-edges is a mesh edge, the triangles are
+// classified in one pass (see the file comment), otherwise each is asked directly.
 void removeOuterTriangle(Document& doc, MeshContext& mc, const std::vector<std::vector<int>>& chains);
 // The same, asking enclosePath for every triangle.
 void removeOuterTriangle(Document& doc, MeshContext& mc);

@@ -80,6 +80,17 @@ TEST(Differential, FiguresWithCollinearAndSharedBoundaryPoints)
         f.segment(d, a, 4);
         expectSameAsPlainScans(f.finish(), 1);
     }
+    {
+        // Thin triangles of three arc points, and the arc's last point computed a decimal
+        // pi's 4e-10 away from its end point: the winding shortcut must agree with the
+        // angle sums there too.
+        SCOPED_TRACE("a finely divided half disc");
+        testing::FigureBuilder f;
+        const int a = f.point(1, 0), b = f.point(-1, 0);
+        f.segment(a, b, 400, 1.0);
+        f.segment(b, a, 12);
+        expectSameAsPlainScans(f.finish());
+    }
 }
 
 TEST(Differential, RoughMeshOfRandomFiguresMatchesThePlainScans)

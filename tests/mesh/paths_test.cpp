@@ -142,17 +142,31 @@ TEST(CheckPath, RefusesFiguresTheMesherCannotMesh)
         {"an arc whose radius makes no arc",
          [](FigureBuilder& f) {
              square(f, 0, 0, 1, 1);
-             f.doc().S[2].radius = 1e12;
+             f.doc().S[2].radius = 1e6;
              f.doc().S[2].division = 4;
          },
          1, "segment 2 is an arc that does not reach its end point: its radius is too large", {2}},
-        {"division points that coincide",
+        {"an arc whose circle lies past the range that meshes",
+         [](FigureBuilder& f) {
+             square(f, 0, 0, 1, 1);
+             f.doc().S[2].radius = 1e12;
+             f.doc().S[2].division = 4;
+         },
+         1,
+         "The figure lies too far from the origin for its size to be meshed: its points reach 2e+12 from the "
+         "origin, more than 1e+07 times its size (1 across). Move it within 1e+07 times its size of the origin.",
+         {2}},
+        {"division points that coincide, past the range that meshes",
          [](FigureBuilder& f) {
              square(f, 0, 0, 1, 1);
              f.doc().S[0].division = 10;
              f.doc().S[0].bias = 1.0 - 1e-10;
          },
-         1, "segment 0 has division points too close together (lower its bias or its division)", {0}},
+         1,
+         "The figure lies too far from the origin for its finest division to be meshed: its points reach 1 from "
+         "the origin, more than 1e+09 times the finest spacing of its division points (5.55556e-12). Move it "
+         "within 1e+09 times that spacing of the origin, or divide its segments more coarsely.",
+         {0}},
         {"division points at a few tolerances (bias 0.999999)",
          [](FigureBuilder& f) {
              square(f, 0, 0, 1, 1);
@@ -196,6 +210,41 @@ TEST(CheckPath, RefusesFiguresTheMesherCannotMesh)
         EXPECT_EQ(CheckPath(doc, mc, &first), c.faults);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(selectedSegments(doc), c.selectedS);
+    }
+}
+
+// A lone point far to the right of a unit square of ten divisions a side, the figure's
+// tolerance fitted to it as the view does: the point lies outside the domain whatever the
+// tolerance, so it is the fault named and selected, not the spacing of the square's
+// division points that it drags past the tolerance (at 1e5 the square's 0.1 meets the
+// finest spacing of 100 tolerances); past the range that meshes, the range is named,
+// with the point that passes it selected.
+TEST(CheckPath, AFarPointIsTheFaultNotTheSpacingItCauses)
+{
+    const std::string outside = "point 4 lies outside the domain";
+    const std::string pastSpacing = "The figure lies too far from the origin for its finest division to be meshed";
+    const std::string pastOrigin = "The figure lies too far from the origin to be meshed";
+    const struct {
+        double x, y;
+        const std::string& first;  // the start of the first fault's description
+    } cases[] = {
+        {1e3, 0.5, outside}, {1e4, 0.5, outside},   {1e5, 0.5, outside},   {1e7, 0.5, outside},
+        {0.5, -1e6, outside}, {1e9, 0.5, pastSpacing}, {1e20, 0.5, pastSpacing}, {1e31, 0.5, pastOrigin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("point at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        FigureBuilder f;
+        const int a = f.point(0, 0), b = f.point(1, 0), d = f.point(1, 1), e = f.point(0, 1);
+        for (const auto& [from, to] : {std::pair{a, b}, {b, d}, {d, e}, {e, a}}) f.segment(from, to, 10);
+        f.point(c.x, c.y);
+        Document& doc = f.finish();
+        MeshContext mc;
+        std::string first;
+        EXPECT_EQ(CheckPath(doc, mc, &first), 1);
+        EXPECT_EQ(first.rfind(c.first, 0), 0u) << first;
+        EXPECT_EQ(selectedPoints(doc), std::vector<int>{4});
+        // Past the bound of the finest spacing, the side that has it is shown too.
+        EXPECT_EQ(selectedSegments(doc), &c.first == &pastSpacing ? std::vector<int>{0} : std::vector<int>{});
     }
 }
 

@@ -5,10 +5,13 @@
 #include <map>
 #include <sstream>
 
+#include <sys/resource.h>
+
 #include "document/loadsave.h"
 #include "mesh/meshjob.h"
 #include "job_figures.h"
 #include "tests/document/testutil.h"
+#include "tests/support/figure.h"
 
 namespace quav {
 namespace {
@@ -81,6 +84,12 @@ TEST(Qvs2datMesh, RefusesBrokenFiguresWithAReason)
              std::swap(d.P[1].segs, d.P[2].segs);
          },
          "The figure cannot be meshed: segment 0 crosses segment 2."},
+        // A lone point far outside, which fits the tolerance to a figure so large that the
+        // square's division points would count as too close together.
+        {"a point 1e6 to the right", [](Document& d) { testing::addPoint(d, 1e6, 0.5); },
+         "The figure cannot be meshed: point 4 lies outside the domain."},
+        {"a point 1e20 to the right", [](Document& d) { testing::addPoint(d, 1e20, 0.5); },
+         "The figure lies too far from the origin for its finest division to be meshed: its points reach 1e+20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,10 +134,26 @@ TEST(Qvs2datMesh, TheSameMeshAtEveryScale)
     }
 }
 
+// Runs qvs2dat like testing::qvs2dat, allowed `seconds` of CPU time: past them the
+// system ends it (SIGXCPU) and the result is -1.
+int qvs2datWithin(int seconds, const std::vector<std::string>& args, const std::string& errFile,
+                  const std::string& outFile)
+{
+    testing::ProcessOptions options;
+    options.stdoutFile = outFile;
+    options.stderrFile = errFile;
+    const pid_t pid = testing::startProgram(QUAV_BIN_DIR "/qvs2dat", args, options);
+    const rlimit limit{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
+    if (pid > 0 && ::prlimit(pid, RLIMIT_CPU, &limit, nullptr) != 0) ADD_FAILURE() << "no CPU limit";
+    return testing::waitForProgram(pid);
+}
+
 // Figures the mesher cannot mesh are refused before the work, in the user's words, and
 // the harness says so: a square of 3,000 divisions a side (a lattice of ten million points,
-// once refused only after 85 s and 750 MB), a square 1e-100 across, and a unit square
-// 1e14 from the origin (both once refused with "flip stack passed its bound").
+// once refused only after 85 s and 750 MB), a disc of four arcs of 3,000 divisions, a square
+// 1e-100 across, and a unit square 1e14 from the origin (both once refused with "flip
+// stack passed its bound"). Before the work means within a CPU budget that the work
+// itself would pass many times over (the same message after minutes fails the test).
 TEST(Qvs2datMesh, RefusesBeforeTheWorkWhatCannotBeMeshed)
 {
     const struct {
@@ -136,6 +161,7 @@ TEST(Qvs2datMesh, RefusesBeforeTheWorkWhatCannotBeMeshed)
         const char* message;
     } cases[] = {
         {"divall3000.QVS", "The mesh would have more than 2000000 grid points; give the segments fewer divisions."},
+        {"discall3000.QVS", "The mesh would have more than 2000000 grid points; give the segments fewer divisions."},
         {"scale1e-100.QVS", "The figure is too small to be meshed: it measures 1e-100 across; a figure must measure "
                             "at least 1e-60 across, with its points within 1e+30 of the origin."},
         {"offset1e+14.QVS", "The figure lies too far from the origin for its size to be meshed: its points reach "
@@ -146,7 +172,7 @@ TEST(Qvs2datMesh, RefusesBeforeTheWorkWhatCannotBeMeshed)
         SCOPED_TRACE(c.file);
         TempFolder tmp;
         testing::writeBytes(tmp.file(c.file), testing::readBytes(kMeshData + c.file));
-        EXPECT_EQ(qvs2dat({"--mesh-stats", tmp.file(c.file)}, tmp.file("err"), tmp.file("out")), 1);
+        EXPECT_EQ(qvs2datWithin(20, {"--mesh-stats", tmp.file(c.file)}, tmp.file("err"), tmp.file("out")), 1);
         const std::string err = testing::readBytes(tmp.file("err"));
         const std::size_t at = err.find(c.message);
         EXPECT_NE(err.find(std::string(c.file) + ": " + c.message), std::string::npos) << err;

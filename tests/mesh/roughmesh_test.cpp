@@ -5,6 +5,7 @@
 #include "figures.h"
 #include "mesh/paths.h"
 #include "mesh/roughmesh.h"
+#include "tests/support/recordingsink.h"
 #include "mesh_checker.h"
 #include "recorders.h"
 
@@ -267,6 +268,41 @@ TEST(RoughMesh, FailuresEmptyTheMeshAndSayWhy)
         EXPECT_EQ(doc.mesh_phase, 1);
         EXPECT_EQ(mc.DisCTidx.size(), 0u);
     }
+}
+
+// A half disc of radius 1 whose arc is divided far more finely than its diameter, and,
+// when `square` > 0, beside it a square of that side: its long sides set the scale of the
+// figure's longest chord.
+Document halfDisc(int arcDivision, double square)
+{
+    FigureBuilder f;
+    const int a = f.point(1, 0), b = f.point(-1, 0);
+    f.segment(a, b, arcDivision, 1.0);
+    f.segment(b, a, 12);
+    if (square > 0.0) {
+        const int c[4] = {f.point(2, 0), f.point(2 + square, 0), f.point(2 + square, square), f.point(2, square)};
+        for (int k = 0; k < 4; ++k) f.segment(c[k], c[(k + 1) % 4], 4);
+    }
+    Document& doc = f.finish();
+    testing::buildOutlines(doc);
+    return doc;
+}
+
+// The thin triangles of three consecutive points along a finely divided arc are far wider
+// than the rounding of the angle sums at their centroids, though tiny beside the figure's
+// longest chord: the windings carried through the mesh answer for them, as for the
+// triangles along a straight side, and the direct angle sums (each a walk around the
+// whole boundary) are asked for none.
+TEST(RoughMesh, AFinelyDividedArcIsClassifiedByItsWindings)
+{
+    testing::RecordingSink sink;
+    Document doc = halfDisc(40000, 20.0);
+    MeshContext mc;
+    ASSERT_EQ(CheckPath(doc, mc), 0);
+    ASSERT_EQ(roughMesh(doc, mc).status, MeshStatus::Done);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(mc.facesFollowSegments);
+    EXPECT_EQ(mc.insideTestsAsked, 0u);
 }
 
 }  // namespace
