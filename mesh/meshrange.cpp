@@ -56,30 +56,41 @@ FigureReach figureReach(const Document& doc)
     return reach;
 }
 
-std::string figureRangeFault(const Document& doc, double divmin)
+RangeFault figureRange(const Document& doc, double divmin)
 {
-    if (doc.P.empty() || doc.S.empty()) return {};
+    RangeFault fault;
+    if (doc.P.empty() || doc.S.empty()) return fault;
     const FigureReach reach = figureReach(doc);
+    fault.reach = reach;
     // NaN fails every comparison below and is refused with the first.
-    if (!(reach.farthest <= kFarthestCoordinate))
-        return "The figure lies too far from the origin to be meshed: its points reach " + number(reach.farthest) +
-               " from it; the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
-    if (!(reach.extent >= kSmallestExtent))
-        return "The figure is too small to be meshed: it measures " + number(reach.extent) +
-               " across; a figure must measure at least " + number(kSmallestExtent) +
-               " across, with its points within " + number(kFarthestCoordinate) + " of the origin.";
-    if (!(reach.farthest <= kFarthestForExtent * reach.extent))
-        return "The figure lies too far from the origin for its size to be meshed: its points reach " +
-               number(reach.farthest) + " from the origin, more than " + number(kFarthestForExtent) +
-               " times its size (" + number(reach.extent) + " across). Move it within " + number(kFarthestForExtent) +
-               " times its size of the origin.";
-    if (divmin > 0.0 && !(reach.farthest <= kFarthestForSpacing * divmin))
-        return "The figure lies too far from the origin for its finest division to be meshed: its points reach " +
-               number(reach.farthest) + " from the origin, more than " + number(kFarthestForSpacing) +
-               " times the finest spacing of its division points (" + number(divmin) + "). Move it within " +
-               number(kFarthestForSpacing) + " times that spacing of the origin, or divide its segments more coarsely.";
-    return {};
+    if (!(reach.farthest <= kFarthestCoordinate)) {
+        fault.bound = RangeBound::Farthest;
+        fault.message = "The figure lies too far from the origin to be meshed: its points reach " +
+                        number(reach.farthest) + " from it; the points of a figure must lie within " +
+                        number(kFarthestCoordinate) + " of the origin.";
+    } else if (!(reach.extent >= kSmallestExtent)) {
+        fault.bound = RangeBound::TooSmall;
+        fault.message = "The figure is too small to be meshed: it measures " + number(reach.extent) +
+                        " across; a figure must measure at least " + number(kSmallestExtent) +
+                        " across, with its points within " + number(kFarthestCoordinate) + " of the origin.";
+    } else if (!(reach.farthest <= kFarthestForExtent * reach.extent)) {
+        fault.bound = RangeBound::FarForExtent;
+        fault.message = "The figure lies too far from the origin for its size to be meshed: its points reach " +
+                        number(reach.farthest) + " from the origin, more than " + number(kFarthestForExtent) +
+                        " times its size (" + number(reach.extent) + " across). Move it within " +
+                        number(kFarthestForExtent) + " times its size of the origin.";
+    } else if (divmin > 0.0 && !(reach.farthest <= kFarthestForSpacing * divmin)) {
+        fault.bound = RangeBound::FarForSpacing;
+        fault.message =
+            "The figure lies too far from the origin for its finest division to be meshed: its points reach " +
+            number(reach.farthest) + " from the origin, more than " + number(kFarthestForSpacing) +
+            " times the finest spacing of its division points (" + number(divmin) + "). Move it within " +
+            number(kFarthestForSpacing) + " times that spacing of the origin, or divide its segments more coarsely.";
+    }
+    return fault;
 }
+
+std::string figureRangeFault(const Document& doc, double divmin) { return figureRange(doc, divmin).message; }
 
 bool isFigureRangeFault(const std::string& message)
 {

@@ -59,9 +59,22 @@ struct FigureReach {
 };
 FigureReach figureReach(const Document& doc);
 
-// Empty when the figure, whose finest boundary spacing is `divmin`, lies in the range
-// above; otherwise the message the user reads: what is out of range and the range that
-// meshes. A figure without points or segments is left to the mesher's own checks.
+// Which bound of the range above a figure passes, the first in this order; None when it
+// lies in the range.
+enum class RangeBound { None, Farthest, TooSmall, FarForExtent, FarForSpacing };
+
+// A figure's place against the range: the bound it passes, the message the user reads
+// (what is out of range and the range that meshes; empty for None) and where the figure
+// lies. A figure without points or segments is left to the mesher's own checks (None).
+struct RangeFault {
+    RangeBound bound = RangeBound::None;
+    std::string message;
+    FigureReach reach;
+};
+RangeFault figureRange(const Document& doc, double divmin);
+
+// figureRange's message: empty when the figure, whose finest boundary spacing is
+// `divmin`, lies in the range.
 std::string figureRangeFault(const Document& doc, double divmin);
 
 // Whether `message` is one of figureRangeFault's messages.

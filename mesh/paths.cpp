@@ -121,16 +121,15 @@ void checkSegmentNumbers(const Document& doc, Faults& faults)
 void checkFigureRange(Document& doc, Faults& faults)
 {
     const SpacingBounds spacing = boundarySpacing(doc);
-    const std::string range = figureRangeFault(doc, spacing.divmin);
-    if (range.empty()) return;
-    const FigureReach reach = figureReach(doc);
-    if (range.rfind("The figure is too small", 0) != 0) {
-        if (reach.farthestPoint >= 0) doc.P[reach.farthestPoint].selected = 1;
-        if (reach.farthestPoint < 0 && reach.farthestSegment >= 0) doc.S[reach.farthestSegment].selected = 1;
+    const RangeFault range = figureRange(doc, spacing.divmin);
+    if (range.bound == RangeBound::None) return;
+    if (range.bound != RangeBound::TooSmall) {
+        if (range.reach.farthestPoint >= 0) doc.P[range.reach.farthestPoint].selected = 1;
+        else if (range.reach.farthestSegment >= 0) doc.S[range.reach.farthestSegment].selected = 1;
     }
-    if (range.find("finest division") != std::string::npos && spacing.finestSegment >= 0)
+    if (range.bound == RangeBound::FarForSpacing && spacing.finestSegment >= 0)
         doc.S[spacing.finestSegment].selected = 1;
-    faults.add(range);
+    faults.add(range.message);
 }
 
 // Isolated points beyond the box of every segment's chords: outside every path whatever

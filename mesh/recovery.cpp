@@ -39,7 +39,6 @@ RPoly outsideOf(const RCellTriangle& t, int vertex, int k)
     return RPoly{vertex, t.nbr[k], t.apex[k], t.seg[k]};
 }
 
-// Writes the segment into the slot of edge a-b of t, and of the triangle across it.
 // The lowest-numbered triangle that has the edge a-b, -1 when there is none. The location
 // of the edge's midpoint names it too, except where another edge passes within the
 // coincidence tolerance of that midpoint (three consecutive points of a finely divided arc
@@ -55,6 +54,7 @@ int triangleWithEdge(Document& doc, MeshContext& mc, int a, int b)
     return found;
 }
 
+// Writes the segment into the slot of edge a-b of t, and of the triangle across it.
 void markEdge(Document& doc, MeshContext& mc, int t, int a, int b, int segment)
 {
     const int k = 3 - position(doc.CT[t], b) - position(doc.CT[t], a);

@@ -9,10 +9,10 @@
 // document, with its mode, and the link stays as the user made it.
 //
 // The temporary file of NAME is "NAME.quav-tmp-XXXXXX" beside the file written (for a
-// link, the target), locked (flock) by its writer until it is renamed or removed. A write that was killed leaves one behind; the next
-// write of the same NAME removes such leftovers: files of that pattern, of this user, that
-// no writer holds and that have not changed for a minute (so one just being made, not
-// yet locked, is never taken).
+// link, the target), locked (flock) by its writer until it is renamed or removed. A write
+// that was killed leaves one behind; the next write of the same NAME removes such
+// leftovers: files of that pattern, of this user, that no writer holds and that have not
+// changed for a minute (so one just being made, not yet locked, is never taken).
 #pragma once
 
 #include <optional>
@@ -70,9 +70,8 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // Gives the file `from` the name `to` as rename does, in one step, except that a
 // symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and
-// the new file keeps the mode of the one it replaces. When
-// that file lies on another file system, `from` is copied beside it by an atomic write
-// and then removed. False on failure, with errno set (ENOENT: `from` is gone); `to` is
+// the new file keeps the mode of the one it replaces. When that file lies on another file
+// system, `from` is copied beside it by an atomic write and then removed. False on failure, with errno set (ENOENT: `from` is gone); `to` is
 // then as it was.
 bool renameOver(const std::string& from, const std::string& to);
 

@@ -79,13 +79,17 @@ std::optional<std::string> userDirsDocuments(std::string_view text, const std::o
     return folder;
 }
 
+std::optional<std::string> configFolderFor(const std::optional<std::string>& home)
+{
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/') return asFolder(c);
+    if (home) return joinPath(*home, ".config/");
+    return std::nullopt;
+}
+
 std::optional<std::string> documentsFolderFor(const std::optional<std::string>& home)
 {
     if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d == '/') return asFolder(d);
-    std::optional<std::string> config;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/') config = c;
-    else if (home) config = joinPath(*home, ".config");
-    if (config) {
+    if (const std::optional<std::string> config = configFolderFor(home)) {
         if (const auto text = readFile(joinPath(*config, "user-dirs.dirs")))
             if (auto folder = userDirsDocuments(*text, home)) return folder;
     }

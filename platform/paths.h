@@ -19,6 +19,10 @@ std::optional<std::string> homeFolder();
 // while no home folder is known. nullopt when no line names a folder. Ends with "/".
 std::optional<std::string> userDirsDocuments(std::string_view text, const std::optional<std::string>& home);
 
+// The user's folder of settings for the home folder `home`: $XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config; nullopt when neither is known. Ends with "/".
+std::optional<std::string> configFolderFor(const std::optional<std::string>& home);
+
 // The user's documents folder for the home folder `home`: $XDG_DOCUMENTS_DIR when it is an
 // absolute path, else the one that "user-dirs.dirs" in $XDG_CONFIG_HOME (default
 // ~/.config) names, else ~/Documents; nullopt when none is known (no home folder and no

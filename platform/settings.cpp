@@ -53,11 +53,10 @@ bool makeFolders(const std::string& folder)
 
 std::string Settings::defaultPath()
 {
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
-    else if (const auto home = homeFolder()) base = *home + ".config";
-    else return {};  // never a shared folder, whose store another user could have written
-    return base + "/Morva/QUAV2.conf";
+    // Without a folder of the user's own, none: never a shared folder, whose store another
+    // user could have written.
+    const std::optional<std::string> config = configFolderFor(homeFolder());
+    return config ? *config + "Morva/QUAV2.conf" : std::string();
 }
 
 Settings::Settings(std::string path) : path_(std::move(path)) {}

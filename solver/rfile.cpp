@@ -2,6 +2,7 @@
 
 #include "platform/commatext.h"
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <array>
@@ -307,8 +308,7 @@ bool FlushFile(RFile& f)
 
 std::string incompleteWrite(const RFile& f)
 {
-    const size_t slash = f.name.rfind('/');
-    std::string text = (slash == std::string::npos ? f.name : f.name.substr(slash + 1)) + " could not be written completely";
+    std::string text = platform::fileNameOf(f.name) + " could not be written completely";
     if (f.writeError != 0) text += std::string(" (") + std::strerror(f.writeError) + ")";
     return text;
 }

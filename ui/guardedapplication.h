@@ -21,7 +21,6 @@ public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override;
-
 };
 
 }  // namespace quav::ui

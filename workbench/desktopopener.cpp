@@ -4,16 +4,15 @@
 
 namespace quav {
 
-OpenFunction makeDesktopOpener(PostFunction post, SpawnFunction spawn)
+OpenFunction makeDesktopOpener(PostFunction post)
 {
-    return [post = std::move(post), spawn = std::move(spawn)](const std::string& target,
-                                                              std::function<void()> failed) {
+    return [post = std::move(post)](const std::string& target, std::function<void()> failed) {
         platform::ExitWatch onExit;
         if (failed)
             onExit = [post, failed = std::move(failed)](int status) {
                 if (status != 0) post(failed);
             };
-        return spawn({"xdg-open", target}, std::move(onExit));
+        return platform::openWithDesktop(target, std::move(onExit));
     };
 }
 

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace quav {
 
@@ -31,11 +30,8 @@ using OpenFunction = std::function<int(const std::string& target, std::function<
 // thread, and may drop the call when that thread's owner is going away.
 using PostFunction = std::function<void(std::function<void()> call)>;
 
-// Starts a program without waiting and reports how it ended (platform::spawnWatched).
-using SpawnFunction = std::function<int(const std::vector<std::string>& argv, platform::ExitWatch onExit)>;
-
-// The opener over `spawn` ("xdg-open" with the target as its one argument), with
-// failures handed back through `post`.
-OpenFunction makeDesktopOpener(PostFunction post, SpawnFunction spawn = platform::spawnWatched);
+// The opener over xdg-open (platform::openWithDesktop), with failures handed back through
+// `post`.
+OpenFunction makeDesktopOpener(PostFunction post);
 
 }  // namespace quav
