@@ -115,28 +115,25 @@ void BM_MeshSquareType1(benchmark::State& state) { meshSquare(state, 1, argument
 void BM_MeshSquareType2(benchmark::State& state) { meshSquare(state, 2, argument(state)); }
 void BM_MeshSquareAutomatic(benchmark::State& state) { meshSquare(state, 0, argument(state)); }
 void BM_MeshGradedSquare(benchmark::State& state) { meshSquare(state, 0, 10, argument(state)); }
+// While it lives, message boxes (a refusal's, the mesher's own) go nowhere.
+struct QuietMessages : MessageSink {
+    QuietMessages() { setMessageSink(this); }
+    ~QuietMessages() override { setMessageSink(nullptr); }
+    void message(std::string_view, std::string_view) override {}
+    Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
+};
+
 void BM_RefuseSquareBeyondTheLimit(benchmark::State& state)
 {
-    // The refusal's message box goes nowhere.
-    struct Quiet : MessageSink {
-        void message(std::string_view, std::string_view) override {}
-        Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
-    } quiet;
-    setMessageSink(&quiet);
+    const QuietMessages quiet;
     meshSquare(state, 0, argument(state), 0, MeshStatus::Failed);
-    setMessageSink(nullptr);
 }
 
 void BM_MeshHalfDisc(benchmark::State& state)
 {
-    struct Quiet : MessageSink {
-        void message(std::string_view, std::string_view) override {}
-        Answer ask(std::string_view, std::string_view, Buttons, Answer a) override { return a; }
-    } quiet;
-    setMessageSink(&quiet);
+    const QuietMessages quiet;
     const int d = argument(state);
     meshFigureOf(state, [d] { return halfDisc(d); }, MeshStatus::Done);
-    setMessageSink(nullptr);
 }
 
 // The job runs on a worker thread: wall time is its time.
