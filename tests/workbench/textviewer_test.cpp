@@ -144,6 +144,15 @@ protected:
         return makeTextViewer(std::move(system));
     }
 
+    // A fresh start for the next case: no programs, MIME data or configuration, and none
+    // of the files the fake programs leave.
+    void clearFolders()
+    {
+        for (const char* sub : {"bin", "data", "config"}) fs::remove_all(folder.file(sub));
+        fs::create_directories(folder.file("bin"));
+        for (const char* out : {"visual.args", "visual.go", "xdg-open.args"}) fs::remove(folder.file(out));
+    }
+
     testing::TempFolder folder;
     testing::EnvironmentGuard env;
     testing::RecordingSink sink;
@@ -182,11 +191,7 @@ TEST_F(TextViewerWays, TheFirstWayThatShowsTheFileIsTaken)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder.file("bin"));
-        fs::remove_all(folder.file("data"));
-        fs::remove_all(folder.file("config"));
-        fs::create_directories(folder.file("bin"));
-        for (const char* out : {"visual.args", "xdg-open.args"}) fs::remove(folder.file(out));
+        clearFolders();
         started.clear();
         ownWindow.clear();
         sink.messages.clear();
@@ -249,11 +254,7 @@ TEST_F(TextViewerWays, AVisualThatFailsAtOncePassesTheFileOn)
     int ended = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder.file("bin"));
-        fs::remove_all(folder.file("data"));
-        fs::remove_all(folder.file("config"));
-        fs::create_directories(folder.file("bin"));
-        for (const char* out : {"visual.args", "visual.go", "xdg-open.args"}) fs::remove(folder.file(out));
+        clearFolders();
         ownWindow.clear();
         sink.messages.clear();
         if (c.present) fakeProgram("visual", c.status, c.ending == Ending::AfterItsTrial);
