@@ -138,12 +138,14 @@ void readTimeBlock(Lines& lines, DriverJob& job)
     }
     if (values.size() < 2) throw Stop{DescriptionShortTimes};
     // The run takes each output time from where it stands: one before its predecessor is
-    // passed over without its output, and an end time (the last) not after the start
-    // makes no step at all; both runs would end as if all had gone well. Equal
-    // neighbours are harmless: the later one is reached already.
+    // passed over without its output, and an end time (the last) before the start turns
+    // the job into one without time; both runs would end as if all had gone well. Equal
+    // neighbours are harmless: the later one is reached already. So is an end time at the
+    // start: the run gives its results at the start and ends there, as a job of a
+    // document whose end time is its start time does.
     for (size_t k = 2; k < values.size(); ++k)
         if (!(values[k] >= values[k - 1])) throw Stop{DescriptionBadLine};
-    if (!(values.back() > values.front())) throw Stop{DescriptionBadLine};
+    if (!(values.back() >= values.front())) throw Stop{DescriptionBadLine};
     job.TSTART = values.front();
     job.times.assign(values.begin() + 1, values.end());
 }

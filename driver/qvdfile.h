@@ -31,7 +31,7 @@ enum DescriptionResult : int {
     // input number outside the template's inputs, a grid of fewer than two key points or
     // fewer than three grid points), or a grid breaks the figure's rules (key points
     // neither strictly increasing nor strictly decreasing, an interval without divisions,
-    // a bias outside (-1, 1)), or output times of a $TIME block go backwards or end at or
+    // a bias outside (-1, 1)), or output times of a $TIME block go backwards or end
     // before its start time, or a block reaches the end of the file.
     DescriptionBadLine = 1,
     DescriptionShortTimes = 2,       // a $TIME block with fewer than two values
