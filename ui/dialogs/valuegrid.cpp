@@ -224,6 +224,7 @@ void ValueGrid::setKeys(const std::vector<std::string>& keys)
 {
     clearContents();
     setRowCount(0);
+    dropped_ = -1;
     setRowCount(int(keys.size()));
     for (int row = 0; row < int(keys.size()); ++row) {
         auto* key = new QTableWidgetItem(QString::fromStdString(keys[size_t(row)]));
@@ -234,6 +235,9 @@ void ValueGrid::setKeys(const std::vector<std::string>& keys)
         box->setFrame(false);
         box->setAccessibleName(key->text());
         box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this, row] {
+            if (dropped_ == row) dropped_ = -1;
+        });
         connect(box, &QLineEdit::textChanged, this, [this, row] {
             if (!QAccessible::isActive()) return;
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
@@ -261,18 +265,22 @@ QString ValueGrid::keyText(int row) const
 
 bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut && dropped_ >= 0 && valueBox(dropped_) == watched) dropped_ = -1;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             for (int row = 0; row < rowCount(); ++row)
                 if (valueBox(row) == watched) {
+                    // Nothing left to drop: the Escape goes on to the dialog.
+                    if (key == Qt::Key_Escape && dropped_ == row) break;
                     event->accept();
                     if (key == Qt::Key_Escape) {
                         emit editCancelled(row);
-                        // The grid keeps the row: a second Escape is the dialog's, an
-                        // arrow key opens the next cell.
-                        setCurrentCell(row, kValueColumn);
-                        setFocus(Qt::OtherFocusReason);
+                        // The cell keeps the focus: a box left for the grid, which shows
+                        // no focus under it, would leave the user with no visible or
+                        // readable place.
+                        valueBox(row)->selectAll();
+                        dropped_ = row;
                     } else {
                         emit rowEntered(row);
                     }

@@ -4,9 +4,10 @@
 // The keys typed in the grid are the grid's: Enter, in a value cell or on a key, takes the
 // row over (rowEntered) and goes no further, so the dialog's default button never sees
 // it. Escape in a value cell ends that edit (editCancelled, which the owner answers by
-// showing the value held again) and leaves the cell for the grid; an Escape on the grid
-// itself is the dialog's. Leaving a cell is reported through the box's own
-// editingFinished.
+// showing the value held again) and keeps the cell, its value selected, so that the user
+// still sees, and assistive technology still reads, where the keys go. A second Escape
+// there with nothing typed in between, and an Escape on the grid itself, is the dialog's.
+// Leaving a cell is reported through the box's own editingFinished.
 //
 // Assistive technology sees the grid as a table of header cells and cells. A key cell is
 // named by its key, a value cell by the value it shows, and a value cell holds its edit
@@ -43,6 +44,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int dropped_ = -1;  // the row whose typing Escape dropped, as long as its cell is left as it is
 };
 
 }  // namespace quav::ui
