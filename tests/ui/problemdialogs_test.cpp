@@ -440,7 +440,8 @@ TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
 }
 
 // The value cells as assistive technology reads them: each cell is named by the value it
-// shows, and the edit box in it is part of the tree, named by its input.
+// shows, and the edit box in it is part of the tree, named by its input. The key cell
+// that the grid's focus moves to is the one that reads as focused.
 TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)
 {
     ensureApplication();
@@ -517,6 +518,14 @@ TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)
                   QStringLiteral("Value"));
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(d.numberLabel())->text(QAccessible::Name), QStringLiteral("No. 2"));
+
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.grid()->viewport(), Qt::LeftButton, {}, d.grid()->visualItemRect(d.grid()->item(1, 0)).center());
+    EXPECT_TRUE(table->tableInterface()->cellAt(1, 0)->state().focused);
+    QTest::keyClick(d.grid(), Qt::Key_Up);
+    EXPECT_FALSE(table->tableInterface()->cellAt(1, 0)->state().focused);
+    EXPECT_TRUE(table->tableInterface()->cellAt(0, 0)->state().focused);
 }
 
 TEST_F(ProblemDialogs, InputDataNeedsADeclaredInput)

@@ -17,6 +17,10 @@ constexpr int kColumns = 2;
 constexpr int kValueColumn = 1;
 constexpr int kHeaderRow = -1;
 
+// The child number of a cell in the grid's accessible table: the headers, then the cells
+// row by row.
+constexpr int childNumber(int row, int column) { return (row + 1) * kColumns + column; }
+
 // One cell of the grid as assistive technology sees it: a column header (row -1), a key
 // cell or a value cell. It reads the grid whenever it is asked, so it never holds a
 // stale text.
@@ -75,6 +79,8 @@ public:
         if (!isValid() || !grid_->isVisible()) s.invisible = true;
         if (editor() != nullptr) s.focusable = true;
         if (editor() != nullptr && editor()->hasFocus()) s.focused = true;
+        if (row_ != kHeaderRow && grid_->hasFocus() && grid_->currentRow() == row_ && grid_->currentColumn() == column_)
+            s.focused = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -173,7 +179,7 @@ public:
     // Header cells have row -1.
     QAccessibleInterface* cell(int row, int column) const
     {
-        const int index = (row + 1) * kColumns + column;
+        const int index = childNumber(row, column);
         if (const auto it = cells_.constFind(index); it != cells_.cend()) {
             QAccessibleInterface* known = QAccessible::accessibleInterface(it.value());
             if (known != nullptr && known->isValid()) return known;
@@ -289,6 +295,18 @@ bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTableWidget::eventFilter(watched, event);
+}
+
+void ValueGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Not QTableView's: it tells the focus by the child number the toolkit's own table
+    // would give the cell (counting a column of row headers), which names another cell of
+    // this grid's, or none.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!current.isValid() || !hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(childNumber(current.row(), current.column()));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ValueGrid::keyPressEvent(QKeyEvent* event)

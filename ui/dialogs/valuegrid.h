@@ -11,9 +11,10 @@
 //
 // Assistive technology sees the grid as a table of header cells and cells. A key cell is
 // named by its key, a value cell by the value it shows, and a value cell holds its edit
-// box as its one child, named by the key; a value cell tells when its value changes. The
-// toolkit's own table would show the cells of the model behind the grid, which here hold
-// nothing, and would leave the edit boxes out of the tree.
+// box as its one child, named by the key; a value cell tells when its value changes, and
+// the cell that the grid's own focus moves to is told as focused. The toolkit's own table
+// would show the cells of the model behind the grid, which here hold nothing, would leave
+// the edit boxes out of the tree, and would tell another cell as focused.
 #pragma once
 
 #include <QTableWidget>
@@ -44,6 +45,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     int dropped_ = -1;  // the row whose typing Escape dropped, as long as its cell is left as it is
