@@ -378,7 +378,8 @@ TEST_F(ProblemDialogs, EnterInAValueCellTakesTheRowOverAndNothingElse)
 }
 
 // Enter and Escape on both columns of the grid, as typed: Enter only takes the row over,
-// Escape in a value cell only ends its edit, and only an Escape outside a cell is Cancel.
+// Escape in a value cell only ends its edit and keeps the cell, where the next keys go, and
+// only a second Escape or one outside a cell is Cancel.
 TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
 {
     enum class At { Name, Value };
@@ -388,19 +389,21 @@ TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
         const char* typed;  // into q's value cell first
         std::vector<Qt::Key> keys;
         bool open;          // afterwards
+        bool inCell;        // q's value cell has the focus afterwards (while open)
         const char* shown;  // q's value cell
         double stored;      // q after OK (or untouched after Cancel)
     };
     const auto R = Qt::Key_Return;
     const auto E = Qt::Key_Escape;
     const Case cases[] = {
-        {"Enter on a name", At::Name, "", {R}, true, "2", 2},
-        {"Enter on a name after a value was typed", At::Name, "40", {R, Qt::Key_Enter}, true, "40", 40},
-        {"Enter in a value", At::Value, "40", {R}, true, "40", 40},
-        {"Escape in a value ends its edit", At::Value, "40", {E}, true, "2", 2},
-        {"Escape after Enter keeps the value taken", At::Value, "40", {R, R, E}, true, "40", 40},
-        {"a second Escape is Cancel", At::Value, "40", {R, R, E, E}, false, "40", 2},
-        {"Escape on a name is Cancel", At::Name, "40", {E}, false, "40", 2},
+        {"Enter on a name", At::Name, "", {R}, true, false, "2", 2},
+        {"Enter on a name after a value was typed", At::Name, "40", {R, Qt::Key_Enter}, true, false, "40", 40},
+        {"Enter in a value", At::Value, "40", {R}, true, true, "40", 40},
+        {"Escape in a value ends its edit", At::Value, "40", {E}, true, true, "2", 2},
+        {"Escape after Enter keeps the value taken", At::Value, "40", {R, R, E}, true, true, "40", 40},
+        {"typing after Escape is the cell's again", At::Value, "40", {E, Qt::Key_7, E}, true, true, "2", 2},
+        {"a second Escape is Cancel", At::Value, "40", {R, R, E, E}, false, false, "40", 2},
+        {"Escape on a name is Cancel", At::Name, "40", {E}, false, false, "40", 2},
     };
     ASSERT_TRUE(start(std::nullopt));
     Document& doc = workbench().doc;
@@ -426,6 +429,7 @@ TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
                 QTest::keyClick(focus, key);
             }
             EXPECT_EQ(d.isVisible(), c.open);
+            EXPECT_EQ(d.isVisible() && q->hasFocus(), c.inCell);
             EXPECT_EQ(q->text(), QString::fromLatin1(c.shown));
             if (d.isVisible()) QTest::mouseClick(d.okButton(), Qt::LeftButton);
         });
@@ -436,7 +440,8 @@ TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
 }
 
 // The value cells as assistive technology reads them: each cell is named by the value it
-// shows, and the edit box in it is part of the tree, named by its input.
+// shows, and the edit box in it is part of the tree, named by its input. The key cell
+// that the grid's focus moves to is the one that reads as focused.
 TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)
 {
     ensureApplication();
@@ -513,6 +518,14 @@ TEST_F(ProblemDialogs, InputDataCellsShowTheirValuesToAssistiveTechnology)
                   QStringLiteral("Value"));
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(d.numberLabel())->text(QAccessible::Name), QStringLiteral("No. 2"));
+
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.grid()->viewport(), Qt::LeftButton, {}, d.grid()->visualItemRect(d.grid()->item(1, 0)).center());
+    EXPECT_TRUE(table->tableInterface()->cellAt(1, 0)->state().focused);
+    QTest::keyClick(d.grid(), Qt::Key_Up);
+    EXPECT_FALSE(table->tableInterface()->cellAt(1, 0)->state().focused);
+    EXPECT_TRUE(table->tableInterface()->cellAt(0, 0)->state().focused);
 }
 
 TEST_F(ProblemDialogs, InputDataNeedsADeclaredInput)

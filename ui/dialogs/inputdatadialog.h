@@ -6,8 +6,8 @@
 // typed value is taken over when its row is left, when Enter is pressed, and before "New",
 // "<", ">" and OK. Enter anywhere in the grid does that and nothing else: the dialog stays
 // open (Enter outside the grid presses OK, the default button). Escape in a value cell
-// ends its edit, showing the value held again; Escape outside a cell is Cancel. A text
-// that is no number is refused
+// ends its edit, showing the value held again in the cell; a second Escape, or one
+// outside a cell, is Cancel. A text that is no number is refused
 // with a message, the cell shows the value it had, and the action that asked for the
 // value does not go on.
 #pragma once

@@ -17,6 +17,10 @@ constexpr int kColumns = 2;
 constexpr int kValueColumn = 1;
 constexpr int kHeaderRow = -1;
 
+// The child number of a cell in the grid's accessible table: the headers, then the cells
+// row by row.
+constexpr int childNumber(int row, int column) { return (row + 1) * kColumns + column; }
+
 // One cell of the grid as assistive technology sees it: a column header (row -1), a key
 // cell or a value cell. It reads the grid whenever it is asked, so it never holds a
 // stale text.
@@ -75,6 +79,8 @@ public:
         if (!isValid() || !grid_->isVisible()) s.invisible = true;
         if (editor() != nullptr) s.focusable = true;
         if (editor() != nullptr && editor()->hasFocus()) s.focused = true;
+        if (row_ != kHeaderRow && grid_->hasFocus() && grid_->currentRow() == row_ && grid_->currentColumn() == column_)
+            s.focused = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -173,7 +179,7 @@ public:
     // Header cells have row -1.
     QAccessibleInterface* cell(int row, int column) const
     {
-        const int index = (row + 1) * kColumns + column;
+        const int index = childNumber(row, column);
         if (const auto it = cells_.constFind(index); it != cells_.cend()) {
             QAccessibleInterface* known = QAccessible::accessibleInterface(it.value());
             if (known != nullptr && known->isValid()) return known;
@@ -224,6 +230,7 @@ void ValueGrid::setKeys(const std::vector<std::string>& keys)
 {
     clearContents();
     setRowCount(0);
+    dropped_ = -1;
     setRowCount(int(keys.size()));
     for (int row = 0; row < int(keys.size()); ++row) {
         auto* key = new QTableWidgetItem(QString::fromStdString(keys[size_t(row)]));
@@ -234,6 +241,9 @@ void ValueGrid::setKeys(const std::vector<std::string>& keys)
         box->setFrame(false);
         box->setAccessibleName(key->text());
         box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this, row] {
+            if (dropped_ == row) dropped_ = -1;
+        });
         connect(box, &QLineEdit::textChanged, this, [this, row] {
             if (!QAccessible::isActive()) return;
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
@@ -261,18 +271,22 @@ QString ValueGrid::keyText(int row) const
 
 bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut && dropped_ >= 0 && valueBox(dropped_) == watched) dropped_ = -1;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             for (int row = 0; row < rowCount(); ++row)
                 if (valueBox(row) == watched) {
+                    // Nothing left to drop: the Escape goes on to the dialog.
+                    if (key == Qt::Key_Escape && dropped_ == row) break;
                     event->accept();
                     if (key == Qt::Key_Escape) {
                         emit editCancelled(row);
-                        // The grid keeps the row: a second Escape is the dialog's, an
-                        // arrow key opens the next cell.
-                        setCurrentCell(row, kValueColumn);
-                        setFocus(Qt::OtherFocusReason);
+                        // The cell keeps the focus: a box left for the grid, which shows
+                        // no focus under it, would leave the user with no visible or
+                        // readable place.
+                        valueBox(row)->selectAll();
+                        dropped_ = row;
                     } else {
                         emit rowEntered(row);
                     }
@@ -281,6 +295,18 @@ bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTableWidget::eventFilter(watched, event);
+}
+
+void ValueGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Not QTableView's: it tells the focus by the child number the toolkit's own table
+    // would give the cell (counting a column of row headers), which names another cell of
+    // this grid's, or none.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!current.isValid() || !hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(childNumber(current.row(), current.column()));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ValueGrid::keyPressEvent(QKeyEvent* event)
