@@ -13,8 +13,10 @@
 
 #include "common/document.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quav {
 
@@ -82,6 +84,15 @@ class UnsavableDocument : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A label of a segment or an outline as typed, in the form that a saved document gives
+// back: without the blanks and control characters at either end, which the file drops
+// from the name of the integration table that the label makes. Nothing, with `why` set to
+// a sentence for the user that names the label, for a label that the file cannot hold:
+// one that then reads "$END" (it would end the block of integration table names), one
+// that holds a line break, and one that is not UTF-8 text (the whole file would then be
+// read as Windows-1252). Every place where a label is typed keeps it in this form.
+std::optional<std::string> labelAsSaved(std::string_view typed, std::string& why);
 
 // The whole document file that savefile writes for `doc`, with `version` on its
 // "$QUAV" line. Throws UnsavableDocument for a document that the file cannot hold.

@@ -7,6 +7,7 @@
 
 #include "document/commatext.h"
 #include "document/docfile.h"
+#include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
@@ -24,6 +25,9 @@ namespace {
 }
 
 bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A line of a block that the reader would take for the block's end.
+bool readsEnd(std::string_view line) { return trimBlanks(line) == "$END"; }
 
 // A text written within a line: the reader would cut it at a line break (which a
 // single-line edit takes in from a paste). `describe` names it for the user.
@@ -49,7 +53,7 @@ public:
     void textLine(std::string_view text, std::string_view list, size_t number)
     {
         const auto where = [&] { return "line " + std::to_string(number) + " of " + std::string(list); };
-        if (trimBlanks(text) == "$END")
+        if (readsEnd(text))
             refuse(where(), "reads \"$END\" (blanks aside), which would end its block in the document file");
         line(oneLine(text, where));
     }
@@ -311,6 +315,18 @@ size_t estimatedSize(const Document& doc)
 }
 
 }  // namespace
+
+std::optional<std::string> labelAsSaved(std::string_view typed, std::string& why)
+{
+    const std::string_view label = trimBlanks(typed);
+    const char* fault = nullptr;
+    if (readsEnd(label)) fault = "the document file would take it for the end of a block";
+    else if (holdsLineBreak(label)) fault = "it holds a line break, which the document file cannot hold";
+    else if (!platform::isValidUtf8(label)) fault = "it is not UTF-8 text";
+    if (fault == nullptr) return std::string(label);
+    why = "The label \"" + std::string(label) + "\" cannot be saved: " + fault + ".";
+    return std::nullopt;
+}
 
 std::string documentText(const Document& doc, int version)
 {

@@ -3,6 +3,7 @@
 #include "geometry/outlines.h"
 #include "geometry/predicates.h"
 #include "common/messagesink.h"
+#include "document/loadsave.h"
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
 #include "workbench/figureedit.h"
@@ -290,17 +291,26 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
     if (key != "label" && trimmed.empty()) return GridEdit::Ignored;
     if (rowIsReadOnly(doc, key)) return GridEdit::Ignored;
 
-    // The value is read (and a division that no mesh could take refused) before the remesh
-    // question, so a typing error never costs the mesh nor asks for nothing.
+    // The value is read (and a division that no mesh could take, or a label that no
+    // document could keep, refused) before the remesh question, so a typing error never
+    // costs the mesh nor asks for nothing.
     std::optional<double> real;
     std::optional<int> integer;
+    std::optional<std::string> label;
     if (key == "x" || key == "y" || key == "radius" || key == "bias" || key == "division") {
         real = toReal(trimmed);
         if (!real) return GridEdit::Ignored;
     } else if (key == "region") {
         integer = platform::parseInt(trimmed);
         if (!integer) return GridEdit::Ignored;
-    } else if (key != "type" && key != "label") {
+    } else if (key == "label") {
+        std::string why;
+        label = labelAsSaved(value, why);
+        if (!label) {
+            messageSink().message(why);
+            return GridEdit::Refused;
+        }
+    } else if (key != "type") {
         return GridEdit::Ignored;
     }
     if (key == "division" && !divisionFitsTheMesh(doc, doc.selS, truncatedDivision(*real))) {
@@ -318,7 +328,7 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
     if (key == "division") return editSegments(doc, state, SegmentValue::Division, truncatedDivision(*real));
     if (key == "type") return editType(doc, state, trimmed);
     if (key == "region") return editRegion(doc, state, *integer);
-    return editLabel(doc, state, std::string(value));
+    return editLabel(doc, state, *label);
 }
 
 }  // namespace quav

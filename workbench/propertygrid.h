@@ -26,7 +26,10 @@
 //   segment one of whose ends already has more than one outline segment (an outline
 //   chain never branches), which keeps its type without a message.
 // - "region": any integer, for the selected points, segments and outlines.
-// - "label": the text as typed, also empty, as the segments' tags and outlines' labels.
+// - "label": the text without blanks and control characters at either end (labelAsSaved:
+//   the form a saved document gives back), also empty, as the segments' tags and
+//   outlines' labels. A label that the document file cannot hold is refused, before the
+//   remesh question, with a message that names it.
 // A value that is not a number where one is needed is ignored without a message.
 // With a mesh, the remesh question comes first. Only an edit that changed the figure
 // counts: it records one undo step and finishes as every figure edit does (figureedit.h);

@@ -5,6 +5,7 @@
 #include "geometry/drawing.h"
 #include "geometry/viewmapping.h"
 #include "mesh/context.h"
+#include "mesh/meshjob.h"
 #include "tests/support/figure.h"
 #include "tests/workbench/workbenchkit.h"
 #include "workbench/figureedit.h"
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quav {
 namespace {
 
 using testing::FigureBuilder;
 using testing::ScriptedSink;
+using testing::TempFolder;
 
 std::string rowsText(const std::vector<PropertyRow>& rows)
 {
@@ -184,8 +188,20 @@ TEST(GridEdit, AppliesTheValueToTheSelection)
              EXPECT_EQ(d.S[0].tag, "");
              EXPECT_EQ(d.O[0].label, "");
          }},
-        {"a label as typed", {}, {1}, {}, "label", " Top ", GridEdit::Applied,
-         [](const Document& d) { EXPECT_EQ(d.S[1].tag, " Top "); }},
+        {"a label without the blanks at its ends", {}, {1}, {0}, "label", " Top \t", GridEdit::Applied,
+         [](const Document& d) {
+             EXPECT_EQ(d.S[1].tag, "Top");
+             EXPECT_EQ(d.O[0].label, "Top");
+         }},
+        {"a label that only loses its blanks", {}, {0}, {}, "label", "Wall ", GridEdit::Unchanged,
+         [](const Document& d) { EXPECT_EQ(d.S[0].tag, "Wall"); }},
+        {"a label the file would take for the end of a block", {}, {0, 1}, {0}, "label", " $END ", GridEdit::Refused,
+         [](const Document& d) {
+             EXPECT_EQ(d.S[0].tag, "Wall");
+             EXPECT_EQ(d.S[1].tag, "");
+             EXPECT_EQ(d.O[0].label, "Area");
+         },
+         {"The label \"$END\" cannot be saved: the document file would take it for the end of a block."}},
         {"region for points, segments and outlines", {4}, {2}, {0}, "region", "-5", GridEdit::Applied,
          [](const Document& d) {
              EXPECT_EQ(d.P[4].region, -5);
@@ -329,6 +345,112 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         EXPECT_EQ(d.g.changed, applied);
         EXPECT_EQ(d.GP.size(), 10u) << "the mesh records stay until a new mesh replaces them";
         EXPECT_EQ(s.state.figureUndo.canUndo(), applied);
+    }
+}
+
+std::vector<std::string> tableNames(const std::vector<RIntegral>& tables)
+{
+    std::vector<std::string> names;
+    for (const RIntegral& t : tables) names.push_back(t.name);
+    return names;
+}
+
+std::vector<std::vector<int>> tableItems(const std::vector<RIntegral>& tables)
+{
+    std::vector<std::vector<int>> items;
+    for (const RIntegral& t : tables) items.push_back(t.items);
+    return items;
+}
+
+// A label typed into the grid for a side and the outline of a meshed square: what the
+// grid keeps makes the integration tables that a save and a load give back unchanged,
+// and what no document could keep is refused as it is typed, before the remesh question.
+TEST(GridLabel, WhatTheGridKeepsSavesAndLoadsBackToTheSameTables)
+{
+    const std::string endRefusal =
+        "The label \"$END\" cannot be saved: the document file would take it for the end of a block.";
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string kept;                      // the tag and the label held
+        std::vector<std::string> boundary;     // the boundary tables' names, side 0 first
+        bool area = true;                      // the outline makes an area table
+        std::string refusal = {};              // the message when the label is refused
+    } cases[] = {
+        {"a trailing blank", "rim ", "rim", {"rim"}},
+        {"a leading blank", " rim", "rim", {"rim"}},
+        {"tabs around it", "\tRim\t", "Rim", {"Rim"}},
+        {"blanks only", "   ", "", {"rim"}, false},
+        {"empty", "", "", {"rim"}, false},
+        {"an inner blank", "inner rim", "inner rim", {"inner rim", "rim"}},
+        {"quotes", "say \"hi\"", "say \"hi\"", {"say \"hi\"", "rim"}},
+        {"a quote first", "\"rim", "\"rim", {"\"rim", "rim"}},
+        {"a comma", "di,sc", "di,sc", {"di,sc", "rim"}},
+        {"an inner tab", "a\tb", "a\tb", {"a\tb", "rim"}},
+        {"control characters inside", std::string("a\0b\x01", 4) + "c", std::string("a\0b\x01", 4) + "c",
+         {std::string("a\0b\x01", 4) + "c", "rim"}},
+        {"non-ASCII", "W\u00e4rme \u9762", "W\u00e4rme \u9762", {"W\u00e4rme \u9762", "rim"}},
+        {"a dollar first", "$rim", "$rim", {"$rim", "rim"}},
+        {"a keyword of the file", "$INTEGRAL2", "$INTEGRAL2", {"$INTEGRAL2", "rim"}},
+        {"the end in lower case", "$end", "$end", {"$end", "rim"}},
+        {"the end and more", "$END 2", "$END 2", {"$END 2", "rim"}},
+        {"a number", "12", "12", {"12", "rim"}},
+        {"DEL, which names no area", "\x7f", "\x7f", {"\x7f", "rim"}, false},
+        {"the end", "$END", "", {}, true, endRefusal},
+        {"the end in blanks", " $END\t", "", {}, true, endRefusal},
+        {"a line break", "a\nb", "", {}, true,
+         "The label \"a\nb\" cannot be saved: it holds a line break, which the document file cannot hold."},
+        {"a carriage return", "a\r\nb", "", {}, true,
+         "The label \"a\r\nb\" cannot be saved: it holds a line break, which the document file cannot hold."},
+        {"not UTF-8", "\xffrim", "", {}, true, "The label \"\xffrim\" cannot be saved: it is not UTF-8 text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Square s;
+        Document& d = s.doc();
+        d.S[2].tag = "rim";
+        d.O[0].label = "Area";
+        d.P[4].group = 1;  // the free points are groups of their own
+        d.P[5].group = 2;
+        d.nGroup = 3;
+        ASSERT_EQ(meshFigure(d, nullptr).status, MeshStatus::Done);
+        const std::vector<RIntegral> meshed = d.Integ1;
+        s.select({}, {0}, {0});
+        ScriptedSink sink;
+        sink.answers = {Answer::Yes};
+        const GridEdit result = validateGridEdit(d, s.state, "label", c.typed);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result, GridEdit::Refused);
+            EXPECT_EQ(sink.messages, std::vector<std::string>{c.refusal});
+            EXPECT_EQ(sink.captions, std::vector<std::string>{""}) << "the program's own caption";
+            EXPECT_TRUE(sink.questions.empty()) << "refused before the remesh question";
+            EXPECT_EQ(d.S[0].tag, "");
+            EXPECT_EQ(d.O[0].label, "Area");
+            EXPECT_EQ(d.mesh_phase, 2) << "the mesh stays";
+            EXPECT_EQ(tableNames(d.Integ1), tableNames(meshed));
+            EXPECT_FALSE(s.state.figureUndo.canUndo());
+            continue;
+        }
+        ASSERT_EQ(result, GridEdit::Applied);
+        EXPECT_EQ(d.S[0].tag, c.kept);
+        EXPECT_EQ(d.O[0].label, c.kept);
+        ASSERT_EQ(meshFigure(d, nullptr).status, MeshStatus::Done);
+        EXPECT_EQ(tableNames(d.Integ1), c.boundary);
+        EXPECT_EQ(tableNames(d.Integ2), c.area ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
+
+        TempFolder tmp;
+        SaveReport saved;
+        ASSERT_EQ(savefile(d, tmp.dir(), "labels.QVS", &saved), SaveOk) << saved.fault;
+        Document back;
+        LoadReport loaded;
+        ASSERT_EQ(loadfile(back, tmp.dir(), "labels.QVS", &loaded), LoadOk) << loaded.fault;
+        EXPECT_EQ(loaded.meshDropped, "");
+        EXPECT_EQ(back.S.at(0).tag, c.kept);
+        EXPECT_EQ(back.O.at(0).label, c.kept);
+        EXPECT_EQ(tableNames(back.Integ1), tableNames(d.Integ1));
+        EXPECT_EQ(tableItems(back.Integ1), tableItems(d.Integ1));
+        EXPECT_EQ(tableNames(back.Integ2), tableNames(d.Integ2));
+        EXPECT_EQ(tableItems(back.Integ2), tableItems(d.Integ2));
     }
 }
 
