@@ -267,7 +267,7 @@ TEST_F(Printing, APdfFileReplacesNoOtherNameOfItsFile)
 
     pdf.apply({"", home.file("hard.pdf"), "A4", false}, number);
     EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
-    EXPECT_EQ(readBytes(document), bytes);
+    EXPECT_TRUE(readBytes(document) == bytes) << "the document is whole";
     EXPECT_EQ(pdfPages(home.file("hard.pdf")), 2);
 
     pdf.apply({"", home.file("link.pdf"), "A4", false}, number);
@@ -280,7 +280,7 @@ TEST_F(Printing, APdfFileReplacesNoOtherNameOfItsFile)
     std::filesystem::create_symlink(document, home.file("link.pdf"));
     EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER),
               "A listing is not written over a document: " + home.file("link.pdf"));
-    EXPECT_EQ(readBytes(document), bytes);
+    EXPECT_TRUE(readBytes(document) == bytes) << "the document is whole";
 }
 
 // Print, "File :" with a name that is a link to a document: the box says so (a box of
