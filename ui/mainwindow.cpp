@@ -124,6 +124,7 @@ MainWindow::MainWindow(Workbench& wb, MainWindowParts parts, QWidget* parent)
       desktopOpener_(parts.desktopOpener ? std::move(parts.desktopOpener) : makeQtDesktopOpener(this)),
       manualFolder_(parts.manualFolder.empty() ? platform::folderOf(platform::programPath()) : parts.manualFolder),
       textViewer_(parts.textViewer ? std::move(parts.textViewer) : makeQtTextViewer(this)),
+      frameMarginsNow_(std::move(parts.frameMargins)),
       dispatcher_([this] { return buildMenuSnapshot(wb_, editorFacts(), plotProgram_); }),
       documentCommands_(wb, *parts.fileDialogs)
 {
@@ -406,6 +407,7 @@ void MainWindow::formShow()
 
 FrameMargins MainWindow::frameMargins() const
 {
+    if (frameMarginsNow_) return frameMarginsNow_();
     const QWindow* w = windowHandle();
     if (w == nullptr) return {};
     const QMargins m = w->frameMargins();

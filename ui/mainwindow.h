@@ -69,6 +69,10 @@ struct MainWindowParts {
     // Shows a list or result text. Empty: $VISUAL, the desktop's application for text
     // files, else the program's own viewer window (ui/textviewerwindow.h).
     LaunchFunction textViewer{};
+    // The window manager's frame around the window as it is now, read when the window
+    // places itself and when it stores its placement at exit. Empty: the window
+    // system's (QWindow::frameMargins).
+    std::function<FrameMargins()> frameMargins{};
 };
 
 class MainWindow : public QMainWindow {
@@ -158,6 +162,7 @@ private:
     OpenFunction desktopOpener_;
     std::string manualFolder_;
     LaunchFunction textViewer_;
+    std::function<FrameMargins()> frameMarginsNow_;  // empty: the window system's
     CommandDispatcher dispatcher_;
     DocumentCommands documentCommands_;
     run::SolverBinding solver_{nullptr};

@@ -1,5 +1,6 @@
 #include "ui/qtprinting.h"
 
+#include "platform/files.h"
 #include "ui/dialogs/pagesetupdialog.h"
 #include "ui/qtcanvas.h"
 
@@ -10,6 +11,9 @@
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quav::ui {
 
@@ -64,31 +68,51 @@ std::vector<std::pair<std::string, std::string>> jobOptions(const QPrinter& prin
     return options;
 }
 
-bool printServerAnswers()
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (http == nullptr) return false;
-    httpClose(http);
-    return true;
-}
+class CupsClient : public PrintServerClient {
+public:
+    int printFile(const std::string& queue, const std::string& file, const std::string& title,
+                  const std::vector<std::pair<std::string, std::string>>& options) override
+    {
+        std::vector<cups_option_t> cupsOptions;
+        for (const auto& [name, value] : options)
+            cupsOptions.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
+        return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), file.c_str(), title.c_str(), int(cupsOptions.size()),
+                              cupsOptions.empty() ? nullptr : cupsOptions.data());
+    }
+    std::string lastError() override
+    {
+        const char* said = cupsLastErrorString();
+        return said != nullptr ? said : "";
+    }
+    bool answers() override
+    {
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        if (http == nullptr) return false;
+        httpClose(http);
+        return true;
+    }
+    std::string server() override { return cupsServer(); }
+};
 
 }  // namespace
 
-std::optional<std::string> submitToPrintServer(const PrintJob& job)
+PrintServerClient& printServerClient()
+{
+    static CupsClient client;
+    return client;
+}
+
+std::optional<std::string> submitPrintJob(const PrintJob& job, PrintServerClient& client)
 {
     // A printer's instance ("laser/draft") only chose its settings; the queue is "laser".
     const std::string queue = job.queue.substr(0, job.queue.find('/'));
-    std::vector<cups_option_t> options;
-    for (const auto& [name, value] : job.options)
-        options.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), job.file.c_str(), job.title.c_str(),
-                                  int(options.size()), options.empty() ? nullptr : options.data());
-    if (id > 0) return std::nullopt;
-    const char* said = cupsLastErrorString();
-    std::string reason = said != nullptr ? said : "";
-    if (!printServerAnswers()) reason = std::string("the print server ") + cupsServer() + " does not answer.";
+    if (client.printFile(queue, job.file, job.title, job.options) > 0) return std::nullopt;
+    std::string reason = client.lastError();
+    if (!client.answers()) reason = "the print server " + client.server() + " does not answer.";
     return "The listing was not printed on " + queue + ": " + reason;
 }
+
+std::optional<std::string> submitToPrintServer(const PrintJob& job) { return submitPrintJob(job, printServerClient()); }
 
 QtListingPrinter::QtListingPrinter(QPrinter& printer, std::string queue, JobSubmitter submit)
     : printer_(printer), queue_(std::move(queue)), submit_(std::move(submit))
@@ -116,11 +140,20 @@ void QtListingPrinter::releaseScratch()
 bool QtListingPrinter::beginPage(std::string& why)
 {
     if (!painter_.isActive()) {
-        if (!queue_.empty() && !scratch_) {
+        const bool pdfFile = queue_.empty() && printer_.outputFormat() == QPrinter::PdfFormat;
+        // On a machine without a printer Qt makes its printer a PDF output with no file
+        // until Page Setup names one: that is no printer, not a file that cannot be written.
+        if (pdfFile && printer_.outputFileName().isEmpty()) {
+            why = "No printer is available.";
+            return false;
+        }
+        if ((pdfFile || !queue_.empty()) && !scratch_) {
             // Not ".pdf": a name of that kind would turn the printer into a PDF printer.
             auto scratch = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quav-listing-XXXXXX.prn"));
             if (!scratch->open()) {
-                why = "Unable to write the print file for " + queue_ + ": " + scratch->errorString().toStdString();
+                why = (pdfFile ? "Unable to write " + printer_.outputFileName().toStdString()
+                               : "Unable to write the print file for " + queue_) +
+                      ": " + scratch->errorString().toStdString();
                 return false;
             }
             scratch->close();
@@ -128,16 +161,8 @@ bool QtListingPrinter::beginPage(std::string& why)
             printer_.setOutputFileName(scratch->fileName());
             scratch_ = std::move(scratch);
         }
-        // On a machine without a printer Qt makes its printer a PDF output with no file
-        // until Page Setup names one: that is no printer, not a file that cannot be written.
-        if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
-            why = "No printer is available.";
-            return false;
-        }
         if (!painter_.begin(&printer_)) {
-            why = printer_.outputFormat() == QPrinter::PdfFormat && !scratch_
-                      ? "Unable to write " + printer_.outputFileName().toStdString()
-                      : std::string("No printer is available.");
+            why = pdfFile ? "Unable to write " + output_.toStdString() : std::string("No printer is available.");
             releaseScratch();
             return false;
         }
@@ -187,10 +212,23 @@ std::optional<std::string> QtListingPrinter::endJob()
         if (written) return std::nullopt;
         return "Unable to write " + printer_.outputFileName().toStdString();
     }
-    const PrintJob job{queue_, scratch_->fileName().toStdString(), printer_.docName().toStdString(), jobOptions(printer_)};
     std::optional<std::string> failure;
-    if (!written) failure = "Unable to write the print file for " + queue_ + ": " + job.file;
-    else failure = submit_(job);
+    if (queue_.empty()) {
+        // The PDF file takes the finished pages as every file of the user's work is
+        // written: renamed into place, through its links, keeping its mode. Qt's own
+        // writer empties the file in place, which would also empty every other name of it.
+        const std::string target = output_.toStdString();
+        errno = 0;
+        const std::optional<std::string> bytes =
+            written ? platform::readFile(scratch_->fileName().toStdString()) : std::nullopt;
+        if (!bytes || !platform::writeFileAtomic(target, *bytes))
+            failure = "Unable to write " + target + ": " + (errno != 0 ? std::strerror(errno) : "unknown error");
+    } else {
+        const PrintJob job{queue_, scratch_->fileName().toStdString(), printer_.docName().toStdString(),
+                           jobOptions(printer_)};
+        if (!written) failure = "Unable to write the print file for " + queue_ + ": " + job.file;
+        else failure = submit_(job);
+    }
     releaseScratch();
     return failure;
 }

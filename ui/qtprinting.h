@@ -5,7 +5,10 @@
 // A listing is one print job whose pages follow one another (a new page is begun on the
 // same painter), so a PDF printer gets one file with every page.
 //
-// A listing for a printer of the print server is written into a scratch file and handed
+// A listing is first printed into a scratch file. A PDF file is then written from it as
+// the other files of the user's work are, renamed into place: Qt's PDF writer would empty
+// the file in place, and with it every other name of that file (a hard link to a
+// document). A listing for a printer of the print server is handed from the scratch file
 // to the printer's queue by quav itself. Qt hands its print files over without looking at
 // the answer, so a queue that refuses jobs, or a print server that went away after its
 // printer was chosen, would lose the listing without a word; the queue's answer is what
@@ -42,16 +45,41 @@ struct PrintJob {
 // Hands `job` to its queue; nullopt when the queue took it, else the message to show.
 using JobSubmitter = std::function<std::optional<std::string>(const PrintJob& job)>;
 
-// The print server's client (CUPS): the queue's refusal ("not accepting jobs") or a
-// server that does not answer become "The listing was not printed on QUEUE: REASON".
+// The calls of the print server's client library that a hand-over makes; the program's
+// is CUPS (printServerClient), tests give their own.
+class PrintServerClient {
+public:
+    virtual ~PrintServerClient() = default;
+    // Queues `file` on `queue` with `title` and `options`; the job's number, or 0 or less
+    // when the server did not take it.
+    virtual int printFile(const std::string& queue, const std::string& file, const std::string& title,
+                          const std::vector<std::pair<std::string, std::string>>& options) = 0;
+    // Why the last call failed, as the server said it.
+    virtual std::string lastError() = 0;
+    // Whether the print server answers a connection now.
+    virtual bool answers() = 0;
+    // The print server's name (a host, or the path of a local socket).
+    virtual std::string server() = 0;
+};
+
+// The client library of CUPS; lives as long as the program.
+PrintServerClient& printServerClient();
+
+// Hands `job` to its queue through `client`: a printer's instance ("laser/draft") prints
+// on its queue ("laser"). The queue's refusal ("not accepting jobs") or a server that
+// does not answer become "The listing was not printed on QUEUE: REASON".
+std::optional<std::string> submitPrintJob(const PrintJob& job, PrintServerClient& client);
+
+// submitPrintJob through the program's print server.
 std::optional<std::string> submitToPrintServer(const PrintJob& job);
 
 class QtListingPrinter : public ListingPrinter {
 public:
-    // Prints on `printer` (not owned; outlives this) from the first beginPage on. With a
-    // `queue`, the pages go into a scratch file that endJob hands to that queue of the
-    // print server through `submit`; without one, the printer's own output (a PDF file)
-    // takes them. A job not ended is dropped when this goes.
+    // Prints on `printer` (not owned; outlives this) from the first beginPage on. The
+    // pages go into a scratch file. With a `queue`, endJob hands it to that queue of the
+    // print server through `submit`; without one, endJob writes it as the printer's output
+    // file (a PDF file) by an atomic write (platform/files.h). A job not ended is dropped
+    // when this goes, and the output file is left as it was.
     explicit QtListingPrinter(QPrinter& printer, std::string queue = {}, JobSubmitter submit = submitToPrintServer);
     ~QtListingPrinter() override;
 

@@ -1,5 +1,6 @@
 #include "workbench/projectlisting.h"
 
+#include "document/rmutex.h"
 #include "geometry/predicates.h"
 #include "geometry/viewmapping.h"
 #include "platform/ansi.h"
@@ -290,10 +291,32 @@ void drawListingFigure(const Document& doc, int width, int height, Canvas& canva
     canvas.setClearBrush();
 }
 
+namespace {
+
+bool documentName(const std::string& path)
+{
+    return platform::asciiUpper(platform::extensionOf(platform::fileNameOf(path))) == ".QVS";
+}
+
+// Whether a copy of the program (this one or another) has the file at `path` open as its
+// document: its document lock is held. The lock is taken and let go at once when free.
+bool openInSomeCopy(const std::string& path)
+{
+    if (!platform::fileExists(path)) return false;
+    return RMutex().Inquire(path).state() == platform::NamedLock::State::Busy;
+}
+
+}  // namespace
+
 std::optional<std::string> outputFileRefusal(const std::string& path, const Document& doc)
 {
-    // A listing is never a document: a slip of the hand must not replace one.
-    bool document = platform::asciiUpper(platform::extensionOf(platform::fileNameOf(path))) == ".QVS";
+    // A listing is never a document: a slip of the hand must not replace one. The writers
+    // replace the file at the end of the name's links, so that file is judged, whatever
+    // name leads to it. A second hard link to a document is safe unless it is the open
+    // one: the writers rename a new file into place, which parts the name from the
+    // document and leaves the document as it was.
+    const std::string written = platform::resolvedWritePath(path);
+    bool document = documentName(path) || documentName(written) || openInSomeCopy(written);
     if (!document && doc.g.named) {
         const std::string own = doc.g.dir + doc.g.name;
         std::error_code error;

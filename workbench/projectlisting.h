@@ -84,8 +84,11 @@ std::string printDialogCaption(const Document& doc);
 // empty for an untitled document).
 std::string listingFileProposal(const Document& doc);
 
-// Why a listing or a printed PDF may not be written to `path`: it names a document
-// (".QVS" in any case) or `doc`'s own file under any of its names; nullopt when it may.
+// Why a listing or a printed PDF may not be written to `path`: the name, or the file its
+// links lead to (the file a write replaces, platform::resolvedWritePath), is a document
+// (".QVS" in any case) or a document that a copy of the program has open (its lock is
+// held), or it is `doc`'s own file under any of its names (a hard link too); nullopt
+// when it may.
 std::optional<std::string> outputFileRefusal(const std::string& path, const Document& doc);
 
 // The listing printer (RQUAVPrint): prints the listing line by line on a printer, or

@@ -253,6 +253,40 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsTheRectangleItIsRestoredTo)
     EXPECT_EQ(window().frameGeometry(), QRect(100, 90, 600, 400));
 }
 
+// A window manager often frames a maximised window otherwise than a normal one (no
+// borders). The rectangle a maximised window is restored to is stored with the frame it
+// had in its normal state, so that the next start gives it the same client area.
+TEST_F(MainWindowTest, AMaximisedWindowStoresItsRestoreRectangleInItsNormalFrame)
+{
+    platform::Settings store(home.settingsPath());
+    const struct {
+        const char* name;
+        uint32_t value;
+    } stored[] = {{"StartupWindow", 2}, {"WindowState", 0},   {"WindowLeft", 100},
+                  {"WindowTop", 90},    {"WindowRight", 700}, {"WindowBottom", 490}};
+    for (const auto& v : stored) store.writeDword(v.name, v.value);
+    ASSERT_TRUE(store.save());
+    const FrameMargins normal{5, 30, 5, 5};
+    const FrameMargins maximised{0, 22, 0, 0};
+    frameMargins = [this, normal, maximised] {
+        return hasWindow() && (window().windowState() & Qt::WindowMaximized) ? maximised : normal;
+    };
+    ASSERT_TRUE(start(std::nullopt));
+    EXPECT_EQ(window().geometry(), QRect(105, 120, 590, 365)) << "the stored rectangle inside the normal frame";
+    window().setWindowState(Qt::WindowMaximized);
+    processUntil([this] { return window().geometry() != QRect(105, 120, 590, 365); });
+    ASSERT_TRUE(window().windowState() & Qt::WindowMaximized);
+    ASSERT_TRUE(window().close());
+    platform::Settings read(home.settingsPath());
+    ASSERT_TRUE(read.load());
+    EXPECT_EQ(read.readDword("WindowState"), 2u);
+    for (const auto& v : stored) {
+        if (std::string_view(v.name) != "WindowState" && std::string_view(v.name) != "StartupWindow") {
+            EXPECT_EQ(read.readDword(v.name), v.value) << v.name;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, AStartModeOfSmallCentresTheWindowInTheWorkArea)
 {
     platform::Settings store(home.settingsPath());

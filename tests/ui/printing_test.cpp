@@ -7,14 +7,18 @@
 #include "tests/support/files.h"
 #include "ui/dialogs/pagesetupdialog.h"
 #include "ui/dialogs/printdialog.h"
+#include "ui/qtmessagesink.h"
 #include "ui/qtprinting.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+
+#include <cups/cups.h>
 
 #include <filesystem>
 
@@ -50,6 +54,7 @@ public:
         printer_->textOut(x, y, text);
     }
     void draw(const std::function<void(Canvas&)>& paint) override { printer_->draw(paint); }
+    std::optional<std::string> endJob() override { return printer_->endJob(); }
 
 private:
     std::unique_ptr<ListingPrinter> printer_;
@@ -197,6 +202,8 @@ TEST_F(Printing, PageSetupRefusesAPdfFileThatNamesADocument)
     ASSERT_TRUE(start(open));
     const std::string bytes = readBytes(open);
     std::filesystem::create_symlink(open, home.file("listing.pdf"));
+    std::filesystem::copy_file(kExample, home.file("mywork.QVS"));
+    std::filesystem::create_symlink(home.file("mywork.QVS"), home.file("mywork.pdf"));
     struct Case {
         const char* name;
         std::string file;
@@ -206,6 +213,7 @@ TEST_F(Printing, PageSetupRefusesAPdfFileThatNamesADocument)
         {"another document", home.file("other.QVS"), true},
         {"the open document", open, true},
         {"a link to the open document", home.file("listing.pdf"), true},
+        {"a link to another document", home.file("mywork.pdf"), true},
         {"a PDF file", home.file("poisson2d.pdf"), false},
     };
     ui::QtPrintTarget pdf(&window());
@@ -238,6 +246,80 @@ TEST_F(Printing, PageSetupRefusesAPdfFileThatNamesADocument)
     EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER),
               "A listing is not written over a document: " + home.file("listing.pdf"));
     EXPECT_EQ(readBytes(open), bytes);
+}
+
+// The PDF file is written as the other files of the user's work: into place by a
+// rename, where the name's links lead, with the mode of the file it replaces. A second
+// hard link of a document therefore gets a file of its own and the document stays whole;
+// and a name that came to lead to a document after it was chosen is refused at print time.
+TEST_F(Printing, APdfFileReplacesNoOtherNameOfItsFile)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    const std::string document = home.file("mywork.QVS");
+    std::filesystem::copy_file(kExample, document);
+    const std::string bytes = readBytes(document);
+    std::filesystem::create_hard_link(document, home.file("hard.pdf"));
+    writeBytes(home.file("real.pdf"), "old");
+    std::filesystem::permissions(home.file("real.pdf"), std::filesystem::perms(0640));
+    std::filesystem::create_symlink(home.file("real.pdf"), home.file("link.pdf"));
+    ui::QtPrintTarget pdf(&window());
+    const int number = workbench().state.documentNumber;
+
+    pdf.apply({"", home.file("hard.pdf"), "A4", false}, number);
+    EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
+    EXPECT_TRUE(readBytes(document) == bytes) << "the document is whole";
+    EXPECT_EQ(pdfPages(home.file("hard.pdf")), 2);
+
+    pdf.apply({"", home.file("link.pdf"), "A4", false}, number);
+    EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.file("link.pdf")));
+    EXPECT_EQ(pdfPages(home.file("real.pdf")), 2);
+    EXPECT_EQ(std::filesystem::status(home.file("real.pdf")).permissions(), std::filesystem::perms(0640));
+
+    std::filesystem::remove(home.file("link.pdf"));
+    std::filesystem::create_symlink(document, home.file("link.pdf"));
+    EXPECT_EQ(printProject(workbench(), "", pdf, QUAV_VERSION_NUMBER),
+              "A listing is not written over a document: " + home.file("link.pdf"));
+    EXPECT_TRUE(readBytes(document) == bytes) << "the document is whole";
+}
+
+// Print, "File :" with a name that is a link to a document: the box says so (a box of
+// the program's own, looked at here), the dialog stays open, and the document is whole.
+TEST_F(Printing, TheListingFileRefusesALinkToADocument)
+{
+    ASSERT_TRUE(start(copyExample(home)));
+    const std::string document = home.file("keep.QVS");
+    std::filesystem::copy_file(kExample, document);
+    const std::string bytes = readBytes(document);
+    const std::string file = home.file("keep.PRN");
+    std::filesystem::create_symlink(document, file);
+    ui::QtMessageSink boxes(&window());
+    setMessageSink(&boxes);
+    QString said;
+    bool open = false;
+    whenModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<ui::PrintDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->fileButton()->setChecked(true);
+        dialog->fileEdit()->setText(QString::fromStdString(file));
+        whenModal([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            said = message->text();
+            grab(dialog, "print-refused-dialog");
+            grab(message, "print-refused");
+            message->accept();
+        });
+        dialog->okButton()->click();
+        open = dialog->isVisible();
+        dialog->cancelButton()->click();
+    });
+    window().commands().run("Print1");
+    setMessageSink(&sink);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(said.toStdString(), "A listing is not written over a document: " + file);
+    EXPECT_EQ(readBytes(document), bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
 // The PDF file chosen for one document is not where the next document's listing goes: a
@@ -383,6 +465,75 @@ TEST_F(Printing, QtsPrinterWithoutAPrintServerIsNoPrinter)
     qInstallMessageHandler(previous);
     EXPECT_EQ(why, "No printer is available.");
     EXPECT_TRUE(qtWarnings.isEmpty()) << qtWarnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A print server client that answers as told and keeps what it was handed.
+class ScriptedPrintServer : public ui::PrintServerClient {
+public:
+    int printFile(const std::string& queue, const std::string& file, const std::string& title,
+                  const std::vector<std::pair<std::string, std::string>>& options) override
+    {
+        handed.push_back({queue, file, title, options});
+        return jobNumber;
+    }
+    std::string lastError() override { return error; }
+    bool answers() override { return answering; }
+    std::string server() override { return "/run/cups/cups.sock"; }
+
+    int jobNumber = 0;
+    std::string error;
+    bool answering = true;
+    std::vector<ui::PrintJob> handed;
+};
+
+// The hand-over of a listing to the print server: a job number is the queue's yes;
+// without one the listing was not printed, for the reason the server gave, or because
+// it does not answer.
+TEST(PrintServer, AJobWithoutANumberIsTheServersNo)
+{
+    const ui::PrintJob job{"laser/draft", "/tmp/quav-listing-1.prn", "poisson2d.QVS", {{"media", "A4"}, {"landscape", ""}}};
+    struct Case {
+        const char* name;
+        int jobNumber;
+        const char* error;
+        bool answering;
+        std::optional<std::string> outcome;
+    };
+    const Case cases[] = {
+        {"taken", 17, "", true, std::nullopt},
+        {"refused by the queue", 0, "Destination \"laser\" is not accepting jobs.", true,
+         "The listing was not printed on laser: Destination \"laser\" is not accepting jobs."},
+        {"a failure without a number", -1, "Forbidden", true, "The listing was not printed on laser: Forbidden"},
+        {"no print server", 0, "No such file or directory", false,
+         "The listing was not printed on laser: the print server /run/cups/cups.sock does not answer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrintServer server;
+        server.jobNumber = c.jobNumber;
+        server.error = c.error;
+        server.answering = c.answering;
+        EXPECT_EQ(ui::submitPrintJob(job, server), c.outcome);
+        ASSERT_EQ(server.handed.size(), 1u);
+        EXPECT_EQ(server.handed[0].queue, "laser") << "an instance prints on its printer's queue";
+        EXPECT_EQ(server.handed[0].file, job.file);
+        EXPECT_EQ(server.handed[0].title, job.title);
+        EXPECT_EQ(server.handed[0].options, job.options);
+    }
+}
+
+// The client library itself, with a print server that is not there (a socket that does
+// not exist): its failure is the listing's.
+TEST(PrintServer, TheClientLibrarysFailureIsTheListings)
+{
+    TempFolder folder;
+    const std::string socket = folder.file("cups.sock");
+    writeBytes(folder.file("listing.prn"), "%!PS\n");
+    cupsSetServer(socket.c_str());
+    const std::optional<std::string> outcome =
+        ui::submitToPrintServer({"laser", folder.file("listing.prn"), "poisson2d.QVS", {}});
+    cupsSetServer(nullptr);
+    EXPECT_EQ(outcome, "The listing was not printed on laser: the print server " + socket + " does not answer.");
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ bool UiTest::start(const std::optional<std::string>& argument)
     if (!desktopPlotProgram) parts.plotProgram = &plotProgram;
     parts.printTarget = &printTarget;
     parts.manualFolder = home.file("program/");
+    parts.frameMargins = frameMargins;
     window_ = std::make_unique<ui::MainWindow>(*wb_, std::move(parts));
     window_->show();
     QApplication::setActiveWindow(window_.get());

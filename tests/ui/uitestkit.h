@@ -93,6 +93,9 @@ protected:
     ScriptedPlotProgram plotProgram;
     bool desktopPlotProgram = false;  // set before start(): the desktop's in place of plotProgram
     ScriptedPrintTarget printTarget;
+    // Set before start(): the window manager's frame the window sees (the offscreen
+    // platform has none, in every state).
+    std::function<FrameMargins()> frameMargins;
 
 private:
     std::unique_ptr<Workbench> wb_;

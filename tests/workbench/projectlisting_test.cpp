@@ -4,9 +4,11 @@
 #include "workbench/projectlisting.h"
 
 #include "document/loadsave.h"
+#include "document/rmutex.h"
 #include "workbench/printersetup.h"
 #include "tests/support/files.h"
 #include "tests/support/recordingcanvas.h"
+#include "tests/workbench/workbenchkit.h"
 
 #include <gtest/gtest.h>
 
@@ -311,18 +313,35 @@ TEST(ProjectListing, AJobThePrinterDoesNotTakeIsAFailure)
     EXPECT_EQ(printer.jobsEnded, 1);
 }
 
-// Neither a listing nor a printed PDF is ever written over a document: no ".QVS" file and
-// not the open document under another of its names (a PDF printer writes through links).
+// Neither a listing nor a printed PDF is ever written over a document: no ".QVS" file,
+// not the open document under another of its names, and no document that some copy of
+// the program has open; each judged at the file the name's links lead to, which is the
+// file a write replaces.
 TEST(ProjectListing, AListingOrPdfFileNeverNamesADocument)
 {
-    testing::TempFolder folder;
+    testing::WorkbenchHome home;  // its own lock folder
+    const testing::TempFolder& folder = home.folder();
     Document doc;
     doc.g.dir = folder.dir();
     doc.g.name = "plate.QVS";
     doc.g.named = true;
     testing::writeBytes(folder.file("plate.QVS"), "$QUAV 2040200\n");
+    testing::writeBytes(folder.file("mywork.QVS"), "$QUAV 2040200\n");
+    testing::writeBytes(folder.file("held.dat"), "$QUAV 2040200\n");
+    testing::writeBytes(folder.file("notes.txt"), "notes\n");
     std::filesystem::create_symlink(folder.file("plate.QVS"), folder.file("link.PRN"));
     std::filesystem::create_hard_link(folder.file("plate.QVS"), folder.file("second.pdf"));
+    std::filesystem::create_symlink(folder.file("mywork.QVS"), folder.file("listing.pdf"));
+    std::filesystem::create_symlink("mywork.QVS", folder.file("relative.PRN"));
+    std::filesystem::create_symlink(folder.file("listing.pdf"), folder.file("chain.PRN"));
+    std::filesystem::create_symlink(folder.file("fresh.QVS"), folder.file("dangling.pdf"));
+    std::filesystem::create_symlink(folder.file("held.dat"), folder.file("held.PRN"));
+    std::filesystem::create_symlink(folder.file("notes.txt"), folder.file("notes.PRN"));
+    std::filesystem::create_hard_link(folder.file("mywork.QVS"), folder.file("hard.PRN"));
+    // Another copy of the program has "held.dat" open as its document.
+    RMutex other;
+    RMutex::Handle held = other.Inquire(folder.file("held.dat"));
+    ASSERT_TRUE(held.held());
     struct Case {
         const char* name;
         std::string path;
@@ -335,6 +354,15 @@ TEST(ProjectListing, AListingOrPdfFileNeverNamesADocument)
         {"the open document", folder.file("plate.QVS"), true},
         {"a link to the open document", folder.file("link.PRN"), true},
         {"a second name of the open document", folder.file("second.pdf"), true},
+        {"a link to another document", folder.file("listing.pdf"), true},
+        {"a relative link to another document", folder.file("relative.PRN"), true},
+        {"a link to a link to another document", folder.file("chain.PRN"), true},
+        {"a link that names a new document", folder.file("dangling.pdf"), true},
+        {"a document open in another copy", folder.file("held.dat"), true},
+        {"a link to a document open in another copy", folder.file("held.PRN"), true},
+        {"a link to a file that is no document", folder.file("notes.PRN"), false},
+        // A write renames a new file into place, which parts this name from the document.
+        {"a second name of a document not open", folder.file("hard.PRN"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +374,31 @@ TEST(ProjectListing, AListingOrPdfFileNeverNamesADocument)
         EXPECT_EQ(printerSetupRefusal({"", c.path, "", false}, doc), refusal) << "as a PDF file";
         EXPECT_EQ(printerSetupRefusal({"laser", c.path, "", false}, doc), std::nullopt) << "a printer writes no file";
     }
+    EXPECT_TRUE(RMutex().Inquire(folder.file("notes.txt")).held()) << "a look at a file keeps no lock";
+}
+
+// The listing file is written where its name's links lead, so a name that leads to a
+// document is refused and the document stays as it was; a second hard link of a document
+// gets the listing as a file of its own.
+TEST(ProjectListing, AListingFileThatLeadsToADocumentLeavesItWhole)
+{
+    testing::WorkbenchHome home;
+    const testing::TempFolder& folder = home.folder();
+    Workbench wb;
+    wb.doc = poisson();
+    const std::string document = "$QUAV 2040200\nkeep\n";
+    testing::writeBytes(folder.file("keep.QVS"), document);
+    std::filesystem::create_symlink(folder.file("keep.QVS"), folder.file("keep.PRN"));
+    std::filesystem::create_hard_link(folder.file("keep.QVS"), folder.file("hard.PRN"));
+    NoPrinter noPrinter;
+    EXPECT_EQ(printProject(wb, folder.file("keep.PRN"), noPrinter, kVersion),
+              "A listing is not written over a document: " + folder.file("keep.PRN"));
+    EXPECT_EQ(readBytes(folder.file("keep.QVS")), document);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("keep.PRN")));
+
+    EXPECT_EQ(printProject(wb, folder.file("hard.PRN"), noPrinter, kVersion), std::nullopt);
+    EXPECT_EQ(readBytes(folder.file("keep.QVS")), document);
+    EXPECT_EQ(readBytes(folder.file("hard.PRN")), readBytes(std::string(QUAV_TEST_DATA) + "/listing/poisson2d.PRN"));
 }
 
 }  // namespace
