@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "geometry/predicates.h"
 
@@ -10,11 +13,60 @@ namespace quav {
 
 namespace {
 
-std::string number(double v)
+std::string number(double v, int digits = 6)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
     return text;
+}
+
+// A non-negative finite number rounded to `digits` significant digits and multiplied by
+// 10^shift, exactly: its digits and the power of ten of the first (a zero has none).
+struct Decimal {
+    bool zero = false;
+    int exponent = 0;
+    std::string digits;
+};
+
+Decimal decimal(double v, int digits, int shift)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, v);
+    Decimal d;
+    d.zero = v == 0.0;
+    const char* e = std::strchr(text, 'e');
+    for (const char* c = text; c != e; ++c)
+        if (*c != '.') d.digits += *c;
+    // Without trailing zeros, digit strings compare as the numbers they lead.
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    d.exponent = std::atoi(e + 1) + shift;
+    return d;
+}
+
+// -1, 0 or 1 as the first decimal is below, equal to or above the second.
+int compare(const Decimal& a, const Decimal& b)
+{
+    if (a.zero || b.zero) return a.zero == b.zero ? 0 : a.zero ? -1 : 1;
+    if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+    const int order = a.digits.compare(b.digits);
+    return (order > 0) - (order < 0);
+}
+
+// The two numbers of a message that says `value` lies above (or below) `factor` times
+// `reference`, `factor` a power of ten: each in six significant digits, or in as many more
+// as it takes for the numbers shown to say so too, the value's digits tried before the
+// reference's. Twenty digits tell apart any two doubles, and a double from the product of
+// another with a power of ten.
+std::pair<std::string, std::string> shownApart(double value, double factor, double reference, bool above)
+{
+    const int shift = static_cast<int>(std::lround(std::log10(factor)));
+    const int wanted = above ? 1 : -1;
+    if (std::isfinite(value) && std::isfinite(reference) && value >= 0.0 && reference >= 0.0)
+        for (int r = 6; r <= 20; ++r)
+            for (int v = 6; v <= 20; ++v)
+                if (compare(decimal(value, v, 0), decimal(reference, r, shift)) == wanted)
+                    return {number(value, v), number(reference, r)};
+    return {number(value), number(reference)};
 }
 
 }  // namespace
@@ -65,26 +117,29 @@ RangeFault figureRange(const Document& doc, double divmin)
     // NaN fails every comparison below and is refused with the first.
     if (!(reach.farthest <= kFarthestCoordinate)) {
         fault.bound = RangeBound::Farthest;
-        fault.message = "The figure lies too far from the origin to be meshed: its points reach " +
-                        number(reach.farthest) + " from it; the points of a figure must lie within " +
-                        number(kFarthestCoordinate) + " of the origin.";
+        const auto [farthest, bound] = shownApart(reach.farthest, 1.0, kFarthestCoordinate, true);
+        fault.message = "The figure lies too far from the origin to be meshed: its points reach " + farthest +
+                        " from it; the points of a figure must lie within " + bound + " of the origin.";
     } else if (!(reach.extent >= kSmallestExtent)) {
         fault.bound = RangeBound::TooSmall;
-        fault.message = "The figure is too small to be meshed: it measures " + number(reach.extent) +
-                        " across; a figure must measure at least " + number(kSmallestExtent) +
-                        " across, with its points within " + number(kFarthestCoordinate) + " of the origin.";
+        const auto [extent, bound] = shownApart(reach.extent, 1.0, kSmallestExtent, false);
+        fault.message = "The figure is too small to be meshed: it measures " + extent +
+                        " across; a figure must measure at least " + bound + " across, with its points within " +
+                        number(kFarthestCoordinate) + " of the origin.";
     } else if (!(reach.farthest <= kFarthestForExtent * reach.extent)) {
         fault.bound = RangeBound::FarForExtent;
+        const auto [farthest, extent] = shownApart(reach.farthest, kFarthestForExtent, reach.extent, true);
         fault.message = "The figure lies too far from the origin for its size to be meshed: its points reach " +
-                        number(reach.farthest) + " from the origin, more than " + number(kFarthestForExtent) +
-                        " times its size (" + number(reach.extent) + " across). Move it within " +
-                        number(kFarthestForExtent) + " times its size of the origin.";
-    } else if (divmin > 0.0 && !(reach.farthest <= kFarthestForSpacing * divmin)) {
+                        farthest + " from the origin, more than " + number(kFarthestForExtent) + " times its size (" +
+                        extent + " across). Move it within " + number(kFarthestForExtent) +
+                        " times its size of the origin.";
+    } else if (divmin > 0.0 && !(reach.farthest <= kFarthestForSpacing * divmin * (1.0 + kSpacingRounding))) {
         fault.bound = RangeBound::FarForSpacing;
+        const auto [farthest, spacing] = shownApart(reach.farthest, kFarthestForSpacing, divmin, true);
         fault.message =
             "The figure lies too far from the origin for its finest division to be meshed: its points reach " +
-            number(reach.farthest) + " from the origin, more than " + number(kFarthestForSpacing) +
-            " times the finest spacing of its division points (" + number(divmin) + "). Move it within " +
+            farthest + " from the origin, more than " + number(kFarthestForSpacing) +
+            " times the finest spacing of its division points (" + spacing + "). Move it within " +
             number(kFarthestForSpacing) + " times that spacing of the origin, or divide its segments more coarsely.";
     }
     return fault;

@@ -30,7 +30,14 @@
 //   4 x 2.2e-16 M r for a circle of radius r, against a margin of 1e-5 r^2. With circles
 //   down to half the finest boundary spacing divmin, the margin is at least five times
 //   that error when M <= kFarthestForSpacing (1e9) times divmin. Beyond about 1e11 times
-//   divmin the flips were seen to cycle until their bound.
+//   divmin the flips were seen to cycle until their bound. The bound is inclusive, for the
+//   spacing the figure's sides were given: divmin is measured between computed division
+//   points, whose coordinates are rounded to 1.1e-16 of their size (at the bound, 1.1e-7
+//   spacings), so it may fall short of the given spacing by a few such roundings (a unit
+//   side of 10 divisions measures 0.09999999999999998; one of 1,000 divisions ending 1e6
+//   from the origin, 0.00099999993). The check allows the measured spacing
+//   kSpacingRounding (1e-6) of itself, so that a figure exactly at the bound meshes; a
+//   millionth does not count against the fivefold margin above.
 // Inside all four the mesh is sound; the tests mesh figures just inside each bound and
 // refuse figures just outside it.
 #pragma once
@@ -45,6 +52,7 @@ inline constexpr double kSmallestExtent = 1e-60;
 inline constexpr double kFarthestCoordinate = 1e30;
 inline constexpr double kFarthestForExtent = 1e7;
 inline constexpr double kFarthestForSpacing = 1e9;
+inline constexpr double kSpacingRounding = 1e-6;
 
 // Where the figure of `doc` lies: its extent (the larger side of the box of its points and
 // segment handles) and the largest magnitude of a coordinate of its points, handles and
@@ -66,6 +74,9 @@ enum class RangeBound { None, Farthest, TooSmall, FarForExtent, FarForSpacing };
 // A figure's place against the range: the bound it passes, the message the user reads
 // (what is out of range and the range that meshes; empty for None) and where the figure
 // lies. A figure without points or segments is left to the mesher's own checks (None).
+// The message gives its numbers in six significant digits, or in as many more as it takes
+// for what it says to hold of the numbers shown (a figure just past a bound does not read
+// as lying at it).
 struct RangeFault {
     RangeBound bound = RangeBound::None;
     std::string message;

@@ -114,15 +114,12 @@ void checkSegmentNumbers(const Document& doc, Faults& faults)
     }
 }
 
-// A figure outside the sizes and places the mesher meshes: the whole message, with the
-// point or segment that reaches farthest from the origin selected, and for the bound set
-// by the finest spacing also the segment that has it (nothing for a figure too small,
-// which no one object makes so).
-void checkFigureRange(Document& doc, Faults& faults)
+// A figure outside the sizes and places the mesher meshes (`range`, for the finest
+// spacing `spacing`): the whole message, with the point or segment that reaches farthest
+// from the origin selected, and for the bound set by the finest spacing also the segment
+// that has it (nothing for a figure too small, which no one object makes so).
+void reportFigureRange(Document& doc, const RangeFault& range, const SpacingBounds& spacing, Faults& faults)
 {
-    const SpacingBounds spacing = boundarySpacing(doc);
-    const RangeFault range = figureRange(doc, spacing.divmin);
-    if (range.bound == RangeBound::None) return;
     if (range.bound != RangeBound::TooSmall) {
         if (range.reach.farthestPoint >= 0) doc.P[range.reach.farthestPoint].selected = 1;
         else if (range.reach.farthestSegment >= 0) doc.S[range.reach.farthestSegment].selected = 1;
@@ -133,9 +130,11 @@ void checkFigureRange(Document& doc, Faults& faults)
 }
 
 // Isolated points beyond the box of every segment's chords: outside every path whatever
-// the paths turn out to be. They come first because such a point also widens the figure,
-// and with it the coincidence tolerance, so that the spacing of the division points may
-// fail a test that the figure without it passes.
+// the paths turn out to be, and whatever the tolerance (the box is the chords' own). They
+// come before the range checks and the spacing because such a point also widens the
+// figure, and with it the coincidence tolerance, so that the spacing of the division
+// points, or the figure's place against its size or its finest spacing, may fail a test
+// that the figure without it passes.
 void checkPointsBeyondTheSegments(Document& doc, Faults& faults)
 {
     if (doc.S.empty()) return;
@@ -282,12 +281,22 @@ int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault)
     checkSegmentNumbers(doc, faults);
     if (faults.count() > noSegment) return faults.count();
     if (twoDimensional) {
-        // The figure's size sets the tolerance of every later test: first what lies
-        // outside the range that meshes, then what certainly lies outside the domain.
-        checkFigureRange(doc, faults);
-        if (faults.count() > noSegment) return faults.count();
+        // The figure's size sets the tolerance of every later test. A point beyond the
+        // absolute bound is named by that bound; within it, what certainly lies outside
+        // the domain comes first (it may be what puts the figure out of range), then the
+        // rest of the range that meshes.
+        const SpacingBounds spacing = boundarySpacing(doc);
+        const RangeFault range = figureRange(doc, spacing.divmin);
+        if (range.bound == RangeBound::Farthest) {
+            reportFigureRange(doc, range, spacing, faults);
+            return faults.count();
+        }
         checkPointsBeyondTheSegments(doc, faults);
         if (faults.count() > noSegment) return faults.count();
+        if (range.bound != RangeBound::None) {
+            reportFigureRange(doc, range, spacing, faults);
+            return faults.count();
+        }
         checkSegmentSpacing(doc, faults);
         if (faults.count() > noSegment) return faults.count();
     }

@@ -36,14 +36,17 @@ namespace quav {
 // every faulty point and segment. `firstFault`, when given, receives a description of the
 // first fault found (empty when there is none).
 //
-// Every problem first: a segment whose bias lies outside (-1, 1), whose division is
-// negative, whose division points lie closer than kFinestSpacing tolerances, or (two-dimensional problems) an arc whose
-// points do not reach its end point (a radius far too large for its chord), and a figure
-// that asks for more than kMaxGridPoints boundary points. Such a figure is not checked
-// further. Two-dimensional problems (PARMX and PARMY both set) then have their crossing
-// segments selected and counted, and rebuild doc.path, mc.FixP and the segments' marks;
-// otherwise every point outside the first point's group is a fault and path and FixP are
-// left alone.
+// Every problem first: a segment whose bias lies outside (-1, 1) or whose division is
+// negative, and a figure that asks for more than kMaxGridPoints boundary points. Then, for
+// two-dimensional problems (PARMX and PARMY both set), in this order: a figure with a
+// point beyond kFarthestCoordinate of the origin (meshrange.h); isolated points beyond the
+// box of every segment's chords, which lie outside the domain at any distance; the rest
+// of the range that meshes (meshrange.h), described by the whole message; division points
+// closer than kFinestSpacing tolerances, and an arc whose points do not reach its end
+// point (a radius far too large for its chord). Each of these steps that finds a fault
+// ends the check. Two-dimensional problems then have their crossing segments selected
+// and counted, and rebuild doc.path, mc.FixP and the segments' marks; otherwise every
+// point outside the first point's group is a fault and path and FixP are left alone.
 int CheckPath(Document& doc, MeshContext& mc, std::string* firstFault = nullptr);
 
 // Consecutive division points of a segment must lie at least this many coincidence

@@ -3,6 +3,7 @@
 #include "common/messagesink.h"
 #include "geometry/drawing.h"
 #include "mesh/grid1d.h"
+#include "mesh/meshrange.h"
 #include "mesh/paths.h"
 
 namespace quav {
@@ -13,7 +14,13 @@ namespace {
 bool buildMesh(Document& doc, MeshJobRunner& runner)
 {
     MeshContext mc;
-    if (CheckPath(doc, mc) != 0) return false;
+    std::string fault;
+    if (CheckPath(doc, mc, &fault) != 0) {
+        // The figure's own faults are shown by what is selected; the range that meshes is
+        // this program's own bound, which a selection cannot explain.
+        if (isFigureRangeFault(fault)) messageSink().message(fault, kMeshCaption);
+        return false;
+    }
     if (doc.g.PARMX > 0 && doc.g.PARMY > 0) return runner.runMeshJob(doc, mc).status == MeshStatus::Done;
     GridFor1D(doc, mc);
     if (doc.GP.size() > 5) return true;

@@ -3,12 +3,14 @@
 //
 // The grid/segment switch (switchMeshView) shows the mesh when it goes down; while no mesh
 // exists it builds one first: the figure is checked (CheckPath: faults are left selected
-// and the switch comes up again), then a problem with both space coordinates is meshed by
-// the mesh job, which the window runs under its "Generate mesh" dialog (MeshJobRunner), and
-// any other problem gets its line grid at once (more than 5 grid points, the 3 placeholders
-// included, or the switch comes up again). A mesh made marks the document changed (change
-// level at least 1) and ends the figure's redo history. A cancelled or failed job leaves
-// no mesh and the figure as it was. With a mesh the switch only changes the view.
+// and the switch comes up again; a figure outside the range that meshes is also named in
+// a message box with the mesher's caption, in the words qvs2dat gives for it), then a
+// problem with both space coordinates is meshed by the mesh job, which the window runs
+// under its "Generate mesh" dialog (MeshJobRunner), and any other problem gets its line
+// grid at once (more than 5 grid points, the 3 placeholders included, or the switch comes
+// up again). A mesh made marks the document changed (change level at least 1) and ends
+// the figure's redo history. A cancelled or failed job leaves no mesh and the figure as it
+// was. With a mesh the switch only changes the view.
 //
 // The update step (updateDomainView) runs after every edit, load and view change, never
 // as a side effect of painting: in the figure view it rebuilds the selection lists from

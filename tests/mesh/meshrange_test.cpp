@@ -52,6 +52,24 @@ TEST(MeshRange, FiguresJustInsideMeshSoundlyAndJustOutsideAreRefused)
          "The figure lies too far from the origin for its finest division to be meshed: its points reach 5.05e+06 "
          "from the origin, more than 1e+09 times the finest spacing of its division points (0.005). Move it "
          "within 1e+09 times that spacing of the origin, or divide its segments more coarsely."},
+        // Exactly at the bound: a side of 1 in 1,000 parts reaching 1e6. Its spacing measures
+        // 0.00099999993 between the rounded division points there, but it is the 0.001 given.
+        {"a side of 1,000 divisions reaching exactly 1e9 times its spacing", square(1.0, 999999.0, 6, 1000), ""},
+        // Just past each bound, where six digits would show the figure at the bound: what
+        // the message says holds of the numbers it shows.
+        {"a side of 1,000 divisions reaching 1000002", square(1.0, 1000001.0, 6, 1000),
+         "The figure lies too far from the origin for its finest division to be meshed: its points reach 1000002 "
+         "from the origin, more than 1e+09 times the finest spacing of its division points (0.001). Move it "
+         "within 1e+09 times that spacing of the origin, or divide its segments more coarsely."},
+        {"a unit square reaching 10000000.5", square(1.0, 9999999.5, 6),
+         "The figure lies too far from the origin for its size to be meshed: its points reach 10000000.5 from the "
+         "origin, more than 1e+07 times its size (1 across). Move it within 1e+07 times its size of the origin."},
+        {"a square 1e23 across reaching 1.0000002e30", square(1e23, 1.0000002e30 - 1e23, 6),
+         "The figure lies too far from the origin to be meshed: its points reach 1.0000002e+30 from it; the points "
+         "of a figure must lie within 1e+30 of the origin."},
+        {"a square 0.9999999e-60 across", square(0.9999999e-60, 0.0, 6),
+         "The figure is too small to be meshed: it measures 9.999999e-61 across; a figure must measure at least "
+         "1e-60 across, with its points within 1e+30 of the origin."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

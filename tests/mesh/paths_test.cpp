@@ -215,21 +215,22 @@ TEST(CheckPath, RefusesFiguresTheMesherCannotMesh)
 
 // A lone point far to the right of a unit square of ten divisions a side, the figure's
 // tolerance fitted to it as the view does: the point lies outside the domain whatever the
-// tolerance, so it is the fault named and selected, not the spacing of the square's
-// division points that it drags past the tolerance (at 1e5 the square's 0.1 meets the
-// finest spacing of 100 tolerances); past the range that meshes, the range is named,
-// with the point that passes it selected.
+// tolerance, so it is the fault named and selected, alone, at every distance within the
+// absolute bound: not the spacing of the square's division points that it drags past the
+// tolerance (at 1e5 the square's 0.1 meets the finest spacing of 100 tolerances), nor the
+// bound of the finest spacing that it passes from 1e8 on. Past the absolute bound, that
+// bound is named, with the point that passes it selected.
 TEST(CheckPath, AFarPointIsTheFaultNotTheSpacingItCauses)
 {
     const std::string outside = "point 4 lies outside the domain";
-    const std::string pastSpacing = "The figure lies too far from the origin for its finest division to be meshed";
     const std::string pastOrigin = "The figure lies too far from the origin to be meshed";
     const struct {
         double x, y;
         const std::string& first;  // the start of the first fault's description
     } cases[] = {
-        {1e3, 0.5, outside}, {1e4, 0.5, outside},   {1e5, 0.5, outside},   {1e7, 0.5, outside},
-        {0.5, -1e6, outside}, {1e9, 0.5, pastSpacing}, {1e20, 0.5, pastSpacing}, {1e31, 0.5, pastOrigin},
+        {1e3, 0.5, outside},  {1e4, 0.5, outside},  {1e5, 0.5, outside},  {1e7, 0.5, outside},
+        {0.5, -1e6, outside}, {-1e8, 0.2, outside}, {1e9, 0.5, outside},  {1e20, 0.5, outside},
+        {0.5, 1e30, outside}, {1e31, 0.5, pastOrigin},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("point at " + std::to_string(c.x) + ", " + std::to_string(c.y));
@@ -243,8 +244,7 @@ TEST(CheckPath, AFarPointIsTheFaultNotTheSpacingItCauses)
         EXPECT_EQ(CheckPath(doc, mc, &first), 1);
         EXPECT_EQ(first.rfind(c.first, 0), 0u) << first;
         EXPECT_EQ(selectedPoints(doc), std::vector<int>{4});
-        // Past the bound of the finest spacing, the side that has it is shown too.
-        EXPECT_EQ(selectedSegments(doc), &c.first == &pastSpacing ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(selectedSegments(doc), std::vector<int>{});
     }
 }
 

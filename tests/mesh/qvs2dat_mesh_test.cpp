@@ -88,8 +88,18 @@ TEST(Qvs2datMesh, RefusesBrokenFiguresWithAReason)
         // square's division points would count as too close together.
         {"a point 1e6 to the right", [](Document& d) { testing::addPoint(d, 1e6, 0.5); },
          "The figure cannot be meshed: point 4 lies outside the domain."},
+        // So it is at every distance within the bound of all coordinates, where the square's
+        // spacing or size would be past their bounds too; beyond it, that bound is named.
+        {"sides of ten divisions and a point 1e8 to the left, 1e9 times their spacing",
+         [](Document& d) {
+             for (RSegment& s : d.S) s.division = 10;
+             testing::addPoint(d, -1e8, 0.2);
+         },
+         "The figure cannot be meshed: point 4 lies outside the domain."},
         {"a point 1e20 to the right", [](Document& d) { testing::addPoint(d, 1e20, 0.5); },
-         "The figure lies too far from the origin for its finest division to be meshed: its points reach 1e+20"},
+         "The figure cannot be meshed: point 4 lies outside the domain."},
+        {"a point 1e31 to the right", [](Document& d) { testing::addPoint(d, 1e31, 0.5); },
+         "The figure lies too far from the origin to be meshed: its points reach 1e+31 from it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "ui/domaincanvas.h"
 #include "ui/domaineditor.h"
 #include "ui/propertygrid.h"
+#include "ui/qtmessagesink.h"
 
 #include "document/loadsave.h"
 #include "platform/numfmt.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -334,6 +336,45 @@ TEST_F(DomainEditorTest, CancelLeavesTheFigureAndNoMesh)
         EXPECT_EQ(doc().S[i].start, segments[i].start);
         EXPECT_EQ(doc().S[i].end, segments[i].end);
     }
+}
+
+// The switch on a figure past the range that meshes: the program's own message box, with
+// the mesher's caption and qvs2dat's words, and the switch up again.
+TEST_F(DomainEditorTest, AFigurePastTheRangeIsNamedInAMessageBox)
+{
+    openMeshPage();
+    clickTool(4);
+    addPoint("1e8", "0");
+    addPoint("100000001", "0");
+    addPoint("100000001", "1");
+    addPoint("1e8", "1");
+    clickTool(6);
+    for (int p = 0; p < 4; ++p) connectPoints(p, (p + 1) % 4, "0", "10");
+    clickTool(3);
+    ASSERT_EQ(doc().O.size(), 1u);
+
+    ui::QtMessageSink boxes(&window());
+    setMessageSink(&boxes);
+    QString title, text;
+    whenModal([&title, &text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        grab(box, "domain-range-box");
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    clickTool(1);
+    setMessageSink(&sink);
+    EXPECT_EQ(title.toStdString(), "Generate mesh");
+    EXPECT_EQ(text.toStdString(),
+              "The figure lies too far from the origin for its size to be meshed: its points reach 1e+08 from the "
+              "origin, more than 1e+07 times its size (1 across). Move it within 1e+07 times its size of the origin.");
+    EXPECT_FALSE(workbench().state.meshView);
+    EXPECT_FALSE(editor().toolButton(1)->isChecked());
+    EXPECT_EQ(doc().mesh_phase, 1);
+    EXPECT_EQ(doc().selP, std::vector<int>{1}) << "the point that reaches farthest";
+    grab(&window(), "domain-range-selected");
 }
 
 TEST_F(DomainEditorTest, RubberBandSelectsAndItsMovesRepaintOnlyStrips)

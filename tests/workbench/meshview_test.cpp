@@ -118,6 +118,57 @@ TEST(MeshSwitch, ComesBackUpWhenTheFigureOrTheJobFails)
     }
 }
 
+// The figure's own faults are shown by selection alone; a figure past the range that
+// meshes is also named in a box with the mesher's caption, in qvs2dat's words.
+TEST(MeshSwitch, AFigurePastTheRangeIsNamedInABox)
+{
+    const struct Row {
+        const char* name;
+        double dx;                 // the square moved to the right by this much
+        std::vector<double> lone;  // a lone point's x and y, if any
+        const char* message;       // the start of the box's text; none when empty
+        std::vector<int> selectedP;
+    } rows[] = {
+        {"the unit square moved to x = 1e8", 1e8, {},
+         "The figure lies too far from the origin for its size to be meshed: its points reach 1e+08 from the "
+         "origin, more than 1e+07 times its size (1 across).",
+         {1}},
+        {"a lone point 1e31 away", 0.0, {1e31, 0.5},
+         "The figure lies too far from the origin to be meshed: its points reach 1e+31 from it;", {4}},
+        {"a lone point 1e8 away, 1e9 times the sides' spacing", 0.0, {-1e8, 0.2}, "", {4}},
+        {"a lone point 1e20 away", 0.0, {1e20, 0.5}, "", {4}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedSink sink;
+        FigureBuilder b;
+        const int p0 = b.point(r.dx, 0), p1 = b.point(r.dx + 1, 0), p2 = b.point(r.dx + 1, 1), p3 = b.point(r.dx, 1);
+        for (const auto& [from, to] : {std::pair{p0, p1}, {p1, p2}, {p2, p3}, {p3, p0}}) b.segment(from, to, 10);
+        if (!r.lone.empty()) b.point(r.lone[0], r.lone[1]);
+        Document doc = b.finish();
+        doc.g.PARMX = doc.g.PARMY = 1;
+        WindowState state;
+        JobRunner runner;
+        EXPECT_FALSE(switchMeshView(doc, state, true, runner));
+        EXPECT_EQ(runner.runs, 0);
+        EXPECT_EQ(doc.mesh_phase, 1);
+        if (*r.message == '\0') {
+            EXPECT_TRUE(sink.messages.empty());
+        } else {
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_EQ(sink.messages[0].rfind(r.message, 0), 0u) << sink.messages[0];
+            EXPECT_EQ(sink.captions[0], "Generate mesh");
+        }
+        std::vector<int> selectedP, selectedS;
+        for (int i = 0; i < int(doc.P.size()); ++i)
+            if (doc.P[i].selected) selectedP.push_back(i);
+        for (int i = 0; i < int(doc.S.size()); ++i)
+            if (doc.S[i].selected) selectedS.push_back(i);
+        EXPECT_EQ(selectedP, r.selectedP);
+        EXPECT_EQ(selectedS, std::vector<int>{});
+    }
+}
+
 TEST(MeshSwitch, ALineProblemGetsItsGridWithoutTheJob)
 {
     ScriptedSink sink;
