@@ -17,6 +17,8 @@
 // as the decimal point, whatever the locale.
 #pragma once
 
+#include "platform/numfmt.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,11 +103,9 @@ std::string_view scriptLineText(std::string_view line);
 int parseIntField(std::string_view field);
 double parseRealField(std::string_view field);
 
-// Appends `v` as "%<width>d", or with one blank in front when it fills the width.
-void appendIntField(std::string& out, long long v, int width);
-// Appends `v` as "%22.14E", or with one blank in front when it fills the width.
-void appendRealField(std::string& out, double v);
-// Appends `v` exactly as "%22.14E" formats it (for fields behind a comma or a keyword).
-void appendE22(std::string& out, double v);
+// The fields of the rows: one rule for the document and for both writers of the job file.
+using platform::appendE22;
+using platform::appendIntField;
+using platform::appendRealField;
 
 }  // namespace quav

@@ -152,14 +152,14 @@ void readJob(ItemReader& r, DriverJob& j)
     j.timeDependent = !j.times.empty() && j.times.back() >= j.TSTART ? 1 : 0;
 }
 
-// Values of one block, `perLine` to a line, each by `fmt`; a shorter last line is ended
-// too and an empty block writes nothing.
-template <typename T>
-void appendBlock(std::string& out, const std::vector<T>& values, int perLine, const char* fmt)
+// Values of one block, `perLine` to a line, each appended by `append`; a shorter last
+// line is ended too and an empty block writes nothing.
+template <typename T, typename Append>
+void appendBlock(std::string& out, const std::vector<T>& values, int perLine, Append append)
 {
     int onLine = 0;
     for (const T v : values) {
-        out += platform::format(fmt, v);
+        append(v);
         if (++onLine == perLine) {
             out += "\r\n";
             onLine = 0;
@@ -177,10 +177,20 @@ double finite(double v, const std::string& what)
 }
 
 // A block of reals, ten to a line as "%22.14E"; `what` names the values in a refusal.
+// Fields follow one another without a separator, so a value that fills its field (a
+// negative one with a three-digit exponent) gets a blank in front, as the document's job
+// writer gives it: the readers would take it and the value before it for one item.
 void appendReals(std::string& out, const std::vector<double>& values, const char* what)
 {
     for (size_t k = 0; k < values.size(); ++k) finite(values[k], std::string(what) + " " + std::to_string(k + 1));
-    appendBlock(out, values, 10, "%22.14E");
+    appendBlock(out, values, 10, [&out](double v) { platform::appendRealField(out, v); });
+}
+
+// A block of integers `perLine` to a line, each as "%<width>d", with a blank in front of
+// one that fills its field (an attribute of ten digits, a grid number of six).
+void appendIntegers(std::string& out, const std::vector<int>& values, int perLine, int width)
+{
+    appendBlock(out, values, perLine, [&out, width](int v) { platform::appendIntField(out, v, width); });
 }
 
 void appendLine(std::string& out, const std::string& line)
@@ -194,7 +204,7 @@ void appendTables(std::string& out, const std::vector<std::vector<int>>& tables,
     appendLine(out, platform::format("%d /%s", int(tables.size()), label));
     for (const auto& items : tables) {
         appendLine(out, platform::format("%d", int(items.size())));
-        appendBlock(out, items, 30, " %5d");
+        appendBlock(out, items, 30, [&out](int v) { out += platform::format(" %5d", v); });
     }
 }
 
@@ -266,13 +276,12 @@ std::string formatJob(const DriverJob& j)
     appendReals(out, j.constants, "constant");
 
     if (j.gridCount() > 0) {
-        appendBlock(out, j.attributes, 30, "%10d");
-        appendBlock(out, j.listLengths, 30, "%6d");
+        appendIntegers(out, j.attributes, 30, 10);
+        appendIntegers(out, j.listLengths, 30, 6);
         size_t at = 0;
         for (const int len : j.listLengths) {
-            std::string line;
-            for (int k = 0; k < len && at < j.lists.size(); ++k) line += format("%6d", j.lists[at++]);
-            appendLine(out, line);
+            for (int k = 0; k < len && at < j.lists.size(); ++k) platform::appendIntField(out, j.lists[at++], 6);
+            out += "\r\n";
         }
     }
     appendTables(out, j.integ1, "Integral1");
@@ -285,12 +294,14 @@ std::string formatJob(const DriverJob& j)
             continue;
         }
         appendLine(out, format("%d /%s", int(j.code[g].size()), kGroupLabels[g]));
-        appendBlock(out, j.code[g], 20, " % 04d");
+        appendBlock(out, j.code[g], 20, [&out](int v) { out += platform::format(" % 04d", v); });
     }
     if (!j.triangles.empty()) {
         appendLine(out, format("%d /Triangle information", int(j.triangles.size())));
-        for (const auto& t : j.triangles)
-            appendLine(out, format("%6d%6d%6d%6d%6d%6d", t[0], t[1], t[2], t[3], t[4], t[5]));
+        for (const auto& t : j.triangles) {
+            for (const int v : t) platform::appendIntField(out, v, 6);
+            out += "\r\n";
+        }
     }
     return out;
 }

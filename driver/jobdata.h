@@ -65,8 +65,11 @@ int LoadTempFile(const std::string& path, DriverJob& job);
 // of them read.
 bool ReadJobHeader(const std::string& path, DriverJob& job);
 
-// The job as job-file text (CR LF line ends). Throws std::invalid_argument, naming the
-// value, when a real of the job is not a finite number: the file holds numbers only.
+// The job as job-file text (CR LF line ends). A number that fills its fixed-width field
+// gets one blank in front of it, as in every job the document writes, so that it never
+// runs into the number before it; every other field is exactly its printf form. Throws
+// std::invalid_argument, naming the value, when a real of the job is not a finite number:
+// the file holds numbers only.
 std::string formatJob(const DriverJob& job);
 
 // Writes the job to `path` through a temporary file renamed over it, so a failed write

@@ -1,6 +1,7 @@
 #include "platform/numfmt.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <climits>
@@ -115,5 +116,52 @@ std::optional<int> parseInt(std::string_view text)
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
     return int(v);
 }
+
+void appendIntField(std::string& out, long long v, int width)
+{
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const int n = int(end - buf);
+    if (n >= width) out += ' ';
+    else out.append(size_t(width - n), ' ');
+    out.append(buf, size_t(n));
+}
+
+namespace {
+
+// "%.14E" of a finite value: std::to_chars rounds exactly as printf does (correctly,
+// ties to even) and never looks at the locale; only the exponent letter differs.
+int formatE14(char* buf, size_t size, double v)
+{
+    const auto [end, ec] = std::to_chars(buf, buf + size, v, std::chars_format::scientific, 14);
+    const int n = int(end - buf);
+    for (int i = 0; i < n; ++i)
+        if (buf[i] == 'e') buf[i] = 'E';
+    return n;
+}
+
+void appendReal(std::string& out, double v, bool keepApart)
+{
+    if (!std::isfinite(v)) {
+        const std::string s = format("%22.14E", v);
+        if (keepApart && s.size() >= 22) out += ' ';
+        out += s;
+        return;
+    }
+    char buf[48];
+    const int n = formatE14(buf, sizeof buf, v);
+    if (n >= 22) {
+        if (keepApart) out += ' ';
+    } else {
+        out.append(size_t(22 - n), ' ');
+    }
+    out.append(buf, size_t(n));
+}
+
+}  // namespace
+
+void appendRealField(std::string& out, double v) { appendReal(out, v, true); }
+
+void appendE22(std::string& out, double v) { appendReal(out, v, false); }
 
 }  // namespace quav::platform

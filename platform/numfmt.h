@@ -27,4 +27,19 @@ std::optional<int> parseInt(std::string_view text);
 // Like strtod in the C locale on a NUL-terminated string: sets *end past the number.
 double strtodC(const char* text, char** end);
 
+// Fixed-width fields side by side, as the rows of the document and of the job file hold
+// them: each field's padding tells it from the one before. A value that fills its whole
+// width gets one blank in front of it, so that two values never merge into one item;
+// every other value keeps the exact printf form, so the rows of the values that never
+// fill their width are written as they always were. Formatted without printf, for files
+// of millions of fields.
+//
+// Appends `v` as "%<width>d", or with one blank in front when it fills the width.
+void appendIntField(std::string& out, long long v, int width);
+// Appends `v` as "%22.14E", or with one blank in front when it fills the width (a
+// negative value with a three-digit exponent).
+void appendRealField(std::string& out, double v);
+// Appends `v` exactly as "%22.14E" formats it (for fields behind a comma or a keyword).
+void appendE22(std::string& out, double v);
+
 }  // namespace quav::platform

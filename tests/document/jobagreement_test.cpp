@@ -204,11 +204,19 @@ TEST(JobAgreement, TheSolverReadsBackWhatTheWriterWrote)
 }
 
 // Fields that fill their width (a ten-digit negative attribute, a negative real of a
-// three-digit exponent) are kept apart from the field before them. The writer's own
-// tests show the same for six-digit grid numbers of a 100,000-point grid.
+// three-digit exponent) are kept apart from the field before them, in every block of
+// reals: output times, grid, inputs and constants. The writer's own tests show the same
+// for six-digit grid numbers of a 100,000-point grid.
 TEST(JobAgreement, FieldsThatFillTheirWidthReadBack)
 {
     Document d = lineDocument();
+    d.g.TSTART = -4e-100;
+    d.g.TEND = -1e-100;
+    d.g.TGRID_A = 0;
+    d.g.TGRID_B = {-3e-100, -2.5e-100};
+    d.ncv.inputs = 4;
+    d.ncv.rows = {{1.0, -1e-120, -2.5e250, -1e-120}};
+    d.ncv.selectedSet = 0;
     d.GP = enclosingPoints();
     const int n = 31;
     for (int i = 0; i < n; ++i) {

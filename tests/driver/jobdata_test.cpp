@@ -2,6 +2,8 @@
 #include "driver/jobdata.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
+#include "platform/numfmt.h"
+#include "solver/jobreader.h"
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <climits>
 #include <limits>
 #include <stdexcept>
 
@@ -204,6 +207,143 @@ TEST_F(JobData, ValuesThatAreNotFiniteNumbersAreNeverWritten)
         EXPECT_EQ(why, "cannot write " + out + ": " + c.name + " is not a finite number");
         EXPECT_EQ(*platform::readFile(out), "earlier job") << c.name;
         EXPECT_THROW(formatJob(job), std::invalid_argument) << c.name;
+    }
+}
+
+// A job with a number that fills its fixed-width field wherever such a field stands:
+// negative reals with a three-digit exponent in every block of reals (output times, the
+// four grid blocks, inputs, constants; the header's stand behind commas), attributes of
+// ten digits and more, and six-digit grid numbers in the node lists and triangles of a
+// grid of 100,001 points. Reals are fifteen-digit decimals, so they read back exactly.
+DriverJob jobOfFullFields()
+{
+    DriverJob j;
+    j.RESTART = 0, j.LMAX = 100, j.IPRT = 2, j.IPRN = 1, j.asciiOutput = 1;
+    j.TSTART = -4e-100, j.DELT = 1e-101, j.DELP = -1e-300;
+    j.OMEGA = 1, j.ALPHA = -2.5e-250, j.EPS = 1e-6, j.EPSDIF = -1e-200;
+    j.nvar = 1, j.nsub = 0, j.ntemp = 0, j.nsym = 1;
+    j.MISES = 1, j.AUTODELT = 10, j.METHOD = 1, j.IFIL = 1;
+    j.PARMX = 1, j.PARMY = 1;
+    j.times = {-3e-100, -2.5e-100, -1e-100};
+    const int n = 100001;
+    for (int i = 0; i < n; ++i) {
+        j.x.push_back(i % 2 ? -1.5e100 : -1e-120);
+        j.y.push_back(i % 3 ? -2.25e-200 : 1e-300);
+        j.nx.push_back(i % 2 ? -1e-310 : -1e-120);
+        j.ny.push_back(-1.5e-100);
+        j.attributes.push_back(i == 0 ? INT_MIN : i == 1 ? -1234567890 : i == 2 ? INT_MAX : i % 7);
+        const int self = i + 1;
+        const std::vector<int> list = i == 0       ? std::vector<int>{self, self + 1}
+                                      : i == n - 1 ? std::vector<int>{self, self - 1}
+                                                   : std::vector<int>{self, self - 1, self + 1};
+        j.listLengths.push_back(int(list.size()));
+        j.lists.insert(j.lists.end(), list.begin(), list.end());
+    }
+    j.inputs = {1.0, -1e-120, -1e-310, -2.5e250};
+    j.constants = {-9.87654321e-200, -1e-300, 3.0};
+    j.integ1 = {{1, 99999, 100000, -100001}};
+    j.integ2 = {{99999, 100000, 100001}};
+    j.code[DriverJob::Equation] = {-100, 123, 0, -1};
+    j.triangles = {{99999, 100000, 100001, 123456, 0, 100000}, {100000, 100001, 99999, 0, 1, 0}};
+    j.timeDependent = 1;
+    return j;
+}
+
+// What the solver's reader takes from a job text.
+struct SolverReadBack {
+    explicit SolverReadBack(const std::string& text) : words(text.size() + 1000, 0.0)
+    {
+        auto* base = words.data();
+        area = solver::WorkArea(base, reinterpret_cast<int*>(base), reinterpret_cast<signed char*>(base),
+                                solver::Words(words.size()));
+        solver::StartText(file, text);
+        result = solver::datain(file, area, groups, blocks, firstFree, o, &why);
+        p = solver::RunParameters::from(blocks);
+    }
+    std::vector<double> reals(int at, size_t n) const
+    {
+        return std::vector<double>(words.begin() + at, words.begin() + at + long(n));
+    }
+    std::vector<int> ints(int at, size_t n) const
+    {
+        return std::vector<int>(area.ints.begin() + at, area.ints.begin() + at + long(n));
+    }
+
+    std::vector<double> words;  // every item takes two characters at least: room enough
+    solver::WorkArea area;
+    solver::RFile file;
+    std::array<int, 6> groups{};
+    solver::ParamBlocks blocks;
+    solver::Words firstFree = 0;
+    solver::JobOffsets o;
+    solver::RunParameters p;
+    std::string why;
+    int result = -1;
+};
+
+TEST_F(JobData, FieldsThatFillTheirWidthReadBack)
+{
+    const DriverJob job = jobOfFullFields();
+    const std::string text = formatJob(job);
+    // One blank before a value that fills its field; the rest as printf writes it.
+    const auto e22 = [](double v) { return platform::format("%22.14E", v); };
+    EXPECT_NE(text.find("\r\n4 /input\r\n" + e22(1.0) + " " + e22(-1e-120) + " " + e22(-1e-310) + " " +
+                        e22(-2.5e250) + "\r\n3 /constant\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\n3 /timegrid\r\n " + e22(-3e-100) + " " + e22(-2.5e-100) + " " + e22(-1e-100) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\n -2147483648 -1234567890 2147483647         3         4"), std::string::npos);
+    EXPECT_NE(text.find("\r\n 100000 99999 100001\r\n 100001 100000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n 99999 100000 100001 123456     0 100000\r\n"), std::string::npos);
+
+    // The driver's reader: the same job, and so the same text again.
+    DriverJob back;
+    ASSERT_EQ(LoadTempFile(write("full.DAT", text), back), JobLoadOk);
+    EXPECT_EQ(std::tie(back.TSTART, back.DELT, back.DELP, back.OMEGA, back.ALPHA, back.EPS, back.EPSDIF),
+              std::tie(job.TSTART, job.DELT, job.DELP, job.OMEGA, job.ALPHA, job.EPS, job.EPSDIF));
+    EXPECT_EQ(back.times, job.times);
+    EXPECT_EQ(back.x, job.x);
+    EXPECT_EQ(back.y, job.y);
+    EXPECT_EQ(back.nx, job.nx);
+    EXPECT_EQ(back.ny, job.ny);
+    EXPECT_EQ(back.inputs, job.inputs);
+    EXPECT_EQ(back.constants, job.constants);
+    EXPECT_EQ(back.attributes, job.attributes);
+    EXPECT_EQ(back.listLengths, job.listLengths);
+    EXPECT_EQ(back.lists, job.lists);
+    EXPECT_EQ(back.integ1, job.integ1);
+    EXPECT_EQ(back.integ2, job.integ2);
+    EXPECT_EQ(back.code, job.code);
+    EXPECT_EQ(back.triangles, job.triangles);
+
+    // The solver's reader, the triangles after the code as a run reads them.
+    SolverReadBack r(text);
+    ASSERT_EQ(r.result, solver::kReadOk) << r.why;
+    EXPECT_TRUE(solver::checkJobTables(r.area, r.p, r.o, &r.why)) << r.why;
+    EXPECT_EQ(std::tie(r.p.TSTART, r.p.DELT, r.p.DELP, r.p.OMEGA, r.p.ALPHA, r.p.EPS, r.p.EPSDIF),
+              std::tie(job.TSTART, job.DELT, job.DELP, job.OMEGA, job.ALPHA, job.EPS, job.EPSDIF));
+    const size_t n = job.x.size();
+    ASSERT_EQ(r.p.nn, int(n));
+    EXPECT_EQ(r.reals(r.o.iptime, job.times.size()), job.times);
+    EXPECT_EQ(r.p.TEND, job.times.back());
+    EXPECT_EQ(r.reals(r.o.ipx, n), job.x);
+    EXPECT_EQ(r.reals(r.o.ipy, n), job.y);
+    EXPECT_EQ(r.reals(r.o.ipnrmx, n), job.nx);
+    EXPECT_EQ(r.reals(r.o.ipnrmy, n), job.ny);
+    EXPECT_EQ(r.reals(r.o.ipinp, job.inputs.size()), job.inputs);
+    EXPECT_EQ(r.reals(r.o.ipcons, job.constants.size()), job.constants);
+    EXPECT_EQ(r.ints(r.o.ipireg, n), job.attributes);
+    EXPECT_EQ(r.ints(r.o.ipmcon, n), job.listLengths);
+    EXPECT_EQ(r.ints(r.o.ipmpjt, job.lists.size()), job.lists);
+    EXPECT_EQ(r.ints(r.o.ipgrid1, job.integ1[0].size()), job.integ1[0]);
+    EXPECT_EQ(r.ints(r.o.ipgrid2, job.integ2[0].size()), job.integ2[0]);
+    int count = -1;
+    ASSERT_EQ(solver::ReadOneInteger(r.file, count), 0);
+    ASSERT_EQ(count, int(job.triangles.size()));
+    for (const auto& t : job.triangles) {
+        std::array<int, 6> read{};
+        for (int& v : read) ASSERT_EQ(solver::ReadOneInteger(r.file, v), 0);
+        EXPECT_EQ(read, t);
     }
 }
 

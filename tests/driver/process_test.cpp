@@ -150,6 +150,41 @@ TEST_F(Driver, RunsADescriptionCleanly)
     EXPECT_EQ(read("run.stderr"), "");
 }
 
+// A value that fills its whole field (a negative one with a three-digit exponent) stands
+// apart from the value before it in the job a description makes, whether the description
+// gives it or the template holds it (as qvs2dat writes it) and the description changes
+// something else: the solver reads the job and runs it.
+TEST_F(Driver, AValueThatFillsItsFieldReadsBackInTheJobADescriptionMakes)
+{
+    // The heat job with a second input, which its equations do not use.
+    const std::string inputs = "1 /input\r\n  5.00000000000000E-01\r\n";
+    std::string two = fixture("heat1d.DAT"), tiny = two;
+    ASSERT_NE(two.find(inputs), std::string::npos);
+    two.replace(two.find(inputs), inputs.size(), "2 /input\r\n  5.00000000000000E-01  1.00000000000000E+00\r\n");
+    tiny.replace(tiny.find(inputs), inputs.size(), "2 /input\r\n  5.00000000000000E-01 -1.00000000000000E-120\r\n");
+    write("two.DAT", two);
+    write("tiny.DAT", tiny);
+    const struct {
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {"given by the description", "$QVDRIVER\n$TEMPLATE two.DAT\n$DESTINATION b.DAT\n$INPUT\n2, -1e-120\n$END\n"},
+        {"held by the template", "$QVDRIVER\n$TEMPLATE tiny.DAT\n$DESTINATION b.DAT\n$DELT 0.005\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("b.QVD", c.description);
+        EXPECT_EQ(run("b.QVD"), 0) << read("run.stderr");
+        EXPECT_NE(read("b.DAT").find("\r\n2 /input\r\n  5.00000000000000E-01 -1.00000000000000E-120\r\n2 /constant\r\n"),
+                  std::string::npos)
+            << read("b.DAT");
+        const std::string log = read("b.LOG");
+        EXPECT_EQ(log.find("E0010"), std::string::npos) << log;
+        EXPECT_NE(log.find("Job finished normally."), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(dir_ / "b.ERR"));
+    }
+}
+
 TEST_F(Driver, FailedRunKeepsItsSummaryAndExitsWithOne)
 {
     std::string broken = fixture("heat1d.DAT");

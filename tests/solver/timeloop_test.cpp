@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
+#include <sys/resource.h>
 
 namespace quav::solver::testing {
 namespace {
@@ -310,6 +312,95 @@ TEST(TimeLoop, AValueTooLargeForTheEncodingLeavesNoPartialRecord)
     EXPECT_EQ(r.file(".Q$OUT").size(), 3 * 80u);
     EXPECT_EQ(asciiRecords(r.file(".Q$ASC")), 2);
     EXPECT_FALSE(r.exists(".OUT"));
+}
+
+// A full disk, stood in for by a limit on the size of the files this process writes.
+// Only the soft limit moves, so the old one comes back; a write beyond it fails as a
+// write to a full disk does, instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+// A run that ends otherwise than normally (stopped, or failed) puts none of its results
+// in place; a result file that did not reach the disk whole is still one more error of
+// the run, told in its log after what ended it, and the file is cut back to its whole
+// parts. Here the disk takes all of the plain-text results but their last byte, which
+// goes with the close.
+TEST(TimeLoop, AResultFileCutShortAtTheCloseOfARunThatEndedEarlyIsReported)
+{
+    const struct {
+        const char* name;
+        bool stop;          // asked to stop before the run begins
+        bool singular;      // the equation leaves the rows of x >= 0.6 empty
+        int isolve;         // of the run whose files all reach the disk
+        std::string ended;  // the end of its log: what ended the run
+    } cases[] = {
+        {"stopped", true, false, 0, ""},
+        {"Newton failure", false, true, 9, " ! E0009 !\r\n  the Jacobian matrix is singular\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestJob j = heatJob(41, 1.0, 0.05);
+        j.ascii = 1;
+        j.IPRN = 1;
+        j.IPRT = 0;
+        if (c.singular) {
+            Code block(j.constants);
+            block.push(bc::StateT).push(bc::StateX2).op(bc::Subtract).residual();
+            Code eq(j.constants);
+            eq.x().c(0.6).op(bc::Less);
+            eq.b.jump(bc::JumpIfFalse, block.b.size());
+            eq.b.bytes.insert(eq.b.bytes.end(), block.b.bytes.begin(), block.b.bytes.end());
+            j.setGroup(kGroupEquation, eq);
+        }
+        const std::string folder = testFolder() + (c.stop ? "stopped" : "failed");
+        InProcessRun whole(folder + "_whole", j.text());
+        whole.istop = c.stop;
+        whole.run();
+        ASSERT_EQ(whole.isolve, c.isolve);
+        ASSERT_TRUE(whole.file(".LOG").ends_with(c.ended)) << whole.file(".LOG");
+        ASSERT_EQ(whole.file(".LOG").find("Job finished normally."), std::string::npos);
+        const std::string written = whole.file(".Q$ASC");
+        // The largest file of the run, so that the limit takes from it alone.
+        for (const char* other : {".LOG", ".Q$OUT", ".Q$RST"})
+            ASSERT_LT(whole.file(other).size(), written.size() - 1) << other;
+
+        InProcessRun cut(folder, j.text());
+        cut.istop = c.stop;
+        {
+            const FileSizeLimit limit(rlim_t(written.size() - 1));
+            ASSERT_TRUE(limit.set());
+            cut.run();
+        }
+        // A stopped run takes the code of the loss; a failed one keeps its own.
+        EXPECT_EQ(cut.isolve, c.isolve == 0 ? 8 : c.isolve);
+        EXPECT_EQ(cut.nerr, whole.nerr + 1);
+        EXPECT_EQ(cut.file(".LOG"),
+                  whole.file(".LOG") + " ! E0008 !\r\n  JOB.Q$ASC could not be written completely (File too large)\r\n");
+        const std::string kept = cut.file(".Q$ASC");
+        EXPECT_LT(kept.size(), written.size() - 1);
+        EXPECT_TRUE(written.starts_with(kept));
+        EXPECT_FALSE(cut.exists(".QVO"));
+    }
 }
 
 }  // namespace
