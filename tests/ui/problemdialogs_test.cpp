@@ -121,24 +121,31 @@ TEST_F(ProblemDialogs, ARefusedCoordinateNameKeepsTheSymbolDialogOpenAndCancelKe
 }
 
 // A drag given up with Escape, and a dialog closed under a pressed button: the release
-// that follows finds nothing to finish, and no name is lost or moved.
+// that follows finds nothing to finish, and no name is lost or moved. The drag begins at
+// the press, so Escape with the button held gives it up however little the pointer moved;
+// only after the release is Escape Cancel.
 TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNothing)
 {
+    enum class Then { Escape, ReleaseThenEscape, CloseByHand };
     struct Case {
         const char* name;
-        int list;           // where the button is pressed, on row 0
-        int moveBy;         // pixels down before Escape
-        bool closeByHand;   // the dialog is closed (as by the window manager) instead of Escape
-        bool stays;         // the dialog is still open after Escape
+        int list;    // where the button is pressed
+        int row;     // pressed on; beyond the names for the space below them
+        int moveBy;  // pixels down before Escape
+        Then then;
+        bool stays;  // the dialog is still open afterwards
     };
     const int beyond = QApplication::startDragDistance() + 4;
     const Case cases[] = {
-        {"Escape during a drag in the variables", 0, beyond, false, true},
-        {"Escape during a drag in the sub variables", 1, beyond, false, true},
-        {"Escape during a drag in the inputs", 2, beyond, false, true},
-        {"Escape during a drag in the temporaries", 3, beyond, false, true},
-        {"Escape before the drag began is Cancel", 0, 2, false, false},
-        {"the dialog closed during a drag", 2, beyond, true, false},
+        {"Escape during a drag in the variables", 0, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the sub variables", 1, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the inputs", 2, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the temporaries", 3, 0, beyond, Then::Escape, true},
+        {"Escape with the button held, moved less than a drag needs", 0, 0, 2, Then::Escape, true},
+        {"Escape with the button held, not moved", 2, 0, 0, Then::Escape, true},
+        {"Escape with the button held below the names", 3, 5, 2, Then::Escape, true},
+        {"Escape after the release is Cancel", 0, 0, 2, Then::ReleaseThenEscape, false},
+        {"the dialog closed during a drag", 2, 0, beyond, Then::CloseByHand, false},
     };
     ASSERT_TRUE(start(std::nullopt));
     Document& doc = workbench().doc;
@@ -158,13 +165,14 @@ TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNoth
             QTest::mouseClick(d.addButton(), Qt::LeftButton);
             list = d.list(c.list);
             const int count = list->count();
-            at = rowPoint(list, 0, list);
+            at = rowPoint(list, c.row, list);
             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
             at += QPoint(0, c.moveBy);
             QTest::mouseMove(list->viewport(), at);
             EXPECT_EQ(list->count(), c.moveBy == beyond ? count - 1 : count) << "picked up once the drag began";
-            if (c.closeByHand) d.reject();
-            else QTest::keyClick(list, Qt::Key_Escape);
+            if (c.then == Then::ReleaseThenEscape) QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            if (c.then == Then::CloseByHand) d.reject();
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             EXPECT_EQ(d.isVisible(), c.stays);
             if (!c.stays) return;
             ASSERT_EQ(list->count(), count) << "the name is back";
@@ -177,7 +185,7 @@ TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNoth
         });
         if (!c.stays) {
             // The release comes after the dialog's showing ended.
-            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            if (c.then != Then::ReleaseThenEscape) QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
             processEvents();
             EXPECT_EQ(doc.vnam, before.vnam) << "Cancel keeps the document";
             EXPECT_FALSE(doc.g.changed);
