@@ -121,24 +121,31 @@ TEST_F(ProblemDialogs, ARefusedCoordinateNameKeepsTheSymbolDialogOpenAndCancelKe
 }
 
 // A drag given up with Escape, and a dialog closed under a pressed button: the release
-// that follows finds nothing to finish, and no name is lost or moved.
+// that follows finds nothing to finish, and no name is lost or moved. The drag begins at
+// the press, so Escape with the button held gives it up however little the pointer moved;
+// only after the release is Escape Cancel.
 TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNothing)
 {
+    enum class Then { Escape, ReleaseThenEscape, CloseByHand };
     struct Case {
         const char* name;
-        int list;           // where the button is pressed, on row 0
-        int moveBy;         // pixels down before Escape
-        bool closeByHand;   // the dialog is closed (as by the window manager) instead of Escape
-        bool stays;         // the dialog is still open after Escape
+        int list;    // where the button is pressed
+        int row;     // pressed on; beyond the names for the space below them
+        int moveBy;  // pixels down before Escape
+        Then then;
+        bool stays;  // the dialog is still open afterwards
     };
     const int beyond = QApplication::startDragDistance() + 4;
     const Case cases[] = {
-        {"Escape during a drag in the variables", 0, beyond, false, true},
-        {"Escape during a drag in the sub variables", 1, beyond, false, true},
-        {"Escape during a drag in the inputs", 2, beyond, false, true},
-        {"Escape during a drag in the temporaries", 3, beyond, false, true},
-        {"Escape before the drag began is Cancel", 0, 2, false, false},
-        {"the dialog closed during a drag", 2, beyond, true, false},
+        {"Escape during a drag in the variables", 0, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the sub variables", 1, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the inputs", 2, 0, beyond, Then::Escape, true},
+        {"Escape during a drag in the temporaries", 3, 0, beyond, Then::Escape, true},
+        {"Escape with the button held, moved less than a drag needs", 0, 0, 2, Then::Escape, true},
+        {"Escape with the button held, not moved", 2, 0, 0, Then::Escape, true},
+        {"Escape with the button held below the names", 3, 5, 2, Then::Escape, true},
+        {"Escape after the release is Cancel", 0, 0, 2, Then::ReleaseThenEscape, false},
+        {"the dialog closed during a drag", 2, 0, beyond, Then::CloseByHand, false},
     };
     ASSERT_TRUE(start(std::nullopt));
     Document& doc = workbench().doc;
@@ -158,13 +165,14 @@ TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNoth
             QTest::mouseClick(d.addButton(), Qt::LeftButton);
             list = d.list(c.list);
             const int count = list->count();
-            at = rowPoint(list, 0, list);
+            at = rowPoint(list, c.row, list);
             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
             at += QPoint(0, c.moveBy);
             QTest::mouseMove(list->viewport(), at);
             EXPECT_EQ(list->count(), c.moveBy == beyond ? count - 1 : count) << "picked up once the drag began";
-            if (c.closeByHand) d.reject();
-            else QTest::keyClick(list, Qt::Key_Escape);
+            if (c.then == Then::ReleaseThenEscape) QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            if (c.then == Then::CloseByHand) d.reject();
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             EXPECT_EQ(d.isVisible(), c.stays);
             if (!c.stays) return;
             ASSERT_EQ(list->count(), count) << "the name is back";
@@ -177,7 +185,7 @@ TEST_F(ProblemDialogs, EscapeGivesADragUpAndAReleaseAfterTheDialogClosedDoesNoth
         });
         if (!c.stays) {
             // The release comes after the dialog's showing ended.
-            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            if (c.then != Then::ReleaseThenEscape) QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
             processEvents();
             EXPECT_EQ(doc.vnam, before.vnam) << "Cancel keeps the document";
             EXPECT_FALSE(doc.g.changed);
@@ -435,6 +443,209 @@ TEST_F(ProblemDialogs, EnterAndEscapeInTheInputGridStayInTheGrid)
         });
         EXPECT_EQ(doc.ncv.rows, (std::vector<std::vector<double>>{{1, c.stored}}));
         EXPECT_EQ(doc.g.changed, c.open);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+// Where the keyboard's focus is in the input data dialog: a control, or a cell of the grid
+// (the grid itself on a key, the value's edit box on a value).
+struct InputSpot {
+    enum Kind { New, Delete, Back, Forward, Name, Key, Value, Ok, Cancel, Elsewhere } kind;
+    int row = 0;  // of a key or a value
+    friend bool operator==(const InputSpot&, const InputSpot&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const InputSpot& s)
+    {
+        static const char* const names[] = {"New", "Delete", "<", ">", "name box", "key", "value", "OK", "Cancel",
+                                            "elsewhere"};
+        out << names[s.kind];
+        if (s.kind == Key || s.kind == Value) out << " " << s.row;
+        return out;
+    }
+};
+
+InputSpot focusIn(const ui::InputDataDialog& d)
+{
+    const QWidget* f = QApplication::focusWidget();
+    for (int row = 0; row < d.grid()->rowCount(); ++row)
+        if (f == d.valueBox(row)) return {InputSpot::Value, row};
+    if (f == d.grid() && d.grid()->currentColumn() == 0) return {InputSpot::Key, d.grid()->currentRow()};
+    const std::pair<const QWidget*, InputSpot::Kind> controls[] = {
+        {d.newButton(), InputSpot::New},   {d.deleteButton(), InputSpot::Delete}, {d.backButton(), InputSpot::Back},
+        {d.forwardButton(), InputSpot::Forward}, {d.nameBox(), InputSpot::Name},   {d.okButton(), InputSpot::Ok},
+        {d.cancelButton(), InputSpot::Cancel}};
+    for (const auto& [w, kind] : controls)
+        if (f == w) return {kind};
+    return {InputSpot::Elsewhere};
+}
+
+void putFocus(ui::InputDataDialog& d, InputSpot at)
+{
+    switch (at.kind) {
+    case InputSpot::Key:
+        QTest::mouseClick(d.grid()->viewport(), Qt::LeftButton, {},
+                          d.grid()->visualItemRect(d.grid()->item(at.row, 0)).center());
+        break;
+    case InputSpot::Value: d.valueBox(at.row)->setFocus(); break;
+    case InputSpot::New: d.newButton()->setFocus(); break;
+    case InputSpot::Delete: d.deleteButton()->setFocus(); break;
+    case InputSpot::Back: d.backButton()->setFocus(); break;
+    case InputSpot::Forward: d.forwardButton()->setFocus(); break;
+    case InputSpot::Name: d.nameBox()->setFocus(); break;
+    case InputSpot::Ok: d.okButton()->setFocus(); break;
+    case InputSpot::Cancel: d.cancelButton()->setFocus(); break;
+    case InputSpot::Elsewhere: break;
+    }
+}
+
+// A key as the window system delivers it: Shift+Tab comes as Backtab.
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// Tab and Shift+Tab walk the grid's cells and leave it at its ends; Ctrl+Tab and
+// Ctrl+Shift+Tab leave it from any cell; every control of the dialog is reached.
+TEST_F(ProblemDialogs, TabLeavesTheInputGridAtItsEndsAndReachesEveryControl)
+{
+    using S = InputSpot;
+    const Stroke tab{Qt::Key_Tab};
+    const Stroke backtab{Qt::Key_Backtab, Qt::ShiftModifier};
+    const Stroke ctrlTab{Qt::Key_Tab, Qt::ControlModifier};
+    const Stroke ctrlBacktab{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier};
+    struct Case {
+        const char* name;
+        InputSpot from;
+        std::vector<Stroke> keys;
+        InputSpot to;
+    };
+    const Case cases[] = {
+        {"Tab walks from a value to the next key", {S::Value, 0}, {tab}, {S::Key, 1}},
+        {"Tab walks from a key to its value", {S::Key, 1}, {tab}, {S::Value, 1}},
+        {"Tab on the last value leaves for OK", {S::Value, 2}, {tab}, {S::Ok}},
+        {"Shift+Tab walks from a key to the value before", {S::Key, 1}, {backtab}, {S::Value, 0}},
+        {"Shift+Tab on the first key leaves for the name box", {S::Key, 0}, {backtab}, {S::Name}},
+        {"Shift+Tab on the first value reaches the first key, then the name box", {S::Value, 0}, {backtab, backtab},
+         {S::Name}},
+        {"Tab from the name box comes in on the first key, whatever cell was left", {S::Value, 1}, {ctrlBacktab, tab},
+         {S::Key, 0}},
+        {"Shift+Tab from OK comes in on the last value", {S::Ok}, {backtab}, {S::Value, 2}},
+        {"Ctrl+Tab leaves from a value", {S::Value, 0}, {ctrlTab}, {S::Ok}},
+        {"Ctrl+Tab leaves from a key", {S::Key, 1}, {ctrlTab}, {S::Ok}},
+        {"Ctrl+Shift+Tab leaves from a value", {S::Value, 2}, {ctrlBacktab}, {S::Name}},
+        {"Ctrl+Shift+Tab leaves from a key", {S::Key, 2}, {ctrlBacktab}, {S::Name}},
+        {"Tab from OK reaches Cancel", {S::Ok}, {tab}, {S::Cancel}},
+        {"Tab from Cancel goes round to New", {S::Cancel}, {tab}, {S::New}},
+        {"Tab from New reaches Delete", {S::New}, {tab}, {S::Delete}},
+        {"Tab from Delete reaches <", {S::Delete}, {tab}, {S::Back}},
+        {"Tab from < reaches >", {S::Back}, {tab}, {S::Forward}},
+        {"Tab from > reaches the name box", {S::Forward}, {tab}, {S::Name}},
+        {"Shift+Tab from New goes round to Cancel", {S::New}, {backtab}, {S::Cancel}},
+        {"Tab goes once round the whole dialog",
+         {S::Value, 0},
+         std::vector<Stroke>(13, tab),
+         {S::Value, 0}},
+        {"Shift+Tab goes once round the whole dialog",
+         {S::Value, 0},
+         std::vector<Stroke>(13, backtab),
+         {S::Value, 0}},
+    };
+    ensureApplication();
+    Document doc;
+    gReset(doc);
+    doc.vnam[2] = {"k", "q", "s"};
+    doc.ncv.inputs = 3;
+    doc.ncv.rows = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    doc.ncv.header = {"a", "b", "c"};
+    doc.ncv.selectedSet = 1;  // "Delete", "<" and ">" all take the focus
+    ui::InputDataDialog d;
+    d.prepare(doc);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFocus(d, c.from);
+        ASSERT_EQ(focusIn(d), c.from);
+        for (const Stroke& k : c.keys) QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        EXPECT_EQ(focusIn(d), c.to);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.numberLabel()->text(), QStringLiteral("No. 2"));
+    }
+    grab(&d, "inputdatadialog-tab");
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// A keyboard-only user types values, walks to a button and presses it: Return, Space and
+// keypad Enter press the button that has the focus; Enter in the grid only takes the row
+// over, and keypad Enter is Return everywhere.
+TEST_F(ProblemDialogs, KeysAfterTypingInTheInputGridPressTheButtonReachedAndKeepTheValues)
+{
+    using S = InputSpot;
+    using Rows = std::vector<std::vector<double>>;
+    const Stroke tab{Qt::Key_Tab};
+    const Stroke keypadEnter{Qt::Key_Enter, Qt::KeypadModifier};
+    struct Case {
+        const char* name;
+        std::vector<Stroke> keys;  // after "7" in k's value and "8" in q's, q's cell keeping the focus
+        bool open;                 // afterwards
+        const char* label;         // while open
+        InputSpot at;              // while open
+        Rows stored;               // the document's sets afterwards
+        int selected;
+    };
+    const Rows typed = {{7, 8}, {3, 4}};
+    const Rows untouched = {{1, 2}, {3, 4}};
+    const Case cases[] = {
+        {"Tab to OK, Return", {tab, {Qt::Key_Return}}, false, "", {}, typed, 0},
+        {"Tab to OK, Space", {tab, {Qt::Key_Space}}, false, "", {}, typed, 0},
+        {"Tab to OK, keypad Enter", {tab, keypadEnter}, false, "", {}, typed, 0},
+        {"Ctrl+Tab to OK, Return", {{Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Return}}, false, "", {}, typed, 0},
+        {"keypad Enter in a value takes the row over", {keypadEnter}, true, "No. 1", {S::Value, 1}, untouched, 0},
+        {"Ctrl+Return in a value takes the row over", {{Qt::Key_Return, Qt::ControlModifier}}, true, "No. 1",
+         {S::Value, 1}, untouched, 0},
+        {"keypad Enter in the name box is OK",
+         {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier},
+          {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}, keypadEnter},
+         false, "", {}, typed, 0},
+        {"Tab to Cancel, Return", {tab, tab, {Qt::Key_Return}}, false, "", {}, untouched, 0},
+        {"Tab to New, Return", {tab, tab, tab, {Qt::Key_Return}}, true, "No. 3", {S::New}, untouched, 0},
+        {"Tab to New, keypad Enter, then to OK", {tab, tab, tab, keypadEnter, {Qt::Key_Backtab, Qt::ShiftModifier},
+         {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space}}, false, "", {}, {{7, 8}, {3, 4}, {7, 8}}, 2},
+        {"Tab past the disabled < to >, Space, then Ctrl+Tab to OK", {tab, tab, tab, tab, tab, {Qt::Key_Space},
+         {Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Return}}, false, "", {}, typed, 1},
+    };
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.vnam[2] = {"k", "q"};
+        doc.ncv.inputs = 2;
+        doc.ncv.rows = untouched;
+        doc.ncv.header = {"base", "hot"};
+        doc.ncv.selectedSet = 0;
+        doc.g.changed = false;
+        runWithDialog<ui::InputDataDialog>(window(), "SetInputdata1", [&](ui::InputDataDialog& d) {
+            ASSERT_EQ(focusIn(d), (InputSpot{S::Value, 0})) << "the dialog opens in the first value";
+            const auto type = [](const char* text) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+            };
+            type("7");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(focusIn(d), (InputSpot{S::Value, 1}));
+            type("8");
+            for (const Stroke& k : c.keys) QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+            EXPECT_EQ(d.isVisible(), c.open);
+            if (!d.isVisible()) return;
+            EXPECT_EQ(d.numberLabel()->text(), QString::fromLatin1(c.label));
+            EXPECT_EQ(focusIn(d), c.at);
+            EXPECT_EQ(d.valueBox(0)->text(), QStringLiteral("7"));
+            EXPECT_EQ(d.valueBox(1)->text(), QStringLiteral("8"));
+        });
+        EXPECT_EQ(doc.ncv.rows, c.stored);
+        EXPECT_EQ(doc.ncv.selectedSet, c.selected);
+        EXPECT_EQ(doc.g.changed, c.stored != untouched);
         EXPECT_TRUE(sink.messages.empty());
     }
 }

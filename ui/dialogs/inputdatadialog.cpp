@@ -42,8 +42,11 @@ InputDataDialog::InputDataDialog(QWidget* parent)
     SpeedButton4->setAccessibleName(QStringLiteral("next data set"));
     top->addWidget(Label1);
     for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
+        // A click leaves the focus where it is, so the grid keeps its editor and the
+        // button takes over the value typed there; Tab still reaches the button, where
+        // Return presses it rather than OK.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(true);
         b->setFixedWidth(b == SpeedButton3 || b == SpeedButton4 ? 32 : 64);
         top->addWidget(b);
     }

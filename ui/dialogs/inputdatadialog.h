@@ -5,11 +5,13 @@
 // two-column grid ("Input Name", "Value") whose value cells are always open for typing; a
 // typed value is taken over when its row is left, when Enter is pressed, and before "New",
 // "<", ">" and OK. Enter anywhere in the grid does that and nothing else: the dialog stays
-// open (Enter outside the grid presses OK, the default button). Escape in a value cell
-// ends its edit, showing the value held again in the cell; a second Escape, or one
-// outside a cell, is Cancel. A text that is no number is refused
-// with a message, the cell shows the value it had, and the action that asked for the
-// value does not go on.
+// open (Enter on a button presses that button, and in the name box OK, the default
+// button). Tab leaves the grid after its last value, Shift+Tab before its first name, and
+// Ctrl+Tab from anywhere in it; every control, the four set buttons among them, is reached
+// with Tab. Escape in a value cell ends its edit, showing the value held again in the
+// cell; a second Escape, or one outside a cell, is Cancel. A text that is no number is
+// refused with a message, the cell shows the value it had, and the action that asked for
+// the value does not go on.
 #pragma once
 
 #include "workbench/inputdata.h"

@@ -18,6 +18,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quav::ui {
 
 namespace {
@@ -69,6 +71,7 @@ void SymbolList::setMark(int gap)
 void SymbolList::forgetPress()
 {
     pressedRow_ = -1;
+    pressed_ = false;
     dragging_ = false;
 }
 
@@ -82,6 +85,7 @@ void SymbolList::mousePressEvent(QMouseEvent* e)
     const QListWidgetItem* hit = itemAt(e->position().toPoint());
     pressedRow_ = hit ? row(hit) : -1;
     pressedAt_ = e->position().toPoint();
+    pressed_ = true;
     dragging_ = false;
 }
 
@@ -103,6 +107,7 @@ void SymbolList::mouseMoveEvent(QMouseEvent* e)
 
 void SymbolList::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton) pressed_ = false;
     if (dragging_ && e->button() == Qt::LeftButton) {
         dragging_ = false;
         pressedRow_ = -1;
@@ -287,9 +292,13 @@ bool SymbolDialog::eventFilter(QObject* watched, QEvent* event)
 
 void SymbolDialog::keyPressEvent(QKeyEvent* e)
 {
-    // Escape gives up a drag, as with the platform's own drag and drop; only without
-    // one is it the dialog's Cancel.
-    if (e->key() == Qt::Key_Escape && model_ && model_->drag().active()) {
+    // Escape gives up a drag, as with the platform's own drag and drop, and the drag
+    // begins at the press, before the pointer has moved far enough for the name to follow
+    // it; only with no button held on a list is Escape the dialog's Cancel. A press whose
+    // release went astray is held no more after this Escape, so the next one cancels.
+    const bool pressHeld =
+        std::any_of(lists_.cbegin(), lists_.cend(), [](const SymbolList* list) { return list->holdsPress(); });
+    if (e->key() == Qt::Key_Escape && model_ && (model_->drag().active() || pressHeld)) {
         abandonDrag();
         e->accept();
         return;

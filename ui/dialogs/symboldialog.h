@@ -6,9 +6,11 @@
 // within and between the lists by the dialog itself (the button's press, moves and release
 // on the list where it started), not by the platform's drag and drop: a drag that ends
 // anywhere but on a list puts the name back. A lime mark shows where the name would land.
-// Escape during a drag gives the drag up (the name goes back, the dialog stays open with
-// its edits); a drag never outlives the dialog's showing, so a release that arrives after
-// the dialog closed finds no drag and does nothing.
+// A drag begins with the button's press on a list, though the name only moves once the
+// pointer has gone a few pixels: Escape while that button is held gives the drag up (the
+// name goes back, or never left, and the dialog stays open with its edits); only after
+// the release is Escape Cancel. A drag never outlives the dialog's showing, so a release
+// that arrives after the dialog closed finds no drag and does nothing.
 #pragma once
 
 #include "workbench/symboldefinition.h"
@@ -43,6 +45,9 @@ public:
     // Forgets the button's press: the moves and the release that follow are the list's
     // own, not a drag's.
     void forgetPress();
+    // The left button was pressed on the list and is not yet released (nor the press
+    // forgotten), whether or not the pointer has moved far enough to pick a name up.
+    bool holdsPress() const { return pressed_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -56,6 +61,7 @@ private:
     int mark_ = -1;
     int pressedRow_ = -1;
     QPoint pressedAt_;
+    bool pressed_ = false;
     bool dragging_ = false;
 };
 
@@ -86,7 +92,7 @@ public:
     void dragMoved(const QPoint& global);
     void dragEnded(const QPoint& global);
     // Gives up the drag under way, if any: the name goes back where it was, and every
-    // list forgets the press that started it.
+    // list forgets the press that started it (or would have).
     void abandonDrag();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -256,6 +257,14 @@ void ValueGrid::setKeys(const std::vector<std::string>& keys)
         });
         setCellWidget(row, kValueColumn, box);
     }
+    // The boxes join the window's tab order where the grid stands, not after the last
+    // control made before them, so that Shift+Tab from the control after the grid comes
+    // back to the last value, and Tab from the last control goes round to the first.
+    QWidget* before = this;
+    for (int row = 0; row < rowCount(); ++row) {
+        setTabOrder(before, valueBox(row));
+        before = valueBox(row);
+    }
 }
 
 QLineEdit* ValueGrid::valueBox(int row) const
@@ -309,8 +318,47 @@ void ValueGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QAccessible::updateAccessibility(&focus);
 }
 
+bool ValueGrid::leave(bool forward)
+{
+    for (QWidget* w = forward ? nextInFocusChain() : previousInFocusChain(); w != this;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) || w->window() != window()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() || !w->isVisibleTo(window()))
+            continue;
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool ValueGrid::focusNextPrevChild(bool next)
+{
+    // The toolkit's walk goes round the cells for ever; past the first and the last cell
+    // the keys are the window's.
+    const QModelIndex at = currentIndex();
+    const bool first = !at.isValid() || (at.row() == 0 && at.column() == 0);
+    const bool last = !at.isValid() || (at.row() == rowCount() - 1 && at.column() == kValueColumn);
+    if (next ? last : first) return leave(next);
+    return QTableWidget::focusNextPrevChild(next);
+}
+
+void ValueGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    // Shift+Tab comes in on the last value's box itself, which follows the grid in the
+    // tab order; Tab comes in on the grid, whose current cell may be any other.
+    if (rowCount() > 0 && event->reason() == Qt::TabFocusReason) setCurrentCell(0, 0);
+}
+
 void ValueGrid::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Tab is how the keyboard leaves a control that keeps Tab for itself.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        leave(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         if (currentRow() >= 0) emit rowEntered(currentRow());

@@ -9,6 +9,12 @@
 // there with nothing typed in between, and an Escape on the grid itself, is the dialog's.
 // Leaving a cell is reported through the box's own editingFinished.
 //
+// Tab and Shift+Tab walk the cells, key then value, row by row, and leave the grid past its
+// ends: Tab on the last value goes on to the control after the grid, Shift+Tab on the first
+// key back to the one before it. Ctrl+Tab and Ctrl+Shift+Tab leave the grid from any cell.
+// Coming in, Tab lands on the first key and Shift+Tab on the last value, so that a walk
+// with either key meets every cell once on its way round the dialog.
+//
 // Assistive technology sees the grid as a table of header cells and cells. A key cell is
 // named by its key, a value cell by the value it shows, and a value cell holds its edit
 // box as its one child, named by the key; a value cell tells when its value changes, and
@@ -45,9 +51,15 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // Gives the focus to the control after (`forward`) or before the grid in the window's
+    // tab order; false when there is none.
+    bool leave(bool forward);
+
     int dropped_ = -1;  // the row whose typing Escape dropped, as long as its cell is left as it is
 };
 
