@@ -11,9 +11,11 @@
 #include "platform/numfmt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace quav {
@@ -328,6 +330,7 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
 int TempFileOut(const Document& doc, const std::string& path, std::string* why)
 {
     // An old job never outlives a failed write: it would no longer match the document.
+    // One that this user may not write stays, and the write below is refused with why.
     platform::removeWrittenFile(path);
     std::string text;
     try {
@@ -336,15 +339,10 @@ int TempFileOut(const Document& doc, const std::string& path, std::string* why)
         fail(why, "not enough memory for the job text");
         return JobWriteFailed;
     }
-    switch (platform::writeFileAtomicStatus(path, text)) {
-    case platform::WriteStatus::Ok: return JobOk;
-    case platform::WriteStatus::CannotCreate:
-        fail(why, "cannot create a file in the folder of " + path);
-        return JobCannotCreate;
-    case platform::WriteStatus::WriteFailed: break;
-    }
-    fail(why, "writing " + path + " failed");
-    return JobWriteFailed;
+    const platform::WriteStatus status = platform::writeFileAtomicStatus(path, text);
+    if (status == platform::WriteStatus::Ok) return JobOk;
+    fail(why, "cannot write " + path + ": " + std::strerror(errno));
+    return status == platform::WriteStatus::CannotCreate ? JobCannotCreate : JobWriteFailed;
 }
 
 }  // namespace quav

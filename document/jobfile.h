@@ -41,9 +41,11 @@ enum JobResult : int {
 // The most output times one job may hold.
 inline constexpr int kMaxOutputTimes = 1000000;
 
-// Writes the job of `doc` to `path` (full path). Removes any old file at `path` first.
-// Returns a JobResult; `why` (when given) receives a one-line reason for a failure.
-// Shows no message: the caller reports the failure.
+// Writes the job of `doc` to `path` (full path). Removes any old file at `path` first,
+// but one that this user may not write (or a loop of links), which is refused with
+// JobCannotCreate and stays. Returns a JobResult; `why` (when given) receives a one-line
+// reason for a failure ("cannot write <path>: " and the system's reason when the file
+// cannot be written). Shows no message: the caller reports the failure.
 int TempFileOut(const Document& doc, const std::string& path, std::string* why = nullptr);
 
 // The job text of `doc` (lines ended by CR LF) into `out`: JobOk, or JobWriteFailed

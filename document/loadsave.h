@@ -65,15 +65,17 @@ enum SaveResult : int {
 
 // What a failed save found besides its result code.
 struct SaveReport {
-    // Why the document cannot be written at all, as a sentence for the user; empty when
-    // the file could not be written for a reason of the file system.
+    // Why the document cannot be written at all, as a sentence for the user; or, when the
+    // file could not be written for a reason of the file system, "cannot write <path>: "
+    // and that reason.
     std::string fault;
 };
 
 // Writes `doc` to the file `name` in folder `dir` with the running program's version
 // number; a SaveResult. A document holding a value that its file cannot hold (see
 // UnsavableDocument) is refused with SaveFailed and its reason in `report`, and nothing is
-// written.
+// written. So is a file that this user may not write, or a loop of links (the atomic
+// write of platform/files.h refuses them).
 int savefile(const Document& doc, const std::string& dir, const std::string& name, SaveReport* report = nullptr);
 
 // A document holding a value that its file cannot hold: a line of a block (a script line,

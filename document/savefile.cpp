@@ -14,6 +14,8 @@
 #include "platform/version.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quav {
 
@@ -401,7 +403,10 @@ int savefile(const Document& doc, const std::string& dir, const std::string& nam
         if (report) report->fault = e.what();
         return SaveFailed;
     }
-    return platform::writeFileAtomic(platform::joinPath(dir, name), text) ? SaveOk : SaveFailed;
+    const std::string path = platform::joinPath(dir, name);
+    if (platform::writeFileAtomic(path, text)) return SaveOk;
+    if (report) report->fault = "cannot write " + path + ": " + std::strerror(errno);
+    return SaveFailed;
 }
 
 }  // namespace quav

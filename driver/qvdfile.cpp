@@ -9,7 +9,6 @@
 #include "solver/rfile.h"
 
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -37,40 +36,32 @@ std::string resolve(const std::string& descriptionPath, const std::string& path)
     return platform::canonicalPath(platform::joinPath(platform::folderOf(descriptionPath), path));
 }
 
-bool samePath(const std::string& a, const std::string& b)
-{
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
+bool samePath(const std::string& a, const std::string& b) { return a == b || platform::sameFile(a, b); }
 
 // The files a run makes, reads or renames beside its job: its log, results, restart
-// file, parameter file, summary and their scratch names.
-constexpr const char* kRunFileExtensions[] = {".LOG", ".OUT", ".RST",   ".QVO",   ".ERR",
-                                              ".PRM", ".Q$OUT", ".Q$ASC", ".Q$RST"};
+// file, parameter file, summary and their scratch names; all but the parameter file are
+// written, replaced or removed.
+struct RunFile {
+    const char* extension;
+    bool written;
+};
+constexpr RunFile kRunFiles[] = {{".LOG", true},   {".OUT", true},   {".RST", true},   {".QVO", true},
+                                 {".ERR", true},   {".PRM", false},  {".Q$OUT", true}, {".Q$ASC", true},
+                                 {".Q$RST", true}};
 
 // A destination that is one of the files its own run writes beside it (job.OUT, say)
 // would be overwritten by that run; one whose run files include the template or the
 // description would overwrite those.
 bool namesARunFile(const std::string& destination, const std::string& description, const std::string& templatePath)
 {
-    for (const char* ext : kRunFileExtensions) {
-        const std::string file = platform::changeExtension(destination, ext);
-        if (file == destination || samePath(file, description) || samePath(file, templatePath)) return true;
-    }
+    for (const std::string& kept : {destination, description, templatePath})
+        if (!runFileAt(destination, kept, true).empty()) return true;
     return false;
 }
 
 // A destination named like a document, or a link to one: writing the job there would
 // overwrite the user's document.
-bool namesADocument(const std::string& path)
-{
-    const auto isDocument = [](const std::string& p) { return platform::asciiUpper(platform::extensionOf(p)) == ".QVS"; };
-    if (isDocument(path)) return true;
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    return !ec && isDocument(target.string());
-}
+bool namesADocument(const std::string& path) { return platform::leadsToExtension(path, ".QVS"); }
 
 // Stops loading with a result code.
 struct Stop {
@@ -234,6 +225,16 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
 }
 
 }  // namespace
+
+std::string runFileAt(const std::string& jobPath, const std::string& path, bool readToo)
+{
+    for (const RunFile& f : kRunFiles) {
+        if (!f.written && !readToo) continue;
+        const std::string file = platform::changeExtension(jobPath, f.extension);
+        if (samePath(file, path)) return file;
+    }
+    return {};
+}
 
 int CheckQVDFileType(const std::string& path)
 {

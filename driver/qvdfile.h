@@ -62,6 +62,13 @@ struct JobDescription {
     DriverJob job;             // the template with every override applied
 };
 
+// The file of a run of the job at `jobPath` (its log, results, restart file, summary or
+// their scratch names, each the job path with its extension replaced) that is the file
+// `path`: spelled alike, or leading to one file with it (a link to it, a hard link of
+// it). With `readToo`, the parameter file counts as well, which the run only reads; the
+// others it writes over, renames over or removes. Empty when none is.
+std::string runFileAt(const std::string& jobPath, const std::string& path, bool readToo);
+
 // The FileType of the file at `path`.
 int CheckQVDFileType(const std::string& path);
 

@@ -143,8 +143,16 @@ bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, 
 bool DriverSession::refuse(int code, const std::string& text)
 {
     isolve_ = code;
+    // The summary is named after the given file, which may itself be named so (d.ERR),
+    // as may a description's template or destination: none of these is written over.
+    const std::string path = platform::changeExtension(givenPath_, ".ERR");
+    for (const std::string& kept : {givenPath_, description_.templatePath, description_.destination}) {
+        if (kept.empty() || !platform::sameFile(path, kept)) continue;
+        view_.message(text + "\nSummary file not written: it would replace " + kept + "\n" + summaryLine(code, 0, 0));
+        return false;
+    }
     view_.message(text);
-    writeSummary(platform::changeExtension(givenPath_, ".ERR"), code, 0, 0, 0);
+    writeSummary(path, code, 0, 0, 0);
     return false;
 }
 
@@ -155,11 +163,19 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     clean_ = false;
     if (!argument || argument->empty()) return false;
     givenPath_ = platform::canonicalPath(*argument);
+    description_ = JobDescription{};
 
     const int type = CheckQVDFileType(givenPath_);
     if (type == FileUnreadable) return refuse(kFileNotFound, "File not found!");
     std::string job = givenPath_;
     bool writeJob = false;
+    // A job that its run would destroy; a description's loader refuses such a
+    // destination itself (code 9).
+    if (type == FileJob) {
+        if (const std::string file = runFileAt(job, job, false); !file.empty())
+            return refuse(kJobIsRunFile,
+                          "Job file would be overwritten by its own run!\nthe run writes " + file + ", which is the job file");
+    }
     if (type == FileDescription) {
         const int d = LoadQVDFile(givenPath_, description_);
         if (d != DescriptionOk)
@@ -208,8 +224,18 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     std::string text, why;
     const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
     if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {
-        platform::removeWrittenFile(path);
-        clean_ = true;
+        const bool removed = platform::removeWrittenFile(path);
+        const std::string removal = "cannot remove " + path + ": " + std::strerror(errno);
+        // What is there and is no file (a folder) tells no one of another run.
+        if (removed || !platform::fileExists(path)) {
+            clean_ = true;
+            return;
+        }
+        // A summary that stays would tell whoever reads it of a run that is not this one
+        // (or of a clean run, which leaves none): the run does not end as a clean one.
+        view_.failureReport(written ? "Summary file can not be removed!\n" + removal
+                                    : "Summary file of an earlier run can not be replaced or removed!\n" + why + "\n" +
+                                          removal);
         return;
     }
     // Only a log this run made: one of an earlier run is left untouched without IPRN.

@@ -5,9 +5,14 @@
 // console) is a DriverView over it: it shows the texts and forwards the button.
 //
 // Start, in order; every refusal ends the start, shows its message and leaves a summary
-// file beside the given path (its extension replaced by ".ERR") with its return code:
+// file beside the given path (its extension replaced by ".ERR") with its return code.
+// A summary that would replace the given file, or a description's template or
+// destination (d.ERR, say), is not written: its lines follow the message instead.
 //   no argument                                   nothing at all
 //   the file is missing, unreadable or empty      61  "File not found!"
+//   a job file that its own run would write       66  "Job file would be overwritten by its
+//   over, rename over or remove (job.LOG, or a        own run!" and "the run writes <file>,
+//   job.OUT that links to the job file)               which is the job file"
 //   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
 //   the job is running already                    62  "Already in execution ?"
 //   the run lock cannot be tried                  64  "Run lock failed: " and the reason
@@ -25,7 +30,9 @@
 // The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
 // error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
 // deleted again after a clean run (return code 0, no errors or warnings, not stopped),
-// which is also the only outcome whose exit status is 0.
+// which is also the only outcome whose exit status is 0. A clean run whose summary file
+// stays (one of an earlier run that can be neither replaced nor removed, say) would leave
+// it beside fresh results: it says so and its exit status is 1.
 #pragma once
 
 #include "driver/qvdfile.h"
@@ -43,6 +50,7 @@ inline constexpr int kAlreadyRunning = 62;
 inline constexpr int kJobNotWritten = 63;
 inline constexpr int kLockFailed = 64;
 inline constexpr int kFolderNotWritable = 65;
+inline constexpr int kJobIsRunFile = 66;
 inline constexpr int kDescriptionError = 50;  // + the loader's code
 
 // The texts of the run window for one set of figures.
@@ -72,8 +80,10 @@ public:
     // the error lines the solver wrote at the end of its log (its marker, " ! E0008 !",
     // and the lines under it), when the log has them; and when the summary cannot be
     // written (a full disk), "Summary file can not be written!", "cannot write <path>:
-    // <reason>" and the summary's lines, which else nothing would tell. Not called when
-    // there is neither.
+    // <reason>" and the summary's lines, which else nothing would tell; and after a clean
+    // run whose summary file cannot be removed, "Summary file can not be removed!" (of an
+    // earlier run, when this run could not write it either) and the reasons. Not called
+    // when there is none of these.
     virtual void failureReport(const std::string& /*text*/) {}
 };
 
@@ -97,7 +107,7 @@ public:
     bool running() const { return controller_.running(); }
     bool ended() const { return controller_.ended(); }
     int manualClose() const { return manualClose_; }
-    // 0 only after a clean run; 1 after anything else.
+    // 0 only after a clean run that left no summary; 1 after anything else.
     int exitStatus() const { return clean_ ? 0 : 1; }
     // Return code of the start or the run.
     int isolve() const { return isolve_.load(); }

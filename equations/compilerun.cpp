@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <sys/stat.h>
@@ -133,6 +134,11 @@ CompileRunResult CompileRun::Execute()
         ec.log(message);
         ec.errorList.push_back(message);
     };
+    // Just after a failed write, with the system's reason for it.
+    const auto cannotWrite = [&](const std::string& path) {
+        const std::string reason = std::strerror(errno);
+        runError("(E) Cannot write the file : " + path + " (" + reason + ")");
+    };
 
     try {
         RControlData& g = doc_.g;
@@ -184,13 +190,13 @@ CompileRunResult CompileRun::Execute()
 
         SymListOut(doc_, ec);
         if (folderMade && !platform::writeFileAtomic(symPath, listingText(ec.symbolList)))
-            runError("(E) Cannot write the file : " + symPath);
+            cannotWrite(symPath);
         // The closing counts come last, so that they count the run's own failures too.
         const int reported = ec.errCount + ec.wrnCount;
         ec.errorList.emplace_back();
         ec.errorList.push_back(platform::format("%d error(s), %d warning(s)", ec.errCount, ec.wrnCount));
         if (folderMade && reported > 0 && !platform::writeFileAtomic(errPath, listingText(ec.errorList)))
-            runError("(E) Cannot write the file : " + errPath);
+            cannotWrite(errPath);
     } catch (const std::exception& e) {
         runError(std::string("(E) The compile run stopped : ") + e.what());
     } catch (...) {

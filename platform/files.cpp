@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include "platform/ansi.h"
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -75,21 +78,38 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes)
 
 std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
 
-std::string resolvedWritePath(const std::string& path)
+std::optional<std::string> resolvedWritePath(const std::string& path)
 {
     std::string current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    for (int hop = 0;; ++hop) {
         char target[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
         // Not a link (or none at all): the file to write. A target too long for any path
         // is no file either; the write then fails at the link as it stands.
         if (n <= 0 || size_t(n) >= sizeof target) return current;
+        if (hop == kMaxLinkHops) break;
         const std::string_view to(target, size_t(n));
         const size_t slash = current.rfind('/');
         if (to.front() == '/' || slash == std::string::npos) current = to;
         else current = current.substr(0, slash + 1) + std::string(to);
     }
-    return path;
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool leadsToExtension(const std::string& path, std::string_view ext)
+{
+    const std::string wanted = asciiUpper(ext);
+    if (asciiUpper(extensionOf(path)) == wanted) return true;
+    const std::optional<std::string> end = resolvedWritePath(path);
+    return end && asciiUpper(extensionOf(*end)) == wanted;
 }
 
 namespace {
@@ -120,15 +140,25 @@ int removeStaleTemporariesAt(const std::string& path)
     return removed;
 }
 
-}  // namespace
-
-int removeStaleTemporaries(const std::string& path) { return removeStaleTemporariesAt(resolvedWritePath(path)); }
-
-WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view bytes, DiskSync sync)
+// Why this user may not replace the file at `path` (links resolved) by a write: the
+// reason opening it for writing would meet; 0 when that open would succeed, or when there
+// is no file yet (the folder then decides).
+int replaceRefusal(const std::string& path)
 {
-    // Through a link the linked file is replaced, in its own folder: renaming over the
-    // link would put a new file in the link's place and leave the linked one unchanged.
-    const std::string path = resolvedWritePath(given);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return 0;
+    return errno;
+}
+
+// writeFileAtomicStatus for a name whose links are resolved already; `askFirst`: refuse a
+// file that this user may not write.
+WriteStatus writeAtomicAt(const std::string& path, std::string_view bytes, DiskSync sync, bool askFirst)
+{
+    if (askFirst) {
+        if (const int refusal = replaceRefusal(path); refusal != 0) {
+            errno = refusal;
+            return WriteStatus::CannotCreate;
+        }
+    }
     if (sync == DiskSync::Wait) removeStaleTemporariesAt(path);
     std::string tmp = temporaryPrefix(path) + "XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -170,6 +200,24 @@ WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view byt
     return ok ? WriteStatus::Ok : WriteStatus::WriteFailed;
 }
 
+}  // namespace
+
+int removeStaleTemporaries(const std::string& path)
+{
+    const std::optional<std::string> target = resolvedWritePath(path);
+    return target ? removeStaleTemporariesAt(*target) : 0;
+}
+
+WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view bytes, DiskSync sync)
+{
+    // Through a link the linked file is replaced, in its own folder: renaming over the
+    // link would put a new file in the link's place and leave the linked one unchanged.
+    // A loop of links leads to no file; renaming over its first link would break it.
+    const std::optional<std::string> path = resolvedWritePath(given);
+    if (!path) return WriteStatus::CannotCreate;
+    return writeAtomicAt(*path, bytes, sync, true);
+}
+
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;
@@ -193,18 +241,30 @@ bool fileExists(const std::string& path)
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool removeWrittenFile(const std::string& path) { return removeFile(resolvedWritePath(path)); }
+bool removeWrittenFile(const std::string& path)
+{
+    const std::optional<std::string> target = resolvedWritePath(path);
+    if (!target) return false;
+    if (const int refusal = replaceRefusal(*target); refusal != 0) {
+        errno = refusal;
+        return false;
+    }
+    return removeFile(*target);
+}
 
 bool renameOver(const std::string& from, const std::string& to)
 {
-    const std::string target = resolvedWritePath(to);
+    const std::optional<std::string> resolved = resolvedWritePath(to);
+    if (!resolved) return false;
+    const std::string& target = *resolved;
     // The new file keeps the mode of the one it replaces, as an atomic write keeps it.
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
     if (::rename(from.c_str(), target.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
+    // The copy replaces what the rename would have replaced.
     const std::optional<std::string> bytes = readFile(from);
-    if (!bytes || writeFileAtomicStatus(target, *bytes) != WriteStatus::Ok) return false;
+    if (!bytes || writeAtomicAt(target, *bytes, DiskSync::Wait, false) != WriteStatus::Ok) return false;
     ::unlink(from.c_str());
     return true;
 }

@@ -33,19 +33,26 @@ std::optional<std::string> readFilePrefix(const std::string& path, size_t maxByt
 // The file that a whole-file write of `path` replaces: `path` itself, or, when `path` is a
 // symbolic link, the file at the end of its chain of links; a relative link counts from
 // the folder of the link that holds it, as the kernel reads it. The end need not exist (a
-// dangling link names the file to create). A cycle of links, which leads to no file, gives
-// `path` itself.
-std::string resolvedWritePath(const std::string& path);
+// dangling link names the file to create). A cycle of links, or a chain longer than the
+// kernel follows (40 links), leads to no file: nullopt, with errno ELOOP, as opening the
+// name would fail.
+std::optional<std::string> resolvedWritePath(const std::string& path);
 
 // Writes `bytes` to a temporary file beside resolvedWritePath(path), flushes it to the
 // disk and renames it over that file; the file keeps the permissions of the one it
 // replaces. Returns false (and leaves any old file intact) on any failure.
+//
+// The rename would replace a file that this user may not write (its mode, a read-only
+// file system, the immutable flag) as readily as any other, so such a file is refused
+// before anything is made, with the reason opening it for writing would meet (EACCES,
+// EROFS, EPERM); a name that leads to no file (a loop of links) is refused with ELOOP,
+// and its links stay. Whoever may write the file (root, under its mode) still replaces it.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
 
-// How far an atomic write got: the temporary file could not be created (nothing was
-// written anywhere), or it was created but writing, flushing or renaming it failed (the
-// temporary file is removed again and any old file at `path` is left intact). After a
-// failure errno holds its cause.
+// How far an atomic write got: the temporary file could not be created, or the file
+// written over is refused (above), so nothing was written anywhere; or the temporary
+// was created but writing, flushing or renaming it failed (the temporary file is removed
+// again and any old file at `path` is left intact). After a failure errno holds its cause.
 enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // Whether an atomic write waits until the new file is on the disk before the rename.
 // `Skip` is for a file rewritten again and again during a run, where an interrupted
@@ -71,14 +78,28 @@ std::vector<std::string> splitLines(std::string_view text);
 // Gives the file `from` the name `to` as rename does, in one step, except that a
 // symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and
 // the new file keeps the mode of the one it replaces. When that file lies on another file
-// system, `from` is copied beside it by an atomic write and then removed. False on failure, with errno set (ENOENT: `from` is gone); `to` is
-// then as it was.
+// system, `from` is copied beside it by an atomic write and then removed. Unlike a write,
+// it replaces a file that this user may not write but whose folder takes new names, as
+// rename does. False on failure, with errno set (ENOENT: `from` is gone; ELOOP: `to` is a
+// loop of links); `to` is then as it was.
 bool renameOver(const std::string& from, const std::string& to);
 
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
 // Removes the file that a whole-file write of `path` replaces (resolvedWritePath): an old
 // file that must not outlive a failed write goes, and a link to it stays for the next one.
+// A file that a write would be refused (one this user may not write, a loop of links)
+// stays as well: false, with errno set as for the write.
 bool removeWrittenFile(const std::string& path);
+
+// Whether the names `a` and `b` lead to one existing file: after their links are
+// followed, one device and one inode (a hard link of a file is that file too). A name
+// that leads to no file is no file's.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Whether the file name of `path`, or of the file that its links lead to, has the
+// extension `ext` (with its dot; ASCII letters in any case): a name that a write would
+// replace such a file through.
+bool leadsToExtension(const std::string& path, std::string_view ext);
 
 }  // namespace quav::platform

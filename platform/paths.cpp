@@ -154,8 +154,10 @@ std::string canonicalPath(std::string_view path)
 std::string canonicalFilePath(std::string_view path)
 {
     // The links of the name itself first, a dangling one too; then those of its folder,
-    // as the kernel takes them (a ".." after a linked folder leads out of its target).
-    const std::string file = resolvedWritePath(canonicalPath(path));
+    // as the kernel takes them (a ".." after a linked folder leads out of its target). A
+    // loop of links is no file: the name stands for itself.
+    const std::string named = canonicalPath(path);
+    const std::string file = resolvedWritePath(named).value_or(named);
     const std::string folder = folderOf(file);
     if (char* real = ::realpath(folder.c_str(), nullptr)) {
         std::string out = joinPath(real, fileNameOf(file));

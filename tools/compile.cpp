@@ -5,6 +5,7 @@
 #include "geometry/viewmapping.h"
 #include "mesh/consoleprogress.h"
 #include "mesh/meshjob.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
 
@@ -108,9 +109,26 @@ int compile(const std::vector<std::string>& args)
     // Paths are made absolute first: loading makes the document's folder current.
     const std::string in = platform::canonicalPath(args[0]);
     const std::string out = args.size() > 1 ? platform::canonicalPath(args[1]) : std::string();
+    // The job file takes the place of what OUT names, so OUT is never a document: not the
+    // one compiled (under any spelling or link), nor any named so or linked to one, as the
+    // driver refuses such a destination.
+    if (!out.empty() && (out == in || platform::sameFile(out, in) || platform::leadsToExtension(out, ".QVS"))) {
+        std::fprintf(stderr, "qvs2dat: %s is a document: the job file is not written over it\n", out.c_str());
+        return 1;
+    }
     Document doc;
     if (!loadDocument(in, doc)) return 1;
     doc.g.changeLevel = 2;
+    // Nor is any other file of the run: a document named like its own work files.
+    for (const std::string_view ext : {".Q$DAT", ".Q$SYM", ".Q$ERR"}) {
+        if (ext == ".Q$DAT" && !out.empty()) continue;
+        const std::string file = workFilePath(doc.g, ext);
+        if (file == in || platform::sameFile(file, in)) {
+            std::fprintf(stderr, "qvs2dat: %s: the compile run would write %s over the document\n", in.c_str(),
+                         file.c_str());
+            return 1;
+        }
+    }
 
     if (needsMesh(doc)) {
         std::string why;

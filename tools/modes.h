@@ -16,7 +16,10 @@ int resave(const std::vector<std::string>& args);
 // DOC.QVS [OUT.DAT]: loadfile, the mesh step when the document has a figure and no mesh,
 // then the compile run, which writes the listings beside the document and the job file
 // to OUT.DAT (default: the document's ".Q$DAT" work file). 0 when the job file was
-// written; otherwise prints the error list and returns 1.
+// written; otherwise prints the error list and returns 1. An OUT.DAT that is the
+// document, or is named like a document or leads to one through its links, is refused
+// with 1 before anything is written, as is a document that the run's own files would
+// replace (one named DOC.Q$SYM).
 int compile(const std::vector<std::string>& args);
 
 // --mesh-stats DOC.QVS: loadfile, the mesh step when the document has a figure and no

@@ -357,7 +357,7 @@ TEST(JobFile, WritesAtomicallyAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 1);
 
     EXPECT_EQ(TempFileOut(d, tmp.file("missing/job.DAT"), &why), JobCannotCreate);
-    EXPECT_NE(why.find("cannot create"), std::string::npos);
+    EXPECT_EQ(why, "cannot write " + tmp.file("missing/job.DAT") + ": No such file or directory");
 
     // A folder where the job should be: created, but the rename over it fails.
     std::filesystem::create_directory(tmp.file("dir.DAT"));

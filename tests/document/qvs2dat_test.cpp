@@ -24,3 +24,30 @@ TEST(Qvs2dat, ReportsTheResultCodeOfAFailedLoad)
     EXPECT_NE(readBytes(tmp.file("err")).find("result code 1"), std::string::npos);
     EXPECT_EQ(qvs2dat({"--resave", tmp.file("none.QVS")}, tmp.file("err")), 2);
 }
+
+// A file qvs2dat cannot write is named with the system's reason, in each mode that writes.
+TEST(Qvs2dat, WriteFailuresGiveTheSystemsReason)
+{
+    TempFolder tmp;
+    const std::string doc = tmp.file("heat.QVS");
+    writeBytes(doc, readBytes(std::string(QUAV_SOURCE_DIR) + "/examples/heat1d.QVS"));
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"resave into a missing folder", {"--resave", doc, tmp.file("missing/out.QVS")},
+         "qvs2dat: cannot write " + tmp.file("missing/out.QVS") + ": No such file or directory\n"},
+        {"job into a missing folder", {doc, tmp.file("missing/job.DAT")},
+         "(E) File I/O error : cannot write " + tmp.file("missing/job.DAT") + ": No such file or directory\n"},
+        {"symbol list where a folder is", {doc, tmp.file("job.DAT")},
+         "(E) Cannot write the file : " + tmp.file("heat.Q$SYM") + " (Is a directory)\n"},
+    };
+    std::filesystem::create_directory(tmp.file("heat.Q$SYM"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qvs2dat(c.args, tmp.file("err")), 1);
+        const std::string err = readBytes(tmp.file("err"));
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}

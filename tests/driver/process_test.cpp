@@ -195,6 +195,29 @@ TEST_F(Driver, FailedRunKeepsItsSummaryAndExitsWithOne)
     EXPECT_NE(read("broken.LOG").find(" !  E0010  !"), std::string::npos);
 }
 
+// A clean run that can neither rewrite nor remove the summary of an earlier run would
+// leave it beside its fresh results, as if it were this run's: it says so and ends with 1.
+TEST_F(Driver, ACleanRunBesideAStaleSummaryItCannotRemoveSaysSo)
+{
+    const std::string stale = "return code : 10,      1 error(s),      0 warning(s)\r\n";
+    write("heat.ERR", stale);
+    const std::string reason = makeUnwritable(dir_ / "heat.ERR");
+    if (reason.empty()) GTEST_SKIP() << "no way to make a file unwritable here";
+    const int status = run("heat.DAT");
+    makeWritable(dir_ / "heat.ERR");
+    EXPECT_EQ(status, 1);
+    const std::string summary = (dir_ / "heat.ERR").string();
+    EXPECT_EQ(read("run.stderr"), "Summary file of an earlier run can not be replaced or removed!\ncannot write " +
+                                      summary + ": " + reason + "\ncannot remove " + summary + ": " + reason + "\n");
+    EXPECT_EQ(read("heat.ERR"), stale);
+    EXPECT_NE(read("heat.LOG").find("Job finished normally."), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "heat.OUT"));
+
+    // Once it can go, it goes, and the run ends cleanly.
+    EXPECT_EQ(run("heat.DAT"), 0) << read("run.stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "heat.ERR"));
+}
+
 TEST_F(Driver, RefusalsGoToStandardErrorAsWorded)
 {
     write("nodest.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n");

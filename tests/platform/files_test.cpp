@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,17 +190,137 @@ TEST(AtomicWrite, ThroughALinkReplacesTheLinkedFileAndKeepsTheLink)
     }
 }
 
-// A cycle of links leads to no file: the name itself is written.
-TEST(AtomicWrite, ACycleOfLinksIsReplacedByTheFile)
+// A loop of links, or a chain longer than the kernel follows, leads to no file: every
+// write, removal or rename through it is refused as opening it would be, and the links stay.
+TEST(AtomicWrite, ALoopOfLinksOrATooLongChainIsRefusedAndStays)
 {
     const quav::testing::TempFolder tmp;
     const fs::path dir = tmp.path();
-    fs::create_symlink("b.QVS", dir / "a.QVS");
-    fs::create_symlink("a.QVS", dir / "b.QVS");
-    EXPECT_EQ(resolvedWritePath((dir / "a.QVS").string()), (dir / "a.QVS").string());
-    ASSERT_TRUE(writeFileAtomic((dir / "a.QVS").string(), "new"));
-    EXPECT_FALSE(fs::is_symlink(dir / "a.QVS"));
-    EXPECT_EQ(readFile((dir / "a.QVS").string()), "new");
+    fs::create_symlink("g2.QVS", dir / "g.QVS");
+    fs::create_symlink("g.QVS", dir / "g2.QVS");
+    // Chains of 40 links (the kernel's bound) and of 41 to one file.
+    quav::testing::writeBytes(dir / "end.QVS", "old");
+    for (int k = 0; k < 41; ++k)
+        fs::create_symlink(k == 40 ? "end.QVS" : "c" + std::to_string(k + 1) + ".QVS",
+                           dir / ("c" + std::to_string(k) + ".QVS"));
+    const std::string within = (dir / "c1.QVS").string(), beyond = (dir / "c0.QVS").string();
+    for (const std::string& name : {within, beyond}) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(fd >= 0, name == within) << name << " (the kernel's own bound)";
+        if (fd >= 0) ::close(fd);
+    }
+    quav::testing::writeBytes(dir / "job.Q$OUT", "this run");
+
+    for (const std::string& name : {(dir / "g.QVS").string(), beyond}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_EQ(resolvedWritePath(name), std::nullopt);
+        EXPECT_EQ(errno, ELOOP);
+        errno = 0;
+        EXPECT_EQ(writeFileAtomicStatus(name, "new"), WriteStatus::CannotCreate);
+        EXPECT_EQ(errno, ELOOP);
+        errno = 0;
+        EXPECT_FALSE(removeWrittenFile(name));
+        EXPECT_EQ(errno, ELOOP);
+        errno = 0;
+        EXPECT_FALSE(renameOver((dir / "job.Q$OUT").string(), name));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(removeStaleTemporaries(name), 0);
+        EXPECT_EQ(canonicalFilePath(name), canonicalPath(name));
+        EXPECT_TRUE(fs::is_symlink(name));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "g2.QVS"));
+    EXPECT_EQ(readFile((dir / "job.Q$OUT").string()), "this run");
+    EXPECT_EQ(readFile((dir / "end.QVS").string()), "old");
+    EXPECT_EQ(namesIn(dir).size(), 2u + 41u + 2u) << "a temporary was left behind";
+
+    ASSERT_TRUE(writeFileAtomic(within, "new"));
+    EXPECT_TRUE(fs::is_symlink(within));
+    EXPECT_EQ(readFile((dir / "end.QVS").string()), "new");
+}
+
+// A file that its user may not write is not replaced by a write (nor removed before one),
+// whatever its folder allows: the write fails as opening the file for writing would.
+// Root may write it, as root may open it. Run as an ordinary user: root's test takes the
+// user "nobody" in a child process for it.
+TEST(AtomicWrite, AFileItsUserMayNotWriteIsRefusedAndKept)
+{
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path() / "own";
+    fs::create_directories(dir);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    quav::testing::writeBytes(dir / "keep.QVS", "old");
+    quav::testing::writeBytes(dir / "free.QVS", "old");
+    fs::create_symlink("keep.QVS", dir / "link.QVS");
+    fs::permissions(dir / "keep.QVS", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (root) {
+        for (const char* name : {"", "keep.QVS", "free.QVS"}) ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0);
+    }
+    // Relative names from the folder itself: the way to it may be closed to "nobody".
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    // The number of the first check that failed; 0 when all held.
+    const auto checks = [] {
+        for (const char* name : {"keep.QVS", "link.QVS"}) {
+            errno = 0;
+            if (writeFileAtomicStatus(name, "new") != WriteStatus::CannotCreate || errno != EACCES) return 1;
+            errno = 0;
+            if (removeWrittenFile(name) || errno != EACCES) return 2;
+            if (!writeFileAtomic("free.QVS", "new")) return 3;  // the folder takes writes
+        }
+        if (readFile("keep.QVS") != "old" || !fs::is_symlink("link.QVS")) return 4;
+        if (namesIn(".") != std::vector<std::string>{"free.QVS", "keep.QVS", "link.QVS"}) return 5;
+        return 0;
+    };
+    if (!root) {
+        EXPECT_EQ(checks(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
+        ::_exit(checks());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed as \"nobody\" (99: no such user taken)";
+    EXPECT_EQ(readFile((dir / "keep.QVS").string()), "old");
+    // Root opens any file for writing, so root's write goes through.
+    EXPECT_TRUE(writeFileAtomic((dir / "link.QVS").string(), "root's"));
+    EXPECT_EQ(readFile((dir / "keep.QVS").string()), "root's");
+}
+
+// Two names of one file, and names that lead to a document, as the programs compare a
+// file they write with the files they keep.
+TEST(FileNames, SameFileAndTheExtensionALinkLeadsTo)
+{
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path();
+    quav::testing::writeBytes(dir / "doc.QVS", "document");
+    quav::testing::writeBytes(dir / "other.DAT", "job");
+    fs::create_symlink("doc.QVS", dir / "link.DAT");
+    fs::create_hard_link(dir / "doc.QVS", dir / "hard.DAT");
+    fs::create_symlink("new.qvs", dir / "dangling.DAT");
+    fs::create_symlink("loop.DAT", dir / "loop.DAT");
+    fs::create_directory(dir / "sub");
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    EXPECT_TRUE(sameFile(at("doc.QVS"), at("doc.QVS")));
+    EXPECT_TRUE(sameFile(at("doc.QVS"), at("link.DAT")));
+    EXPECT_TRUE(sameFile(at("hard.DAT"), at("doc.QVS")));
+    EXPECT_TRUE(sameFile(at("doc.QVS"), tmp.dir() + "sub/../doc.QVS"));
+    EXPECT_FALSE(sameFile(at("doc.QVS"), at("other.DAT")));
+    EXPECT_FALSE(sameFile(at("missing.QVS"), at("missing.QVS")));
+    EXPECT_FALSE(sameFile(at("loop.DAT"), at("loop.DAT")));
+
+    EXPECT_TRUE(leadsToExtension(at("doc.QVS"), ".QVS"));
+    EXPECT_TRUE(leadsToExtension(at("missing.qvs"), ".QVS"));
+    EXPECT_TRUE(leadsToExtension(at("link.DAT"), ".QVS"));
+    EXPECT_TRUE(leadsToExtension(at("dangling.DAT"), ".QVS"));  // the write would make new.qvs
+    EXPECT_FALSE(leadsToExtension(at("hard.DAT"), ".QVS"));     // a name of its own
+    EXPECT_FALSE(leadsToExtension(at("other.DAT"), ".QVS"));
+    EXPECT_FALSE(leadsToExtension(at("loop.DAT"), ".QVS"));
 }
 
 // A finished file put in place under a linked name, and an old one removed before it is

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +30,10 @@ struct ProcessOptions {
     // The largest file the program may write, in bytes (RLIMIT_FSIZE): a write beyond it
     // fails with EFBIG as a write to a full disk fails, in any folder and for root too.
     std::optional<rlim_t> fileSizeLimit;
+    // The user and group the program runs as, without supplementary groups (a test run
+    // by root starts a program as an ordinary user so, whom permissions stop); unset
+    // keeps the test's own. Taken after the folder and the redirections are opened.
+    std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // Options for a program started in `folder` without a display (neither X nor Wayland),
@@ -42,7 +48,8 @@ inline ProcessOptions withoutDisplay(const std::string& folder, const std::strin
 
 // Starts the program at path `program` with `args` after its name; its process id, to be
 // handed to waitForProgram, or -1 when no process could be made. The program exits with
-// 126 when the folder or a redirection file cannot be opened, 127 when it cannot be run.
+// 126 when the folder or a redirection file cannot be opened or the user cannot be taken,
+// 127 when it cannot be run.
 inline pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {})
 {
@@ -77,6 +84,9 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     if (!redirect(options.stdoutFile, STDOUT_FILENO) || !redirect(options.stderrFile, STDERR_FILENO)) ::_exit(126);
+    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(options.user->second) != 0 ||
+                         ::setuid(options.user->first) != 0))
+        ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
 }

@@ -457,7 +457,8 @@ TEST_F(Commands, AFailedSaveKeepsTheDocumentChanged)
     wb.doc.g.changed = true;
     wb.doc.g.dir = home.file("gone/");  // the folder has disappeared
     EXPECT_FALSE(commands.save());
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"error"});
+    EXPECT_EQ(sink.messages,
+              std::vector<std::string>{"error\ncannot write " + home.file("gone/doc.QVS") + ": No such file or directory"});
     EXPECT_TRUE(wb.doc.g.changed);
     EXPECT_FALSE(wb.saveDone);
 }
@@ -526,7 +527,7 @@ TEST_F(Commands, AFailedSaveAsKeepsNameAndLock)
     const std::string target = home.file("missing/copy.QVS");
     dialogs.save = {target};
     EXPECT_FALSE(commands.saveAs());
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't save"});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"can't save\ncannot write " + target + ": No such file or directory"});
     EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
     EXPECT_TRUE(wb.doc.g.changed);
     EXPECT_FALSE(lockFree(path));
