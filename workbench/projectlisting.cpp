@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 namespace quav {
 
@@ -293,11 +292,6 @@ void drawListingFigure(const Document& doc, int width, int height, Canvas& canva
 
 namespace {
 
-bool documentName(const std::string& path)
-{
-    return platform::asciiUpper(platform::extensionOf(platform::fileNameOf(path))) == ".QVS";
-}
-
 // Whether a copy of the program (this one or another) has the file at `path` open as its
 // document: its document lock is held. The lock is taken and let go at once when free.
 bool openInSomeCopy(const std::string& path)
@@ -315,13 +309,13 @@ std::optional<std::string> outputFileRefusal(const std::string& path, const Docu
     // name leads to it. A second hard link to a document is safe unless it is the open
     // one: the writers rename a new file into place, which parts the name from the
     // document and leaves the document as it was.
-    const std::string written = platform::resolvedWritePath(path);
-    bool document = documentName(path) || documentName(written) || openInSomeCopy(written);
+    // A loop of links leads to no file: the write itself then fails with the system's reason.
+    const std::optional<std::string> written = platform::resolvedWritePath(path);
+    bool document = platform::leadsToExtension(path, ".QVS") || (written && openInSomeCopy(*written));
     if (!document && doc.g.named) {
         const std::string own = doc.g.dir + doc.g.name;
-        std::error_code error;
         document = platform::canonicalFilePath(path) == platform::canonicalFilePath(own) ||
-                   std::filesystem::equivalent(path, own, error);
+                   platform::sameFile(path, own);
     }
     if (!document) return std::nullopt;
     return "A listing is not written over a document: " + path;
