@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace quav::driver {
 
 namespace {
@@ -90,6 +92,8 @@ void TExecForm::message(const std::string& text)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QVDriver"), QString::fromStdString(text), QMessageBox::Ok, this);
     box.exec();
 }
+
+void TExecForm::failureReport(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void TExecForm::caption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 

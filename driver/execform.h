@@ -51,6 +51,10 @@ private:
     void indicator(bool on) override;
     void update(const run::RunFigures& figures) override;
     void finished(const run::RunFigures& figures) override;
+    // What the window has no place for (a summary that cannot be written or removed, the
+    // log's closing errors) goes to standard error, as in the console, without holding up
+    // a window that closes itself.
+    void failureReport(const std::string& text) override;
 
     QLineEdit* Time = nullptr;
     QLineEdit* Iteration = nullptr;

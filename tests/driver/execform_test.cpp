@@ -104,6 +104,27 @@ TEST_F(ExecForm, CleanRunClosesItselfAndLeavesNoSummary)
     EXPECT_EQ(form.session().exitStatus(), 0);
 }
 
+// The window closes itself at the end, so what it has no place for must reach someone:
+// a summary that cannot be written is told on standard error, as in the console.
+TEST_F(ExecForm, ASummaryThatCannotBeWrittenIsToldOnStandardError)
+{
+    standInScript().nerr = 1;
+    fs::create_directory(dir_ / "job.ERR");  // a folder where the summary goes
+    TExecForm form(run::SolverBinding(&testing::standInSolver), kArea);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(form.FormShow(job_));
+    form.show();
+    const bool closed = processUntil([&] { return !form.isVisible(); });
+    form.session().close();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(err.find("Summary file can not be written!\ncannot write " + (dir_ / "job.ERR").string()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("return code :  0,      1 error(s),      0 warning(s)"), std::string::npos) << err;
+    EXPECT_EQ(form.session().exitStatus(), 1);
+}
+
 TEST_F(ExecForm, ManualCloseKeepsTheWindowUntilClose)
 {
     const std::string qvd = (dir_ / "manual.QVD").string();
