@@ -15,9 +15,12 @@ std::string workFilePath(const Document& doc, std::string_view extension)
 
 void DeleteWorkFile(const Document& doc)
 {
+    const std::string document = platform::joinPath(doc.g.dir, doc.g.name);
     for (size_t i = 0; i < kWorkFileExtensions.size(); ++i) {
         if (doc.wf[i] == 0) continue;
         const std::string path = workFilePath(doc, kWorkFileExtensions[i]);
+        // A document named like one of its own work files (or linked so) is no scratch file.
+        if (path == document || platform::sameFile(path, document)) continue;
         if (platform::fileExists(path)) platform::removeFile(path);
     }
 }

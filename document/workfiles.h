@@ -24,7 +24,8 @@ inline constexpr std::array<std::string_view, 5> kWorkFileExtensions = {".Q$DAT"
 std::string workFilePath(const Document& doc, std::string_view extension);
 
 // Removes each work file of `doc` whose `wf` flag is set and that exists as a regular
-// file. A file that cannot be removed is left; nothing is reported.
+// file, never the document itself (one named like its work file, or a link to it). A file
+// that cannot be removed is left; nothing is reported.
 void DeleteWorkFile(const Document& doc);
 
 // The main window's placement as the window system reports it when it closes.

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
+#include "runner/runfiles.h"
 #include "solver/rfile.h"
 
 #include <cmath>
@@ -37,17 +38,6 @@ std::string resolve(const std::string& descriptionPath, const std::string& path)
 }
 
 bool samePath(const std::string& a, const std::string& b) { return a == b || platform::sameFile(a, b); }
-
-// The files a run makes, reads or renames beside its job: its log, results, restart
-// file, parameter file, summary and their scratch names; all but the parameter file are
-// written, replaced or removed.
-struct RunFile {
-    const char* extension;
-    bool written;
-};
-constexpr RunFile kRunFiles[] = {{".LOG", true},   {".OUT", true},   {".RST", true},   {".QVO", true},
-                                 {".ERR", true},   {".PRM", false},  {".Q$OUT", true}, {".Q$ASC", true},
-                                 {".Q$RST", true}};
 
 // A destination that is one of the files its own run writes beside it (job.OUT, say)
 // would be overwritten by that run; one whose run files include the template or the
@@ -228,7 +218,7 @@ bool applyKeyword(const std::string& key, const std::vector<std::string>& items,
 
 std::string runFileAt(const std::string& jobPath, const std::string& path, bool readToo)
 {
-    for (const RunFile& f : kRunFiles) {
+    for (const run::RunFile& f : run::kRunFiles) {
         if (!f.written && !readToo) continue;
         const std::string file = platform::changeExtension(jobPath, f.extension);
         if (samePath(file, path)) return file;

@@ -7,6 +7,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "runner/runfiles.h"
 #include "workbench/figureedit.h"
 
 #include <filesystem>
@@ -52,6 +53,23 @@ std::string withFault(std::string text, const SaveReport& report)
 {
     if (!report.fault.empty()) text += "\n" + report.fault;
     return text;
+}
+
+// The extension of `path` when it is one the program gives the files it makes beside a
+// document (work files, plot files, the files of its job's run), which would write over
+// or remove a document so named; empty otherwise. Compared as spelled: those files are
+// named with exactly these letters.
+std::string ownFileExtension(const std::string& path)
+{
+    const std::string ext = platform::extensionOf(platform::fileNameOf(path));
+    if (ext.empty()) return ext;
+    for (const std::string_view own : kWorkFileExtensions)
+        if (ext == own) return ext;
+    for (const char* own : {".Nuvex", ".NXbak"})
+        if (ext == own) return ext;
+    for (const run::RunFile& f : run::kRunFiles)
+        if (ext == f.extension) return ext;
+    return {};
 }
 
 // The window state after a successful load. A document whose stored mesh the loader
@@ -177,6 +195,11 @@ void DocumentCommands::openDocument()
     if (!saveQuestion()) return;
     const std::optional<std::string> path = dialogs_.openDocument();
     if (!path) return;
+    if (const std::string ext = ownFileExtension(*path); !ext.empty()) {
+        show("can't read\n\"" + platform::fileNameOf(*path) + "\" is named like the " + ext +
+             " file the program makes beside a document, which would replace it: give it the extension .QVS.");
+        return;
+    }
     RMutex::Handle lock = wb_.docLock.Inquire(*path);
     if (!lock.held()) {
         show(alreadyOpened(*path));
@@ -227,6 +250,11 @@ bool DocumentCommands::saveAs()
         doc.g.named ? std::optional(platform::joinPath(doc.g.dir, doc.g.name)) : std::nullopt;
     const std::optional<std::string> path = dialogs_.saveDocument(proposal);
     if (!path) return false;
+    if (const std::string ext = ownFileExtension(*path); !ext.empty()) {
+        show("can't save\nA document is not saved as \"" + platform::fileNameOf(*path) +
+             "\": the program makes its own " + ext + " file beside a document, which would replace it.");
+        return false;
+    }
     RMutex::Handle lock = wb_.docLock.Inquire(*path);
     if (!lock.held()) {
         show(alreadyOpened(*path));
@@ -286,7 +314,15 @@ void DocumentCommands::exportJobFile()
                     : std::nullopt;
     const std::optional<std::string> path = dialogs_.saveJobFile(proposal);
     if (!path) return;
-    show(TempFileOut(doc, *path) == JobOk ? "Completed" : "can't export");
+    // The job file takes the place of what the name leads to: never a document, the open
+    // one under any name, or any other named so or linked to one.
+    const bool ownDocument = doc.g.named && platform::sameFile(*path, platform::joinPath(doc.g.dir, doc.g.name));
+    if (ownDocument || platform::leadsToExtension(*path, ".QVS")) {
+        show("can't export\n" + *path + " is a document: the job file is not written over it.");
+        return;
+    }
+    std::string why;
+    show(TempFileOut(doc, *path, &why) == JobOk ? "Completed" : "can't export" + (why.empty() ? "" : "\n" + why));
 }
 
 bool DocumentCommands::closeQuery() { return saveQuestion(); }

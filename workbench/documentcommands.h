@@ -58,20 +58,25 @@ public:
 
     // File > New: the template "default.qvs" or an empty document, untitled, no lock.
     void newDocument();
-    // File > Open ...: a document chosen in the open dialog.
+    // File > Open ...: a document chosen in the open dialog. A name the program gives its
+    // own files beside a document (".Q$DAT", ".LOG", ".Nuvex", ...) is refused ("can't
+    // read" and why): the program's own work would replace such a document.
     void openDocument();
     // A document dropped on the window: the first of `paths`; the rest are ignored.
     void dropDocuments(const std::vector<std::string>& paths);
     // File > Save: writes the document to its file (Save As for an untitled one). True
     // when written.
     bool save();
-    // File > Save As ...: true when written under the chosen name.
+    // File > Save As ...: true when written under the chosen name. A name the program
+    // gives its own files beside a document is refused ("can't save" and why).
     bool saveAs();
     // File > Import > Equation ...: the four script pages of another document.
     void importEquations();
     // File > Import > Mesh ...: the figure and mesh of another document.
     void importMeshFrom();
-    // File > Export > Temporary file ...: the job file to a chosen path.
+    // File > Export > Temporary file ...: the job file to a chosen path; never over a
+    // document (the open one under any name, a ".QVS" file or a link to one: "can't
+    // export" and why).
     void exportJobFile();
 
     // The close query: false when the window must stay open (Cancel, or Yes and the

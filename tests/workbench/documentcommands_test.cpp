@@ -588,8 +588,99 @@ TEST_F(Commands, ExportWritesTheJobFileWhereTheUserChose)
     commands.exportJobFile();
     EXPECT_EQ(dialogs.proposals[0], std::optional<std::string>(home.file("doc.DAT")));
     EXPECT_TRUE(platform::fileExists(job));
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Completed", "can't export"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Completed", "can't export\ncannot write " +
+                                                                         home.file("missing/job.DAT") +
+                                                                         ": No such file or directory"}));
     EXPECT_EQ(wb.doc.g.changeLevel, 0);
+}
+
+// The program makes files beside its document under names of its own (the job file, the
+// listings, the result text, the plot files, and the run's log and results), writes over
+// them and removes them at the end: a document never takes such a name, and the job file
+// exported is never written over a document.
+TEST_F(Commands, NoCommandPutsADocumentWhereTheProgramsOwnFilesGo)
+{
+    const std::string path = startOn("doc.QVS", "mine");
+    const std::string other = home.file("other.QVS");
+    writeDocument(other, "other");
+    const std::string link = home.file("link.DAT");
+    ASSERT_EQ(::symlink("other.QVS", link.c_str()), 0);
+    const std::string own = readBytes(path), others = readBytes(other);
+
+    enum class Command { SaveAs, Open, Export };
+    struct Case {
+        const char* name;
+        Command command;
+        std::string chosen;
+        std::string message;
+    };
+    const std::string kept = home.file("kept.Q$TXT");
+    writeDocument(kept, "kept");
+    const Case cases[] = {
+        {"save as the job file", Command::SaveAs, home.file("doc.Q$DAT"),
+         "can't save\nA document is not saved as \"doc.Q$DAT\": the program makes its own .Q$DAT file beside a "
+         "document, which would replace it."},
+        {"save as the run's log", Command::SaveAs, home.file("doc.LOG"),
+         "can't save\nA document is not saved as \"doc.LOG\": the program makes its own .LOG file beside a "
+         "document, which would replace it."},
+        {"save as the plot file", Command::SaveAs, home.file("doc.Nuvex"),
+         "can't save\nA document is not saved as \"doc.Nuvex\": the program makes its own .Nuvex file beside a "
+         "document, which would replace it."},
+        {"open a document named like the result text", Command::Open, kept,
+         "can't read\n\"kept.Q$TXT\" is named like the .Q$TXT file the program makes beside a document, which "
+         "would replace it: give it the extension .QVS."},
+        {"export over the open document", Command::Export, path,
+         "can't export\n" + path + " is a document: the job file is not written over it."},
+        {"export over another document", Command::Export, other,
+         "can't export\n" + other + " is a document: the job file is not written over it."},
+        {"export through a link to a document", Command::Export, link,
+         "can't export\n" + link + " is a document: the job file is not written over it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.messages.clear();
+        const std::string keptBytes = readBytes(kept);
+        switch (c.command) {
+        case Command::SaveAs:
+            dialogs.save = {c.chosen};
+            EXPECT_FALSE(commands.saveAs());
+            EXPECT_FALSE(platform::fileExists(c.chosen));
+            break;
+        case Command::Open:
+            dialogs.open = {c.chosen};
+            commands.openDocument();
+            EXPECT_TRUE(lockFree(c.chosen));
+            break;
+        case Command::Export:
+            dialogs.save = {c.chosen};
+            commands.exportJobFile();
+            break;
+        }
+        EXPECT_EQ(sink.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(windowTitle(wb.doc), "doc.QVS");
+        EXPECT_EQ(initialLine(), "r = mine");
+        EXPECT_EQ(readBytes(path), own);
+        EXPECT_EQ(readBytes(other), others);
+        EXPECT_EQ(readBytes(kept), keptBytes);
+        EXPECT_EQ(platform::resolvedWritePath(link), std::optional<std::string>(home.file("other.QVS")));
+    }
+
+    // Names the program does not give its files are documents' names like any other.
+    dialogs.save = {home.file("doc.q$dat")};
+    EXPECT_TRUE(commands.saveAs());
+}
+
+TEST_F(Commands, TheWorkFilesRemovedAtTheEndAreNeverTheDocument)
+{
+    Document doc = writeDocument(home.file("kept.Q$TXT"), "kept");
+    doc.g.dir = home.file("");
+    doc.g.name = "kept.Q$TXT";
+    for (int& flag : doc.wf) flag = 1;
+    const std::string job = workFilePath(doc, ".Q$DAT");
+    writeBytes(job, "x");
+    DeleteWorkFile(doc);
+    EXPECT_TRUE(platform::fileExists(home.file("kept.Q$TXT")));
+    EXPECT_FALSE(platform::fileExists(job));
 }
 
 // ---------------------------------------------------------------------------
