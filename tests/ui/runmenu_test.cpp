@@ -8,6 +8,7 @@
 #include "tests/ui/uitestkit.h"
 
 #include "tests/document/resulttext_reference.h"
+#include "tests/support/heappeak.h"
 
 #include "platform/files.h"
 #include "platform/namedevent.h"
@@ -785,6 +786,71 @@ TEST_F(RunMenu, ALongResultTextIsWrittenWhileTheWindowRepaints)
         fs::remove(results);
     }
     ::signal(SIGPIPE, oldPipe);
+}
+
+
+// The own viewer opens the result text of a long run a part at a time: its heap grows by
+// some tens of megabytes where the whole text grew it by some ten times the file, and
+// First, Previous, Next and Last walk the parts.
+TEST_F(RunMenu, TheOwnViewerShowsALongResultTextInParts)
+{
+    ASSERT_TRUE(start(writeDoc("doc.QVS", "1", 1, 1)));
+    env.set("VISUAL", home.file("no-such-viewer"));
+    const std::string path = home.file("doc.Q$TXT");
+    const int steps = 30, points = 10000;
+    {
+        std::string text;
+        for (int k = 0; k < steps; ++k) {
+            text += platform::format("       t=  %11.5E                 u            v            w            s __________\r\n", k * 1e-3);
+            for (int i = 0; i < points; ++i)
+                text += platform::format("(%12.5E,%12.5E)%13.5E%13.5E%13.5E%13.5E\r\n", i * 1e-4, k * 1e-2, std::sin(i * 1e-3),
+                                         -1e-3 * i, 2.5, k * 1e5);
+        }
+        writeBytes(path, text);
+    }
+    const long long lines = (long long)steps * (points + 1);
+    long long peak = 0;
+    {
+        const HeapPeak heap;
+        EXPECT_EQ(window().textViewer()(path), 0);
+        peak = heap.peak();
+    }
+    EXPECT_TRUE(sink.messages.empty());
+    const QList<ui::TextViewerWindow*> shown = window().findChildren<ui::TextViewerWindow*>();
+    ASSERT_EQ(shown.size(), 1);
+    ui::TextViewerWindow* list = shown.front();
+    if (HeapPeak::available()) {
+        EXPECT_LT(peak, 96 << 20) << "bytes held at most, for a file of " << fs::file_size(path);
+    }
+    EXPECT_LT(list->text()->document()->blockCount(), lines / 4) << "the whole file is shown at once";
+
+    ASSERT_GT(list->partCount(), 4u);
+    const QString count = QString::number(list->partCount());
+    ASSERT_NE(list->partLabel(), nullptr);
+    EXPECT_TRUE(list->partLabel()->text().startsWith("Part 1 of " + count + ": lines 1 to ")) << list->partLabel()->text().toStdString();
+    EXPECT_TRUE(list->partLabel()->text().endsWith(" of " + QString::number(lines)));
+    EXPECT_TRUE(list->text()->toPlainText().startsWith("       t=  0.00000E+00 "));
+    EXPECT_FALSE(list->firstButton()->isEnabled());
+    EXPECT_FALSE(list->previousButton()->isEnabled());
+    grab(list, "textviewer-parts");
+
+    list->nextButton()->click();
+    EXPECT_EQ(list->part(), 1u);
+    EXPECT_TRUE(list->partLabel()->text().startsWith("Part 2 of " + count));
+    EXPECT_TRUE(list->previousButton()->isEnabled());
+    list->lastButton()->click();
+    EXPECT_EQ(list->part(), list->partCount() - 1);
+    EXPECT_TRUE(list->partLabel()->text().endsWith(QString::number(lines) + " of " + QString::number(lines)));
+    EXPECT_TRUE(list->text()->toPlainText().endsWith(QStringLiteral(" 2.90000E+06")));
+    EXPECT_FALSE(list->nextButton()->isEnabled());
+    EXPECT_FALSE(list->lastButton()->isEnabled());
+    list->firstButton()->click();
+    EXPECT_EQ(list->part(), 0u);
+    EXPECT_TRUE(list->text()->toPlainText().startsWith("       t=  0.00000E+00 "));
+    for (QPushButton* b : {list->firstButton(), list->previousButton(), list->nextButton(), list->lastButton()})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->text().remove('&'));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list->partLabel())->text(QAccessible::Name), list->partLabel()->text());
+    list->close();
 }
 
 }  // namespace
