@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -58,24 +59,28 @@ TextViewerWindow::TextViewerWindow(const std::string& path, TextParts parts, QWi
         column->addWidget(text_, 1);
         auto* row = new QHBoxLayout;
         row->setContentsMargins(4, 0, 4, 0);
-        const auto button = [this, row](const QString& label, const char* name, auto target) {
+        // `atEnd`: the part is met at its end, as a reader going back (Previous) or looking
+        // for the file's last lines (Last) wants it.
+        const auto button = [this, row](const QString& label, const char* name, auto target, bool atEnd) {
             auto* b = new QPushButton(label, this);
             b->setObjectName(QString::fromLatin1(name));
             b->setAutoDefault(false);
-            connect(b, &QPushButton::clicked, this, [this, target] { showPart(target(part_)); });
+            connect(b, &QPushButton::clicked, this, [this, target, atEnd] {
+                if (showPart(target(part_)) && atEnd) text_->moveCursor(QTextCursor::End);
+            });
             row->addWidget(b);
             return b;
         };
         const size_t lastPart = parts_.parts.size() - 1;
-        first_ = button(QStringLiteral("&First"), "FirstPart", [](size_t) { return size_t(0); });
-        previous_ = button(QStringLiteral("&Previous"), "PreviousPart", [](size_t k) { return k > 0 ? k - 1 : 0; });
+        first_ = button(QStringLiteral("&First"), "FirstPart", [](size_t) { return size_t(0); }, false);
+        previous_ = button(QStringLiteral("&Previous"), "PreviousPart", [](size_t k) { return k > 0 ? k - 1 : 0; }, true);
         partLabel_ = new QLabel(this);
         partLabel_->setObjectName(QStringLiteral("PartLabel"));
         partLabel_->setAccessibleDescription(QStringLiteral("Lines shown"));
         partLabel_->setAlignment(Qt::AlignCenter);
         row->addWidget(partLabel_, 1);
-        next_ = button(QStringLiteral("&Next"), "NextPart", [lastPart](size_t k) { return k < lastPart ? k + 1 : k; });
-        last_ = button(QStringLiteral("&Last"), "LastPart", [lastPart](size_t) { return lastPart; });
+        next_ = button(QStringLiteral("&Next"), "NextPart", [lastPart](size_t k) { return k < lastPart ? k + 1 : k; }, false);
+        last_ = button(QStringLiteral("&Last"), "LastPart", [lastPart](size_t) { return lastPart; }, true);
         column->addLayout(row);
         setCentralWidget(central);
     }

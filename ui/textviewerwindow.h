@@ -7,7 +7,9 @@
 // in the ANSI code page. A file of more than a few megabytes (the result text of a long
 // run) is shown a part at a time (workbench/textparts.h), with First, Previous, Next and
 // Last under the text and a line that says which lines are shown, so that opening it
-// takes a second and some tens of megabytes whatever its size. Each file opens a window
+// takes a second and some tens of megabytes whatever its size. First and Next show a
+// part from its start; Previous and Last from its end, where a reader going back or
+// looking for the file's last lines wants to be. Each file opens a window
 // of its own, which goes when it is closed.
 #pragma once
 

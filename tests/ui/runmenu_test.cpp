@@ -836,14 +836,19 @@ TEST_F(RunMenu, TheOwnViewerShowsALongResultTextInParts)
 
     list->nextButton()->click();
     EXPECT_EQ(list->part(), 1u);
+    EXPECT_TRUE(list->text()->textCursor().atStart());
     EXPECT_TRUE(list->partLabel()->text().startsWith("Part 2 of " + count));
     EXPECT_TRUE(list->previousButton()->isEnabled());
     list->lastButton()->click();
     EXPECT_EQ(list->part(), list->partCount() - 1);
     EXPECT_TRUE(list->partLabel()->text().endsWith(QString::number(lines) + " of " + QString::number(lines)));
     EXPECT_TRUE(list->text()->toPlainText().endsWith(QStringLiteral(" 2.90000E+06")));
+    EXPECT_TRUE(list->text()->textCursor().atEnd()) << "the file's last lines are not in view";
     EXPECT_FALSE(list->nextButton()->isEnabled());
     EXPECT_FALSE(list->lastButton()->isEnabled());
+    list->previousButton()->click();
+    EXPECT_EQ(list->part(), list->partCount() - 2);
+    EXPECT_TRUE(list->text()->textCursor().atEnd()) << "going back meets a part at its end";
     list->firstButton()->click();
     EXPECT_EQ(list->part(), 0u);
     EXPECT_TRUE(list->text()->toPlainText().startsWith("       t=  0.00000E+00 "));
