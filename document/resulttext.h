@@ -68,9 +68,11 @@ ResultTextJob resultTextJob(const Document& doc, const std::vector<std::string>&
                             int digits);
 
 // Writes the listing of job.resultPath to job.outPath as described above. Reports the
-// share of the result file read through `progress` and stops when it is cancelled; the
-// old listing is replaced in every case but a cancelled one: by the new listing, or by
-// an empty file. Touches nothing but the two files, so any thread may run it.
+// share of the result file read through `progress` (position, in percent) and stops at
+// the next piece once it is cancelled. The old listing is replaced by the new one, or by
+// an empty file when the result file proves wrong or the user cancelled; a listing that
+// cannot be written (InvalidFile) leaves it as it was. Touches nothing but the two
+// files, so any thread may run it.
 ResultTextStatus writeResultText(const ResultTextJob& job, Progress& progress);
 
 // Builds the listing of the result file `resultFile` (its whole text) into `out` for
