@@ -269,4 +269,77 @@ bool renameOver(const std::string& from, const std::string& to)
     return true;
 }
 
+
+AtomicFileWriter::AtomicFileWriter(const std::string& given) : path_(resolvedWritePath(given))
+{
+    removeStaleTemporariesAt(path_);
+    tmp_ = temporaryPrefix(path_) + "XXXXXX";
+    fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        status_ = WriteStatus::CannotCreate;
+        return;
+    }
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::fail()
+{
+    const int cause = errno;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
+        fd_ = -1;
+    }
+    if (status_ == WriteStatus::Ok) status_ = WriteStatus::WriteFailed;
+    errno = cause;
+}
+
+void AtomicFileWriter::abandon()
+{
+    if (fd_ >= 0) fail();
+}
+
+bool AtomicFileWriter::write(std::string_view bytes)
+{
+    if (fd_ < 0) return false;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd_, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail();
+            return false;
+        }
+        p += w;
+        left -= size_t(w);
+    }
+    return true;
+}
+
+WriteStatus AtomicFileWriter::commit()
+{
+    if (fd_ < 0) return status_;
+    // The mode an ordinary new file would get, or the replaced file's (mkstemp makes 0600).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st;
+    const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+        fail();
+        return status_;
+    }
+    // Closed before the rename, since a close can still report a lost write.
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+        const int cause = errno;
+        ::unlink(tmp_.c_str());
+        status_ = WriteStatus::WriteFailed;
+        errno = cause;
+    }
+    return status_;
+}
+
 }  // namespace quav::platform

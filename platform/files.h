@@ -63,6 +63,39 @@ enum class DiskSync { Wait, Skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
                                   DiskSync sync = DiskSync::Wait);
 
+// An atomic write made piece by piece, for a file too large to be built in memory first.
+// The temporary file is made as writeFileAtomicStatus makes it (beside the file that
+// resolvedWritePath names, leftovers of earlier writes removed, locked while written);
+// write() appends to it, commit() gives it the mode of the file it replaces, flushes it
+// to the disk and renames it over that file. A writer that is not committed (destroyed,
+// abandoned, or after a failed write) removes its temporary and leaves any old file as it
+// was. After a failure errno holds its cause.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // CannotCreate when the temporary file could not be made, WriteFailed once a write
+    // failed or the writer was abandoned, else Ok.
+    WriteStatus status() const { return status_; }
+    // Appends `bytes`; false (and the writer failed) when they could not all be written.
+    bool write(std::string_view bytes);
+    // Puts the file in place; the status of the whole write.
+    WriteStatus commit();
+    // Removes the temporary file; the old file stays.
+    void abandon();
+
+private:
+    void fail();
+
+    std::string path_;  // the file replaced, links resolved
+    std::string tmp_;
+    int fd_ = -1;
+    WriteStatus status_ = WriteStatus::Ok;
+};
+
 // The pattern of the temporary files of a file written at `path` (links not followed)
 // without its six random characters: `path` followed by ".quav-tmp-".
 std::string temporaryPrefix(const std::string& path);

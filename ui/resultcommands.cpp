@@ -1,7 +1,9 @@
 // The Result menu's viewers and result texts, with the Select Variables dialog (TForm11)
-// made once with the main window, and the Help menu's Help and Visit Website. Version
+// and the result text's progress window made once with the main window, and the Help
+// menu's Help and Visit Website. Version
 // and Check Update are registered by the about box and the update window.
 #include "ui/commands.h"
+#include "ui/dialogs/resulttextdialog.h"
 #include "ui/dialogs/selectvariablesdialog.h"
 #include "ui/mainwindow.h"
 #include "workbench/runcommands.h"
@@ -28,9 +30,11 @@ void registerResultCommands(MainWindow& window)
         commands.add(name, PageScope::Any, [&wb, viewer, ext] { showWorkFile(wb.doc, ext, viewer); });
 
     auto* select = new SelectVariablesDialog(&window);  // made once, owned by the window
-    const auto resultText = [&wb, select, viewer](const char* ext) {
+    auto* writing = new ResultTextDialog(&window);
+    const ResultTextWriter writer = [writing](const ResultTextJob& job) { return writing->write(job); };
+    const auto resultText = [&wb, select, viewer, writer](const char* ext) {
         const std::vector<std::string> SelVars = select->ask(selectableVariables(wb.doc));
-        showResultText(wb.doc, ext, SelVars, wb.settings.significantdigit, viewer);
+        showResultText(wb.doc, ext, SelVars, wb.settings.significantdigit, viewer, writer);
     };
     commands.add("ShowResultText1", PageScope::Any, [resultText] { resultText(".QVO"); });
     commands.add("ShowResultText2", PageScope::Any, [resultText] { resultText(".Q$ASC"); });

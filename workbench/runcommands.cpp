@@ -58,10 +58,10 @@ std::vector<std::string> chosenVariables(const std::vector<std::string>& names, 
 }
 
 void showResultText(const Document& doc, std::string_view ext, const std::vector<std::string>& SelVars, int digits,
-                    const LaunchFunction& viewer)
+                    const LaunchFunction& viewer, const ResultTextWriter& writer)
 {
     if (SelVars.empty()) return;
-    ResultTextOut(doc, SelVars, workFilePath(doc, ext), digits, viewer);
+    ResultTextOut(doc, SelVars, workFilePath(doc, ext), digits, viewer, writer);
 }
 
 void openManual(const std::string& programFolder, const OpenFunction& opener)

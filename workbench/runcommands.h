@@ -14,6 +14,7 @@
 // its end is known.
 #pragma once
 
+#include "document/resulttext.h"
 #include "workbench/desktopopener.h"
 #include "workbench/workbench.h"
 
@@ -65,10 +66,10 @@ std::vector<std::string> chosenVariables(const std::vector<std::string>& names, 
 
 // Show Result Text for the results file with extension `ext` (".QVO" finished, ".Q$ASC"
 // incomplete): with a non-empty `SelVars` the result text is built with `digits`
-// significant digits into ".Q$TXT" and opened in `viewer` (ResultTextOut, which shows its
-// own messages); an empty selection does nothing.
+// significant digits into ".Q$TXT" by `writer` (on this thread when empty) and opened in
+// `viewer` (ResultTextOut, which shows its own messages); an empty selection does nothing.
 void showResultText(const Document& doc, std::string_view ext, const std::vector<std::string>& SelVars, int digits,
-                    const LaunchFunction& viewer);
+                    const LaunchFunction& viewer, const ResultTextWriter& writer = {});
 
 // Help: opens `programFolder` + "QUAV_Manual.PDF" with `opener` when the file is there;
 // "Manual.PDF open error" when it is not, the opener cannot be started, or it finds no

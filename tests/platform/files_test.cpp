@@ -375,4 +375,87 @@ TEST(RenameOver, CopiesToALinkedFileOnAnotherFileSystem)
     EXPECT_EQ(namesIn(other), std::vector<std::string>{"job.OUT"});
 }
 
+
+// A write made piece by piece is the atomic write spread out: the old file stays whole
+// until the commit, which replaces the linked file with the old one's mode; a writer that
+// fails or is dropped before it leaves the old file and no temporary.
+TEST(AtomicFileWriter, ReplacesTheFileOnlyWhenCommitted)
+{
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path();
+    fs::create_directories(dir / "real");
+    const fs::path file = dir / "real" / "doc.Q$TXT";
+    const std::string link = (dir / "doc.Q$TXT").string();
+    fs::create_symlink("real/doc.Q$TXT", link);
+    quav::testing::writeBytes(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A leftover of a killed write, which the next write removes.
+    quav::testing::writeBytes(dir / "real" / "doc.Q$TXT.quav-tmp-Killed", "partial");
+    age(dir / "real" / "doc.Q$TXT.quav-tmp-Killed", 3600);
+
+    {
+        AtomicFileWriter dropped(link);
+        ASSERT_EQ(dropped.status(), WriteStatus::Ok);
+        EXPECT_TRUE(dropped.write("never"));
+        EXPECT_EQ(namesIn(dir / "real").size(), 2u) << "the temporary lies beside the linked file";
+    }
+    EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{"doc.Q$TXT"});
+    EXPECT_EQ(readFile(file.string()), "old");
+
+    {
+        AtomicFileWriter abandoned(link);
+        EXPECT_TRUE(abandoned.write("never"));
+        abandoned.abandon();
+        EXPECT_EQ(abandoned.status(), WriteStatus::WriteFailed);
+        EXPECT_FALSE(abandoned.write("more"));
+        EXPECT_EQ(abandoned.commit(), WriteStatus::WriteFailed);
+    }
+    EXPECT_EQ(readFile(file.string()), "old");
+
+    AtomicFileWriter writer(link);
+    EXPECT_TRUE(writer.write("first "));
+    EXPECT_TRUE(writer.write(std::string(100000, 'x')));
+    EXPECT_TRUE(writer.write(" last"));
+    EXPECT_EQ(readFile(file.string()), "old");
+    EXPECT_EQ(writer.commit(), WriteStatus::Ok);
+    EXPECT_EQ(readFile(link), "first " + std::string(100000, 'x') + " last");
+    EXPECT_TRUE(fs::is_symlink(link));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{"doc.Q$TXT"});
+
+    AtomicFileWriter nowhere((dir / "missing" / "doc.Q$TXT").string());
+    EXPECT_EQ(nowhere.status(), WriteStatus::CannotCreate);
+    EXPECT_FALSE(nowhere.write("x"));
+    EXPECT_EQ(nowhere.commit(), WriteStatus::CannotCreate);
+}
+
+TEST(AtomicFileWriter, AFailedPieceKeepsItsCauseAndTheOldFile)
+{
+    const quav::testing::TempFolder tmp;
+    const std::string path = tmp.file("old.Q$TXT");
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.write("0123456789"));
+    // A file-size limit stands in for a full disk: the write fails with EFBIG.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    errno = 0;
+    const bool written = writer.write(std::string(4096, 'x'));
+    const int cause = errno;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(cause, EFBIG) << std::strerror(cause);
+    EXPECT_EQ(writer.status(), WriteStatus::WriteFailed);
+    EXPECT_EQ(writer.commit(), WriteStatus::WriteFailed);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"old.Q$TXT"});
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include "tests/driver/standin.h"
 #include "tests/ui/uitestkit.h"
 
+#include "tests/document/resulttext_reference.h"
+#include "tests/support/heappeak.h"
+
 #include "platform/files.h"
 #include "platform/namedevent.h"
 #include "runner/runcontroller.h"
@@ -36,11 +39,19 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace quav::testing {
 namespace {
@@ -620,6 +631,231 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
     EXPECT_TRUE(window().commands().run("VisitWebsite1"));
     EXPECT_EQ(viewedFiles(), std::vector<std::string>{std::string(kDefaultUpdateSite)});
     EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+
+// Feeds a pipe in two parts: the first as soon as a reader opens it, the second when the
+// test lets it go on (or, as a bound, after 30 s), then closes it; a reader of the pipe
+// cannot end before.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& path, std::string first, std::string rest)
+        : thread_([this, path, first = std::move(first), rest = std::move(rest)] { feed(path, first, rest); })
+    {
+    }
+    ~PipeFeeder()
+    {
+        goOn();
+        thread_.join();
+    }
+
+    bool firstWritten()
+    {
+        const std::lock_guard lock(mutex_);
+        return firstWritten_;
+    }
+    void goOn()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            goOn_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void feed(const std::string& path, const std::string& first, const std::string& rest)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        int fd = -1;
+        // Without a reader a pipe does not open for writing; wait for one.
+        while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        const auto put = [fd](const std::string& bytes) {
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) return;
+                done += size_t(n);
+            }
+        };
+        put(first);
+        std::unique_lock lock(mutex_);
+        firstWritten_ = true;
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return goOn_; });
+        lock.unlock();
+        put(rest);
+        ::close(fd);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool firstWritten_ = false, goOn_ = false;
+    std::thread thread_;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// A long result text is written while the window goes on: the main window repaints and
+// a progress window with Cancel shows until the listing is done; Cancel stops it and
+// leaves an empty listing. The result file is a pipe that the test feeds, so the writer
+// is held halfway until the window has been seen working.
+TEST_F(RunMenu, ALongResultTextIsWrittenWhileTheWindowRepaints)
+{
+    ASSERT_TRUE(start(heatDocument("heat1d.QVS")));
+    ASSERT_EQ(workbench().doc.nv[0], 1);
+    ASSERT_EQ(workbench().doc.nv[1], 0);
+    const auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+    const int points = 21;
+    std::string head = platform::format("1,0,1,0,%d\r\n", points);
+    for (int i = 0; i < points; ++i) head += platform::format("%22.14E,%22.14E,0\r\n", i / 20.0, 0.0);
+    std::string steps;
+    for (int k = 0; k < 400; ++k) {
+        steps += platform::format("%22.14E\r\n", k * 1e-3);
+        for (int i = 0; i < points; ++i) steps += platform::format("%22.14E\r\n", std::sin(i * 0.15) * std::exp(-k * 1e-3));
+    }
+    const std::string file = head + steps, results = home.file("heat1d.Q$ASC"), listing = home.file("heat1d.Q$TXT");
+    std::string want;
+    ASSERT_EQ(reference::resultText(workbench().doc, {"u"}, file, 6, want), ResultTextStatus::Ok);
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "written");
+        fs::remove(viewed);
+        writeBytes(results, "enables the command");
+        writeBytes(listing, "older listing");
+        ASSERT_TRUE(enabled("ShowResultText2"));
+        std::unique_ptr<PipeFeeder> feeder;
+        whenModal([&](QWidget* w) {
+            auto* d = modal<ui::SelectVariablesDialog>(w);
+            if (d == nullptr) return;
+            d->list()->item(0)->setSelected(true);
+            fs::remove(results);
+            ASSERT_EQ(::mkfifo(results.c_str(), 0600), 0);
+            feeder = std::make_unique<PipeFeeder>(results, file.substr(0, file.size() / 2), file.substr(file.size() / 2));
+            d->okButton()->click();
+        });
+        // While the writer waits for the rest of the result file: once the main window has
+        // painted and the progress window is up, let it go on.
+        PaintCounter painted(&window());
+        bool asked = false, seen = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (seen || !feeder || !feeder->firstWritten()) return;
+            if (!asked) {
+                painted.paints = 0;
+                window().update();
+                asked = true;
+                return;
+            }
+            QWidget* progress = QApplication::activeModalWidget();
+            if (painted.paints == 0 || progress == nullptr || progress->objectName() != "ResultTextProgress") return;
+            seen = true;
+            EXPECT_EQ(progress->findChild<QLabel*>("Label1")->text(), QStringLiteral("Writing heat1d.Q$TXT"));
+            grab(progress, cancel ? "resulttext-progress-cancel" : "resulttext-progress");
+            if (cancel) progress->findChild<QPushButton*>("Button1")->click();
+            feeder->goOn();
+        });
+        watch.start();
+        EXPECT_TRUE(window().commands().run("ShowResultText2"));
+        watch.stop();
+        feeder.reset();
+        EXPECT_TRUE(seen) << "the window did not go on while the result text was written";
+        EXPECT_TRUE(sink.messages.empty());
+        if (cancel) {
+            EXPECT_EQ(fs::file_size(listing), 0u);
+            EXPECT_FALSE(fs::exists(viewed));
+        } else {
+            EXPECT_TRUE(readBytes(listing) == want);
+            EXPECT_EQ(viewedFiles(), std::vector<std::string>{listing});
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        fs::remove(results);
+    }
+    ::signal(SIGPIPE, oldPipe);
+}
+
+
+// The own viewer opens the result text of a long run a part at a time: its heap grows by
+// some tens of megabytes where the whole text grew it by some ten times the file, and
+// First, Previous, Next and Last walk the parts.
+TEST_F(RunMenu, TheOwnViewerShowsALongResultTextInParts)
+{
+    ASSERT_TRUE(start(writeDoc("doc.QVS", "1", 1, 1)));
+    env.set("VISUAL", home.file("no-such-viewer"));
+    const std::string path = home.file("doc.Q$TXT");
+    const int steps = 30, points = 10000;
+    {
+        std::string text;
+        for (int k = 0; k < steps; ++k) {
+            text += platform::format("       t=  %11.5E                 u            v            w            s __________\r\n", k * 1e-3);
+            for (int i = 0; i < points; ++i)
+                text += platform::format("(%12.5E,%12.5E)%13.5E%13.5E%13.5E%13.5E\r\n", i * 1e-4, k * 1e-2, std::sin(i * 1e-3),
+                                         -1e-3 * i, 2.5, k * 1e5);
+        }
+        writeBytes(path, text);
+    }
+    const long long lines = (long long)steps * (points + 1);
+    long long peak = 0;
+    {
+        const HeapPeak heap;
+        EXPECT_EQ(window().textViewer()(path), 0);
+        peak = heap.peak();
+    }
+    EXPECT_TRUE(sink.messages.empty());
+    const QList<ui::TextViewerWindow*> shown = window().findChildren<ui::TextViewerWindow*>();
+    ASSERT_EQ(shown.size(), 1);
+    ui::TextViewerWindow* list = shown.front();
+    if (HeapPeak::available()) {
+        EXPECT_LT(peak, 96 << 20) << "bytes held at most, for a file of " << fs::file_size(path);
+    }
+    EXPECT_LT(list->text()->document()->blockCount(), lines / 4) << "the whole file is shown at once";
+
+    ASSERT_GT(list->partCount(), 4u);
+    const QString count = QString::number(list->partCount());
+    ASSERT_NE(list->partLabel(), nullptr);
+    EXPECT_TRUE(list->partLabel()->text().startsWith("Part 1 of " + count + ": lines 1 to ")) << list->partLabel()->text().toStdString();
+    EXPECT_TRUE(list->partLabel()->text().endsWith(" of " + QString::number(lines)));
+    EXPECT_TRUE(list->text()->toPlainText().startsWith("       t=  0.00000E+00 "));
+    EXPECT_FALSE(list->firstButton()->isEnabled());
+    EXPECT_FALSE(list->previousButton()->isEnabled());
+    grab(list, "textviewer-parts");
+
+    list->nextButton()->click();
+    EXPECT_EQ(list->part(), 1u);
+    EXPECT_TRUE(list->text()->textCursor().atStart());
+    EXPECT_TRUE(list->partLabel()->text().startsWith("Part 2 of " + count));
+    EXPECT_TRUE(list->previousButton()->isEnabled());
+    list->lastButton()->click();
+    EXPECT_EQ(list->part(), list->partCount() - 1);
+    EXPECT_TRUE(list->partLabel()->text().endsWith(QString::number(lines) + " of " + QString::number(lines)));
+    EXPECT_TRUE(list->text()->toPlainText().endsWith(QStringLiteral(" 2.90000E+06")));
+    EXPECT_TRUE(list->text()->textCursor().atEnd()) << "the file's last lines are not in view";
+    EXPECT_FALSE(list->nextButton()->isEnabled());
+    EXPECT_FALSE(list->lastButton()->isEnabled());
+    list->previousButton()->click();
+    EXPECT_EQ(list->part(), list->partCount() - 2);
+    EXPECT_TRUE(list->text()->textCursor().atEnd()) << "going back meets a part at its end";
+    list->firstButton()->click();
+    EXPECT_EQ(list->part(), 0u);
+    EXPECT_TRUE(list->text()->toPlainText().startsWith("       t=  0.00000E+00 "));
+    for (QPushButton* b : {list->firstButton(), list->previousButton(), list->nextButton(), list->lastButton()})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->text().remove('&'));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list->partLabel())->text(QAccessible::Name), list->partLabel()->text());
+    list->close();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The progress of a result text being written, with Cancel.
+//
+// write() runs the writer on a worker thread. A listing done within kShowAfter shows no
+// window; a longer one shows this dialog modally, with the share of the result file read
+// (forwarded to this thread in order), until the worker has ended, while the main window
+// goes on repainting. Cancel (and Escape) only ask the worker to stop: the dialog stays
+// until the worker has ended. The dialog has no close button, and closing it in any
+// other way counts as Cancel.
+#pragma once
+
+#include "common/progress.h"
+#include "document/resulttext.h"
+
+#include <QDialog>
+
+#include <chrono>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace quav::ui {
+
+class ProgressForwarder;
+
+class ResultTextDialog : public QDialog {
+    Q_OBJECT
+public:
+    // How long the window waits for the writer before it shows the dialog.
+    static constexpr std::chrono::milliseconds kShowAfter{400};
+
+    explicit ResultTextDialog(QWidget* parent = nullptr);
+
+    // Writes the listing of `job` (writeResultText) and returns its status once the
+    // worker has ended.
+    ResultTextStatus write(const ResultTextJob& job);
+
+    QLabel* fileLabel() const { return Label1; }
+    QProgressBar* progressBar() const { return ProgressBar1; }
+    QPushButton* cancelButton() const { return Button1; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // The worker's reports, arriving on this thread.
+    class View : public Progress {
+    public:
+        explicit View(ResultTextDialog& dialog) : dialog_(dialog) {}
+        void position(int percent) override;
+
+    private:
+        ResultTextDialog& dialog_;
+    };
+
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    View view_{*this};
+    ProgressForwarder* running_ = nullptr;  // the writer's progress while it runs
+    int runs_ = 0;                          // so that a late word of an earlier run is not taken
+};
+
+}  // namespace quav::ui
