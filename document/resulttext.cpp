@@ -31,23 +31,6 @@ struct WriteFailed {};  // the listing could not be written
 // The size of the pieces the result file is read in and the listing is written in.
 constexpr size_t kPiece = size_t(1) << 20;
 
-// The end of the line that the bytes [p, end) start with: its CR or LF, or `end`. Looked
-// for a stretch at a time, so that a file with one kind of line end is not searched to
-// its end for the other at every line.
-const char* lineEnd(const char* p, const char* end)
-{
-    constexpr ptrdiff_t kStretch = 256;
-    while (p != end) {
-        const char* stop = end - p > kStretch ? p + kStretch : end;
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
-        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf != nullptr ? lf : stop) - p)));
-        if (cr != nullptr) return cr;
-        if (lf != nullptr) return lf;
-        p = stop;
-    }
-    return end;
-}
-
 // The lines of a text in memory, split as platform::splitLines splits them.
 class TextLines {
 public:
@@ -59,7 +42,7 @@ public:
         if (pos_ >= text_.size()) return false;
         const char* begin = text_.data() + pos_;
         const char* end = text_.data() + text_.size();
-        const char* stop = lineEnd(begin, end);
+        const char* stop = platform::lineEnd(begin, end);
         line = std::string_view(begin, size_t(stop - begin));
         pos_ += line.size() + 1;
         if (stop != end && *stop == '\r' && stop + 1 != end && stop[1] == '\n') ++pos_;
@@ -93,7 +76,7 @@ public:
         for (;;) {
             const char* begin = buf_.get() + begin_;
             const char* end = buf_.get() + end_;
-            const char* stop = lineEnd(begin, end);
+            const char* stop = platform::lineEnd(begin, end);
             // A CR as the last byte read may be the first half of a CR LF.
             if (stop != end && (*stop == '\n' || stop + 1 != end || eof_)) {
                 line = std::string_view(begin, size_t(stop - begin));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -149,57 +150,6 @@ int replaceRefusal(const std::string& path)
     return errno;
 }
 
-// writeFileAtomicStatus for a name whose links are resolved already; `askFirst`: refuse a
-// file that this user may not write.
-WriteStatus writeAtomicAt(const std::string& path, std::string_view bytes, DiskSync sync, bool askFirst)
-{
-    if (askFirst) {
-        if (const int refusal = replaceRefusal(path); refusal != 0) {
-            errno = refusal;
-            return WriteStatus::CannotCreate;
-        }
-    }
-    if (sync == DiskSync::Wait) removeStaleTemporariesAt(path);
-    std::string tmp = temporaryPrefix(path) + "XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return WriteStatus::CannotCreate;
-    // Held while the file is written: an unlocked temporary may be a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    bool ok = true;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            p += w;
-            left -= size_t(w);
-        }
-    }
-    // Keep the permissions an ordinary new file would get (mkstemp makes it 0600). Only
-    // after a whole write: the look at the old file would replace the cause of a failed one.
-    if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        struct stat st;
-        const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-        ok = ::fchmod(fd, mode) == 0;
-    }
-    if (ok && sync == DiskSync::Wait) ok = ::fsync(fd) == 0;
-    // Closed (and so unlocked) before the rename, since a close can still report a lost
-    // write; the minute of grace keeps the file from a cleaner until the rename.
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int cause = errno;  // the caller reports it; removing the temporary must not hide it
-        ::unlink(tmp.c_str());
-        errno = cause;
-    }
-    return ok ? WriteStatus::Ok : WriteStatus::WriteFailed;
-}
-
 }  // namespace
 
 int removeStaleTemporaries(const std::string& path)
@@ -208,14 +158,11 @@ int removeStaleTemporaries(const std::string& path)
     return target ? removeStaleTemporariesAt(*target) : 0;
 }
 
-WriteStatus writeFileAtomicStatus(const std::string& given, std::string_view bytes, DiskSync sync)
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
 {
-    // Through a link the linked file is replaced, in its own folder: renaming over the
-    // link would put a new file in the link's place and leave the linked one unchanged.
-    // A loop of links leads to no file; renaming over its first link would break it.
-    const std::optional<std::string> path = resolvedWritePath(given);
-    if (!path) return WriteStatus::CannotCreate;
-    return writeAtomicAt(*path, bytes, sync, true);
+    AtomicFileWriter file(path, sync);
+    file.write(bytes);
+    return file.commit();
 }
 
 std::vector<std::string> splitLines(std::string_view text)
@@ -231,6 +178,20 @@ std::vector<std::string> splitLines(std::string_view text)
     }
     if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
+}
+
+const char* lineEnd(const char* p, const char* end)
+{
+    constexpr ptrdiff_t kStretch = 256;
+    while (p != end) {
+        const char* stop = end - p > kStretch ? p + kStretch : end;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf != nullptr ? lf : stop) - p)));
+        if (cr != nullptr) return cr;
+        if (lf != nullptr) return lf;
+        p = stop;
+    }
+    return end;
 }
 
 bool fileExists(const std::string& path)
@@ -264,21 +225,46 @@ bool renameOver(const std::string& from, const std::string& to)
     if (errno != EXDEV) return false;
     // The copy replaces what the rename would have replaced.
     const std::optional<std::string> bytes = readFile(from);
-    if (!bytes || writeAtomicAt(target, *bytes, DiskSync::Wait, false) != WriteStatus::Ok) return false;
+    if (!bytes) return false;
+    AtomicFileWriter copy(target, AtomicFileWriter::Resolved{});
+    copy.write(*bytes);
+    if (copy.commit() != WriteStatus::Ok) return false;
     ::unlink(from.c_str());
     return true;
 }
 
 
-AtomicFileWriter::AtomicFileWriter(const std::string& given) : path_(resolvedWritePath(given))
+AtomicFileWriter::AtomicFileWriter(const std::string& path, DiskSync sync) : sync_(sync)
 {
-    removeStaleTemporariesAt(path_);
+    // Through a link the linked file is replaced, in its own folder: renaming over the
+    // link would put a new file in the link's place and leave the linked one unchanged.
+    // A loop of links leads to no file; renaming over its first link would break it.
+    const std::optional<std::string> target = resolvedWritePath(path);
+    if (!target) {
+        status_ = WriteStatus::CannotCreate;
+        return;
+    }
+    if (const int refusal = replaceRefusal(*target); refusal != 0) {
+        status_ = WriteStatus::CannotCreate;
+        errno = refusal;
+        return;
+    }
+    open(*target);
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, Resolved) { open(target); }
+
+void AtomicFileWriter::open(const std::string& target)
+{
+    path_ = target;
+    if (sync_ == DiskSync::Wait) removeStaleTemporariesAt(path_);
     tmp_ = temporaryPrefix(path_) + "XXXXXX";
     fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         status_ = WriteStatus::CannotCreate;
         return;
     }
+    // Held while the file is written: an unlocked temporary may be a leftover.
     ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
@@ -323,15 +309,17 @@ WriteStatus AtomicFileWriter::commit()
 {
     if (fd_ < 0) return status_;
     // The mode an ordinary new file would get, or the replaced file's (mkstemp makes 0600).
+    // Looked at only after a whole write: the look would replace the cause of a failed one.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat st;
     const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+    if (::fchmod(fd_, mode) != 0 || (sync_ == DiskSync::Wait && ::fsync(fd_) != 0)) {
         fail();
         return status_;
     }
-    // Closed before the rename, since a close can still report a lost write.
+    // Closed (and so unlocked) before the rename, since a close can still report a lost
+    // write; the minute of grace keeps the file from a cleaner until the rename.
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
         const int cause = errno;

@@ -63,16 +63,22 @@ enum class DiskSync { Wait, Skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
                                   DiskSync sync = DiskSync::Wait);
 
-// An atomic write made piece by piece, for a file too large to be built in memory first.
-// The temporary file is made as writeFileAtomicStatus makes it (beside the file that
-// resolvedWritePath names, leftovers of earlier writes removed, locked while written);
-// write() appends to it, commit() gives it the mode of the file it replaces, flushes it
-// to the disk and renames it over that file. A writer that is not committed (destroyed,
-// abandoned, or after a failed write) removes its temporary and leaves any old file as it
-// was. After a failure errno holds its cause.
+// An atomic write made piece by piece, for a file too large to be built in memory first;
+// writeFileAtomicStatus is one such write of one piece. The temporary file is made beside
+// the file that resolvedWritePath names (leftovers of earlier writes removed unless
+// `sync` is Skip, locked while written); write() appends to it, commit() gives it the
+// mode of the file it replaces, flushes it to the disk (unless Skip) and renames it over
+// that file. Nothing is made where writeFileAtomic refuses the file (above): the status
+// is then CannotCreate with the system's reason in errno. A writer that is not committed (destroyed, abandoned, or after a failed write)
+// removes its temporary and leaves any old file as it was. After a failure errno holds
+// its cause.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(const std::string& path, DiskSync sync = DiskSync::Wait);
+    // For a file whose links are resolved already and that is replaced without asking
+    // (a rename's copy across file systems, which the rename itself would not ask about).
+    struct Resolved {};
+    AtomicFileWriter(const std::string& target, Resolved);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -88,8 +94,10 @@ public:
     void abandon();
 
 private:
+    void open(const std::string& target);
     void fail();
 
+    DiskSync sync_ = DiskSync::Wait;
     std::string path_;  // the file replaced, links resolved
     std::string tmp_;
     int fd_ = -1;
@@ -107,6 +115,11 @@ int removeStaleTemporaries(const std::string& path);
 // Splits text into lines at LF, CR LF or CR. A line end after the last line adds no
 // empty line; an empty text gives no lines.
 std::vector<std::string> splitLines(std::string_view text);
+
+// The first CR or LF in [p, end), or `end`: where the line that the bytes start with
+// ends. Looked for a stretch at a time, so that a long text with one kind of line end is
+// not searched to its end for the other at every line.
+const char* lineEnd(const char* p, const char* end);
 
 // Gives the file `from` the name `to` as rename does, in one step, except that a
 // symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and

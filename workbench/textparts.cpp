@@ -1,6 +1,7 @@
 #include "workbench/textparts.h"
 
 #include "platform/ansi.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,22 +13,6 @@ namespace quav {
 namespace {
 
 constexpr size_t kPiece = size_t(1) << 20;  // the file is read in pieces of this size
-
-// The first CR or LF in [p, end), or `end`; looked for a stretch at a time, so that a file
-// with one kind of line end is not searched to its end for the other at every line.
-const char* lineEnd(const char* p, const char* end)
-{
-    constexpr ptrdiff_t kStretch = 256;
-    while (p != end) {
-        const char* stop = end - p > kStretch ? p + kStretch : end;
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
-        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf != nullptr ? lf : stop) - p)));
-        if (cr != nullptr) return cr;
-        if (lf != nullptr) return lf;
-        p = stop;
-    }
-    return end;
-}
 
 // Whether a file is valid UTF-8, told a piece at a time. A piece is checked up to its
 // last ASCII byte, which no UTF-8 sequence holds; the bytes after it wait for the next.
@@ -121,7 +106,7 @@ std::optional<TextParts> textParts(const std::string& path, std::uint64_t partBy
                 startLine(at + i);
                 lineStarts = false;
             }
-            const char* e = lineEnd(b + i, b + len);
+            const char* e = platform::lineEnd(b + i, b + len);
             if (e == b + len) break;
             lineStarts = true;
             afterCr = *e == '\r';
