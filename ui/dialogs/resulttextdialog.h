@@ -8,22 +8,14 @@
 // other way counts as Cancel.
 #pragma once
 
-#include "common/progress.h"
 #include "document/resulttext.h"
-
-#include <QDialog>
+#include "ui/dialogs/workerprogressdialog.h"
 
 #include <chrono>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
 namespace quav::ui {
 
-class ProgressForwarder;
-
-class ResultTextDialog : public QDialog {
+class ResultTextDialog : public WorkerProgressDialog {
     Q_OBJECT
 public:
     // How long the window waits for the writer before it shows the dialog.
@@ -35,33 +27,8 @@ public:
     // worker has ended.
     ResultTextStatus write(const ResultTextJob& job);
 
-    QLabel* fileLabel() const { return Label1; }
-    QProgressBar* progressBar() const { return ProgressBar1; }
-    QPushButton* cancelButton() const { return Button1; }
-
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
-    // The worker's reports, arriving on this thread.
-    class View : public Progress {
-    public:
-        explicit View(ResultTextDialog& dialog) : dialog_(dialog) {}
-        void position(int percent) override;
-
-    private:
-        ResultTextDialog& dialog_;
-    };
-
-    QLabel* Label1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    View view_{*this};
-    ProgressForwarder* running_ = nullptr;  // the writer's progress while it runs
-    int runs_ = 0;                          // so that a late word of an earlier run is not taken
+    int runs_ = 0;  // so that a late word of an earlier run is not taken
 };
 
 }  // namespace quav::ui
