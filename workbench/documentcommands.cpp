@@ -56,8 +56,8 @@ std::string withFault(std::string text, const SaveReport& report)
 }
 
 // The extension of `path` when it is one the program gives the files it makes beside a
-// document (work files, plot files, the files of its job's run), which would write over
-// or remove a document so named; empty otherwise. Compared as spelled: those files are
+// document (work files, plot files, the files its job's run writes), which would write
+// over or remove a document so named; empty otherwise. Compared as spelled: those files are
 // named with exactly these letters.
 std::string ownFileExtension(const std::string& path)
 {
@@ -67,8 +67,9 @@ std::string ownFileExtension(const std::string& path)
         if (ext == own) return ext;
     for (const char* own : {".Nuvex", ".NXbak"})
         if (ext == own) return ext;
+    // The run's summary is the batch driver's alone, and its parameter file is only read.
     for (const run::RunFile& f : run::kRunFiles)
-        if (ext == f.extension) return ext;
+        if (f.written && ext == f.extension && ext != ".ERR") return ext;
     return {};
 }
 

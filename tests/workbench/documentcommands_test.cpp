@@ -666,8 +666,10 @@ TEST_F(Commands, NoCommandPutsADocumentWhereTheProgramsOwnFilesGo)
     }
 
     // Names the program does not give its files are documents' names like any other.
-    dialogs.save = {home.file("doc.q$dat")};
-    EXPECT_TRUE(commands.saveAs());
+    for (const char* name : {"doc.q$dat", "doc.ERR", "doc.PRM"}) {
+        dialogs.save = {home.file(name)};
+        EXPECT_TRUE(commands.saveAs()) << name;
+    }
 }
 
 TEST_F(Commands, TheWorkFilesRemovedAtTheEndAreNeverTheDocument)
