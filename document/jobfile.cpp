@@ -330,18 +330,28 @@ int jobFileText(const Document& doc, std::string& out, std::string* why)
 int TempFileOut(const Document& doc, const std::string& path, std::string* why)
 {
     // An old job never outlives a failed write: it would no longer match the document.
-    // One that this user may not write stays, and the write below is refused with why.
-    platform::removeWrittenFile(path);
+    // The name goes (a link as a link); one the gate keeps from being written (a file this
+    // user may not write, a document, a device) is no job of this write's and stays.
     std::string text;
+    int result = JobOk;
     try {
-        if (const int r = jobFileText(doc, text, why); r != JobOk) return r;
+        result = jobFileText(doc, text, why);
     } catch (const std::bad_alloc&) {
         fail(why, "not enough memory for the job text");
-        return JobWriteFailed;
+        result = JobWriteFailed;
+    }
+    if (result != JobOk) {
+        platform::removeFile(path);
+        return result;
     }
     const platform::WriteStatus status = platform::writeFileAtomicStatus(path, text);
     if (status == platform::WriteStatus::Ok) return JobOk;
-    fail(why, "cannot write " + path + ": " + std::strerror(errno));
+    fail(why, "cannot write " + path + ": " + platform::failureReason());
+    if (status == platform::WriteStatus::WriteFailed) {
+        const int cause = errno;
+        platform::removeFile(path);
+        errno = cause;
+    }
     return status == platform::WriteStatus::CannotCreate ? JobCannotCreate : JobWriteFailed;
 }
 

@@ -41,9 +41,10 @@ enum JobResult : int {
 // The most output times one job may hold.
 inline constexpr int kMaxOutputTimes = 1000000;
 
-// Writes the job of `doc` to `path` (full path). Removes any old file at `path` first,
-// but one that this user may not write (or a loop of links), which is refused with
-// JobCannotCreate and stays. Returns a JobResult; `why` (when given) receives a one-line
+// Writes the job of `doc` to `path` (full path) through the file gate (platform/files.h).
+// When the document makes no job, or writing it fails, the name `path` is removed (a link
+// as a link); what the gate refuses to write (a file this user may not write, a loop of
+// links, a document, a folder) is refused with JobCannotCreate and stays. Returns a JobResult; `why` (when given) receives a one-line
 // reason for a failure ("cannot write <path>: " and the system's reason when the file
 // cannot be written). Shows no message: the caller reports the failure.
 int TempFileOut(const Document& doc, const std::string& path, std::string* why = nullptr);

@@ -404,8 +404,8 @@ int savefile(const Document& doc, const std::string& dir, const std::string& nam
         return SaveFailed;
     }
     const std::string path = platform::joinPath(dir, name);
-    if (platform::writeFileAtomic(path, text)) return SaveOk;
-    if (report) report->fault = "cannot write " + path + ": " + std::strerror(errno);
+    if (platform::writeFileAtomic(path, text, platform::WriteKind::Document)) return SaveOk;
+    if (report) report->fault = "cannot write " + path + ": " + platform::failureReason();
     return SaveFailed;
 }
 

@@ -314,7 +314,7 @@ bool SaveTempFile(const std::string& path, const DriverJob& job, std::string* wh
     };
     try {
         if (platform::writeFileAtomicStatus(path, formatJob(job)) == platform::WriteStatus::Ok) return false;
-        return failed(std::strerror(errno));
+        return failed(platform::failureReason());
     } catch (const std::invalid_argument& notFinite) {
         return failed(notFinite.what());
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
+#include "runner/runfilegate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,39 +40,29 @@ RunFilePlan planFor(const DriverJob& job, bool headerRead)
     return plan;
 }
 
-// Why a file that the run opens for writing in place cannot be; empty when it can, or
-// when it is not there yet (the folder then decides).
-std::string inPlaceRefusal(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-    else if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
-    return {};
-}
-
-// Why the run could not write beside the job; empty when it can. It looks only at what
-// this run writes, in the way it writes it. Every run needs a folder that takes new files
-// (its restart file is replaced by a rename, its results take their final names so); the
-// log, when there is one, and the scratch results of a fresh run are opened in place, so
-// one of them already there must take writing. A log that cannot be written would leave
-// a run that fails without a word of why; what the run writes after its log is open, it
-// reports there itself. The probe is named like a temporary of the job's own writes, so
-// one left by a killed driver is swept away with those.
+// Why the run could not write beside the job; empty when it can. No name of the run may
+// lead to a document: its run would write over it, so none of its files is written.
+// Otherwise it looks only at what this run writes, in the way it writes it. Every run
+// needs a folder that takes new files (its restart file is replaced by a rename, its
+// results take their final names so); the log, when there is one, and the scratch
+// results of a fresh run are opened in place, so one of them already there must take
+// writing. A log that cannot be written would leave a run that fails without a word of
+// why; what the run writes after its log is open, it reports there itself. Nothing is
+// opened to ask: a FIFO's reader would take the question for the end of its input.
 std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
 {
-    std::string probe = platform::temporaryPrefix(jobPath) + "XXXXXX";
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(probe.c_str());
+    if (std::string why = run::documentBehindRunFiles(jobPath); !why.empty()) return why;
+    if (!platform::canCreateBeside(jobPath)) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
     std::vector<const char*> inPlace;
     if (plan.log) inPlace.push_back(".LOG");
     if (plan.results && !plan.continuing) {
         inPlace.push_back(".Q$OUT");
         if (plan.ascii) inPlace.push_back(".Q$ASC");
     }
-    for (const char* ext : inPlace)
-        if (std::string why = inPlaceRefusal(platform::changeExtension(jobPath, ext)); !why.empty()) return why;
+    for (const char* ext : inPlace) {
+        const std::string path = platform::changeExtension(jobPath, ext);
+        if (platform::writeRefusal(path) != 0) return "cannot write " + path + ": " + platform::failureReason();
+    }
     return {};
 }
 
@@ -136,7 +127,7 @@ bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, 
     for (const char ch : lines) bytes += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     if (text) *text = lines;
     if (platform::writeFileAtomicStatus(path, bytes) == platform::WriteStatus::Ok) return true;
-    if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
+    if (why) *why = "cannot write " + path + ": " + platform::failureReason();
     return false;
 }
 
@@ -205,6 +196,13 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         controller_.close();
         return refuse(kJobNotWritten, "Job file can not be written!\n" + why);
     }
+    // A device or FIFO takes the job as any output, but gives nothing (or waits for a
+    // writer) when the run reads it back.
+    if (writeJob && !platform::fileExists(job)) {
+        controller_.close();
+        return refuse(kJobNotReadBack, "Job file can not be read back!\n" + job +
+                                           " is no regular file: the job was written into it, and a run reads its job from a file");
+    }
     jobPath_ = job;
     logged_ = plan.log;
     view_.caption("QVDriver : " + platform::fileNameOf(jobPath_));
@@ -222,22 +220,26 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     if (jobPath_.empty()) return;
     const std::string path = platform::changeExtension(jobPath_, ".ERR");
     std::string text, why;
-    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
     if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {
-        const bool removed = platform::removeWrittenFile(path);
-        const std::string removal = "cannot remove " + path + ": " + std::strerror(errno);
-        // What is there and is no file (a folder) tells no one of another run.
+        // A clean run leaves no summary: a stale one goes, a link to one as a link, and
+        // what the link leads to is never written.
+        const bool removed = platform::removeFile(path);
+        const std::string removal = "cannot remove " + path + ": " + platform::failureReason();
+        // What is there and is no file (a folder, a device) tells no one of another run.
         if (removed || !platform::fileExists(path)) {
             clean_ = true;
             return;
         }
         // A summary that stays would tell whoever reads it of a run that is not this one
-        // (or of a clean run, which leaves none): the run does not end as a clean one.
+        // (or of a clean run, which leaves none): it says this run's as far as it can, and
+        // the run does not end as a clean one.
+        const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
         view_.failureReport(written ? "Summary file can not be removed!\n" + removal
                                     : "Summary file of an earlier run can not be replaced or removed!\n" + why + "\n" +
                                           removal);
         return;
     }
+    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
     // Only a log this run made: one of an earlier run is left untouched without IPRN.
     std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();
     if (!written) {

@@ -51,6 +51,7 @@ inline constexpr int kJobNotWritten = 63;
 inline constexpr int kLockFailed = 64;
 inline constexpr int kFolderNotWritable = 65;
 inline constexpr int kJobIsRunFile = 66;
+inline constexpr int kJobNotReadBack = 67;  // a description's job went into a device or FIFO
 inline constexpr int kDescriptionError = 50;  // + the loader's code
 
 // The texts of the run window for one set of figures.

@@ -136,8 +136,24 @@ CompileRunResult CompileRun::Execute()
     };
     // Just after a failed write, with the system's reason for it.
     const auto cannotWrite = [&](const std::string& path) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = platform::failureReason();
         runError("(E) Cannot write the file : " + path + " (" + reason + ")");
+    };
+
+    const auto finish = [&] {
+        if (jobWritten && ec.errCount > 0) {
+            // A listing failed after the job was written: the run did not end well.
+            platform::removeFile(jobPath);
+            jobWritten = false;
+        }
+        if (jobWritten) doc_.g.changeLevel = 0;
+        CompileRunResult result;
+        result.errCount = ec.errCount;
+        result.wrnCount = ec.wrnCount;
+        result.jobWritten = jobWritten;
+        result.log = std::move(ec.compileLog);
+        result.errorList = std::move(ec.errorList);
+        return result;
     };
 
     try {
@@ -148,15 +164,23 @@ CompileRunResult CompileRun::Execute()
 
         const std::string errPath = workFilePath(g, ".Q$ERR");
         const std::string symPath = workFilePath(g, ".Q$SYM");
+        // A name of the run that leads to a document would have the run write over it:
+        // the run stops before it writes or removes anything.
+        for (const std::string& path : {jobPath, symPath, errPath}) {
+            if (platform::leadsToDocument(path) && platform::writeRefusal(path) != 0) {
+                cannotWrite(path);
+                return finish();
+            }
+        }
         const bool folderMade = makeWorkFolder(g.dir);
         if (!folderMade) runError("(E) Cannot create the work folder : " + g.dir);
-        platform::removeWrittenFile(errPath);
-        platform::removeWrittenFile(symPath);
+        platform::removeFile(errPath);
+        platform::removeFile(symPath);
 
         doc_.vt.clear();
         doc_.nv[3] = 0;
         doc_.ncv.constants.clear();
-        platform::removeWrittenFile(jobPath);
+        platform::removeFile(jobPath);
         ec.progressBase = 0;
 
         const auto compileGroup = [&](int group) {
@@ -202,19 +226,7 @@ CompileRunResult CompileRun::Execute()
     } catch (...) {
         runError("(E) The compile run stopped");
     }
-    if (jobWritten && ec.errCount > 0) {
-        // A listing failed after the job was written: the run did not end well.
-        platform::removeWrittenFile(jobPath);
-        jobWritten = false;
-    }
-    if (jobWritten) doc_.g.changeLevel = 0;
-    CompileRunResult result;
-    result.errCount = ec.errCount;
-    result.wrnCount = ec.wrnCount;
-    result.jobWritten = jobWritten;
-    result.log = std::move(ec.compileLog);
-    result.errorList = std::move(ec.errorList);
-    return result;
+    return finish();
 }
 
 CompileThread::CompileThread(Document& doc, Progress* progress, std::string jobPath)

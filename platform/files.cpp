@@ -72,9 +72,9 @@ std::optional<std::string> readFilePrefix(const std::string& path, size_t maxByt
     return readAndClose(fd, std::string(maxBytes, '\0'), false);
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes)
+bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteKind kind)
 {
-    return writeFileAtomicStatus(path, bytes) == WriteStatus::Ok;
+    return writeFileAtomicStatus(path, bytes, DiskSync::Wait, kind) == WriteStatus::Ok;
 }
 
 std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
@@ -141,13 +141,122 @@ int removeStaleTemporariesAt(const std::string& path)
     return removed;
 }
 
-// Why this user may not replace the file at `path` (links resolved) by a write: the
-// reason opening it for writing would meet; 0 when that open would succeed, or when there
-// is no file yet (the folder then decides).
-int replaceRefusal(const std::string& path)
+// The gate's own refusals carry words of their own; the system's carry its text.
+struct Refusal {
+    int code = 0;
+    std::string words;
+};
+thread_local Refusal lastRefusal;
+
+// Sets errno to `code` and, for failureReason, the words that say why.
+void refuse(int code, std::string words = {})
+{
+    lastRefusal = {code, std::move(words)};
+    errno = code;
+}
+
+// Why this user may not write the file at `path` (links resolved): the reason opening it
+// for writing would meet; 0 when that open would succeed, or when there is no file yet
+// (the folder then decides).
+int accessRefusal(const std::string& path)
 {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return 0;
     return errno;
+}
+
+bool isDocumentName(const std::string& path) { return asciiUpper(extensionOf(path)) == ".QVS"; }
+
+// What a write of a name reaches, once the gate has let it through.
+struct WriteTarget {
+    enum Kind { NewFile, Regular, Stream };  // Stream: a character device or a FIFO
+    Kind kind = NewFile;
+    std::string path;  // links resolved
+};
+
+const char* kindName(mode_t mode)
+{
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "no regular file";
+}
+
+// The gate of every write: what `path` reaches and whether it may be written so; nullopt
+// with errno (and the refusal's words) when not.
+std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
+{
+    lastRefusal = {};
+    const std::optional<std::string> target = resolvedWritePath(path);
+    if (!target) {
+        refuse(ELOOP);
+        return std::nullopt;
+    }
+    if (kind == WriteKind::Output && isDocumentName(*target)) {
+        refuse(EPERM, (*target == path ? std::string("it is a document") : "it leads to the document " + *target) +
+                          ", which only its own save writes");
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::stat(target->c_str(), &st) != 0) {
+        if (errno == ENOENT) return WriteTarget{WriteTarget::NewFile, *target};
+        refuse(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        refuse(EISDIR);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        refuse(EPERM, std::string("it is ") + kindName(st.st_mode) + ", which is never written");
+        return std::nullopt;
+    }
+    if (const int refusal = accessRefusal(*target); refusal != 0) {
+        refuse(refusal);
+        return std::nullopt;
+    }
+    return WriteTarget{S_ISREG(st.st_mode) ? WriteTarget::Regular : WriteTarget::Stream, *target};
+}
+
+// Opens a device or FIFO that the gate let through, to be written into. A FIFO that no
+// program reads would hold the writer until one came: it is refused instead.
+int openStream(const std::string& target)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO) {
+            struct stat st;
+            if (::stat(target.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) refuse(ENXIO, "no program reads the FIFO");
+        }
+        return -1;
+    }
+    // Written as any file is: a reader that is slow makes the writer wait.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes all of `bytes` to fd; false with errno on a failed write.
+bool writeAll(int fd, std::string_view bytes)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        left -= size_t(w);
+    }
+    return true;
 }
 
 }  // namespace
@@ -158,9 +267,27 @@ int removeStaleTemporaries(const std::string& path)
     return target ? removeStaleTemporariesAt(*target) : 0;
 }
 
-WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync)
+bool leadsToDocument(const std::string& path)
 {
-    AtomicFileWriter file(path, sync);
+    const std::optional<std::string> target = resolvedWritePath(path);
+    return target && isDocumentName(*target);
+}
+
+int writeRefusal(const std::string& path, WriteKind kind)
+{
+    return passWrite(path, kind) ? 0 : errno;
+}
+
+std::string failureReason()
+{
+    const int code = errno;
+    if (lastRefusal.code == code && !lastRefusal.words.empty()) return lastRefusal.words;
+    return std::strerror(code);
+}
+
+WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes, DiskSync sync, WriteKind kind)
+{
+    AtomicFileWriter file(path, sync, kind);
     file.write(bytes);
     return file.commit();
 }
@@ -200,24 +327,102 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-bool removeWrittenFile(const std::string& path)
+bool removeFile(const std::string& path)
 {
-    const std::optional<std::string> target = resolvedWritePath(path);
-    if (!target) return false;
-    if (const int refusal = replaceRefusal(*target); refusal != 0) {
-        errno = refusal;
+    lastRefusal = {};
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    // A link goes as a link: what it leads to is no stale file of this name. A loop of
+    // links leads to no file at all, stale or not, and stays as a write leaves it.
+    if (S_ISLNK(st.st_mode) && !resolvedWritePath(path)) {
+        refuse(ELOOP);
         return false;
     }
-    return removeFile(*target);
+    if (!S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) {
+            refuse(EPERM, std::string("it is ") + kindName(st.st_mode) + ", which is never removed");
+            return false;
+        }
+        if (const int refusal = accessRefusal(path); refusal != 0) {
+            refuse(refusal);
+            return false;
+        }
+    }
+    return ::unlink(path.c_str()) == 0;
 }
 
-bool renameOver(const std::string& from, const std::string& to)
+namespace {
+
+// Opens what the gate let through to be written in place; false with errno.
+bool openForWritingTarget(const WriteTarget& target, bool append, int& fd)
 {
-    const std::optional<std::string> resolved = resolvedWritePath(to);
-    if (!resolved) return false;
-    const std::string& target = *resolved;
+    if (target.kind == WriteTarget::Stream) {
+        fd = openStream(target.path);
+    } else {
+        const int how = O_WRONLY | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        fd = ::open(target.path.c_str(), how, 0666);
+    }
+    return fd >= 0;
+}
+
+}  // namespace
+
+int openForWriting(const std::string& path, bool append, WriteKind kind)
+{
+    const std::optional<WriteTarget> target = passWrite(path, kind);
+    int fd = -1;
+    if (target) openForWritingTarget(*target, append, fd);
+    return fd;
+}
+
+bool truncateWritten(const std::string& path, long long size)
+{
+    const std::optional<WriteTarget> target = passWrite(path, WriteKind::Output);
+    if (!target) return false;
+    if (target->kind != WriteTarget::Regular) {
+        refuse(EPERM, "it is no regular file, which alone is cut");
+        return false;
+    }
+    return ::truncate(target->path.c_str(), off_t(size)) == 0;
+}
+
+bool canCreateBeside(const std::string& path)
+{
+    std::string probe = temporaryPrefix(path) + "XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool renameOver(const std::string& from, const std::string& to, WriteKind kind)
+{
+    const std::optional<WriteTarget> passed = passWrite(to, kind);
+    if (!passed) return false;
+    const std::string& target = passed->path;
+    if (passed->kind == WriteTarget::Stream) {
+        // A device or FIFO takes the bytes; the node stays what it is.
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return false;
+        int out = -1;
+        bool ok = openForWritingTarget(*passed, false, out);
+        char buffer[65536];
+        while (ok) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            ok = writeAll(out, std::string_view(buffer, size_t(n)));
+        }
+        const int cause = errno;
+        ::close(in);
+        if (out >= 0 && ::close(out) != 0 && ok) return false;
+        errno = cause;
+        return ok && ::unlink(from.c_str()) == 0;
+    }
     // The new file keeps the mode of the one it replaces, as an atomic write keeps it.
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
@@ -234,22 +439,23 @@ bool renameOver(const std::string& from, const std::string& to)
 }
 
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, DiskSync sync) : sync_(sync)
+AtomicFileWriter::AtomicFileWriter(const std::string& path, DiskSync sync, WriteKind kind) : sync_(sync)
 {
     // Through a link the linked file is replaced, in its own folder: renaming over the
     // link would put a new file in the link's place and leave the linked one unchanged.
     // A loop of links leads to no file; renaming over its first link would break it.
-    const std::optional<std::string> target = resolvedWritePath(path);
+    const std::optional<WriteTarget> target = passWrite(path, kind);
     if (!target) {
         status_ = WriteStatus::CannotCreate;
         return;
     }
-    if (const int refusal = replaceRefusal(*target); refusal != 0) {
-        status_ = WriteStatus::CannotCreate;
-        errno = refusal;
+    if (target->kind == WriteTarget::Stream) {
+        path_ = target->path;
+        fd_ = openStream(path_);
+        if (fd_ < 0) status_ = WriteStatus::CannotCreate;
         return;
     }
-    open(*target);
+    open(target->path);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, Resolved) { open(target); }
@@ -275,7 +481,7 @@ void AtomicFileWriter::fail()
     const int cause = errno;
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(tmp_.c_str());
+        if (!tmp_.empty()) ::unlink(tmp_.c_str());
         fd_ = -1;
     }
     if (status_ == WriteStatus::Ok) status_ = WriteStatus::WriteFailed;
@@ -290,24 +496,19 @@ void AtomicFileWriter::abandon()
 bool AtomicFileWriter::write(std::string_view bytes)
 {
     if (fd_ < 0) return false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd_, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            fail();
-            return false;
-        }
-        p += w;
-        left -= size_t(w);
-    }
-    return true;
+    if (writeAll(fd_, bytes)) return true;
+    fail();
+    return false;
 }
 
 WriteStatus AtomicFileWriter::commit()
 {
     if (fd_ < 0) return status_;
+    if (tmp_.empty()) {
+        // A device or FIFO: what it took is written; a close can still report a lost write.
+        if (::close(std::exchange(fd_, -1)) != 0) status_ = WriteStatus::WriteFailed;
+        return status_;
+    }
     // The mode an ordinary new file would get, or the replaced file's (mkstemp makes 0600).
     // Looked at only after a whole write: the look would replace the cause of a failed one.
     const mode_t mask = ::umask(0);

@@ -1,12 +1,24 @@
-// Whole-file reads, atomic writes and line splitting.
+// Whole-file reads, line splitting, and the one gate that every write, rename and removal
+// of every program passes.
 //
-// Files that hold the user's work are written to a temporary file in the same folder and
-// renamed over the old one, so an interrupted write never leaves a half file under the
-// real name. Every reader accepts LF, CR LF and CR line ends.
-//
-// A name that is a symbolic link keeps being one: the write replaces the file the link
-// leads to (resolvedWritePath), so a document saved through a link updates the linked
-// document, with its mode, and the link stays as the user made it.
+// The gate. Each output is named by its caller; the gate alone decides what that name
+// is and how it may be written, so that no writer can forget a rule:
+//  - A name that is a symbolic link stands for the file at the end of its links
+//    (resolvedWritePath): a document saved through a link updates the linked document, with
+//    its mode, and the link stays as the user made it. A loop of links is no file (ELOOP).
+//  - A regular file (or none yet) is replaced in one step: the bytes go to a temporary file
+//    beside it, which is renamed over it, so an interrupted write never leaves a half file
+//    under the real name. A file this user may not write is refused first, with the reason
+//    opening it would meet (EACCES, EROFS, EPERM); whoever may write it (root) replaces it.
+//  - A character device or a FIFO is opened and written into, as `cp x /dev/null` does: the
+//    node stays what it is. A FIFO that no program reads is refused (ENXIO) rather than
+//    waited on. A block device, a socket or a folder is refused and left alone.
+//  - Only a document's own save (WriteKind::Document) may write a document: any other
+//    output that leads to a ".QVS" file, whatever its own name, is refused.
+//  - A removal takes the name itself: a symbolic link goes as a link and what it leads to
+//    stays; a regular file goes unless this user may not write it; a device, FIFO, socket
+//    or folder is never removed.
+// A refusal sets errno; failureReason() gives the words for a message.
 //
 // The temporary file of NAME is "NAME.quav-tmp-XXXXXX" beside the file written (for a
 // link, the target), locked (flock) by its writer until it is renamed or removed. A write
@@ -38,21 +50,34 @@ std::optional<std::string> readFilePrefix(const std::string& path, size_t maxByt
 // name would fail.
 std::optional<std::string> resolvedWritePath(const std::string& path);
 
-// Writes `bytes` to a temporary file beside resolvedWritePath(path), flushes it to the
-// disk and renames it over that file; the file keeps the permissions of the one it
-// replaces. Returns false (and leaves any old file intact) on any failure.
-//
-// The rename would replace a file that this user may not write (its mode, a read-only
-// file system, the immutable flag) as readily as any other, so such a file is refused
-// before anything is made, with the reason opening it for writing would meet (EACCES,
-// EROFS, EPERM); a name that leads to no file (a loop of links) is refused with ELOOP,
-// and its links stay. Whoever may write the file (root, under its mode) still replaces it.
-bool writeFileAtomic(const std::string& path, std::string_view bytes);
+// What a write is for: only a document's own save may write a document (".QVS").
+enum class WriteKind { Output, Document };
 
-// How far an atomic write got: the temporary file could not be created, or the file
-// written over is refused (above), so nothing was written anywhere; or the temporary
-// was created but writing, flushing or renaming it failed (the temporary file is removed
-// again and any old file at `path` is left intact). After a failure errno holds its cause.
+// Why the gate would refuse a write of `path`: the error code a writer would meet (0 when
+// it would be taken, also when there is no file yet and the folder will decide). Nothing
+// is opened, so a FIFO's reader sees nothing of the question; that a FIFO has no reader
+// is known only when it is opened. failureReason() has the words.
+int writeRefusal(const std::string& path, WriteKind kind = WriteKind::Output);
+
+// Whether a write of `path` would reach a document: the file at the end of its links is
+// named ".QVS" (any case), whatever `path` itself is named. Only a document's save writes one.
+bool leadsToDocument(const std::string& path);
+
+// The reason of the last failed write, rename or removal of this thread, for a message:
+// the gate's own words where it refused ("it leads to the document /a/b.QVS, which only
+// its own save writes"), else the system's text for errno. Ask right after the failure.
+std::string failureReason();
+
+// Writes `bytes` to `path` through the gate (above): a regular file is replaced in one
+// step, after its contents are on the disk, keeping the permissions of the file it
+// replaces; a device or FIFO is written into. Returns false, leaving any old file intact,
+// on any failure or refusal.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteKind kind = WriteKind::Output);
+
+// How far a write got: refused, or the temporary file could not be created (nothing was
+// written anywhere); or writing, flushing or renaming failed (the temporary file is
+// removed again and any old file at `path` is left intact; a device or FIFO may have taken
+// part of the bytes). After a failure errno holds its cause.
 enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // Whether an atomic write waits until the new file is on the disk before the rename.
 // `Skip` is for a file rewritten again and again during a run, where an interrupted
@@ -61,30 +86,28 @@ enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // run), since that reads the folder.
 enum class DiskSync { Wait, Skip };
 WriteStatus writeFileAtomicStatus(const std::string& path, std::string_view bytes,
-                                  DiskSync sync = DiskSync::Wait);
+                                  DiskSync sync = DiskSync::Wait, WriteKind kind = WriteKind::Output);
 
-// An atomic write made piece by piece, for a file too large to be built in memory first;
-// writeFileAtomicStatus is one such write of one piece. The temporary file is made beside
-// the file that resolvedWritePath names (leftovers of earlier writes removed unless
-// `sync` is Skip, locked while written); write() appends to it, commit() gives it the
-// mode of the file it replaces, flushes it to the disk (unless Skip) and renames it over
-// that file. Nothing is made where writeFileAtomic refuses the file (above): the status
-// is then CannotCreate with the system's reason in errno. A writer that is not committed (destroyed, abandoned, or after a failed write)
-// removes its temporary and leaves any old file as it was. After a failure errno holds
-// its cause.
+// A write through the gate made piece by piece, for a file too large to be built in
+// memory first; writeFileAtomicStatus is one such write of one piece. For a regular file
+// the temporary is made beside the file that resolvedWritePath names (leftovers of earlier
+// writes removed unless `sync` is Skip, locked while written); write() appends to it,
+// commit() gives it the mode of the file it replaces, flushes it to the disk (unless
+// Skip) and renames it over that file. For a device or FIFO, write() writes into it and
+// commit() closes it. Nothing is made where the gate refuses: the status is then
+// CannotCreate with errno set. A writer that is not committed (destroyed, abandoned, or
+// after a failed write) removes its temporary and leaves any old file as it was. After a
+// failure errno holds its cause.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path, DiskSync sync = DiskSync::Wait);
-    // For a file whose links are resolved already and that is replaced without asking
-    // (a rename's copy across file systems, which the rename itself would not ask about).
-    struct Resolved {};
-    AtomicFileWriter(const std::string& target, Resolved);
+    explicit AtomicFileWriter(const std::string& path, DiskSync sync = DiskSync::Wait,
+                              WriteKind kind = WriteKind::Output);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // CannotCreate when the temporary file could not be made, WriteFailed once a write
-    // failed or the writer was abandoned, else Ok.
+    // CannotCreate when the gate refused or the temporary file could not be made,
+    // WriteFailed once a write failed or the writer was abandoned, else Ok.
     WriteStatus status() const { return status_; }
     // Appends `bytes`; false (and the writer failed) when they could not all be written.
     bool write(std::string_view bytes);
@@ -94,15 +117,36 @@ public:
     void abandon();
 
 private:
+    friend bool renameOver(const std::string&, const std::string&, WriteKind);
+    struct Resolved {};
+    // For a file whose links are resolved and that the gate has let through already (a
+    // rename's copy across file systems).
+    AtomicFileWriter(const std::string& target, Resolved);
     void open(const std::string& target);
     void fail();
 
     DiskSync sync_ = DiskSync::Wait;
-    std::string path_;  // the file replaced, links resolved
-    std::string tmp_;
+    std::string path_;    // the file replaced, links resolved
+    std::string tmp_;     // empty while writing into a device or FIFO
     int fd_ = -1;
     WriteStatus status_ = WriteStatus::Ok;
 };
+
+// Opens `path` through the gate to be written in place, from its start (the file is
+// emptied) or after its end (`append`): for a log or a scratch file written for a whole
+// run, which a reader of the name may follow as it grows. A device or FIFO is opened as it
+// is. The descriptor (O_CLOEXEC), or -1 with errno set when the gate refuses or the open
+// fails. The caller owns and closes it.
+int openForWriting(const std::string& path, bool append, WriteKind kind = WriteKind::Output);
+
+// Cuts the regular file a write of `path` reaches to its first `size` bytes (a scratch file
+// whose end did not reach the disk whole). False with errno set; a device, FIFO or any
+// other kind of file is never cut.
+bool truncateWritten(const std::string& path, long long size);
+
+// Whether a new file can be made beside `path` (in its folder): one of `path`'s own
+// temporary names is made and removed again. False with errno set.
+bool canCreateBeside(const std::string& path);
 
 // The pattern of the temporary files of a file written at `path` (links not followed)
 // without its six random characters: `path` followed by ".quav-tmp-".
@@ -121,22 +165,24 @@ std::vector<std::string> splitLines(std::string_view text);
 // not searched to its end for the other at every line.
 const char* lineEnd(const char* p, const char* end);
 
-// Gives the file `from` the name `to` as rename does, in one step, except that a
-// symbolic link at `to` stays: the file it leads to is replaced (resolvedWritePath), and
-// the new file keeps the mode of the one it replaces. When that file lies on another file
-// system, `from` is copied beside it by an atomic write and then removed. Unlike a write,
-// it replaces a file that this user may not write but whose folder takes new names, as
-// rename does. False on failure, with errno set (ENOENT: `from` is gone; ELOOP: `to` is a
-// loop of links); `to` is then as it was.
-bool renameOver(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to` as rename does, in one step, through the gate: a
+// symbolic link at `to` stays and the file it leads to is replaced (resolvedWritePath),
+// keeping the mode of the one it replaces; a device or FIFO at `to` takes the bytes of
+// `from`, which is then removed; whatever the gate refuses for a write of `to` (a file this
+// user may not write, a document for an output, a folder) stays. When the file replaced
+// lies on another file system, `from` is copied beside it by an atomic write and then
+// removed. False on failure, with errno set (ENOENT: `from` is gone; ELOOP: `to` is a loop
+// of links); `to` is then as it was.
+bool renameOver(const std::string& from, const std::string& to, WriteKind kind = WriteKind::Output);
 
+// Whether `path` names a regular file (through its links).
 bool fileExists(const std::string& path);
+// Removes the name `path` itself, through the gate: a symbolic link is removed as a link
+// and what it leads to stays (a loop of links stays, ELOOP, as a write leaves it); a regular file is removed unless this user may not write it
+// (it stays, as a write would be refused: EACCES, EROFS, EPERM); a device, FIFO, socket or
+// folder is never removed (EPERM, with failureReason's words). False with errno set; ENOENT
+// when there is no such name.
 bool removeFile(const std::string& path);
-// Removes the file that a whole-file write of `path` replaces (resolvedWritePath): an old
-// file that must not outlive a failed write goes, and a link to it stays for the next one.
-// A file that a write would be refused (one this user may not write, a loop of links)
-// stays as well: false, with errno set as for the write.
-bool removeWrittenFile(const std::string& path);
 
 // Whether the names `a` and `b` lead to one existing file: after their links are
 // followed, one device and one inode (a hard link of a file is that file too). A name

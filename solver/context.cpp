@@ -79,9 +79,7 @@ bool RunContext::endResultFile(FileSlot slot)
     long long keep = -1;
     for (const long long end : ends)
         if (end >= 0 && end <= st.st_size) keep = std::max(keep, end);
-    if (keep >= 0 && keep < st.st_size) {
-        [[maybe_unused]] const int cut = ::truncate(f.name.c_str(), off_t(keep));
-    }
+    if (keep >= 0 && keep < st.st_size) platform::truncateWritten(f.name, keep);
     return false;
 }
 

@@ -111,7 +111,7 @@ bool rstout(RunContext& c, double t)
     // previous step's file whole. No flush to the disk: the file is rewritten every step.
     const std::string& name = c.files[SlotQRst].name;
     if (platform::writeFileAtomicStatus(name, text, platform::DiskSync::Skip) == platform::WriteStatus::Ok) return true;
-    c.failureDetail = platform::fileNameOf(name) + " could not be written (" + std::strerror(errno) + ")";
+    c.failureDetail = platform::fileNameOf(name) + " could not be written (" + platform::failureReason() + ")";
     return false;
 }
 

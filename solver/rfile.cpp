@@ -1,6 +1,7 @@
 #include "solver/rfile.h"
 
 #include "platform/commatext.h"
+#include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <unistd.h>
 
 namespace quav::solver {
 
@@ -132,8 +134,14 @@ void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
     EndFile(f);
     f.writeError = 0;
     if (mode == Eio::Write) {
-        std::FILE* out = std::fopen(f.name.c_str(), append ? "ab" : "wb");
-        if (!out) throw FileOpenError("cannot create " + f.name + ": " + std::strerror(errno));
+        // Through the file gate: a device or FIFO is written into, a document never.
+        const int fd = platform::openForWriting(f.name, append);
+        std::FILE* out = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+        if (!out) {
+            const std::string why = platform::failureReason();
+            if (fd >= 0) ::close(fd);
+            throw FileOpenError("cannot create " + f.name + ": " + why);
+        }
         // A continued file keeps its mark; only a file that starts empty gets one.
         std::fseek(out, 0, SEEK_END);
         if (encoding == Encoding::Utf8 && std::ftell(out) == 0) std::fputs("\xEF\xBB\xBF", out);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace quav::solver {
@@ -21,6 +20,24 @@ namespace quav::solver {
 namespace {
 
 void removeQuietly(const std::string& path) { platform::removeFile(path); }
+
+// Appends the file at `path` to `out`, flushed; why it could not, or empty when it was
+// copied whole. A file that is not there copies as empty.
+std::string copyInto(const std::string& path, std::FILE* out)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return errno == ENOENT ? std::string() : std::strerror(errno);
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (std::fwrite(buffer, 1, n, out) != n) break;
+    const int cause = errno;
+    const bool failed = std::ferror(in) != 0 || std::ferror(out) != 0;
+    std::fclose(in);
+    if (failed) return std::strerror(cause);
+    if (std::fflush(out) != 0) return std::strerror(errno);
+    return {};
+}
 
 // The values per line of the parameter file, from its first item. A file that is
 // missing gives 0; one whose first item is not a count of zero or more is invalid.
@@ -70,6 +87,13 @@ bool setUp(RunContext& c)
     c.publishJobOffsets();
     c.kmatrx = matrixCapacity(std::max(c.p.nvar, 0), std::max(c.p.nn, 0), c.p.METHOD);
 
+    // A file of the run that leads to a document would be written over: the run ends
+    // before it writes anything. Its callers ask first and say why.
+    for (const FileSlot slot : {SlotLog, SlotRst, SlotQRst, SlotOut, SlotQOut, SlotQvo, SlotQAsc}) {
+        const std::string& name = c.files[slot].name;
+        if (platform::leadsToDocument(name) && platform::writeRefusal(name) != 0)
+            throw FileOpenError("cannot create " + name + ": " + platform::failureReason());
+    }
     writeBanner(c);
     c.eval.logOn = c.p.IPRN != 0;
     c.eval.warnings = c.call.nwrn;
@@ -144,15 +168,12 @@ bool openResultFiles(RunContext& c)
         // whole ends the run, since appending to a part would put a damaged file in place.
         const auto carryOver = [&c](FileSlot final, FileSlot scratch) {
             removeQuietly(c.files[scratch].name);
-            std::error_code ec;
-            std::filesystem::copy_file(c.files[final].name, c.files[scratch].name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec && std::filesystem::exists(c.files[final].name)) {
+            StartFile(c.files[scratch], Encoding::Ansi, Eio::Write, false);
+            if (const std::string why = copyInto(c.files[final].name, c.files[scratch].writer); !why.empty()) {
                 c.failureDetail = platform::fileNameOf(c.files[final].name) + " could not be copied to " +
-                                  platform::fileNameOf(c.files[scratch].name) + " (" + ec.message() + ")";
+                                  platform::fileNameOf(c.files[scratch].name) + " (" + why + ")";
                 return false;
             }
-            StartFile(c.files[scratch], Encoding::Ansi, Eio::Write, true);
             c.markWhole(scratch);
             return true;
         };
@@ -245,7 +266,7 @@ void finishNormally(RunContext& c)
             gone.push_back(scratch);
             break;
         }
-        const std::string why = std::strerror(errno);
+        const std::string why = platform::failureReason();
         stranded.push_back(shortName(scratch) + " could not replace " + shortName(final) + " (" + why +
                            "): this run's results stay in " + shortName(scratch));
     }

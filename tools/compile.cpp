@@ -1,6 +1,7 @@
 #include "common/document.h"
 #include "common/messagesink.h"
 #include "document/loadsave.h"
+#include "document/workfiles.h"
 #include "equations/compilerun.h"
 #include "geometry/viewmapping.h"
 #include "mesh/consoleprogress.h"
@@ -104,6 +105,15 @@ bool loadDocument(const std::string& path, Document& doc)
 
 }  // namespace
 
+bool namedLikeItsOwnFiles(const std::string& document)
+{
+    const std::string ext = ownFileExtension(document, true);
+    if (ext.empty()) return false;
+    std::fprintf(stderr, "qvs2dat: %s: a document named %s would be written over by its own compile or run\n",
+                 document.c_str(), ext.c_str());
+    return true;
+}
+
 int compile(const std::vector<std::string>& args)
 {
     // Paths are made absolute first: loading makes the document's folder current.
@@ -116,6 +126,7 @@ int compile(const std::vector<std::string>& args)
         std::fprintf(stderr, "qvs2dat: %s is a document: the job file is not written over it\n", out.c_str());
         return 1;
     }
+    if (namedLikeItsOwnFiles(in)) return 1;
     Document doc;
     if (!loadDocument(in, doc)) return 1;
     doc.g.changeLevel = 2;

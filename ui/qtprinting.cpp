@@ -222,7 +222,7 @@ std::optional<std::string> QtListingPrinter::endJob()
         const std::optional<std::string> bytes =
             written ? platform::readFile(scratch_->fileName().toStdString()) : std::nullopt;
         if (!bytes || !platform::writeFileAtomic(target, *bytes))
-            failure = "Unable to write " + target + ": " + (errno != 0 ? std::strerror(errno) : "unknown error");
+            failure = "Unable to write " + target + ": " + (errno != 0 ? platform::failureReason() : "unknown error");
     } else {
         const PrintJob job{queue_, scratch_->fileName().toStdString(), printer_.docName().toStdString(),
                            jobOptions(printer_)};

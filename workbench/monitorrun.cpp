@@ -2,6 +2,7 @@
 
 #include "common/messagesink.h"
 #include "platform/numfmt.h"
+#include "runner/runfilegate.h"
 
 #include <cmath>
 
@@ -74,6 +75,12 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
         screen_.closeEnabled = true;
         screen_.status = std::move(status);
     };
+    // Asked before the run opens: a refused run writes nothing.
+    if (std::string why = run::documentBehindRunFiles(jobPath); !why.empty()) {
+        refuse(why);
+        messageSink().message(why);
+        return Start::RunFileIsDocument;
+    }
     switch (controller_.open(jobPath)) {
     case run::RunController::Open::Ready:
         break;

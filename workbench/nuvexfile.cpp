@@ -117,7 +117,7 @@ std::optional<std::string> writeOrWhy(const std::string& path, std::string_view 
 {
     errno = 0;
     if (platform::writeFileAtomic(path, bytes)) return std::nullopt;
-    return "Unable to write " + path + ": " + systemError(errno);
+    return "Unable to write " + path + ": " + (errno != 0 ? platform::failureReason() : "unknown error");
 }
 
 // The old plot file `old` becomes the backup; the new text then replaces the plot file.
@@ -247,8 +247,8 @@ NuvexFileResult CreateNuvexFile(const Document& doc)
     if (code == 0) {
         // Nothing to plot: an old plot file must not describe results it no longer matches.
         platform::removeFile(backupPath(doc));
-        if (plotExists && std::rename(plot.c_str(), backupPath(doc).c_str()) != 0)
-            return failed("Unable to rename " + plot + ": " + systemError(errno));
+        if (plotExists && !platform::renameOver(plot, backupPath(doc)))
+            return failed("Unable to rename " + plot + ": " + platform::failureReason());
         return {Outcome::Cleared, {}};
     }
 

@@ -230,7 +230,7 @@ std::optional<std::string> RQUAVPrint::finish()
     }
     errno = 0;
     if (!platform::writeFileAtomic(target_, text_))
-        failure_ = "Unable to write " + target_ + ": " + (errno != 0 ? std::strerror(errno) : "unknown error");
+        failure_ = "Unable to write " + target_ + ": " + (errno != 0 ? platform::failureReason() : "unknown error");
     return failure_;
 }
 

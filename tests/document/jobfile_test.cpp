@@ -359,10 +359,12 @@ TEST(JobFile, WritesAtomicallyAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(TempFileOut(d, tmp.file("missing/job.DAT"), &why), JobCannotCreate);
     EXPECT_EQ(why, "cannot write " + tmp.file("missing/job.DAT") + ": No such file or directory");
 
-    // A folder where the job should be: created, but the rename over it fails.
+    // A folder where the job should be: refused before anything is made, and kept.
     std::filesystem::create_directory(tmp.file("dir.DAT"));
-    EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), JobWriteFailed);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 2) << "the temporary file is gone";
+    EXPECT_EQ(TempFileOut(d, tmp.file("dir.DAT"), &why), JobCannotCreate);
+    EXPECT_EQ(why, "cannot write " + tmp.file("dir.DAT") + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("dir.DAT")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir()), {}), 2) << "no temporary file";
 
     // A folder that takes no new file, for root too.
     std::filesystem::create_directory(tmp.file("ro"));

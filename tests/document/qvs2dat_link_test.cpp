@@ -27,7 +27,9 @@ TEST(Qvs2dat, ResaveThroughALinkWritesTheLinkedDocument)
     }
 }
 
-TEST(Qvs2dat, CompileThroughLinksWritesTheLinkedWorkFiles)
+// The compile removes its old job and listings before it writes them anew: a link in their
+// place goes as a link, and the older files it led to stay as they were.
+TEST(Qvs2dat, CompileRemovesLinkedWorkFilesAsLinksAndKeepsWhatTheyLedTo)
 {
     namespace fs = std::filesystem;
     const TempFolder tmp;
@@ -39,8 +41,10 @@ TEST(Qvs2dat, CompileThroughLinksWritesTheLinkedWorkFiles)
         fs::create_symlink(std::string("jobs/") + name, tmp.file(name));
     }
     ASSERT_EQ(qvs2dat({tmp.file("heat1d.QVS"), tmp.file("heat.DAT")}, tmp.file("err")), 0) << readBytes(tmp.file("err"));
-    EXPECT_TRUE(fs::is_symlink(tmp.file("heat.DAT")));
-    EXPECT_EQ(readBytes(tmp.file("jobs/heat.DAT")), readBytes(examples + "heat1d.DAT"));
-    EXPECT_TRUE(fs::is_symlink(tmp.file("heat1d.Q$SYM")));
-    EXPECT_NE(readBytes(tmp.file("jobs/heat1d.Q$SYM")).find("ISN"), std::string::npos);
+    for (const char* name : {"heat.DAT", "heat1d.Q$SYM"}) {
+        EXPECT_FALSE(fs::is_symlink(tmp.file(name))) << name;
+        EXPECT_EQ(readBytes(tmp.file(std::string("jobs/") + name)), "older\r\n") << name;
+    }
+    EXPECT_EQ(readBytes(tmp.file("heat.DAT")), readBytes(examples + "heat1d.DAT"));
+    EXPECT_NE(readBytes(tmp.file("heat1d.Q$SYM")).find("ISN"), std::string::npos);
 }

@@ -134,7 +134,7 @@ std::vector<Row> rows()
     out.push_back({"qvs2dat on a document named like its own symbol list",
                    [](const fs::path& d) { write(d / "x.Q$SYM", example("heat1d.QVS")); }, "qvs2dat",
                    {"x.Q$SYM", "x.DAT"}, {"x.Q$SYM"},
-                   {"qvs2dat: @/x.Q$SYM: the compile run would write @/x.Q$SYM over the document"}, {}});
+                   {"qvs2dat: @/x.Q$SYM: a document named .Q$SYM would be written over by its own compile or run"}, {}});
 
     // Files their user may not write.
     out.push_back({"resave over a read-only document",

@@ -525,7 +525,8 @@ TEST_F(Driver, ScratchResultsThatVanishBeforeTheEndAreLostAndSaidSo)
 }
 
 // The files of a run named by symbolic links, the links dangling at first: the run writes
-// the linked files and every link stays, the summary's too when a clean run removes it.
+// the linked files and every link stays, but the summary's: a clean run removes that name,
+// a link as a link, and never writes what it leads to.
 TEST_F(Driver, FilesOfARunNamedByLinksAreWrittenThroughThem)
 {
     write("short.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION job.DAT\n$IPRT 0\n");
@@ -534,7 +535,7 @@ TEST_F(Driver, FilesOfARunNamedByLinksAreWrittenThroughThem)
     for (const std::string& name : linked) fs::create_symlink("real/" + name, dir_ / name);
     ASSERT_EQ(run("short.QVD"), 0) << read("run.stderr");
     for (const std::string& name : linked) {
-        EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+        EXPECT_EQ(fs::is_symlink(dir_ / name), name != "job.ERR") << name;
         EXPECT_EQ(fs::exists(dir_ / "real" / name), name != "job.ERR") << name;
     }
     EXPECT_NE(read("job.LOG").find("Job finished normally."), std::string::npos);

@@ -1,8 +1,10 @@
 // Atomic writes: the temporaries a later write of the same file removes and those it
-// leaves alone, and writes through symbolic links.
+// leaves alone, writes through symbolic links, and the gate every write and removal
+// passes.
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/support/files.h"
+#include "tests/support/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,10 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -108,9 +113,9 @@ TEST(AtomicWrite, RemovesOnlyTheLeftoversOfItsOwnFile)
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     // A write rewritten all the time leaves the search to its caller.
-    ASSERT_EQ(writeFileAtomicStatus(path, "often", DiskSync::Skip), WriteStatus::Ok);
+    ASSERT_EQ(writeFileAtomicStatus(path, "often", DiskSync::Skip, WriteKind::Document), WriteStatus::Ok);
     EXPECT_TRUE(fs::exists(dir / "doc.QVS.quav-tmp-Killed"));
-    ASSERT_TRUE(writeFileAtomic(path, "saved"));
+    ASSERT_TRUE(writeFileAtomic(path, "saved", WriteKind::Document));
     ::close(held);
 
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"doc.QVS", "doc.QVS.XXXXXX", "doc.QVS.quav-tmp-Folder",
@@ -174,7 +179,7 @@ TEST(AtomicWrite, ThroughALinkReplacesTheLinkedFileAndKeepsTheLink)
         const std::string written = (dir / c.written).string();
         // The lock of a document follows the file, before and after the write.
         EXPECT_EQ(canonicalFilePath(written), canonicalFilePath(file.string()));
-        ASSERT_TRUE(writeFileAtomic(written, "new"));
+        ASSERT_TRUE(writeFileAtomic(written, "new", WriteKind::Document));
 
         EXPECT_EQ(readFile(file.string()), "new");
         EXPECT_EQ(fs::is_symlink(dir / c.written), !c.links.empty());
@@ -220,7 +225,7 @@ TEST(AtomicWrite, ALoopOfLinksOrATooLongChainIsRefusedAndStays)
         EXPECT_EQ(writeFileAtomicStatus(name, "new"), WriteStatus::CannotCreate);
         EXPECT_EQ(errno, ELOOP);
         errno = 0;
-        EXPECT_FALSE(removeWrittenFile(name));
+        EXPECT_FALSE(removeFile(name));
         EXPECT_EQ(errno, ELOOP);
         errno = 0;
         EXPECT_FALSE(renameOver((dir / "job.Q$OUT").string(), name));
@@ -234,7 +239,7 @@ TEST(AtomicWrite, ALoopOfLinksOrATooLongChainIsRefusedAndStays)
     EXPECT_EQ(readFile((dir / "end.QVS").string()), "old");
     EXPECT_EQ(namesIn(dir).size(), 2u + 41u + 2u) << "a temporary was left behind";
 
-    ASSERT_TRUE(writeFileAtomic(within, "new"));
+    ASSERT_TRUE(writeFileAtomic(within, "new", WriteKind::Document));
     EXPECT_TRUE(fs::is_symlink(within));
     EXPECT_EQ(readFile((dir / "end.QVS").string()), "new");
 }
@@ -250,26 +255,29 @@ TEST(AtomicWrite, AFileItsUserMayNotWriteIsRefusedAndKept)
     fs::create_directories(dir);
     const bool root = ::geteuid() == 0;
     constexpr uid_t kNobody = 65534;
-    quav::testing::writeBytes(dir / "keep.QVS", "old");
-    quav::testing::writeBytes(dir / "free.QVS", "old");
-    fs::create_symlink("keep.QVS", dir / "link.QVS");
-    fs::permissions(dir / "keep.QVS", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    quav::testing::writeBytes(dir / "keep.DAT", "old");
+    quav::testing::writeBytes(dir / "free.DAT", "old");
+    fs::create_symlink("keep.DAT", dir / "link.DAT");
+    fs::permissions(dir / "keep.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     if (root) {
-        for (const char* name : {"", "keep.QVS", "free.QVS"}) ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0);
+        for (const char* name : {"", "keep.DAT", "free.DAT"}) ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0);
     }
     // Relative names from the folder itself: the way to it may be closed to "nobody".
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     // The number of the first check that failed; 0 when all held.
     const auto checks = [] {
-        for (const char* name : {"keep.QVS", "link.QVS"}) {
+        for (const char* name : {"keep.DAT", "link.DAT"}) {
             errno = 0;
             if (writeFileAtomicStatus(name, "new") != WriteStatus::CannotCreate || errno != EACCES) return 1;
-            errno = 0;
-            if (removeWrittenFile(name) || errno != EACCES) return 2;
-            if (!writeFileAtomic("free.QVS", "new")) return 3;  // the folder takes writes
+            if (!writeFileAtomic("free.DAT", "new")) return 3;  // the folder takes writes
         }
-        if (readFile("keep.QVS") != "old" || !fs::is_symlink("link.QVS")) return 4;
-        if (namesIn(".") != std::vector<std::string>{"free.QVS", "keep.QVS", "link.QVS"}) return 5;
+        // Nor is it removed; a link to it goes as a link.
+        errno = 0;
+        if (removeFile("keep.DAT") || errno != EACCES) return 2;
+        if (!fs::is_symlink("link.DAT") || !removeFile("link.DAT") || fs::is_symlink("link.DAT")) return 6;
+        if (!writeFileAtomic("free.DAT", "new") || ::symlink("keep.DAT", "link.DAT") != 0) return 7;
+        if (readFile("keep.DAT") != "old" || !fs::is_symlink("link.DAT")) return 4;
+        if (namesIn(".") != std::vector<std::string>{"free.DAT", "keep.DAT", "link.DAT"}) return 5;
         return 0;
     };
     if (!root) {
@@ -286,10 +294,10 @@ TEST(AtomicWrite, AFileItsUserMayNotWriteIsRefusedAndKept)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed as \"nobody\" (99: no such user taken)";
-    EXPECT_EQ(readFile((dir / "keep.QVS").string()), "old");
+    EXPECT_EQ(readFile((dir / "keep.DAT").string()), "old");
     // Root opens any file for writing, so root's write goes through.
-    EXPECT_TRUE(writeFileAtomic((dir / "link.QVS").string(), "root's"));
-    EXPECT_EQ(readFile((dir / "keep.QVS").string()), "root's");
+    EXPECT_TRUE(writeFileAtomic((dir / "link.DAT").string(), "root's"));
+    EXPECT_EQ(readFile((dir / "keep.DAT").string()), "root's");
 }
 
 // Two names of one file, and names that lead to a document, as the programs compare a
@@ -323,8 +331,8 @@ TEST(FileNames, SameFileAndTheExtensionALinkLeadsTo)
     EXPECT_FALSE(leadsToExtension(at("loop.DAT"), ".QVS"));
 }
 
-// A finished file put in place under a linked name, and an old one removed before it is
-// written again: the link stays in both.
+// A finished file put in place under a linked name keeps the link; a removal of that
+// name takes the link alone.
 TEST(RenameOver, ReplacesTheLinkedFileAndKeepsTheLink)
 {
     const quav::testing::TempFolder tmp;
@@ -346,9 +354,10 @@ TEST(RenameOver, ReplacesTheLinkedFileAndKeepsTheLink)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(readFile(link), "this run");
 
-    EXPECT_TRUE(removeWrittenFile(link));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_FALSE(fs::exists(dir / "real/job.OUT"));
+    // A removal takes the link, never what it leads to.
+    EXPECT_TRUE(removeFile(link));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readFile((dir / "real/job.OUT").string()), "this run");
 }
 
 // The linked file on another file system: no rename reaches it, a copy does.
@@ -459,3 +468,130 @@ TEST(AtomicFileWriter, AFailedPieceKeepsItsCauseAndTheOldFile)
 }
 
 }  // namespace
+
+// The gate on each kind of thing a name can be, for each way of writing it and for a
+// removal: a device or FIFO is written into and stays, a FIFO without a reader and a
+// full device fail as writes fail, a block device, socket or folder is refused and stays;
+// only a document's save writes a document; a removal takes the name itself.
+TEST(Gate, EachKindOfTargetMeetsWritesRenamesAndRemovals)
+{
+    using quav::testing::TargetKind;
+    const quav::testing::TempFolder tmp;
+    const fs::path dir = tmp.path();
+    const bool root = ::geteuid() == 0;
+    // A node of the machine's device `major:minor` in the test's folder (root), else a
+    // link to the machine's own, which an ordinary user cannot replace.
+    const auto device = [&](const char* name, const char* machines, mode_t type, unsigned major, unsigned minor) {
+        if (root) ::mknod((dir / name).c_str(), type | 0666, makedev(major, minor));
+        else fs::create_symlink(machines, dir / name);
+        return (dir / name).string();
+    };
+    const auto kindOf = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    const std::string full = device("full", "/dev/full", S_IFCHR, 1, 7);
+    const std::string null = device("null", "/dev/null", S_IFCHR, 1, 3);
+    const std::string block = device("block", "/dev/loop0", S_IFBLK, 7, 0);
+    const std::string lonely = (dir / "lonely").string();
+    ::mkfifo(lonely.c_str(), 0666);
+    const std::string socketPath = (dir / "socket").string();
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(dir / "folder");
+    quav::testing::writeBytes(dir / "doc.QVS", "document");
+    fs::create_symlink("doc.QVS", dir / "job.DAT");
+
+    // Refused, or failed as a write fails, and left as it was.
+    struct Refusal {
+        const char* name;
+        std::string path;
+        int error;
+        const char* reason;  // failureReason's words; empty: the system's
+    };
+    const Refusal refusals[] = {
+        {"a full device", full, ENOSPC, ""},
+        {"a FIFO that no program reads", lonely, ENXIO, "no program reads the FIFO"},
+        {"a block device", block, EPERM, "it is a block device, which is never written"},
+        {"a socket", socketPath, EPERM, "it is a socket, which is never written"},
+        {"a folder", (dir / "folder").string(), EISDIR, ""},
+        {"a document for an output", (dir / "doc.QVS").string(), EPERM, "it is a document, which only its own save writes"},
+        {"a link to a document for an output", (dir / "job.DAT").string(), EPERM, ""},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        if (r.path == block && !root && !fs::exists("/dev/loop0")) continue;
+        const auto before = kindOf(r.path);
+        const std::string reason = *r.reason ? std::string(r.reason)
+                                   : r.path == (dir / "job.DAT").string()
+                                       ? "it leads to the document " + (dir / "doc.QVS").string() + ", which only its own save writes"
+                                       : std::strerror(r.error);
+        errno = 0;
+        EXPECT_FALSE(writeFileAtomic(r.path, "new"));
+        EXPECT_EQ(errno, r.error);
+        EXPECT_EQ(failureReason(), reason);
+        if (r.error != ENOSPC) {
+            errno = 0;
+            EXPECT_EQ(openForWriting(r.path, false), -1);
+            EXPECT_EQ(errno, r.error);
+        }
+        quav::testing::writeBytes(dir / "scratch", "results");
+        errno = 0;
+        EXPECT_FALSE(renameOver((dir / "scratch").string(), r.path));
+        EXPECT_EQ(errno, r.error);
+        EXPECT_TRUE(fs::exists(dir / "scratch")) << "the scratch file stays for the next try";
+        EXPECT_EQ(kindOf(r.path), before);
+    }
+    EXPECT_EQ(readFile((dir / "doc.QVS").string()), "document");
+    EXPECT_TRUE(writeFileAtomic((dir / "job.DAT").string(), "saved", WriteKind::Document));
+    EXPECT_EQ(readFile((dir / "doc.QVS").string()), "saved");
+
+    // A device and a FIFO with a reader take the bytes and stay.
+    const std::string fifo = (dir / "fifo").string();
+    ::mkfifo(fifo.c_str(), 0666);
+    quav::testing::FifoReader reader(fifo);
+    for (const std::string& path : {null, fifo}) {
+        SCOPED_TRACE(path);
+        const auto before = kindOf(path);
+        EXPECT_TRUE(writeFileAtomic(path, "whole;"));
+        AtomicFileWriter pieces(path);
+        EXPECT_TRUE(pieces.write("piece;"));
+        EXPECT_EQ(pieces.commit(), WriteStatus::Ok);
+        const int fd = openForWriting(path, true);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "log;", 4), 4);
+        ::close(fd);
+        quav::testing::writeBytes(dir / "scratch", "renamed;");
+        EXPECT_TRUE(renameOver((dir / "scratch").string(), path));
+        EXPECT_FALSE(fs::exists(dir / "scratch"));
+        EXPECT_EQ(kindOf(path), before);
+        EXPECT_FALSE(truncateWritten(path, 0)) << "only a regular file is cut";
+    }
+    EXPECT_EQ(reader.stop(), "whole;piece;log;renamed;");
+
+    // A removal takes the name; a device, FIFO, socket or folder stays.
+    quav::testing::writeBytes(dir / "real/notes.txt", "notes");
+    fs::create_symlink("real/notes.txt", dir / "out.DAT");
+    EXPECT_TRUE(removeFile((dir / "out.DAT").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.DAT")));
+    EXPECT_EQ(readFile((dir / "real/notes.txt").string()), "notes");
+    for (const std::string& path : {null, fifo, socketPath, (dir / "folder").string()}) {
+        SCOPED_TRACE(path);
+        const auto before = kindOf(path);
+        errno = 0;
+        const bool removed = removeFile(path);
+        // A link to the machine's device goes as a link, as any link.
+        if (!root && path == null) {
+            EXPECT_TRUE(removed);
+            continue;
+        }
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_NE(failureReason().find("which is never removed"), std::string::npos) << failureReason();
+        EXPECT_EQ(kindOf(path), before);
+    }
+    ::close(sock);
+}

@@ -1,0 +1,20 @@
+#include "runner/runfilegate.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "runner/runfiles.h"
+
+namespace quav::run {
+
+std::string documentBehindRunFiles(const std::string& jobPath)
+{
+    for (const RunFile& f : kRunFiles) {
+        if (!f.written) continue;
+        const std::string path = platform::changeExtension(jobPath, f.extension);
+        if (platform::leadsToDocument(path) && platform::writeRefusal(path) != 0)
+            return "cannot write " + path + ": " + platform::failureReason();
+    }
+    return {};
+}
+
+}  // namespace quav::run

@@ -1,0 +1,16 @@
+// A run writes its log, results, restart file and summary beside its job, under the job's
+// name with their own extensions (runfiles.h). None of those names may lead to a document:
+// its run would write over it. Both callers of the solver ask before a run, so that such a
+// run is refused before anything of it is written.
+#pragma once
+
+#include <string>
+
+namespace quav::run {
+
+// Why a run of the job at `jobPath` may not start because one of the files it writes leads
+// to a document ("cannot write /d/h.LOG: it leads to the document /d/c.QVS, which only its
+// own save writes"); empty when none does.
+std::string documentBehindRunFiles(const std::string& jobPath);
+
+}  // namespace quav::run

@@ -1,0 +1,179 @@
+// The kinds of thing a name given to a program as an output can be, planted in a test's
+// folder, and what each must still be after the program wrote or removed that name.
+//
+// A character device is a node of the null device made in the test's folder when the test
+// runs as root (so a program that replaced it would replace the test's node, never the
+// machine's /dev/null), else a link to /dev/null, which an ordinary user cannot replace.
+// A FIFO has a reader from the moment it is planted until the end of the check: a thread
+// that takes every connection's bytes, as `cat` on the FIFO would, again and again.
+#pragma once
+
+#include "tests/support/files.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace quav::testing {
+
+enum class TargetKind {
+    RegularFile,     // "old" in a plain file
+    LinkToFile,      // a link to real/NAME holding "old"
+    LinkToDocument,  // a link to keep.QVS, a document
+    CharDevice,      // the null device (see above)
+    FifoWithReader,  // a FIFO read by the test
+    Folder,          // an empty folder
+    ReadOnlyFile,    // "old" in a file of mode 0444
+    InRemovedFolder, // a name in a folder that is gone
+    // Not among the kinds every output meets: the document itself, in a file not named
+    // ".QVS", for a program given the same file as its input and its output.
+    TheDocument,
+};
+
+inline const char* targetKindName(TargetKind k)
+{
+    switch (k) {
+    case TargetKind::RegularFile: return "RegularFile";
+    case TargetKind::LinkToFile: return "LinkToFile";
+    case TargetKind::LinkToDocument: return "LinkToDocument";
+    case TargetKind::CharDevice: return "CharDevice";
+    case TargetKind::FifoWithReader: return "FifoWithReader";
+    case TargetKind::Folder: return "Folder";
+    case TargetKind::ReadOnlyFile: return "ReadOnlyFile";
+    case TargetKind::InRemovedFolder: return "InRemovedFolder";
+    case TargetKind::TheDocument: return "TheDocument";
+    }
+    return "?";
+}
+
+inline constexpr TargetKind kAllTargetKinds[] = {
+    TargetKind::RegularFile,    TargetKind::LinkToFile, TargetKind::LinkToDocument, TargetKind::CharDevice,
+    TargetKind::FifoWithReader, TargetKind::Folder,     TargetKind::ReadOnlyFile,   TargetKind::InRemovedFolder};
+
+// Reads a FIFO until stopped, keeping what every writer wrote. It is a reader from its
+// construction on, so a writer that opens the FIFO without waiting finds one at once.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          thread_([this] { run(); })
+    {
+    }
+    ~FifoReader() { stop(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // Ends the reader; what it read.
+    std::string stop()
+    {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        return got_;
+    }
+
+private:
+    void run()
+    {
+        while (fd_ >= 0) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 50);
+            if (ready <= 0) {
+                if (stopping_) return;
+                continue;
+            }
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) got_.append(buffer, size_t(n));
+            if (n == 0) {
+                // Its writer has gone: a fresh open waits for the next one, and is open
+                // before the old one closes, so the FIFO never lacks a reader.
+                const int next = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ::close(fd_);
+                fd_ = next;
+            }
+        }
+    }
+
+    std::string path_;
+    int fd_;
+    std::atomic<bool> stopping_{false};
+    std::string got_;  // the thread's until it has ended
+    std::thread thread_;
+};
+
+// One planted target: `path` is the name to give the program.
+struct PlantedTarget {
+    TargetKind kind;
+    std::filesystem::path path;     // the name given
+    std::filesystem::path behind;   // what a link leads to (real/NAME, keep.QVS)
+    std::string document;           // keep.QVS's bytes
+    std::unique_ptr<FifoReader> reader;
+};
+
+inline bool runningAsRoot() { return ::geteuid() == 0; }
+
+// Plants a target of `kind` named `name` in `dir`; `document` is the bytes of the document
+// a LinkToDocument leads to (dir/keep.QVS), and of TheDocument.
+inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::string& name, TargetKind kind,
+                                 const std::string& document)
+{
+    namespace fs = std::filesystem;
+    PlantedTarget t{kind, dir / name, {}, document, nullptr};
+    fs::create_directories(t.path.parent_path());
+    switch (kind) {
+    case TargetKind::RegularFile: writeBytes(t.path, "old"); break;
+    case TargetKind::LinkToFile:
+        t.behind = dir / "real" / t.path.filename();
+        writeBytes(t.behind, "old");
+        fs::create_symlink(t.behind, t.path);
+        break;
+    case TargetKind::LinkToDocument:
+        t.behind = dir / "keep.QVS";
+        writeBytes(t.behind, document);
+        fs::create_symlink(t.behind, t.path);
+        break;
+    case TargetKind::CharDevice:
+        if (runningAsRoot()) ::mknod(t.path.c_str(), S_IFCHR | 0666, makedev(1, 3));
+        else fs::create_symlink("/dev/null", t.path);
+        break;
+    case TargetKind::FifoWithReader:
+        ::mkfifo(t.path.c_str(), 0666);
+        t.reader = std::make_unique<FifoReader>(t.path.string());
+        break;
+    case TargetKind::Folder: fs::create_directory(t.path); break;
+    case TargetKind::ReadOnlyFile:
+        writeBytes(t.path, "old");
+        fs::permissions(t.path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+    case TargetKind::InRemovedFolder:
+        t.path = dir / "gone" / name;
+        fs::create_directories(dir / "gone");
+        fs::remove(dir / "gone");
+        break;
+    case TargetKind::TheDocument: writeBytes(t.path, document); break;
+    }
+    return t;
+}
+
+// Whether the name is still the character device it was planted as.
+inline bool stillCharDevice(const std::filesystem::path& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (runningAsRoot()) return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    return std::filesystem::is_symlink(path);
+}
+
+}  // namespace quav::testing

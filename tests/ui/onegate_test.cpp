@@ -1,0 +1,494 @@
+// Every write and every removal of every program meets each kind of thing its name can be:
+// a regular file, a link to a file, a link to a document, a character device, a FIFO with a
+// reader, a folder, a read-only file and a name in a folder that is gone. A regular file
+// (through its links) is replaced, a device or FIFO is written into and stays what it is,
+// anything else is refused and stays; only a document's own save writes a document; a
+// removal takes the name itself (a link as a link) and never a device, FIFO or folder.
+//
+// One row per write or removal: qvs2dat's and qvdriver's run as the programs, the
+// interactive program's through the workbench's own save, export, listing, PDF, result
+// text, settings and close functions. Each row runs on every kind of target, as a case
+// of its own; it states the exit status and what stays.
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/targets.h"
+#include "tests/support/unwritable.h"
+#include "tests/ui/uitestkit.h"
+
+#include "document/loadsave.h"
+#include "document/resulttext.h"
+#include "document/workfiles.h"
+#include "platform/files.h"
+#include "platform/settings.h"
+#include "ui/qtprinting.h"
+#include "workbench/documentcommands.h"
+#include "workbench/projectlisting.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quav::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+const std::string kExamples = std::string(QUAV_SOURCE_DIR) + "/examples/";
+
+std::string example(const char* name) { return readBytes(kExamples + name); }
+
+// What a row does to the name it is given.
+enum class Does { Output, DocumentSave, Removal };
+
+// One cell: a row's folder and its planted target.
+struct Cell {
+    fs::path dir;
+    PlantedTarget target;
+    bool asNobody = false;  // a program of the row runs as "nobody" (root's read-only column)
+
+    // Runs a program of the build in the cell's folder; "@" in an argument is the target.
+    int program(const std::string& name, std::vector<std::string> args) const
+    {
+        for (std::string& a : args)
+            if (a == "@") a = target.path.string();
+        ProcessOptions options = withoutDisplay(dir.string(), (dir / "run").string());
+        options.environment["XDG_RUNTIME_DIR"] = (dir / "run").string();
+        options.stdoutFile = (dir.parent_path() / (dir.filename().string() + ".stdout")).string();
+        options.stderrFile = (dir.parent_path() / (dir.filename().string() + ".stderr")).string();
+        if (asNobody) options.user = {kNobody, kNobody};
+        return runProgram(std::string(QUAV_BIN_DIR) + "/" + name, args, options);
+    }
+    std::string said() const { return readBytes(dir.parent_path() / (dir.filename().string() + ".stderr")); }
+};
+
+// What becomes of the target.
+enum class Outcome {
+    Written,      // a regular file with new bytes (at the end of the link, which stays)
+    Replaced,     // the name removed first (a link as a link), then written as a new file
+    WrittenInto,  // the device or FIFO stays what it is; a FIFO's reader got the bytes
+    Removed,      // the name is gone; what a link led to stays
+    Kept,         // refused: the target stays as it was planted
+};
+
+// What a row does to each kind of target unless it says otherwise.
+Outcome usualOutcome(Does does, TargetKind kind)
+{
+    switch (kind) {
+    case TargetKind::RegularFile:
+    case TargetKind::LinkToFile: return does == Does::Removal ? Outcome::Removed : Outcome::Written;
+    case TargetKind::LinkToDocument:
+        return does == Does::Removal ? Outcome::Removed : does == Does::DocumentSave ? Outcome::Written : Outcome::Kept;
+    case TargetKind::CharDevice:
+    case TargetKind::FifoWithReader: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
+    case TargetKind::Folder:
+    case TargetKind::ReadOnlyFile:
+    case TargetKind::InRemovedFolder:
+    case TargetKind::TheDocument: return Outcome::Kept;
+    }
+    return Outcome::Kept;
+}
+
+struct Row {
+    std::string name;  // a test name: letters and digits
+    Does does = Does::Output;
+    std::string target;  // the name planted in the row's folder
+    std::function<void(const fs::path&)> prepare = {};
+    std::function<int(Cell&)> run = {};  // the exit status (0 for a function that succeeded)
+    bool process = true;                 // run as programs (else in this process)
+    // Where a kind of target meets another outcome than the usual one.
+    std::map<TargetKind, Outcome> outcomeFor = {};
+    // A write's status is 0 when the target is taken and 1 when it is refused; where the
+    // work has a status of its own whatever its target (a removal's, a failed run's), it
+    // is this, and a kind of target that changes it is named.
+    std::optional<int> status = {};
+    std::map<TargetKind, int> statusFor = {};
+    std::vector<TargetKind> skip = {};           // kinds the row cannot meet
+    std::vector<TargetKind> only = {};           // the kinds of a row that meets not all
+    std::set<std::string> madeWhenRefused = {};  // new names a refused run may leave (its summary)
+};
+
+// The compile removes its old job and listings before it writes them, as their names.
+const std::map<TargetKind, Outcome> kRemovedFirst = {{TargetKind::LinkToFile, Outcome::Replaced}};
+// A run that would write a document through one of its names is refused before it
+// removes or writes anything.
+const std::map<TargetKind, Outcome> kRefusedForADocument = {{TargetKind::LinkToDocument, Outcome::Kept}};
+
+// A job of the heat example, compiled once for every row that runs one.
+const std::string& heatJob()
+{
+    static const std::string job = [] {
+        const TempFolder tmp;
+        writeBytes(tmp.file("heat1d.QVS"), example("heat1d.QVS"));
+        const int status = runProgram(std::string(QUAV_BIN_DIR) + "/qvs2dat", {tmp.file("heat1d.QVS"), tmp.file("h.DAT")});
+        EXPECT_EQ(status, 0);
+        return readBytes(tmp.file("h.DAT"));
+    }();
+    return job;
+}
+
+// The heat example as the interactive program has it open, with its results beside it.
+struct OpenDocument {
+    WorkbenchHome home;
+    ScriptedSink sink;
+    ScriptedFileDialogs dialogs;
+    Workbench wb;
+    DocumentCommands commands{wb, dialogs};
+
+    explicit OpenDocument(const fs::path& path)
+    {
+        setMessageSink(&sink);
+        EXPECT_TRUE(startDocument(wb, path.string()));
+    }
+    ~OpenDocument() { setMessageSink(nullptr); }
+    bool said(const std::string& text) const
+    {
+        for (const std::string& m : sink.messages)
+            if (m == text) return true;
+        return false;
+    }
+};
+
+void heatDocument(const fs::path& dir) { writeBytes(dir / "doc.QVS", example("heat1d.QVS")); }
+void heatJobFile(const fs::path& dir) { writeBytes(dir / "h.DAT", heatJob()); }
+
+std::vector<Row> rows()
+{
+    const std::vector<TargetKind> notInRemovedFolder = {TargetKind::InRemovedFolder};
+    std::vector<Row> out;
+    // qvs2dat
+    out.push_back({.name = "Qvs2datJobFile", .does = Does::Output, .target = "out.DAT", .prepare = heatDocument,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); },
+                   .outcomeFor = kRemovedFirst});
+    out.push_back({.name = "Qvs2datDefaultJobFile", .does = Does::Output, .target = "doc.Q$DAT", .prepare = heatDocument,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .outcomeFor = kRemovedFirst,
+                   .skip = notInRemovedFolder});
+    out.push_back({.name = "Qvs2datSymbolListing", .does = Does::Output, .target = "doc.Q$SYM", .prepare = heatDocument,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "job.DAT"}); },
+                   .outcomeFor = kRemovedFirst, .skip = notInRemovedFolder});
+    // A document not named ".QVS" compiled onto itself, under another spelling of its
+    // name, or through a link: its own job file would take its place.
+    for (const auto& [name, out_] : {std::pair<const char*, const char*>{"Qvs2datOntoItself", "d.DAT"},
+                                     {"Qvs2datOntoItselfSpelledOtherwise", "sub/../d.DAT"},
+                                     {"Qvs2datOntoItselfThroughALink", "link.DAT"}}) {
+        const std::string given = out_;
+        out.push_back({.name = name, .does = Does::Output, .target = "d.DAT",
+                       .prepare = [](const fs::path& d) {
+                           fs::create_directory(d / "sub");
+                           fs::create_symlink("d.DAT", d / "link.DAT");
+                       },
+                       .run = [given](Cell& c) { return c.program("qvs2dat", {"d.DAT", given}); },
+                       .only = {TargetKind::TheDocument}});
+    }
+    out.push_back({.name = "Qvs2datResave", .does = Does::DocumentSave, .target = "out.QVS", .prepare = heatDocument,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"--resave", "doc.QVS", "@"}); }});
+    // A compile that fails removes the old job at OUT.
+    out.push_back({.name = "Qvs2datFailedCompileRemovesItsJob",
+                   .does = Does::Removal,
+                   .target = "out.DAT",
+                   .prepare =
+                       [](const fs::path& d) {
+                           std::string bad = example("heat1d.QVS");
+                           bad.replace(bad.find("u[x,2]"), 6, "sinh(");
+                           writeBytes(d / "bad.QVS", bad);
+                       },
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"bad.QVS", "@"}); },
+                   .outcomeFor = kRefusedForADocument,
+                   .status = 1});
+    // A clean compile removes the error listing of an earlier one.
+    out.push_back({.name = "Qvs2datCleanCompileRemovesAStaleErrorListing", .does = Does::Removal,
+                   .target = "doc.Q$ERR", .prepare = heatDocument,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "job.DAT"}); },
+                   .outcomeFor = kRefusedForADocument, .status = 0, .statusFor = {{TargetKind::LinkToDocument, 1}}});
+
+    // qvdriver: the log, the results and the restart file of a run, a description's job,
+    // a failed run's summary; a clean run removes a stale summary.
+    for (const char* ext : {"LOG", "OUT", "QVO", "RST"}) {
+        out.push_back({.name = std::string("DriverRun") + ext, .does = Does::Output, .target = std::string("h.") + ext,
+                       .prepare = heatJobFile, .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
+                       .skip = notInRemovedFolder, .madeWhenRefused = {"h.ERR"}});
+    }
+    out.push_back({.name = "DriverDescriptionsJobFile",
+                   .does = Does::Output,
+                   .target = "dest.DAT",
+                   .prepare = heatJobFile,
+                   .run =
+                       [](Cell& c) {
+                           writeBytes(c.dir / "d.QVD",
+                                      "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + c.target.path.string() + "\n");
+                           return c.program("qvdriver", {"d.QVD"});
+                       },
+                   // A job written into a device or FIFO cannot be read back to run.
+                   .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}},
+                   .madeWhenRefused = {"d.ERR", "d.QVD"}});
+    out.push_back({.name = "DriverFailedRunsSummary",
+                   .does = Does::Output,
+                   .target = "broken.ERR",
+                   .prepare =
+                       [](const fs::path& d) {
+                           std::string broken = heatJob();
+                           broken.replace(broken.find(" /grid"), 6, " /grid\r\n  x");
+                           writeBytes(d / "broken.DAT", broken);
+                       },
+                   .run = [](Cell& c) { return c.program("qvdriver", {"broken.DAT"}); },
+                   .status = 1,
+                   .skip = notInRemovedFolder});
+    out.push_back({.name = "DriverCleanRunRemovesAStaleSummary",
+                   .does = Does::Removal,
+                   .target = "h.ERR",
+                   .prepare = heatJobFile,
+                   .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
+                   .outcomeFor = kRefusedForADocument,
+                   .status = 0,
+                   // A stale summary that stays would tell of another run.
+                   .statusFor = {{TargetKind::ReadOnlyFile, 1}, {TargetKind::LinkToDocument, 1}},
+                   .madeWhenRefused = {"h.ERR"}});
+
+    // The interactive program.
+    out.push_back({.name = "QuavSaveAs",
+                   .does = Does::DocumentSave,
+                   .target = "saved.QVS",
+                   .prepare = heatDocument,
+                   .run =
+                       [](Cell& c) {
+                           OpenDocument open(c.dir / "doc.QVS");
+                           open.dialogs.save = {c.target.path.string()};
+                           return open.commands.saveAs() ? 0 : 1;
+                       },
+                   .process = false});
+    out.push_back({.name = "QuavExport",
+                   .does = Does::Output,
+                   .target = "export.DAT",
+                   .prepare = heatDocument,
+                   .run =
+                       [](Cell& c) {
+                           OpenDocument open(c.dir / "doc.QVS");
+                           open.dialogs.save = {c.target.path.string()};
+                           open.commands.exportJobFile();
+                           return open.said("Completed") ? 0 : 1;
+                       },
+                   .process = false});
+    out.push_back({.name = "QuavListingFile",
+                   .does = Does::Output,
+                   .target = "doc.PRN",
+                   .prepare = heatDocument,
+                   .run =
+                       [](Cell& c) {
+                           OpenDocument open(c.dir / "doc.QVS");
+                           ScriptedPrintTarget printer;
+                           return printProject(open.wb, c.target.path.string(), printer, QUAV_VERSION_NUMBER) ? 1 : 0;
+                       },
+                   .process = false});
+    out.push_back({.name = "QuavPdfFile",
+                   .does = Does::Output,
+                   .target = "doc.pdf",
+                   .prepare = heatDocument,
+                   .run =
+                       [](Cell& c) {
+                           ensureApplication();
+                           OpenDocument open(c.dir / "doc.QVS");
+                           ui::QtPrintTarget pdf;
+                           pdf.apply({"", c.target.path.string(), "A4", false}, open.wb.state.documentNumber);
+                           return printProject(open.wb, "", pdf, QUAV_VERSION_NUMBER) ? 1 : 0;
+                       },
+                   .process = false});
+    out.push_back({.name = "QuavResultText",
+                   .does = Does::Output,
+                   .target = "doc.Q$TXT",
+                   .prepare =
+                       [](const fs::path& d) {
+                           heatDocument(d);
+                           writeBytes(d / "h.DAT", heatJob());
+                           const int status = runProgram(std::string(QUAV_BIN_DIR) + "/qvdriver", {(d / "h.DAT").string()},
+                                                         withoutDisplay(d.string(), (d / "run").string()));
+                           EXPECT_EQ(status, 0);
+                       },
+                   .run =
+                       [](Cell& c) {
+                           OpenDocument open(c.dir / "doc.QVS");
+                           const ResultTextJob job = resultTextJob(open.wb.doc, {"u"}, (c.dir / "h.QVO").string(), 10);
+                           Progress progress;
+                           return writeResultText(job, progress) == ResultTextStatus::Ok ? 0 : 1;
+                       },
+                   .process = false,
+                   .skip = notInRemovedFolder});
+    out.push_back({.name = "QuavSettings",
+                   .does = Does::Output,
+                   .target = "QUAV2.conf",
+                   .run =
+                       [](Cell& c) {
+                           platform::Settings store(c.target.path.string());
+                           store.writeDword("StartupWindow", 1);
+                           return store.save() ? 0 : 1;
+                       },
+                   .process = false,
+                   .skip = notInRemovedFolder});  // the store makes its folder
+    out.push_back({.name = "QuavCloseRemovesItsWorkFiles",
+                   .does = Does::Removal,
+                   .target = "doc.Q$DAT",
+                   .prepare = heatDocument,
+                   .run =
+                       [](Cell& c) {
+                           OpenDocument open(c.dir / "doc.QVS");
+                           for (int& flag : open.wb.doc.wf) flag = 1;
+                           DeleteWorkFile(open.wb.doc);
+                           return 0;
+                       },
+                   .process = false,
+                   .status = 0});
+    return out;
+}
+
+struct Case {
+    Row row;
+    TargetKind kind;
+};
+
+// A case by its name, not its bytes, where the test names it.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.row.name << " on " << targetKindName(c.kind); }
+
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    for (const Row& row : rows()) {
+        for (const TargetKind kind : row.only) out.push_back({row, kind});
+        if (!row.only.empty()) continue;
+        for (const TargetKind kind : kAllTargetKinds) {
+            bool skipped = false;
+            for (const TargetKind k : row.skip) skipped = skipped || k == kind;
+            if (kind == TargetKind::InRemovedFolder && row.does == Does::Removal) skipped = true;
+            if (!skipped) out.push_back({row, kind});
+        }
+    }
+    return out;
+}
+
+std::set<std::string> namesIn(const fs::path& dir)
+{
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+class OneGate : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
+{
+    const Row& row = GetParam().row;
+    const TargetKind kind = GetParam().kind;
+    const TempFolder tmp;
+    const bool nobody = kind == TargetKind::ReadOnlyFile && runningAsRoot();
+    if (nobody) {
+        // The read-only column's programs run as "nobody", whom the file's mode stops;
+        // its way to the folder must be open to that user.
+        fs::permissions(tmp.path().parent_path(), fs::perms::owner_all | fs::perms::others_exec);
+        fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_all);
+    }
+    Cell cell{tmp.path() / "row", {}, nobody && row.process};
+    fs::create_directories(cell.dir / "run");
+    fs::permissions(cell.dir / "run", fs::perms::owner_all);
+    if (row.prepare) row.prepare(cell.dir);
+    // Another document than the rows write: a save that reaches it is seen.
+    const std::string document = example(kind == TargetKind::TheDocument ? "heat1d.QVS" : "poisson2d.QVS");
+    cell.target = plantTarget(cell.dir, row.target, kind, document);
+
+    std::string unwritable;
+    if (nobody && row.process) {
+        for (const auto& e : fs::recursive_directory_iterator(cell.dir))
+            ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(cell.dir.c_str(), kNobody, kNobody), 0);
+    } else if (nobody) {
+        // In this process, root is stopped by the immutable flag alone.
+        unwritable = makeUnwritable(cell.target.path);
+        if (unwritable.empty()) GTEST_SKIP() << "no way to make a file unwritable for root here";
+    }
+    const std::set<std::string> before = namesIn(cell.dir);
+
+    const int status = row.run(cell);
+    if (!unwritable.empty()) makeWritable(cell.target.path);
+    const std::string fifo = cell.target.reader ? cell.target.reader->stop() : std::string();
+    const fs::path& path = cell.target.path;
+    const std::string why = cell.said();
+
+    const auto found = row.outcomeFor.find(kind);
+    const Outcome outcome = found != row.outcomeFor.end() ? found->second : usualOutcome(row.does, kind);
+    const auto special = row.statusFor.find(kind);
+    const int wanted = special != row.statusFor.end() ? special->second
+                                                      : row.status.value_or(outcome == Outcome::Kept ? 1 : 0);
+    EXPECT_EQ(status, wanted) << why;
+
+    const bool link = kind == TargetKind::LinkToFile || kind == TargetKind::LinkToDocument;
+    const std::string planted = kind == TargetKind::LinkToDocument ? document : "old";
+    switch (outcome) {
+    case Outcome::Written:
+        EXPECT_EQ(fs::is_symlink(path), link);
+        EXPECT_TRUE(fs::is_regular_file(path));
+        EXPECT_NE(readBytes(path), planted);
+        break;
+    case Outcome::Replaced:
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "the link went as a link";
+        EXPECT_NE(readBytes(path), "old");
+        EXPECT_EQ(readBytes(cell.target.behind), "old") << "what the link led to stays";
+        break;
+    case Outcome::WrittenInto:
+        if (kind == TargetKind::CharDevice) {
+            EXPECT_TRUE(stillCharDevice(path));
+        }
+        if (kind == TargetKind::FifoWithReader) {
+            EXPECT_TRUE(fs::is_fifo(path));
+            EXPECT_FALSE(fifo.empty()) << "the reader got the bytes";
+        }
+        break;
+    case Outcome::Removed:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        if (link) {
+            EXPECT_EQ(readBytes(cell.target.behind), planted) << "what the link led to stays";
+        }
+        break;
+    case Outcome::Kept:
+        switch (kind) {
+        case TargetKind::RegularFile:
+        case TargetKind::ReadOnlyFile: EXPECT_EQ(readBytes(path), "old"); break;
+        case TargetKind::TheDocument: EXPECT_EQ(readBytes(path), document); break;
+        case TargetKind::LinkToFile:
+        case TargetKind::LinkToDocument:
+            EXPECT_TRUE(fs::is_symlink(path));
+            EXPECT_EQ(readBytes(cell.target.behind), planted);
+            break;
+        case TargetKind::CharDevice: EXPECT_TRUE(stillCharDevice(path)); break;
+        case TargetKind::FifoWithReader: EXPECT_TRUE(fs::is_fifo(path)); break;
+        case TargetKind::Folder:
+            EXPECT_TRUE(fs::is_directory(path));
+            EXPECT_TRUE(fs::is_empty(path));
+            break;
+        case TargetKind::InRemovedFolder: EXPECT_FALSE(fs::exists(path.parent_path())); break;
+        }
+        if (kind == TargetKind::LinkToDocument) {
+            // Refused before its work: nothing of the run is written.
+            std::set<std::string> allowed = before;
+            allowed.insert(row.madeWhenRefused.begin(), row.madeWhenRefused.end());
+            for (const std::string& name : namesIn(cell.dir))
+                EXPECT_TRUE(allowed.contains(name)) << name << " was written";
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriteAndRemoval, OneGate, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return param.param.row.name + "_" + targetKindName(param.param.kind);
+                         });
+
+}  // namespace
+}  // namespace quav::testing
