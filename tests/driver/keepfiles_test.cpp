@@ -136,6 +136,16 @@ std::vector<Row> rows()
                    {"x.Q$SYM", "x.DAT"}, {"x.Q$SYM"},
                    {"qvs2dat: @/x.Q$SYM: a document named .Q$SYM would be written over by its own compile or run"}, {}});
 
+    // A document named like a file its job's run writes or removes beside it.
+    for (const std::string ext : {".LOG", ".ERR"}) {
+        out.push_back({"qvs2dat on a document named like its job's " + ext,
+                       [ext](const fs::path& d) { write(d / ("a" + ext), example("heat1d.QVS")); }, "qvs2dat",
+                       {"a" + ext}, {"a" + ext},
+                       {"qvs2dat: @/a" + ext + ": a document named " + ext +
+                        " would be written over by its own compile or run"},
+                       {}});
+    }
+
     // Files their user may not write.
     out.push_back({"resave over a read-only document",
                    [document](const fs::path& d) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace quav::solver::testing {
 namespace {
@@ -260,6 +261,26 @@ TEST_F(Solver, AFileTheRunCannotWriteEndsItWithWhichAndWhy)
         EXPECT_EQ(cells.nerr, 1) << c.name;
         EXPECT_TRUE(text("JOB.LOG").ends_with(c.told)) << c.name << "\n" << text("JOB.LOG");
         EXPECT_FALSE(exists("JOB.OUT")) << c.name;
+    }
+}
+
+// A file of the run that leads to a document (its log, a result, a scratch file) would be
+// written over: the run ends with E0099 before it writes anything, whoever called it.
+TEST_F(Solver, ARunWhoseFileLeadsToADocumentWritesNothing)
+{
+    for (const char* name : {"JOB.LOG", "JOB.OUT", "JOB.Q$ASC"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir_ / "keep.QVS", std::ios::binary) << "document";
+        fs::create_symlink("keep.QVS", dir_ / name);
+        const std::string job = writeJob(jobFixture("heat1d.DAT"));
+        Cells cells;
+        run(job, cells);
+        EXPECT_EQ(cells.isolve, 99);
+        EXPECT_EQ(text("keep.QVS"), "document");
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"JOB.Q$DAT", name, "keep.QVS"}));
+        fs::remove(dir_ / name);
     }
 }
 

@@ -117,6 +117,7 @@ struct Row {
     std::vector<TargetKind> skip = {};           // kinds the row cannot meet
     std::vector<TargetKind> only = {};           // the kinds of a row that meets not all
     std::set<std::string> madeWhenRefused = {};  // new names a refused run may leave (its summary)
+    bool namesTheDocument = true;                // a refused program's message says "document"
 };
 
 // The compile removes its old job and listings before it writes them, as their names.
@@ -231,7 +232,9 @@ std::vector<Row> rows()
                        },
                    // A job written into a device or FIFO cannot be read back to run.
                    .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}},
-                   .madeWhenRefused = {"d.ERR", "d.QVD"}});
+                   .madeWhenRefused = {"d.ERR", "d.QVD"},
+                   // The description's loader refuses such a destination with a code of its own.
+                   .namesTheDocument = false});
     out.push_back({.name = "DriverFailedRunsSummary",
                    .does = Does::Output,
                    .target = "broken.ERR",
@@ -475,6 +478,9 @@ TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
         case TargetKind::InRemovedFolder: EXPECT_FALSE(fs::exists(path.parent_path())); break;
         }
         if (kind == TargetKind::LinkToDocument) {
+            if (row.process && row.namesTheDocument) {
+                EXPECT_NE(why.find("document"), std::string::npos) << "says why: " << why;
+            }
             // Refused before its work: nothing of the run is written.
             std::set<std::string> allowed = before;
             allowed.insert(row.madeWhenRefused.begin(), row.madeWhenRefused.end());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -289,6 +290,24 @@ TEST_F(MonitorRunTest, ALockThatCannotBeTriedIsItsOwnRefusal)
     EXPECT_GT(run.screen().status.size(), kRunLockFailed.size());
     EXPECT_TRUE(run.screen().closeEnabled);
     EXPECT_FALSE(run.screen().stopEnabled);
+}
+
+// A file of the run that leads to a document would be written over: the run is refused
+// before it opens, with the reason in a message and in the status line.
+TEST_F(MonitorRunTest, ARunWhoseLogLeadsToADocumentIsRefusedBeforeItStarts)
+{
+    setMessageSink(&sink);
+    testing::writeBytes(home.file("keep.QVS"), "document");
+    ASSERT_EQ(::symlink("keep.QVS", home.file("line.LOG").c_str()), 0);
+    const std::string why = "cannot write " + home.file("line.LOG") + ": it leads to the document " +
+                            home.file("keep.QVS") + ", which only its own save writes";
+    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::RunFileIsDocument);
+    setMessageSink(nullptr);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{why});
+    EXPECT_EQ(run.screen().status, why);
+    EXPECT_TRUE(run.screen().closeEnabled);
+    EXPECT_FALSE(run.screen().stopEnabled);
+    EXPECT_EQ(posted(), 0u) << "no run started";
 }
 
 TEST_F(MonitorRunTest, AnExceptionInTheSolverIsReportedAndTheRunEnds)
