@@ -71,6 +71,7 @@ int runConsole(const std::optional<std::string>& argument, run::SolverBinding so
     // Woken by the end of the run, so a short job does not wait out a polling interval.
     while (!session.ended()) {
         if (takeStopSignal()) session.stop();
+        if (consoleClosed()) session.abandon();
         view.waitForFinish(std::chrono::milliseconds(20));
     }
     session.close();

@@ -3,7 +3,8 @@
 // always), and every message to standard error exactly as the window would word it;
 // so are, after a failed run, the error lines that end the solver's log and a run
 // summary that cannot be written to its file, with the reason.
-// Ctrl-C, SIGTERM and SIGHUP are the Stop button (stopsignal.h).
+// Ctrl-C, SIGTERM and SIGHUP are the Stop button, and so is a console that went away
+// (stopsignal.h), whose run leaves no scratch results.
 #pragma once
 
 #include "driver/session.h"

@@ -60,6 +60,8 @@ int main(int argc, char** argv)
         if (!form.FormShow(argument)) return form.session().exitStatus();
         QTimer stopSignals;
         QObject::connect(&stopSignals, &QTimer::timeout, [&form] {
+            // A console that goes away stops the window's run as well: its reports go there.
+            if (!form.session().ended() && quav::driver::consoleClosed()) form.session().abandon();
             if (!quav::driver::takeStopSignal()) return;
             // After the run a window kept open for its figures just closes.
             if (form.session().ended()) form.close();

@@ -134,13 +134,30 @@ bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, 
 bool DriverSession::refuse(int code, const std::string& text)
 {
     isolve_ = code;
+    // Another run writes the files of this one, its summary among them; nor can a summary
+    // go beside a given file that has no name.
+    if (code == kAlreadyRunning || givenPath_.empty()) {
+        view_.message(text);
+        return false;
+    }
     // The summary is named after the given file, which may itself be named so (d.ERR),
     // as may a description's template or destination: none of these is written over.
     const std::string path = platform::changeExtension(givenPath_, ".ERR");
-    for (const std::string& kept : {givenPath_, description_.templatePath, description_.destination}) {
-        if (kept.empty() || !platform::sameFile(path, kept)) continue;
-        view_.message(text + "\nSummary file not written: it would replace " + kept + "\n" + summaryLine(code, 0, 0));
+    const auto unwritten = [&](const std::string& why) {
+        view_.message(text + "\nSummary file not written: " + why + "\n" + summaryLine(code, 0, 0));
         return false;
+    };
+    for (const std::string& kept : {givenPath_, description_.templatePath, description_.destination})
+        if (!kept.empty() && platform::sameFile(path, kept)) return unwritten("it would replace " + kept);
+    // The summary is one of the files of the runs of its folder and name (a description's
+    // differ from its job's): it is written only while none of them goes on. A lock that
+    // cannot be tried keeps no run out, so it does not keep the summary out either.
+    const std::string event = run::runEventName(givenPath_);
+    std::unique_ptr<platform::RunEvent> own;
+    if (!controller_.holdsEvent(event)) {
+        std::string failure;
+        own = platform::RunEvent::create(event, &failure);
+        if (!own && failure.empty()) return unwritten(path + " is one of the files of a run in execution");
     }
     view_.message(text);
     writeSummary(path, code, 0, 0, 0);
@@ -152,9 +169,14 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     manualClose_ = 0;
     jobPath_.clear();
     clean_ = false;
-    if (!argument || argument->empty()) return false;
-    givenPath_ = platform::canonicalPath(*argument);
+    abandoned_ = false;
+    givenPath_.clear();
     description_ = JobDescription{};
+    if (!argument || argument->empty()) return false;
+    std::string unnamed;
+    const std::optional<std::string> given = platform::checkedCanonicalPath(*argument, &unnamed);
+    if (!given) return refuse(kFileNotFound, "File not found!\n" + unnamed);
+    givenPath_ = *given;
 
     const int type = CheckQVDFileType(givenPath_);
     if (type == FileUnreadable) return refuse(kFileNotFound, "File not found!");
@@ -205,6 +227,11 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     }
     jobPath_ = job;
     logged_ = plan.log;
+    scratch_.clear();
+    if (plan.results) {
+        for (const char* ext : {".Q$OUT", ".Q$RST"}) scratch_.push_back(platform::changeExtension(job, ext));
+        if (plan.ascii) scratch_.push_back(platform::changeExtension(job, ".Q$ASC"));
+    }
     view_.caption("QVDriver : " + platform::fileNameOf(jobPath_));
     if (!controller_.start(this)) {
         // The controller has closed the run with return code 99.
@@ -214,10 +241,21 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     return true;
 }
 
+void DriverSession::abandon()
+{
+    abandoned_ = true;
+    stop();
+}
+
 void DriverSession::FinalProc(const run::RunFigures& f)
 {
     isolve_ = f.isolve;
     if (jobPath_.empty()) return;
+    // Partial results are kept for whoever stopped the run to look at; a run whose console
+    // went away has nobody left to. A run that failed on its own keeps them: they may be
+    // all there is of its results (one that could not take its final name).
+    if (abandoned_ && f.istop != 0 && f.isolve == RunOk)
+        for (const std::string& file : scratch_) platform::removeFile(file);
     const std::string path = platform::changeExtension(jobPath_, ".ERR");
     std::string text, why;
     if (f.istop == 0 && f.isolve == RunOk && f.nerr + f.nwrn == 0) {

@@ -7,14 +7,21 @@
 // Start, in order; every refusal ends the start, shows its message and leaves a summary
 // file beside the given path (its extension replaced by ".ERR") with its return code.
 // A summary that would replace the given file, or a description's template or
-// destination (d.ERR, say), is not written: its lines follow the message instead.
+// destination (d.ERR, say), is not written: its lines follow the message instead. So
+// are they when a run of the summary's folder and name goes on (the summary is one of
+// its files), and a refusal because of such a run (62) writes nothing at all.
 //   no argument                                   nothing at all
+//   a relative path while the current folder      61  "File not found!" and "the current
+//   cannot be named (too long, removed)               folder cannot be named: <reason>";
+//                                                     no summary
 //   the file is missing, unreadable or empty      61  "File not found!"
 //   a job file that its own run would write       66  "Job file would be overwritten by its
 //   over, rename over or remove (job.LOG, or a        own run!" and "the run writes <file>,
 //   job.OUT that links to the job file)               which is the job file"
 //   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
-//   the job is running already                    62  "Already in execution ?"
+//   a run that writes the job's files goes on     62  "Already in execution ?"; nothing is
+//   (of this job, or of another of its folder         written
+//   and name: doc.DAT beside doc.Q$DAT)
 //   the run lock cannot be tried                  64  "Run lock failed: " and the reason
 //   no new file can be made in the job's folder,  65  "Job folder can not be written!" and
 //   or a file there that this run opens for           "cannot write <folder or file>: <reason>"
@@ -26,6 +33,9 @@
 //   no memory for the work area                   99  "unexpected error"
 // For a description the run event is taken and the folder checked before the job file is
 // written, so a refused start never rewrites the file of a job, running or not.
+//
+// A console that goes away (abandon()) stops the run as the Stop button does; as nobody is
+// left to read what the stopped run leaves, its scratch results go with it.
 //
 // The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
 // error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
@@ -41,6 +51,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quav::driver {
 
@@ -102,6 +113,10 @@ public:
 
     // Button1 "Stop": asks the solver to end the run.
     void stop() { controller_.requestStop(); }
+    // Stops the run for a console that went away: as stop(), and when the run ends stopped
+    // (without an error of its own) the scratch results it wrote (.Q$OUT, .Q$ASC, .Q$RST)
+    // are removed before its summary is written. Any thread, any number of times.
+    void abandon();
     // Waits until the worker has ended (the summary is complete), then frees the work area.
     void close();
 
@@ -137,6 +152,8 @@ private:
     JobDescription description_;
     int manualClose_ = 0;
     bool logged_ = false;  // the job's run makes a log (IPRN nonzero)
+    std::vector<std::string> scratch_;  // the scratch results the job's run writes
+    std::atomic<bool> abandoned_{false};
     std::atomic<int> isolve_{0};
     std::atomic<bool> clean_{false};
 };

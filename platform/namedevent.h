@@ -2,9 +2,9 @@
 //
 // The caller of the solver creates one per run and hands it to the solver as an opaque
 // handle; the solver signals it after its set-up and after every Newton iteration, the
-// watcher waits on it and resets it. Its name (the job path upper-cased, "\" as "/") is
-// held as a NamedLock for the event's lifetime, so a second run of the same job, in this
-// process or another, is refused. A lock that cannot be tried at all (an unusable lock
+// watcher waits on it and resets it. Its name (the caller's: one for all the runs that
+// write the same files) is held as a NamedLock for the event's lifetime, so a second such
+// run, in this process or another, is refused. A lock that cannot be tried at all (an unusable lock
 // folder, say) is a failure of its own, reported with its reason.
 #pragma once
 

@@ -2,7 +2,9 @@
 
 #include "platform/files.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -110,15 +112,20 @@ std::string joinPath(std::string_view folder, std::string_view name)
     return out;
 }
 
-std::string canonicalPath(std::string_view path)
+std::optional<std::string> checkedCanonicalPath(std::string_view path, std::string* why)
 {
     std::string full;
     if (!path.empty() && path.front() == '/') {
         full = path;
     } else {
         char cwd[PATH_MAX];
-        full = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
-        full = joinPath(full, path);
+        if (!::getcwd(cwd, sizeof cwd)) {
+            // A path that does not fit the buffer is one no call of the system takes whole.
+            const int e = errno == ERANGE ? ENAMETOOLONG : errno;
+            if (why) *why = std::string("the current folder cannot be named: ") + std::strerror(e);
+            return std::nullopt;
+        }
+        full = joinPath(cwd, path);
     }
     std::vector<std::string> parts;
     size_t i = 0;
@@ -149,6 +156,11 @@ std::string canonicalPath(std::string_view path)
         }
     }
     return out;
+}
+
+std::string canonicalPath(std::string_view path)
+{
+    return checkedCanonicalPath(path).value_or(std::string(path));
 }
 
 std::string canonicalFilePath(std::string_view path)

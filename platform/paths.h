@@ -36,7 +36,15 @@ std::string joinPath(std::string_view folder, std::string_view name);
 
 // An absolute path without "." and ".." parts and without doubled "/"; relative paths are
 // resolved against the current folder. Symbolic links of existing folders are resolved.
+// A relative path is returned as it stands when the current folder cannot be named
+// (checkedCanonicalPath): it then still names a file of the current folder itself, which
+// the system finds by its own descriptor, and never one of another folder.
 std::string canonicalPath(std::string_view path);
+// canonicalPath, or nullopt when `path` is relative and the current folder cannot be named
+// (its path is longer than PATH_MAX, or the folder has been removed): `why`, when given,
+// then receives "the current folder cannot be named: " and the system's reason. Names a
+// user gives (the programs' command lines) are taken so and refused with that reason.
+std::optional<std::string> checkedCanonicalPath(std::string_view path, std::string* why = nullptr);
 // canonicalPath with the file's own links resolved too, so that every name of one file (a
 // symbolic link to it included) gives the same string. A link whose target does not exist
 // yet gives the target's name: the file that writing through the link will create.

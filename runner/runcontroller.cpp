@@ -1,6 +1,7 @@
 #include "runner/runcontroller.h"
 
 #include "platform/ansi.h"
+#include "platform/paths.h"
 
 #include <chrono>
 #include <cmath>
@@ -28,7 +29,9 @@ void store(T& cell, std::type_identity_t<T> value)
 
 std::string runEventName(std::string_view jobPath)
 {
-    std::string path(jobPath);
+    // The run's files are named by replacing the job's extension, so the name without it is
+    // what they share.
+    std::string path = platform::changeExtension(platform::canonicalPath(jobPath), "");
     for (char& c : path)
         if (c == '\\') c = '/';
     return platform::utf8Upper(path, false);
@@ -42,7 +45,8 @@ RunController::Open RunController::open(const std::string& jobPath)
 {
     close();
     lockFailure_.clear();
-    auto event = platform::RunEvent::create(runEventName(jobPath), &lockFailure_);
+    const std::string name = runEventName(jobPath);
+    auto event = platform::RunEvent::create(name, &lockFailure_);
     if (!event) return lockFailure_.empty() ? Open::AlreadyRunning : Open::LockFailed;
     // calloc hands out zero pages for a block this size: the area costs nothing until the
     // solver touches it, and every run starts from zeros.
@@ -55,6 +59,7 @@ RunController::Open RunController::open(const std::string& jobPath)
     cells_.istop = 0;
     area_ = area;
     event_ = std::move(event);
+    eventName_ = name;
     cells_.hEvent = event_.get();
     jobPath_ = jobPath;
     ended_ = false;

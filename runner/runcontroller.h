@@ -4,8 +4,9 @@
 // driver's run window, its console form, or the interactive program's execution monitor):
 //
 //   open   allocate and zero the work area, zero the parameter blocks, set input = 1 and
-//          the stop request to 0, and create the run event named after the job, which
-//          refuses a second run of the same job in this process or any other;
+//          the stop request to 0, and create the run event named after the files the job's
+//          run writes, which refuses a second run writing them (of this job or of another
+//          of its folder and name) in this process or any other;
 //   start  start the watcher, then the worker;
 //   worker call QVSolver with the run-call block; anything thrown becomes return code 99
 //          with one more error; clear the running flag; tell the watcher to end and
@@ -90,8 +91,12 @@ public:
     virtual void finished(const RunFigures& /*figures*/) {}
 };
 
-// The run event's name for a job: the path with "\" as "/", upper-cased letter by letter
-// (all of Unicode, not only a to z), so two spellings of one job share one event.
+// The run event's name for a job. It stands for the files the run writes, each the job's
+// path with its extension replaced (runfiles.h): the job's folder with its links resolved
+// and the job's name without its extension, "\" as "/", upper-cased letter by letter (all
+// of Unicode, not only a to z). So every job whose run would write the same files shares
+// one event: doc.Q$DAT and doc.DAT, a.DAT and a.JOB, a folder reached through a link or
+// spelled with "..", and on a file system blind to case, DOC.DAT and doc.dat.
 std::string runEventName(std::string_view jobPath);
 
 class RunController {
@@ -105,12 +110,15 @@ public:
     enum class Open { Ready, AlreadyRunning, LockFailed, NoMemory };
     // Prepares a run of `jobPath` (the path handed to the solver): fresh zeroed work area,
     // zeroed blocks, input 1, no stop request, and the run event. alreadyRunning: another
-    // run holds the event; lockFailed: the event's lock cannot be tried (lockFailure()
-    // says why); noMemory: no work area. On any of these nothing is kept. A previous run
-    // must be closed first.
+    // run that writes the same files holds the event; lockFailed: the event's lock cannot
+    // be tried (lockFailure() says why); noMemory: no work area. On any of these nothing
+    // is kept. A previous run must be closed first.
     Open open(const std::string& jobPath);
     // Why the last open ended with lockFailed.
     const std::string& lockFailure() const { return lockFailure_; }
+    // Whether this controller holds the run event `name` (runEventName): from a ready open
+    // until the run has ended. For the thread that opens and starts runs.
+    bool holdsEvent(std::string_view name) const { return event_ && eventName_ == name; }
 
     // Starts the watcher and the worker of the opened run. `observer` (may be null) must
     // outlive the run, that is until wait() or close() has returned. False when the
@@ -149,6 +157,7 @@ private:
     SolverBinding solver_;
     int capacity_;
     std::string jobPath_;
+    std::string eventName_;  // of the event held, while it is
     std::string lockFailure_;
     mutable RunCells cells_;  // written by the solver, read through atomic views
     double* area_ = nullptr;  // kpmem doubles from calloc

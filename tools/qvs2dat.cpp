@@ -7,10 +7,12 @@
 //
 // Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
 // 2 for a command line it does not understand.
+#include "platform/paths.h"
 #include "tools/modes.h"
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,23 @@ int usage()
     return 2;
 }
 
+// Every argument of a mode names a file: made absolute here, before anything is read or
+// written, so that a relative one whose folder cannot be named is refused with the reason
+// instead of being looked for anywhere else. Nullopt after the refusal has been said.
+std::optional<std::vector<std::string>> absolutePaths(std::vector<std::string> paths)
+{
+    for (std::string& path : paths) {
+        std::string why;
+        const std::optional<std::string> absolute = quav::platform::checkedCanonicalPath(path, &why);
+        if (!absolute) {
+            std::fprintf(stderr, "qvs2dat: %s: %s\n", path.c_str(), why.c_str());
+            return std::nullopt;
+        }
+        path = *absolute;
+    }
+    return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -47,12 +66,14 @@ int main(int argc, char** argv)
     // Without a mode option the arguments are a document to compile.
     if (args[0].rfind("--", 0) != 0) {
         if (args.size() > 2) return usage();
-        return quav::tools::compile(args);
+        const auto paths = absolutePaths(args);
+        return paths ? quav::tools::compile(*paths) : 1;
     }
     for (const Mode& m : kModes) {
         if (args[0] != m.option) continue;
         if (int(args.size()) - 1 != m.argumentCount) return usage();
-        return m.run(std::vector<std::string>(args.begin() + 1, args.end()));
+        const auto paths = absolutePaths(std::vector<std::string>(args.begin() + 1, args.end()));
+        return paths ? m.run(*paths) : 1;
     }
     return usage();
 }

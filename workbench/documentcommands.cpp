@@ -97,7 +97,13 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
             show("This is not a QUAV document file.");
             return false;
         }
-        setName(doc, platform::canonicalPath(path));
+        std::string unnamed;
+        const std::optional<std::string> canonical = platform::checkedCanonicalPath(path, &unnamed);
+        if (!canonical) {
+            show(unnamed);
+            return false;
+        }
+        setName(doc, *canonical);
         doc.g.named = true;
         RMutex::Handle lock = wb.docLock.Inquire(path);
         if (!lock.held()) {

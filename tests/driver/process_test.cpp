@@ -5,6 +5,7 @@
 #include "runner/runcontroller.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/unnamedfolder.h"
 #include "tests/support/unwritable.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sched.h>
 #include <set>
@@ -57,16 +60,27 @@ protected:
     pid_t spawn(const std::string& argument, const std::string& tag, std::optional<rlim_t> fileSizeLimit = {},
                 bool window = false)
     {
-        quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir_.string(), (dir_ / "config").string());
+        quav::testing::ProcessOptions options = programOptions(tag, window);
         options.fileSizeLimit = fileSizeLimit;
+        return spawnWith(argument, options);
+    }
+    // How a program starts in the test folder: output to <tag>.stdout and <tag>.stderr
+    // there, lock files of its own (so a test can look at them and plant what it needs),
+    // and with `window` the run window on Qt's offscreen platform.
+    quav::testing::ProcessOptions programOptions(const std::string& tag, bool window = false) const
+    {
+        quav::testing::ProcessOptions options = quav::testing::withoutDisplay(dir_.string(), (dir_ / "config").string());
         if (window) {
             options.environment["DISPLAY"] = ":0";
             options.environment["QT_QPA_PLATFORM"] = "offscreen";
         }
         options.stdoutFile = (dir_ / (tag + ".stdout")).string();
         options.stderrFile = (dir_ / (tag + ".stderr")).string();
-        // Lock files of its own, so a test can look at them and plant what it needs.
         options.environment["XDG_RUNTIME_DIR"] = (dir_ / "run").string();
+        return options;
+    }
+    pid_t spawnWith(const std::string& argument, const quav::testing::ProcessOptions& options)
+    {
         const pid_t pid = quav::testing::startProgram(QUAV_BIN_DIR "/qvdriver", {argument}, options);
         running_.insert(pid);
         return pid;
@@ -239,25 +253,49 @@ TEST_F(Driver, RefusalsGoToStandardErrorAsWorded)
     EXPECT_EQ(run(""), 1);  // nothing to run
 }
 
-TEST_F(Driver, SecondDriverOnARunningJobIsRefused)
+// A run writes the files named like its job with another extension, so two jobs of one
+// folder and name (a document's job beside a job file of that name, say) write the same
+// files. While one runs, every start that would write them is refused and writes nothing:
+// neither a summary (it would be the running job's) nor a description's job.
+TEST_F(Driver, TwoJobsOfOneFolderAndNameNeverRunAtOnce)
 {
     writeLongJob();
+    write("long.Q$DAT", fixture("heat1d.DAT"));
+    write("alike.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION long.JOB\n");
+    fs::create_directory_symlink(dir_, dir_ / "link");
     const pid_t first = spawn("long.QVD", "first");
     // The caption is printed once the run event is held.
     ASSERT_TRUE(waitFor([&] { return read("first.stdout").find("QVDriver : long.DAT") != std::string::npos; }))
         << read("first.stderr");
 
-    EXPECT_EQ(run("long.DAT", "second"), 1);
-    EXPECT_EQ(read("second.stderr"), "Already in execution ?\n");
-    EXPECT_EQ(read("long.ERR"), "return code : 62,      0 error(s),      0 warning(s)\r\n");
-    int status = 0;
-    ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended before the second was refused";
+    const struct {
+        const char* name;
+        const char* argument;
+    } cases[] = {
+        {"the running job", "long.DAT"},
+        {"another job of its name", "long.Q$DAT"},
+        {"another job of its name through a link to the folder", "link/long.Q$DAT"},
+        {"a description whose destination has its name", "alike.QVD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.argument, "second"), 1) << c.name;
+        EXPECT_EQ(read("second.stderr"), "Already in execution ?\n") << c.name;
+        for (const char* unwritten : {"long.ERR", "long.JOB", "alike.ERR", "long.OUT", "long.QVO", "long.RST"})
+            EXPECT_FALSE(fs::exists(dir_ / unwritten)) << c.name << ": " << unwritten;
+        EXPECT_EQ(read("long.Q$DAT"), fixture("heat1d.DAT")) << c.name;
+        int status = 0;
+        ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended before " << c.name << " was refused";
+    }
 
     kill(first, SIGINT);  // the Stop button of the console
     EXPECT_EQ(finish(first), 1);
     EXPECT_EQ(read("long.ERR"), "return code :  0,      0 error(s),      0 warning(s)\r\n"
                                 "(execution stopped by user action)\r\n");
     EXPECT_NE(read("first.stdout").find(" (Canceled)\n"), std::string::npos);
+    // Now the files are free: the other job runs, and the results are its own.
+    EXPECT_EQ(run("long.Q$DAT"), 0) << read("run.stderr");
+    EXPECT_NE(read("long.LOG").find("Job finished normally."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "long.ERR"));
 }
 
 TEST_F(Driver, StopSignalsEndTheRunAsTheStopButtonDoes)
@@ -301,6 +339,139 @@ TEST_F(Driver, StopSignalsEndTheRunAsTheStopButtonDoes)
         EXPECT_TRUE(fs::is_empty(lockFolder())) << signal;
     }
     if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
+}
+
+// A console that goes away (the reader of its pipe has ended, as `qvdriver job.DAT | head -1`
+// leaves it) stops the run as the Stop button does, whether the run writes there or not:
+// the summary says so, the earlier results stay, and as nobody is left to look at what
+// the stopped run made, no scratch file stays either. The run window's console likewise.
+TEST_F(Driver, AConsoleThatGoesAwayStopsTheRunAndLeavesNoScratchFiles)
+{
+    writeLongJob();
+    const struct {
+        const char* name;
+        bool onStderr;  // else standard output, read to its first line
+        bool window;
+    } cases[] = {
+        {"standard output, read to its first line", false, false},
+        {"standard error", true, false},
+        {"the run window's standard error", true, true},
+    };
+    const fs::path fifo = dir_ / "console";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string notRun;
+    for (const auto& c : cases) {
+#ifndef QUAV_DRIVER_WINDOW
+        if (c.window) {
+            notRun += std::string(c.name) + ": built without the window; ";
+            continue;
+        }
+#endif
+        for (const char* ext : {".Q$OUT", ".Q$ASC", ".Q$RST", ".ERR", ".LOG"})
+            fs::remove(dir_ / ("long" + std::string(ext)));
+        for (const char* ext : {".OUT", ".QVO", ".RST"}) write("long" + std::string(ext), "an earlier run's\r\n");
+        // The reading end first, so the program's open of the writing end does not wait.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        quav::testing::ProcessOptions options = programOptions("console", c.window);
+        (c.onStderr ? options.stderrFile : options.stdoutFile) = fifo.string();
+        const pid_t pid = spawnWith("long.QVD", options);
+        if (c.onStderr) {
+            // Nothing comes there during a run: the reader goes in its middle.
+            EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "long.Q$RST"); })) << c.name;
+        } else {
+            std::string line;
+            EXPECT_TRUE(waitFor([&] {
+                char ch = 0;
+                while (::read(reader, &ch, 1) == 1) line += ch;
+                return line.find('\n') != std::string::npos;
+            })) << c.name;
+            EXPECT_EQ(line.substr(0, line.find('\n')), "QVDriver : long.DAT") << c.name;
+        }
+        ::close(reader);
+        int status = 0;
+        bool reaped = false;  // waitFor asks once more at the end
+        const bool ended = waitFor([&] { return reaped = reaped || ::waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        running_.erase(pid);
+        ASSERT_TRUE(ended) << c.name << ": the run went on without its console";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << c.name << ": " << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "");
+        EXPECT_EQ(read("long.ERR"), "return code :  0,      0 error(s),      0 warning(s)\r\n"
+                                    "(execution stopped by user action)\r\n")
+            << c.name;
+        for (const char* ext : {".Q$OUT", ".Q$ASC", ".Q$RST"})
+            EXPECT_FALSE(fs::exists(dir_ / ("long" + std::string(ext)))) << c.name << ": " << ext;
+        for (const char* ext : {".OUT", ".QVO", ".RST"})
+            EXPECT_EQ(read("long" + std::string(ext)), "an earlier run's\r\n") << c.name << ": " << ext;
+        EXPECT_EQ(read("long.LOG").find("Job finished normally."), std::string::npos) << c.name;
+        EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
+    }
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun;
+}
+
+// A relative name given in a current folder that cannot be named (its path longer than
+// PATH_MAX, or the folder removed) is refused with the reason; it is never taken from
+// another folder, and nothing is written outside the current one.
+TEST_F(Driver, ARelativeNameInAFolderThatCannotBeNamedIsRefusedWithTheReason)
+{
+    const std::string job = fixture("heat1d.DAT");
+    const std::string doc = *quav::platform::readFile(std::string(QUAV_SOURCE_DIR) + "/examples/heat1d.QVS");
+    const std::string stem = "zzquav-unnamed-" + std::to_string(::getpid());
+    const std::vector<std::pair<std::string, std::string>> files = {{stem + ".DAT", job}, {stem + ".QVS", doc}};
+    const struct {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        std::string said;  // standard error up to the reason
+    } programs[] = {
+        {"a job", "qvdriver", {stem + ".DAT"}, "File not found!\nthe current folder cannot be named: "},
+        {"a compile", "qvs2dat", {stem + ".QVS", stem + ".DAT"},
+         "qvs2dat: " + stem + ".QVS: the current folder cannot be named: "},
+        {"a compile beside the document", "qvs2dat", {stem + ".QVS"},
+         "qvs2dat: " + stem + ".QVS: the current folder cannot be named: "},
+        {"a resave", "qvs2dat", {"--resave", stem + ".QVS", "x.QVS"},
+         "qvs2dat: " + stem + ".QVS: the current folder cannot be named: "},
+    };
+    const auto outside = [&] {
+        std::set<std::string> out;
+        for (const fs::path& folder : {fs::path("/"), dir_})
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().starts_with(stem)) out.insert(e.path().string());
+        return out;
+    };
+    for (const bool removed : {false, true}) {
+        for (const auto& p : programs) {
+            const std::string name =
+                std::string(removed ? "removed folder, " : "folder deeper than PATH_MAX, ") + p.name;
+            std::unique_ptr<quav::testing::FolderByDescriptor> folder;
+            if (removed) {
+                folder = std::make_unique<quav::testing::RemovedFolder>(dir_ / "removed", files);
+            } else {
+                auto deep = std::make_unique<quav::testing::DeepFolder>(dir_);
+                for (const auto& [file, bytes] : files) deep->write(file, bytes);
+                folder = std::move(deep);
+            }
+            ASSERT_TRUE(folder->made()) << name;
+            const std::set<std::string> before = folder->names();
+            quav::testing::ProcessOptions options = programOptions("unnamed");
+            options.folder.clear();  // the one entered below
+            int status = 0;
+            {
+                const quav::testing::InFolder in(folder->fd());
+                ASSERT_TRUE(in.entered()) << name;
+                status = quav::testing::runProgram(std::string(QUAV_BIN_DIR) + "/" + p.program, p.args, options);
+            }
+            EXPECT_EQ(status, 1) << name;
+            const std::string reason = std::strerror(removed ? ENOENT : ENAMETOOLONG);
+            EXPECT_EQ(read("unnamed.stderr"), p.said + reason + "\n") << name;
+            EXPECT_EQ(folder->names(), before) << name;
+            EXPECT_EQ(outside(), std::set<std::string>{}) << name;
+        }
+    }
 }
 
 TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)

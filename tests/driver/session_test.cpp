@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -364,7 +365,21 @@ TEST_F(Session, FailedRunReportsTheLogsErrorsAndASummaryThatCannotBeWritten)
     }
 }
 
-TEST_F(Session, SecondRunOfARunningJobIsRefusedAndTouchesNothing)
+// Every file of the folder with a hash of its bytes (links as what they lead to, folders
+// passed over).
+std::map<std::string, size_t> contents(const fs::path& dir)
+{
+    std::map<std::string, size_t> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file())
+            out[e.path().filename().string()] = std::hash<std::string>{}(quav::testing::readBytes(e.path()));
+    return out;
+}
+
+// A run writes the files named like its job with another extension: any start that would
+// write them while it goes on is refused, under any spelling, and writes nothing at all,
+// neither a description's job nor a summary, which would be the running job's own.
+TEST_F(Session, AStartThatWouldWriteTheFilesOfARunningJobIsRefusedAndWritesNothing)
 {
     standInScript().waitForStop = true;
     RecordingView firstView;
@@ -372,27 +387,54 @@ TEST_F(Session, SecondRunOfARunningJobIsRefusedAndTouchesNothing)
     ASSERT_TRUE(first.start(job_));
     waitUntil([] { return standInScript().inside.load(); });
 
-    RecordingView secondView;
-    DriverSession second(run::SolverBinding(&testing::standInSolver), secondView, kArea);
-    EXPECT_FALSE(second.start(job_));
-    EXPECT_EQ(secondView.messages, (std::vector<std::string>{"Already in execution ?"}));
-    EXPECT_EQ(read("job.ERR"), summaryLine(62, 0, 0) + "\r\n");
-
-    // A description whose destination is the running job: refused before it writes.
-    write("same.QVD", "$QVDRIVER\n$TEMPLATE other.DAT\n$DESTINATION job.DAT\n$LMAX 7\n");
+    write("job.Q$DAT", fixture("heat1d.DAT"));
     write("other.DAT", fixture("heat1d.DAT"));
-    RecordingView thirdView;
-    DriverSession third(run::SolverBinding(&testing::standInSolver), thirdView, kArea);
-    EXPECT_FALSE(third.start((dir_ / "same.QVD").string()));
-    EXPECT_EQ(thirdView.messages, (std::vector<std::string>{"Already in execution ?"}));
-    EXPECT_EQ(read("same.ERR"), summaryLine(62, 0, 0) + "\r\n");
-    EXPECT_EQ(read("job.DAT"), fixture("heat1d.DAT"));
+    write("same.QVD", "$QVDRIVER\n$TEMPLATE other.DAT\n$DESTINATION job.DAT\n$LMAX 7\n");
+    write("alike.QVD", "$QVDRIVER\n$TEMPLATE other.DAT\n$DESTINATION job.JOB\n$LMAX 7\n");
+    write("job.QVD", "$QVDRIVER\n$TEMPLATE other.DAT\n");  // no destination: code 58
+    fs::create_directory_symlink(dir_, dir_ / "link");
+    const std::string busy = "Summary file not written: " + (dir_ / "job.ERR").string() +
+                             " is one of the files of a run in execution\n";
+    const struct {
+        const char* name;
+        std::string argument;
+        std::string message;
+    } cases[] = {
+        {"the running job", job_, "Already in execution ?"},
+        {"the job of its document, beside it", (dir_ / "job.Q$DAT").string(), "Already in execution ?"},
+        {"the job through a link to its folder", (dir_ / "link/sub/../job.DAT").string(), "Already in execution ?"},
+        {"a description whose destination is the job", (dir_ / "same.QVD").string(), "Already in execution ?"},
+        {"a description whose destination has the job's name", (dir_ / "alike.QVD").string(),
+         "Already in execution ?"},
+        {"a refused description whose summary is the job's", (dir_ / "job.QVD").string(),
+         "Error in QVDFile (code:58)\n" + busy + summaryLine(58, 0, 0)},
+    };
+    fs::create_directory(dir_ / "sub");
+    const auto before = contents(dir_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingView view;
+        DriverSession second(run::SolverBinding(&testing::standInSolver), view, kArea);
+        const bool started = second.start(c.argument);
+        EXPECT_FALSE(started);
+        if (started) second.stop();  // the stand-in runs until stopped
+        EXPECT_EQ(second.exitStatus(), 1);
+        EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(contents(dir_), before);
+    }
 
     EXPECT_TRUE(first.running());
     first.stop();
     waitUntil([&] { return first.ended(); });
     first.close();
     EXPECT_NE(read("job.ERR").find("(execution stopped by user action)"), std::string::npos);
+
+    // Once the run has ended, the same files are free for the next.
+    resetStandIn();
+    RecordingView view;
+    DriverSession next(run::SolverBinding(&testing::standInSolver), view, kArea);
+    ASSERT_TRUE(runToEnd(next, (dir_ / "job.Q$DAT").string()));
+    EXPECT_EQ(next.exitStatus(), 0);
 }
 
 TEST_F(Session, DescriptionWritesItsJobAndRunsIt)

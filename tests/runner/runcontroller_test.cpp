@@ -248,18 +248,62 @@ TEST_F(RunControllerTest, EveryOpenStartsFromAZeroedArea)
     }
 }
 
-TEST(RunEventName, UpperCasesLettersAndTurnsBackslashes)
+TEST(RunEventName, IsTheJobWithoutItsExtensionUpperCasedWithBackslashesTurned)
 {
     const struct {
         const char* path;
         const char* name;
     } cases[] = {
-        {"/tmp/job.dat", "/TMP/JOB.DAT"},
-        {"C:\\work\\Job.Q$DAT", "C:/WORK/JOB.Q$DAT"},
-        {"/tmp/\xc3\xa4rger/\xce\xb1.dat", "/TMP/\xc3\x84RGER/\xce\x91.DAT"},  // ä -> Ä, alpha -> Alpha
-        {"/tmp/\xff.dat", "/TMP/\xff.DAT"},                                 // not UTF-8: kept
+        {"/nonexistent-quav/job.dat", "/NONEXISTENT-QUAV/JOB"},
+        {"/C:\\work\\Job.Q$DAT", "/C:/WORK/JOB"},
+        // ä -> Ä, alpha -> Alpha
+        {"/nonexistent-quav/\xc3\xa4rger/\xce\xb1.dat", "/NONEXISTENT-QUAV/\xc3\x84RGER/\xce\x91"},
+        {"/nonexistent-quav/\xff.dat", "/NONEXISTENT-QUAV/\xff"},  // not UTF-8: kept
+        {"/nonexistent-quav/a.b/job", "/NONEXISTENT-QUAV/A.B/JOB"},
+        {"/nonexistent-quav/./x/../job.a.DAT", "/NONEXISTENT-QUAV/JOB.A"},
     };
     for (const auto& c : cases) EXPECT_EQ(runEventName(c.path), c.name) << c.path;
+}
+
+// The interactive program runs a document's job DOC.Q$DAT, the driver any job file; both
+// open their runs here. Runs that write the same files (the job's folder and name with
+// another extension) share one event, whoever starts them and however the job is spelled;
+// runs that write other files do not.
+TEST_F(RunControllerTest, RunsThatWriteTheSameFilesShareOneEvent)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / "runner_share";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    fs::create_directory_symlink(dir, dir / "link");
+    const struct {
+        const char* name;
+        fs::path job;
+        bool shared;
+    } cases[] = {
+        {"the same job", dir / "doc.Q$DAT", true},
+        {"a job file of the document's name", dir / "doc.DAT", true},
+        {"another extension", dir / "doc.JOB", true},
+        {"no extension", dir / "doc", true},
+        {"through a link to the folder", dir / "link" / "doc.DAT", true},
+        {"with a folder left again", dir / "sub" / ".." / "doc.DAT", true},
+        {"other case, as a file system blind to case takes it", dir.string() + "/DOC.DAT", true},
+        {"another name", dir / "doc2.DAT", false},
+        {"a name that only begins alike", dir / "doc.x.DAT", false},
+        {"the same name in another folder", dir / "sub" / "doc.DAT", false},
+    };
+    script.waitForStop = true;
+    RunController monitor(SolverBinding(&standIn), kSmallArea);
+    ASSERT_EQ(monitor.open((dir / "doc.Q$DAT").string()), RunController::Open::Ready);
+    ASSERT_TRUE(monitor.start(nullptr));
+    for (const auto& c : cases) {
+        RunController driver(SolverBinding(&standIn), kSmallArea);
+        EXPECT_EQ(driver.open(c.job.string()),
+                  c.shared ? RunController::Open::AlreadyRunning : RunController::Open::Ready)
+            << c.name;
+    }
+    monitor.requestStop();
+    monitor.wait();
+    fs::remove_all(dir);
 }
 
 TEST(SolverBinding, LoadsTheLibraryByNameAndReportsAMissingOne)

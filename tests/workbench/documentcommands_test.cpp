@@ -9,11 +9,17 @@
 #include "workbench/menurules.h"
 #include "workbench/menusnapshot.h"
 #include "workbench/storedsettings.h"
+#include "tests/support/unnamedfolder.h"
 #include "workbenchkit.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
 
 namespace quav {
 namespace {
@@ -174,6 +180,40 @@ TEST_F(Commands, StartIsRefusedAndLeavesTheDocumentAsItWas)
                                                "Error occurred during load : 3"};
     EXPECT_EQ(sink.messages, expected);
     EXPECT_EQ(readBytes(doc), before);
+}
+
+// A document named relative to a current folder that cannot be named (its path longer
+// than PATH_MAX, or the folder removed) is refused with the reason, never looked for in
+// another folder; nothing is locked or written.
+TEST_F(Commands, StartInAFolderThatCannotBeNamedIsRefusedWithTheReason)
+{
+    writeDocument(home.file("doc.QVS"), "1");
+    const std::string bytes = readBytes(home.file("doc.QVS"));
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "deeper than PATH_MAX");
+        sink.messages.clear();
+        std::unique_ptr<testing::FolderByDescriptor> folder;
+        if (removed) {
+            folder = std::make_unique<testing::RemovedFolder>(home.file("removed"),
+                                                              std::vector<std::pair<std::string, std::string>>{});
+        } else {
+            auto deep = std::make_unique<testing::DeepFolder>(home.folder().path());
+            deep->write("doc.QVS", bytes);
+            folder = std::move(deep);
+        }
+        ASSERT_TRUE(folder->made());
+        const std::set<std::string> before = folder->names();
+        Workbench w;
+        {
+            const testing::InFolder in(folder->fd());
+            ASSERT_TRUE(in.entered());
+            EXPECT_FALSE(startDocument(w, "doc.QVS"));
+        }
+        EXPECT_FALSE(w.docLock.holdsDocument());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{std::string("the current folder cannot be named: ") +
+                                                          std::strerror(removed ? ENOENT : ENAMETOOLONG)});
+        EXPECT_EQ(folder->names(), before);
+    }
 }
 
 // ---------------------------------------------------------------------------
