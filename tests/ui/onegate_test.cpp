@@ -127,15 +127,10 @@ const std::map<TargetKind, Outcome> kRemovedFirst = {{TargetKind::LinkToFile, Ou
 const std::map<TargetKind, Outcome> kRefusedForADocument = {{TargetKind::LinkToDocument, Outcome::Kept}};
 
 // A job of the heat example, compiled once for every row that runs one.
+// The job of the heat example (what qvs2dat makes of it, as a test of the examples holds).
 const std::string& heatJob()
 {
-    static const std::string job = [] {
-        const TempFolder tmp;
-        writeBytes(tmp.file("heat1d.QVS"), example("heat1d.QVS"));
-        const int status = runProgram(std::string(QUAV_BIN_DIR) + "/qvs2dat", {tmp.file("heat1d.QVS"), tmp.file("h.DAT")});
-        EXPECT_EQ(status, 0);
-        return readBytes(tmp.file("h.DAT"));
-    }();
+    static const std::string job = example("heat1d.DAT");
     return job;
 }
 
@@ -353,26 +348,15 @@ std::vector<Row> rows()
     return out;
 }
 
-struct Case {
-    Row row;
-    TargetKind kind;
-};
-
-// A case by its name, not its bytes, where the test names it.
-void PrintTo(const Case& c, std::ostream* out) { *out << c.row.name << " on " << targetKindName(c.kind); }
-
-std::vector<Case> cases()
+// The kinds of target a row meets.
+std::vector<TargetKind> kindsOf(const Row& row)
 {
-    std::vector<Case> out;
-    for (const Row& row : rows()) {
-        for (const TargetKind kind : row.only) out.push_back({row, kind});
-        if (!row.only.empty()) continue;
-        for (const TargetKind kind : kAllTargetKinds) {
-            bool skipped = false;
-            for (const TargetKind k : row.skip) skipped = skipped || k == kind;
-            if (kind == TargetKind::InRemovedFolder && row.does == Does::Removal) skipped = true;
-            if (!skipped) out.push_back({row, kind});
-        }
+    if (!row.only.empty()) return row.only;
+    std::vector<TargetKind> out;
+    for (const TargetKind kind : kAllTargetKinds) {
+        bool skipped = kind == TargetKind::InRemovedFolder && row.does == Does::Removal;
+        for (const TargetKind k : row.skip) skipped = skipped || k == kind;
+        if (!skipped) out.push_back(kind);
     }
     return out;
 }
@@ -384,12 +368,9 @@ std::set<std::string> namesIn(const fs::path& dir)
     return out;
 }
 
-class OneGate : public ::testing::TestWithParam<Case> {};
-
-TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
+// One row on one kind of target; false when it could not be run here.
+bool checkCell(const Row& row, TargetKind kind)
 {
-    const Row& row = GetParam().row;
-    const TargetKind kind = GetParam().kind;
     const TempFolder tmp;
     const bool nobody = kind == TargetKind::ReadOnlyFile && runningAsRoot();
     if (nobody) {
@@ -409,12 +390,12 @@ TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
     std::string unwritable;
     if (nobody && row.process) {
         for (const auto& e : fs::recursive_directory_iterator(cell.dir))
-            ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(::chown(cell.dir.c_str(), kNobody, kNobody), 0);
+            EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(::chown(cell.dir.c_str(), kNobody, kNobody), 0);
     } else if (nobody) {
         // In this process, root is stopped by the immutable flag alone.
         unwritable = makeUnwritable(cell.target.path);
-        if (unwritable.empty()) GTEST_SKIP() << "no way to make a file unwritable for root here";
+        if (unwritable.empty()) return false;  // no way to make a file unwritable for root here
     }
     const std::set<std::string> before = namesIn(cell.dir);
 
@@ -489,12 +470,26 @@ TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
         }
         break;
     }
+    return true;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWriteAndRemoval, OneGate, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                             return param.param.row.name + "_" + targetKindName(param.param.kind);
-                         });
+class OneGate : public ::testing::TestWithParam<Row> {};
+
+// A row by its name, not its bytes, where the test names it.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+TEST_P(OneGate, OnlyTheNamedRegularFileIsReplacedOrRemoved)
+{
+    std::string notRun;
+    for (const TargetKind kind : kindsOf(GetParam())) {
+        SCOPED_TRACE(targetKindName(kind));
+        if (!checkCell(GetParam(), kind)) notRun += std::string(" ") + targetKindName(kind);
+    }
+    if (!notRun.empty()) GTEST_SKIP() << "not run here:" << notRun;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriteAndRemoval, OneGate, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace quav::testing
