@@ -10,8 +10,6 @@ namespace quav {
 
 namespace {
 
-constexpr const char* kSupportMessage = "Please contact QUAV support.";
-
 int otherEnd(const RSegment& s, int p) { return s.start == p ? s.end : s.start; }
 
 double areaTerm(double ax, double ay, double bx, double by) { return (bx - ax) * (ay + by) * 0.5; }
@@ -149,6 +147,17 @@ ROutline outlineFromLoop(const Document& doc, const std::vector<int>& chain, dou
 
 bool createOutline(Document& doc, int seg, int region)
 {
+    int rewritten = -1;
+    const auto around = [&doc](double x, double y) { return innermostOutline(doc, x, y); };
+    if (createOutline(doc, seg, region, around, rewritten)) return true;
+    messageSink().message(kSupportMessage);
+    return false;
+}
+
+bool createOutline(Document& doc, int seg, int region, const std::function<int(double x, double y)>& around,
+                   int& rewritten)
+{
+    rewritten = -1;
     const int a = doc.S[seg].start;
     const int b = doc.S[seg].end;
     doc.RegSegR.clear();
@@ -157,10 +166,7 @@ bool createOutline(Document& doc, int seg, int region)
     doc.RegSegL.clear();
     doc.RegAreaL = 0.0;
     const int left = searchClosedPath(doc, a, seg, b, -1);
-    if (right < 0 || left < 0 || doc.RegSegR.size() < 2 || doc.RegSegL.size() < 2) {
-        messageSink().message(kSupportMessage);
-        return false;
-    }
+    if (right < 0 || left < 0 || doc.RegSegR.size() < 2 || doc.RegSegL.size() < 2) return false;
     const double ar = doc.RegAreaR, al = doc.RegAreaL;
     if ((ar > 0.0 && al > 0.0) || (ar < 0.0 && al < 0.0)) {
         if (std::fabs(al) > std::fabs(ar))
@@ -170,14 +176,12 @@ bool createOutline(Document& doc, int seg, int region)
         return true;
     }
     const Point2 inner = segmentInnerPoint(doc, doc.S[seg]);
-    const int around = innermostOutline(doc, inner.x, inner.y);
-    if (around < 0) {
-        messageSink().message(kSupportMessage);
-        return false;
-    }
-    ROutline rewritten = outlineFromLoop(doc, doc.RegSegR, ar, region);
-    rewritten.label = doc.O[around].label;
-    doc.O[around] = std::move(rewritten);
+    const int outline = around(inner.x, inner.y);
+    if (outline < 0) return false;
+    ROutline rewrittenOutline = outlineFromLoop(doc, doc.RegSegR, ar, region);
+    rewrittenOutline.label = doc.O[outline].label;
+    doc.O[outline] = std::move(rewrittenOutline);
+    rewritten = outline;
     doc.O.push_back(outlineFromLoop(doc, doc.RegSegL, al, region));
     return true;
 }

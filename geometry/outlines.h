@@ -25,6 +25,7 @@
 // smallest absolute area (innermostOutline), whichever way the loops were drawn.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/document.h"
@@ -71,6 +72,17 @@ ROutline outlineFromLoop(const Document& doc, const std::vector<int>& chain, dou
 // or a walk fails, shows "Please contact QUAV support.", leaves O as it was and returns
 // false; the segment stays in S and in its points' lists.
 bool createOutline(Document& doc, int seg, int region);
+
+// What createOutline shows when it fails.
+inline constexpr const char* kSupportMessage = "Please contact QUAV support.";
+
+// createOutline for a caller that keeps its own index of the outlines: the outline around
+// a dividing segment is asked of `around` (which must answer as innermostOutline does on
+// `doc`), `rewritten` receives the index of the outline rewritten (-1 when none was), and
+// a failure is only returned: the caller shows kSupportMessage (or keeps it to show later,
+// a worker thread).
+bool createOutline(Document& doc, int seg, int region, const std::function<int(double x, double y)>& around,
+                   int& rewritten);
 
 // (x, y) lies inside outline o: the winding angle of its loop of chords about (x, y)
 // exceeds kPi in magnitude. Walks the whole list (a loop may pass its start point more than

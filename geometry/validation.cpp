@@ -19,7 +19,7 @@ bool SegmentTotalCheck(const Document& doc, const RSegment& seg, int self)
         const RPoint& p = doc.P[i];
         if (int(i) == seg.start || int(i) == seg.end || beingMoved(p)) continue;
         if (isOnSegment(doc, seg, p.x, p.y)) {
-            messageSink().message("There is a POINT on the Segment.");
+            messageSink().message(kPointOnSegmentMessage);
             return false;
         }
     }
@@ -27,7 +27,7 @@ bool SegmentTotalCheck(const Document& doc, const RSegment& seg, int self)
         const RSegment& other = doc.S[j];
         if (int(j) == self || beingMoved(doc.P[other.start]) || beingMoved(doc.P[other.end])) continue;
         if (isCrossingSegment(doc, seg, other)) {
-            messageSink().message("Crossing!");
+            messageSink().message(kCrossingMessage);
             return false;
         }
     }

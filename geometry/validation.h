@@ -14,6 +14,10 @@
 
 namespace quav {
 
+// The two refusals of SegmentTotalCheck.
+inline constexpr const char* kPointOnSegmentMessage = "There is a POINT on the Segment.";
+inline constexpr const char* kCrossingMessage = "Crossing!";
+
 // True when `seg` may stand in the figure. `self` is the index of the segment being
 // changed (not compared with itself), -1 for one not in S yet. Fails with
 // "There is a POINT on the Segment." when a point other than its ends (by index) and not

@@ -2,6 +2,7 @@
 
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
+#include "workbench/copyjob.h"
 #include "workbench/figureedit.h"
 #include "workbench/windowstate.h"
 
@@ -14,98 +15,12 @@ namespace {
 
 constexpr const char* kNotAvailable = "Not Available";
 
-// One copy pass (copy number k) over the selection. The work marks of points and segments
-// hold the index of the object's copy made in this pass, -1 while it has none.
-class CopyPass {
-public:
-    CopyPass(Document& doc, const Transform& t, int k, int& refused) : doc_(doc), t_(t), k_(k), refused_(refused) {}
-
-    void run()
-    {
-        for (RPoint& p : doc_.P) p.mark = -1;
-        for (RSegment& s : doc_.S) s.mark = -1;
-        for (const int o : std::vector<int>(doc_.selO)) {
-            const int region = doc_.O[size_t(o)].region;
-            // The outline list may grow (and move) while its segments are copied.
-            for (const int s : std::vector<int>(doc_.O[size_t(o)].segs)) copySegment(s, region);
-        }
-        for (const int s : doc_.selS)
-            if (doc_.S[size_t(s)].mark == -1) copySegment(s, doc_.S[size_t(s)].region);
-        for (const int p : doc_.selP)
-            if (doc_.P[size_t(p)].mark < 0) copyPoint(p);
-    }
-
-private:
-    // The copy of point `p` at its transformed place; false (counted, mark -1) when that
-    // place is taken by a point or lies on a segment.
-    bool copyPoint(int p)
-    {
-        doc_.P[size_t(p)].mark = int(doc_.P.size());
-        const Point2 at = t_.apply(doc_.P[size_t(p)].x, doc_.P[size_t(p)].y, k_);
-        if (existingPt(doc_, at.x, at.y, -1) || isOnline(doc_, at.x, at.y)) {
-            doc_.P[size_t(p)].mark = -1;
-            ++refused_;
-            return false;
-        }
-        RPoint copy;
-        copy.x = at.x;
-        copy.y = at.y;
-        copy.region = doc_.P[size_t(p)].region;
-        copy.group = doc_.nGroup++;
-        copy.mark = -1;
-        doc_.P.push_back(std::move(copy));
-        return true;
-    }
-
-    void copySegment(int s, int region)
-    {
-        if (doc_.S[size_t(s)].mark >= 0) return;
-        doc_.S[size_t(s)].mark = int(doc_.S.size());
-        const int ends[2] = {doc_.S[size_t(s)].start, doc_.S[size_t(s)].end};
-        int copies[2] = {-1, -1};
-        for (int i = 0; i < 2; ++i) {
-            const int e = ends[i];
-            if (doc_.P[size_t(e)].mark >= 0) {
-                copies[i] = doc_.P[size_t(e)].mark;
-                continue;
-            }
-            if (!copyPoint(e)) {
-                // The end's copy made just before (if any) stays as a lone point.
-                doc_.S[size_t(s)].mark = -1;
-                return;
-            }
-            copies[i] = int(doc_.P.size()) - 1;
-        }
-        const RSegment& src = doc_.S[size_t(s)];
-        RSegment copy;
-        copy.start = copies[0];
-        copy.end = copies[1];
-        copy.radius = t_.page == TransformPage::Mirror ? -src.radius : src.radius;
-        copy.type = src.type;
-        copy.division = src.division;
-        copy.region = src.region;
-        copy.bias = src.bias;
-        copy.mark = -1;
-        const RPoint& a = doc_.P[size_t(copy.start)];
-        const RPoint& b = doc_.P[size_t(copy.end)];
-        segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
-        if (!SegmentTotalCheck(doc_, copy, -1)) {
-            doc_.S[size_t(s)].mark = -1;
-            ++refused_;
-            return;
-        }
-        const int index = int(doc_.S.size());
-        doc_.S.push_back(std::move(copy));
-        doc_.P[size_t(copies[0])].segs.push_back(index);
-        doc_.P[size_t(copies[1])].segs.push_back(index);
-        NewConnection(doc_, copies[0], copies[1], region);
-    }
-
-    Document& doc_;
-    const Transform& t_;
-    const int k_;
-    int& refused_;
-};
+// A copy job run on this thread, with no one to see its progress or cancel it.
+void runHere(CopyJob& job)
+{
+    Progress unseen;
+    job.run(unseen);
+}
 
 bool moveChangesAnything(const Document& doc, const Transform& t)
 {
@@ -277,19 +192,9 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
 
 int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
 {
-    // Whether the copy makes anything is known only at its end; an undo step without a
-    // change would cost the redo data and, undone, the mesh.
-    FigureCopy before = copyFigure(doc);
-    int refused = 0;
-    for (int k = 1; k <= t.repeat; ++k) CopyPass(doc, t, k, refused).run();
-    if (doc.P.size() == before.P.size() && doc.S.size() == before.S.size()) {
-        // Nothing was made: not even the work marks stay touched.
-        doc.P.swap(before.P);
-        doc.S.swap(before.S);
-        return refused;
-    }
-    pushUndoStepOf(figureUndo, doc, before);
-    return refused;
+    CopyJob job(doc, t);
+    runHere(job);
+    return job.finish(doc, figureUndo);
 }
 
 bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
@@ -327,7 +232,8 @@ bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
 }
 
 TransformOutcome runTransform(Document& doc, FigureUndo& figureUndo, RCoord& view, TransformOperation op,
-                              TransformPage page, const std::array<std::string, kTransformEdits>& text)
+                              TransformPage page, const std::array<std::string, kTransformEdits>& text,
+                              CopyRunner* runner)
 {
     MessageSink& sink = messageSink();
     if (doc.mesh_phase >= 2 && sink.ask(kRemeshQuestion, "Warning", Buttons::YesNo, Answer::No) != Answer::Yes)
@@ -338,9 +244,19 @@ TransformOutcome runTransform(Document& doc, FigureUndo& figureUndo, RCoord& vie
         return TransformOutcome::Stay;
     }
     if (op == TransformOperation::Copy) {
+        if (const std::string fault = copyLimitFault(doc, *t); !fault.empty()) {
+            sink.message(fault);
+            return TransformOutcome::Stay;
+        }
+        CopyJob job(doc, *t);
+        if (runner != nullptr)
+            runner->runCopy(job);
+        else
+            runHere(job);
+        if (job.cancelled()) return TransformOutcome::Cancelled;
         const size_t points = doc.P.size();
         const size_t segments = doc.S.size();
-        if (copySelection(doc, figureUndo, *t) > 0) sink.message(kNotAllCopiedMessage);
+        if (job.finish(doc, figureUndo) > 0) sink.message(kNotAllCopiedMessage);
         if (doc.P.size() == points && doc.S.size() == segments) return TransformOutcome::Nothing;
     } else {
         if (!moveChangesAnything(doc, *t) || !moveSelection(doc, figureUndo, *t)) return TransformOutcome::Nothing;

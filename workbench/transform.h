@@ -10,6 +10,10 @@
 //
 // Every coordinate made is rounded to 10 significant digits (round45), which turns the
 // tiny remainders of sines and cosines into 0 and makes a quarter turn exact.
+//
+// A repeat count whose copies the figure could not hold is refused before any copy is
+// made; the copies themselves are a CopyJob (workbench/copyjob.h), which the window runs
+// on a worker under a progress window with Cancel.
 #pragma once
 
 #include "common/document.h"
@@ -87,14 +91,20 @@ inline constexpr const char* kNotAllCopiedMessage = "Some objects were not Copie
 
 // What OK did.
 enum class TransformOutcome {
-    Stay,     // the dialog stays open: the input was refused, or the user kept the mesh
-    Done,     // the figure changed; the dialog closes, the view was refitted
-    Nothing,  // nothing changed (a refused move, a copy that made nothing); the dialog closes
+    Stay,       // the dialog stays open: the input was refused, or the user kept the mesh
+    Done,       // the figure changed; the dialog closes, the view was refitted
+    Nothing,    // nothing changed (a refused move, a copy that made nothing); the dialog closes
+    Cancelled,  // the user cancelled the copy while it ran: nothing changed, the dialog stays open
 };
+
+class CopyRunner;
 
 // OK (Button1Click), messages through messageSink(), for the selection lists of the last drawing (selP, selS, selO):
 // asks "You should remesh again, OK?" while a mesh exists (anything but Yes: Stay), reads
-// the page's transform ("Invalid Value": Stay), then copies or moves. Copy records one
+// the page's transform ("Invalid Value": Stay), then copies or moves. Copy first refuses
+// a count whose copies the figure could not hold (copyLimitFault's message: Stay), then
+// makes the copies through `runner` (on this thread when null; Cancelled when the user
+// cancelled it, and then nothing changed), records one
 // undo step when it made anything and counts what it refuses ("Some objects were not
 // Copied/Moved." when any); Move records one only when every point may move and one
 // does, and moves all of them or none. An operation that changes nothing records no
@@ -102,9 +112,11 @@ enum class TransformOutcome {
 // something changed the document is marked changed (level at least 1), the mesh is
 // marked absent and `view` is refitted (which also sets GridEpsilon).
 TransformOutcome runTransform(Document& doc, FigureUndo& figureUndo, RCoord& view, TransformOperation op,
-                              TransformPage page, const std::array<std::string, kTransformEdits>& text);
+                              TransformPage page, const std::array<std::string, kTransformEdits>& text,
+                              CopyRunner* runner = nullptr);
 
-// The two operations without the questions, for a transform already read. Copy returns
+// The two operations without the questions, for a transform already read. Copy (on this
+// thread, for a count copyLimitFault lets pass) returns
 // the number of refused objects and records its undo step only when it made something;
 // Move returns false when it was refused (the figure is then as it was).
 int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t);

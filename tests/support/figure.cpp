@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "geometry/predicates.h"
+#include "geometry/validation.h"
 
 namespace quav::testing {
 
@@ -57,6 +58,29 @@ Document& FigureBuilder::finish()
     }
     doc_.GridEpsilon = doc_.P.empty() ? 1e-8 : 1e-8 * std::max(xmax - xmin, ymax - ymin);
     return doc_;
+}
+
+Document selectedSquareSegmentAndPoint()
+{
+    FigureBuilder b;
+    Document& doc = b.doc();
+    const int corners[4] = {b.point(0, 0), b.point(1, 0), b.point(1, 1), b.point(0, 1)};
+    for (int i = 0; i < 4; ++i) {
+        b.segment(corners[i], corners[(i + 1) % 4]);
+        NewConnection(doc, corners[i], corners[(i + 1) % 4], 1);
+    }
+    const int a = b.point(0, 2), e = b.point(1, 2);
+    const int segment = b.segment(a, e);
+    NewConnection(doc, a, e, 1);
+    const int lone = b.point(0.5, 3);
+    Document figure = b.finish();
+    for (ROutline& o : figure.O) o.selected = 1;
+    figure.S[size_t(segment)].selected = 1;
+    figure.P[size_t(lone)].selected = 1;
+    figure.selO = {0};
+    figure.selS = {segment};
+    figure.selP = {lone};
+    return figure;
 }
 
 }  // namespace quav::testing

@@ -27,6 +27,12 @@ int addSegment(Document& doc, int a, int b, const SegmentShape& shape = {});
 // The same for a segment given whole; its handle is set from its end points and radius.
 int addSegment(Document& doc, RSegment s);
 
+// What the copy tests and benchmarks repeat: a unit square with its outline (region 1), a
+// segment from (0, 2) to (1, 2) and a lone point at (0.5, 3), each selected and listed in
+// selO, selS and selP as a drawing lists them; 7 points, 5 segments, 1 outline, 3 groups.
+// GridEpsilon as the view fitting sets it.
+Document selectedSquareSegmentAndPoint();
+
 // A figure drawn point by point and segment by segment in a fresh document whose
 // problem has both space coordinates.
 class FigureBuilder {

@@ -3,6 +3,7 @@
 // staying open, the find fields kept between openings.
 #include "tests/ui/uitestkit.h"
 
+#include "tests/geometry/figure_support.h"
 #include "tests/support/figure.h"
 #include "tests/ui/domaindrawing.h"
 #include "ui/dialogs/findregiondialog.h"
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace quav::testing {
 namespace {
@@ -258,6 +260,74 @@ TEST_F(FigureCommands, ASegmentDrawnOnTheCanvasIsCopiedMovedAndFoundByRegion)
     EXPECT_TRUE(doc.selS.empty());
     grab(&window(), "figure-found");
     EXPECT_TRUE(sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// A copy of as many copies as the figure holds runs on a worker: after a moment its
+// progress window shows, the main window goes on repainting, and Cancel ends the copy
+// with the figure as it was, no undo step and the Copy dialog still open with its input.
+TEST_F(FigureCommands, ALongCopyRunsWhileTheWindowRepaintsAndCancelLeavesTheFigure)
+{
+    ASSERT_TRUE(start(std::nullopt));
+    Document& doc = workbench().doc;
+    const Document figure = selectedSquareSegmentAndPoint();
+    doc.g.PARMX = doc.g.PARMY = 1;
+    doc.P = figure.P;
+    doc.S = figure.S;
+    doc.O = figure.O;
+    doc.nGroup = figure.nGroup;
+    window().selectPage(Page::Mesh);
+    window().updateMenu("Edit1");
+    ASSERT_EQ(doc.selO, std::vector<int>{0});
+    ASSERT_TRUE(window().action("Copy1")->isEnabled());
+
+    PaintCounter painted(&window());
+    bool asked = false, seen = false, stayed = false;
+    QString shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* progress = QApplication::activeModalWidget();
+        if (seen || progress == nullptr || progress->objectName() != "CopyProgress") return;
+        if (!asked) {
+            painted.paints = 0;
+            window().update();
+            asked = true;
+            return;
+        }
+        if (painted.paints == 0) return;
+        seen = true;
+        shown = progress->findChild<QLabel*>("Label1")->text();
+        grab(progress, "copy-progress");
+        progress->findChild<QPushButton*>("Button1")->click();
+    });
+    whenModal([&stayed](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        t->edit(ShiftX)->setText(QStringLiteral("2"));
+        // 7 + 7 x 285713 points: all a figure may hold.
+        t->edit(ShiftRepeat)->setText(QStringLiteral("285713"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        stayed = t->isVisible() && t->edit(ShiftRepeat)->text() == QStringLiteral("285713");
+        t->reject();
+    });
+    watch.start();
+    EXPECT_TRUE(window().commands().run("Copy1"));
+    watch.stop();
+    EXPECT_TRUE(seen) << "the window did not go on while the copies were made";
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Copy "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" of 285713"))) << shown.toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(sameFigure(doc, figure));
+    EXPECT_FALSE(workbench().state.figureUndo.canUndo());
+    EXPECT_FALSE(doc.g.changed);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

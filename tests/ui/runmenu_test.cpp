@@ -697,18 +697,6 @@ private:
     std::thread thread_;
 };
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
 // A long result text is written while the window goes on: the main window repaints and
 // a progress window with Cancel shows until the listing is done; Cancel stops it and
 // leaves an empty listing. The result file is a pipe that the test feeds, so the writer

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
@@ -104,6 +105,14 @@ bool processUntil(const std::function<bool()>& done, int ms)
 }
 
 void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+PaintCounter::PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+
+bool PaintCounter::eventFilter(QObject*, QEvent* e)
+{
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+}
 
 void whenModal(std::function<void(QWidget*)> action, std::source_location where)
 {

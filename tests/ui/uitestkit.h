@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,15 @@ void whenModal(std::function<void(QWidget*)> action, std::source_location where 
 
 // Writes a PNG of `widget` as `name`.png into $QUAV_SCREENSHOTS when that is set.
 void grab(QWidget* widget, const std::string& name);
+
+// Counts the paint events of a widget: a window that goes on repainting while a worker
+// runs.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget);
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    int paints = 0;
+};
 
 class UiTest : public ::testing::Test {
 protected:

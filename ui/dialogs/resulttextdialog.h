@@ -26,9 +26,6 @@ public:
     // Writes the listing of `job` (writeResultText) and returns its status once the
     // worker has ended.
     ResultTextStatus write(const ResultTextJob& job);
-
-private:
-    int runs_ = 0;  // so that a late word of an earlier run is not taken
 };
 
 }  // namespace quav::ui

@@ -1,5 +1,6 @@
 #include "ui/dialogs/transformdialog.h"
 
+#include "ui/dialogs/copyprogressdialog.h"
 #include "ui/dialogs/dialogbuttons.h"
 #include "ui/dialogs/dialogframe.h"
 
@@ -53,6 +54,7 @@ TransformDialog::TransformDialog(QWidget* parent)
     Button2 = buttons.cancel;
     outer->addLayout(buttons.layout);
     connect(Button1, &QPushButton::clicked, this, &TransformDialog::ok);
+    copyProgress_ = new CopyProgressDialog(this);
     setFixedSize(300, 250);
 }
 
@@ -88,8 +90,8 @@ void TransformDialog::ok()
     std::array<std::string, kTransformEdits> text;
     for (int e = 0; e < kTransformEdits; ++e) text[size_t(e)] = edits_[size_t(e)]->text().toStdString();
     outcome_ = runTransform(wb_->doc, wb_->state.figureUndo, wb_->state.co1, op_,
-                            TransformPage(PageControl1->currentIndex()), text);
-    if (outcome_ != TransformOutcome::Stay) accept();
+                            TransformPage(PageControl1->currentIndex()), text, copyProgress_);
+    if (outcome_ == TransformOutcome::Done || outcome_ == TransformOutcome::Nothing) accept();
 }
 
 }  // namespace quav::ui

@@ -3,8 +3,10 @@
 // or "Move", says which operation OK performs.
 //
 // The edits are reset at every opening (workbench/transform.h decides what they show);
-// OK runs the operation on the document, and the dialog stays open after an invalid value
-// or when the user keeps the mesh.
+// OK runs the operation on the document, and the dialog stays open after an invalid value,
+// a repeat count the figure cannot hold, a copy cancelled while it ran, or when the user
+// keeps the mesh. The copies are made on a worker thread under the copy's progress window
+// (CopyProgressDialog), which shows itself when they take long.
 #pragma once
 
 #include "workbench/transform.h"
@@ -19,6 +21,8 @@ class QPushButton;
 class QTabWidget;
 
 namespace quav::ui {
+
+class CopyProgressDialog;
 
 class TransformDialog : public QDialog {
     Q_OBJECT
@@ -36,6 +40,7 @@ public:
     QTabWidget* pages() const { return PageControl1; }
     QPushButton* okButton() const { return Button1; }
     QPushButton* cancelButton() const { return Button2; }
+    CopyProgressDialog* copyProgress() const { return copyProgress_; }
 
 private:
     void ok();
@@ -50,6 +55,7 @@ private:
     std::array<QWidget*, kTransformEdits> labels_{};
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    CopyProgressDialog* copyProgress_ = nullptr;
 };
 
 }  // namespace quav::ui

@@ -5,8 +5,13 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace quav::ui {
 
@@ -43,6 +48,40 @@ void WorkerProgressDialog::View::caption(std::string_view text)
 }
 
 void WorkerProgressDialog::View::position(int percent) { dialog_.ProgressBar1->setValue(percent); }
+
+bool WorkerProgressDialog::runWorker(const std::function<void(Progress&)>& work, std::chrono::milliseconds showAfter)
+{
+    ProgressForwarder forwarder(this, view());
+    setRunning(&forwarder);
+    const int run = ++runs_;
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread worker([&, run] {
+        try {
+            work(forwarder);
+        } catch (...) {  // out of memory: nothing may leave the thread
+        }
+        {
+            const std::lock_guard lock(mutex);
+            finished = true;
+        }
+        ended.notify_one();
+        // The worker's last word: queued behind its reports, it ends the modal loop.
+        QMetaObject::invokeMethod(
+            this, [this, run] { if (run == runs_ && isVisible()) done(QDialog::Accepted); }, Qt::QueuedConnection);
+    });
+    bool quick = false;
+    {
+        std::unique_lock lock(mutex);
+        quick = ended.wait_for(lock, showAfter, [&finished] { return finished; });
+    }
+    if (!quick) exec();
+    worker.join();
+    setRunning(nullptr);
+    return forwarder.cancelled();
+}
 
 void WorkerProgressDialog::reject()
 {

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <chrono>
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -39,6 +42,13 @@ protected:
     // The worker's forwarder while it runs (Cancel asks it to stop), else null.
     void setRunning(ProgressForwarder* forwarder) { running_ = forwarder; }
 
+    // Runs `work` on a worker thread, with a forwarder to this window as its Progress, and
+    // returns once the worker has ended; true when Cancel was asked meanwhile. Work done
+    // within `showAfter` shows no window; longer work shows this window modally until the
+    // worker ends, while the other windows go on repainting. An exception `work` lets out
+    // ends the worker and no more.
+    bool runWorker(const std::function<void(Progress&)>& work, std::chrono::milliseconds showAfter);
+
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -56,6 +66,7 @@ private:
 
     View view_{*this};
     ProgressForwarder* running_ = nullptr;
+    int runs_ = 0;  // so that a late word of an earlier run is not taken
 };
 
 }  // namespace quav::ui

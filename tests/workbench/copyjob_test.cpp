@@ -1,0 +1,277 @@
+// The Copy command's copies: repeat counts from one to the largest an edit takes, for a
+// shift and a rotation, copied, refused up front or cancelled; the bounds a copy is held
+// to; and the copy job against the straight transcription of the rule on random figures.
+#include "workbench/copyjob.h"
+
+#include "geometry/figurecheck.h"
+#include "mesh/context.h"
+#include "tests/geometry/figure_support.h"
+#include "tests/workbench/copy_reference.h"
+#include "tests/workbench/workbenchkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace quav::testing {
+namespace {
+
+using Texts = std::array<std::string, kTransformEdits>;
+
+// The edits with `values` in the page's edits, in their order, and the repeat count `n`.
+Texts edits(TransformPage page, const std::vector<std::string>& values, const std::string& n = "1")
+{
+    Texts t;
+    t.fill("0");
+    t[ShiftRepeat] = t[RotateRepeat] = "1";
+    const int first[] = {ShiftX, MirrorXStart, RotateXCenter};
+    for (size_t i = 0; i < values.size(); ++i) t[size_t(first[int(page)]) + i] = values[i];
+    if (page != TransformPage::Mirror) t[page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = n;
+    return t;
+}
+
+Texts shiftBy(const std::string& dx, const std::string& dy, const std::string& n)
+{
+    return edits(TransformPage::Shift, {dx, dy}, n);
+}
+
+// Cancel asked once the copies are half done, as a user pressing Cancel would.
+class CancelHalfway : public CopyRunner, public Progress {
+public:
+    void runCopy(CopyJob& job) override { job.run(*this); }
+    void position(int percent) override
+    {
+        if (percent >= 50) cancel = true;
+    }
+};
+
+enum class Expect { Copied, Refused, Cancelled };
+
+TEST(CopyJob, RepeatCountsUpToTheLargestAreCopiedRefusedOrCancelled)
+{
+    const Texts shift = shiftBy("2", "0", "1");
+    // 0.03 degrees a copy about a centre 5,000 below: the copies of the unit square lie
+    // 2.6 apart along the circle, and 10,000 of them turn 300 degrees.
+    const Texts rotate = edits(TransformPage::Rotate, {"0", "-5000", "0.03"});
+    const std::string tooMany =
+        "Too many copies: the figure would have 15032385536 points, and a figure may have at most 2000000 (as many "
+        "as a mesh may have grid points). Copy this selection at most 285713 times.";
+    struct Case {
+        const char* name;
+        TransformPage page;
+        int repeat;
+        bool cancel;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"shift once", TransformPage::Shift, 1, false, Expect::Copied},
+        {"shift three times", TransformPage::Shift, 3, false, Expect::Copied},
+        {"shift 10,000 times", TransformPage::Shift, 10000, false, Expect::Copied},
+        {"shift 10,000 times, cancelled halfway", TransformPage::Shift, 10000, true, Expect::Cancelled},
+        {"shift 2147483647 times", TransformPage::Shift, 2147483647, false, Expect::Refused},
+        {"rotate once", TransformPage::Rotate, 1, false, Expect::Copied},
+        {"rotate three times", TransformPage::Rotate, 3, false, Expect::Copied},
+        {"rotate 10,000 times", TransformPage::Rotate, 10000, false, Expect::Copied},
+        {"rotate 10,000 times, cancelled halfway", TransformPage::Rotate, 10000, true, Expect::Cancelled},
+        {"rotate 2147483647 times", TransformPage::Rotate, 2147483647, false, Expect::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSink sink;
+        const Document before = selectedSquareSegmentAndPoint();
+        Document doc = before;
+        Texts texts = c.page == TransformPage::Shift ? shift : rotate;
+        texts[c.page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = std::to_string(c.repeat);
+        FigureUndo fu;
+        RCoord view(400, 300);
+        CancelHalfway canceller;
+        const TransformOutcome outcome = runTransform(doc, fu, view, TransformOperation::Copy, c.page, texts,
+                                                      c.cancel ? &canceller : nullptr);
+        switch (c.expect) {
+        case Expect::Copied: {
+            EXPECT_EQ(outcome, TransformOutcome::Done);
+            EXPECT_TRUE(sink.messages.empty());
+            const size_t n = size_t(c.repeat);
+            EXPECT_EQ(doc.P.size(), 7 + 7 * n);
+            EXPECT_EQ(doc.S.size(), 5 + 5 * n);
+            EXPECT_EQ(doc.O.size(), 1 + n);
+            EXPECT_EQ(doc.nGroup, int(3 + 3 * n));
+            EXPECT_EQ(figureFault(doc), "");
+            // The last copy of the lone point, and the last outline: a unit square of region 1.
+            const Point2 last = readTransform(c.page, texts)->apply(0.5, 3, c.repeat);
+            EXPECT_EQ(doc.P.back().x, last.x);
+            EXPECT_EQ(doc.P.back().y, last.y);
+            EXPECT_NEAR(std::fabs(doc.O.back().area), 1.0, 1e-5);
+            EXPECT_EQ(doc.O.back().region, 1);
+            EXPECT_TRUE(doc.g.changed);
+            EXPECT_EQ(doc.mesh_phase, 1);
+            ASSERT_TRUE(fu.UndoFU(doc));
+            EXPECT_TRUE(sameFigure(doc, before)) << "one undo step takes all the copies back";
+            break;
+        }
+        case Expect::Refused:
+            EXPECT_EQ(outcome, TransformOutcome::Stay);
+            EXPECT_EQ(sink.messages, std::vector<std::string>{tooMany});
+            break;
+        case Expect::Cancelled:
+            EXPECT_EQ(outcome, TransformOutcome::Cancelled);
+            EXPECT_TRUE(sink.messages.empty());
+            break;
+        }
+        if (c.expect != Expect::Copied) {
+            EXPECT_TRUE(sameFigure(doc, before)) << "the figure as it was";
+            EXPECT_FALSE(fu.canUndo());
+            EXPECT_FALSE(doc.g.changed);
+        }
+    }
+}
+
+TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
+{
+    struct Case {
+        const char* name;
+        TransformPage page;
+        Texts texts;
+        int division;  // of the selected segments
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the points fill a figure", TransformPage::Shift, shiftBy("2", "0", "285713"), 1, ""},
+        {"one copy more", TransformPage::Shift, shiftBy("2", "0", "285714"), 1,
+         "Too many copies: the figure would have 2000005 points, and a figure may have at most 2000000 (as many as "
+         "a mesh may have grid points). Copy this selection at most 285713 times."},
+        // 5 segments of 100 divisions a copy: 3,999 copies fill the mesh's 2,000,000 points.
+        {"the divisions fill a mesh", TransformPage::Shift, shiftBy("2", "0", "3999"), 100, ""},
+        {"one copy more of the divisions", TransformPage::Shift, shiftBy("2", "0", "4000"), 100,
+         "Too many copies: the segments would ask for 2000500 boundary points of the mesh, and a mesh may have at "
+         "most 2000000 grid points. Copy this selection at most 3999 times."},
+        {"a shift within the bound", TransformPage::Shift, shiftBy("0", "3e24", "285713"), 1, ""},
+        {"a shift past the bound", TransformPage::Shift, shiftBy("0", "1.5e25", "100000"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.5e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin. Repeat this shift at most 66666 times."},
+        {"a shift past the bound at its second copy", TransformPage::Shift, shiftBy("-6e29", "0", "2"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin. Repeat this shift at most once."},
+        {"a first copy past the bound", TransformPage::Shift, shiftBy("2e30", "0", "1"), 1,
+         "The copies would lie too far from the origin: their points would reach 2e+30 from it, and the points of a "
+         "figure must lie within 1e+30 of the origin. The figure cannot hold another copy of this selection."},
+        // The figure's points lie 6e29 from the centre: a quarter turn keeps them within
+        // the bound, a half turn takes them to 1.2e30.
+        {"a rotation whose circle passes the bound, its copy not", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, "1"), 1, ""},
+        {"a rotation whose second copy passes the bound", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, "2"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin."},
+        {"a mirror across a far line", TransformPage::Mirror, edits(TransformPage::Mirror, {"6e29", "0", "6e29", "1"}),
+         1,
+         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc = selectedSquareSegmentAndPoint();
+        for (RSegment& s : doc.S) s.division = c.division;
+        const std::optional<Transform> t = readTransform(c.page, c.texts);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(copyLimitFault(doc, *t), c.message);
+    }
+}
+
+// A figure of lattice points joined through the editor's checks, and a selection of it.
+Document randomFigure(std::mt19937& rng)
+{
+    const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    RecordingSink quiet;
+    FigureBuilder b;
+    Document& doc = b.doc();
+    for (int i = 0; i < 14; ++i) {
+        const double x = 0.5 * pick(9), y = 0.5 * pick(9);
+        if (!existingPt(doc, x, y, -1) && !isOnline(doc, x, y)) b.point(x, y, pick(3));
+    }
+    doc.GridEpsilon = 4e-8;
+    for (int i = 0; i < 24; ++i) {
+        const int a = pick(int(doc.P.size())), e = pick(int(doc.P.size()));
+        if (a == e || isConnect(doc, a, e) >= 0) continue;
+        RSegment s;
+        s.start = a;
+        s.end = e;
+        s.division = 1 + pick(3);
+        s.region = pick(3);
+        const double half = 0.5 * std::hypot(doc.P[size_t(e)].x - doc.P[size_t(a)].x, doc.P[size_t(e)].y - doc.P[size_t(a)].y);
+        if (pick(3) == 0) s.radius = (pick(2) ? 1 : -1) * half * (1.0 + pick(3));
+        segmentHandle(doc.P[size_t(a)].x, doc.P[size_t(a)].y, doc.P[size_t(e)].x, doc.P[size_t(e)].y, s.radius, s.hx,
+                      s.hy);
+        if (!SegmentTotalCheck(doc, s, -1)) continue;
+        addSegment(doc, s);
+        NewConnection(doc, a, e, pick(3));
+    }
+    for (RPoint& p : doc.P) p.selected = pick(3) == 0;
+    for (RSegment& s : doc.S) s.selected = pick(3) == 0;
+    for (ROutline& o : doc.O) o.selected = pick(2) == 0;
+    doc.selP.clear();
+    doc.selS.clear();
+    doc.selO.clear();
+    for (size_t i = 0; i < doc.P.size(); ++i)
+        if (doc.P[i].selected) doc.selP.push_back(int(i));
+    for (size_t i = 0; i < doc.S.size(); ++i)
+        if (doc.S[i].selected) doc.selS.push_back(int(i));
+    for (size_t i = 0; i < doc.O.size(); ++i)
+        if (doc.O[i].selected) doc.selO.push_back(int(i));
+    return doc;
+}
+
+TEST(CopyJob, MakesTheFigureTheStraightRuleMakesOnRandomFigures)
+{
+    std::mt19937 rng(48);
+    const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    int made = 0, refused = 0, crossings = 0, outlines = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Document figure = randomFigure(rng);
+        // Shifts and turns on the lattice, so that copies land on points, segments and
+        // each other as often as beside them.
+        const std::string n = std::to_string(1 + pick(6));
+        Texts texts;
+        const TransformPage page = TransformPage(pick(3));
+        const auto lattice = [&pick] { return std::to_string(0.5 * pick(9)); };
+        if (page == TransformPage::Shift)
+            texts = shiftBy(std::to_string(0.5 * (pick(9) - 4)), std::to_string(0.5 * (pick(9) - 4)), n);
+        else if (page == TransformPage::Mirror)
+            texts = edits(page, {lattice(), lattice(), lattice(), std::to_string(0.5 * pick(9) + 0.25)});
+        else
+            texts = edits(page, {lattice(), lattice(), std::to_string(45 * (pick(15) - 7))}, n);
+        const std::optional<Transform> t = readTransform(page, texts);
+        ASSERT_TRUE(t);
+
+        Document straight = figure;
+        RecordingSink straightSink;
+        const int straightRefused = referenceCopy(straight, *t);
+        const std::vector<std::string> straightMessages = straightSink.messages;
+        straightSink.messages.clear();
+
+        Document indexed = figure;
+        FigureUndo fu;
+        const int indexedRefused = copySelection(indexed, fu, *t);
+        if (straight.P.size() == figure.P.size() && straight.S.size() == figure.S.size())
+            straight = figure;  // nothing made: the job leaves even the marks alone
+        EXPECT_EQ(indexedRefused, straightRefused);
+        EXPECT_EQ(straightSink.messages, straightMessages);
+        EXPECT_TRUE(sameFigure(indexed, straight));
+        EXPECT_EQ(indexed.RegSegR, straight.RegSegR);
+        EXPECT_EQ(indexed.RegSegL, straight.RegSegL);
+        made += int(indexed.P.size() - figure.P.size());
+        refused += indexedRefused;
+        crossings += int(std::count(straightMessages.begin(), straightMessages.end(), kCrossingMessage));
+        outlines += int(indexed.O.size() - figure.O.size());
+    }
+    // The rounds reach every branch of the rule.
+    EXPECT_GT(made, 1000);
+    EXPECT_GT(refused, 500);
+    EXPECT_GT(crossings, 100);
+    EXPECT_GT(outlines, 30);
+}
+
+}  // namespace
+}  // namespace quav::testing

@@ -1,0 +1,357 @@
+#include "workbench/copyjob.h"
+
+#include "common/messagesink.h"
+#include "geometry/figureindex.h"
+#include "geometry/outlines.h"
+#include "geometry/predicates.h"
+#include "mesh/context.h"
+#include "mesh/meshrange.h"
+#include "workbench/figureedit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+namespace quav {
+
+namespace {
+
+std::string count(double n)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f", n);
+    return text;
+}
+
+std::string number(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// The objects a pass copies: the segments of the selected outlines and the selected
+// segments, each once, with their end points and the selected points, each once.
+struct Sources {
+    std::vector<int> points;
+    std::vector<int> segments;
+    double divisions = 0;  // the boundary points the segments ask for (each division, at least 1)
+
+    explicit Sources(const Document& doc)
+    {
+        std::vector<char> point(doc.P.size(), 0), segment(doc.S.size(), 0);
+        const auto addPoint = [&](int p) {
+            if (point[size_t(p)]) return;
+            point[size_t(p)] = 1;
+            points.push_back(p);
+        };
+        const auto addSegment = [&](int s) {
+            if (segment[size_t(s)]) return;
+            segment[size_t(s)] = 1;
+            segments.push_back(s);
+            divisions += std::max(doc.S[size_t(s)].division, 1);
+            addPoint(doc.S[size_t(s)].start);
+            addPoint(doc.S[size_t(s)].end);
+        };
+        for (const int o : doc.selO)
+            for (const int s : doc.O[size_t(o)].segs) addSegment(s);
+        for (const int s : doc.selS) addSegment(s);
+        for (const int p : doc.selP) addPoint(p);
+    }
+};
+
+// "Copy this selection at most m times." for a count bound, or that it cannot be copied.
+std::string atMost(double m, const char* what)
+{
+    if (m < 1) return " The figure cannot hold another copy of this selection.";
+    return std::string(" ") + what + " at most " + (m == 1 ? std::string("once") : count(m) + " times") + ".";
+}
+
+// The largest count of copies that keeps `total` + n `each` within `limit`.
+double copiesWithin(double total, double each, double limit)
+{
+    return total > limit ? 0 : std::floor((limit - total) / each);
+}
+
+bool within(const Point2& q)
+{
+    return std::fabs(q.x) <= kFarthestCoordinate && std::fabs(q.y) <= kFarthestCoordinate;
+}
+
+double reachOf(const Point2& q) { return std::max(std::fabs(q.x), std::fabs(q.y)); }
+
+// Copy k of every source point lies within the bound; else the farthest coordinate of the
+// first copy that does not, in `farthest`.
+bool copiesWithinBound(const Document& doc, const Sources& sources, const Transform& t, int k, double& farthest)
+{
+    for (const int p : sources.points) {
+        const Point2 q = t.apply(doc.P[size_t(p)].x, doc.P[size_t(p)].y, k);
+        if (!within(q)) {
+            farthest = reachOf(q);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string farMessage(double farthest)
+{
+    return "The copies would lie too far from the origin: their points would reach " + number(farthest) +
+           " from it, and the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
+}
+
+// A shift moves each point along a line, so copy k lies within the bound for k from 1 up
+// to some last count: the first and the last copy decide, and a search finds the last.
+std::string shiftFault(const Document& doc, const Sources& sources, const Transform& t)
+{
+    double farthest = 0;
+    if (!copiesWithinBound(doc, sources, t, 1, farthest)) return farMessage(farthest) + atMost(0, "");
+    if (copiesWithinBound(doc, sources, t, t.repeat, farthest)) return {};
+    int good = 1, bad = t.repeat;
+    double ignored = 0;
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        (copiesWithinBound(doc, sources, t, mid, ignored) ? good : bad) = mid;
+    }
+    return farMessage(farthest) + atMost(good, "Repeat this shift");
+}
+
+// A rotation keeps each point on its circle about the centre; only a circle that reaches
+// past the bound needs its copies looked at one by one.
+std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t)
+{
+    for (const int p : sources.points) {
+        const RPoint& point = doc.P[size_t(p)];
+        const double r = std::hypot(point.x - t.xc, point.y - t.yc);
+        // Rounding of a copy's coordinates stays far below this share of the bound.
+        const double safe = kFarthestCoordinate * (1.0 - 1e-9);
+        if (std::fabs(t.xc) + r <= safe && std::fabs(t.yc) + r <= safe) continue;
+        for (int k = 1; k <= t.repeat; ++k) {
+            const Point2 q = t.apply(point.x, point.y, k);
+            if (!within(q)) return farMessage(reachOf(q));
+        }
+    }
+    return {};
+}
+
+// One copy pass (copy number k) over the selection. The work marks of points and segments
+// hold the index of the object's copy made in this pass, -1 while it has none.
+class CopyPass {
+public:
+    struct Tally {
+        int refused = 0;
+        std::vector<std::string> messages;
+        std::vector<int> markedPoints, markedSegments;  // marks set in this pass
+    };
+
+    CopyPass(Document& doc, FigureIndex& index, const Transform& t, int k, Tally& tally, const Progress& progress)
+        : doc_(doc), index_(index), t_(t), k_(k), tally_(tally), progress_(progress)
+    {
+    }
+
+    // False when the pass was cancelled before its end.
+    bool run()
+    {
+        for (const int o : std::vector<int>(doc_.selO)) {
+            const int region = doc_.O[size_t(o)].region;
+            // The outline list may grow (and move) while its segments are copied.
+            for (const int s : std::vector<int>(doc_.O[size_t(o)].segs)) {
+                if (progress_.cancelled()) return false;
+                copySegment(s, region);
+            }
+        }
+        for (const int s : doc_.selS) {
+            if (progress_.cancelled()) return false;
+            if (doc_.S[size_t(s)].mark == -1) copySegment(s, doc_.S[size_t(s)].region);
+        }
+        for (const int p : doc_.selP) {
+            if (progress_.cancelled()) return false;
+            if (doc_.P[size_t(p)].mark < 0) copyPoint(p);
+        }
+        return true;
+    }
+
+private:
+    void markPoint(int p, int mark)
+    {
+        doc_.P[size_t(p)].mark = mark;
+        tally_.markedPoints.push_back(p);
+    }
+    void markSegment(int s, int mark)
+    {
+        doc_.S[size_t(s)].mark = mark;
+        tally_.markedSegments.push_back(s);
+    }
+
+    // The copy of point `p` at its transformed place; false (counted, mark -1) when that
+    // place is taken by a point or lies on a segment.
+    bool copyPoint(int p)
+    {
+        markPoint(p, int(doc_.P.size()));
+        const Point2 at = t_.apply(doc_.P[size_t(p)].x, doc_.P[size_t(p)].y, k_);
+        if (index_.existingPt(doc_, at.x, at.y, -1) || index_.isOnline(doc_, at.x, at.y)) {
+            doc_.P[size_t(p)].mark = -1;
+            ++tally_.refused;
+            return false;
+        }
+        RPoint copy;
+        copy.x = at.x;
+        copy.y = at.y;
+        copy.region = doc_.P[size_t(p)].region;
+        copy.group = doc_.nGroup++;
+        copy.mark = -1;
+        doc_.P.push_back(std::move(copy));
+        index_.pointAppended(doc_);
+        return true;
+    }
+
+    void copySegment(int s, int region)
+    {
+        if (doc_.S[size_t(s)].mark >= 0) return;
+        markSegment(s, int(doc_.S.size()));
+        const int ends[2] = {doc_.S[size_t(s)].start, doc_.S[size_t(s)].end};
+        int copies[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            const int e = ends[i];
+            if (doc_.P[size_t(e)].mark >= 0) {
+                copies[i] = doc_.P[size_t(e)].mark;
+                continue;
+            }
+            if (!copyPoint(e)) {
+                // The end's copy made just before (if any) stays as a lone point.
+                doc_.S[size_t(s)].mark = -1;
+                return;
+            }
+            copies[i] = int(doc_.P.size()) - 1;
+        }
+        const RSegment& src = doc_.S[size_t(s)];
+        RSegment copy;
+        copy.start = copies[0];
+        copy.end = copies[1];
+        copy.radius = t_.page == TransformPage::Mirror ? -src.radius : src.radius;
+        copy.type = src.type;
+        copy.division = src.division;
+        copy.region = src.region;
+        copy.bias = src.bias;
+        copy.mark = -1;
+        const RPoint& a = doc_.P[size_t(copy.start)];
+        const RPoint& b = doc_.P[size_t(copy.end)];
+        segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
+        if (const char* fault = index_.segmentFault(doc_, copy, -1)) {
+            tally_.messages.emplace_back(fault);
+            doc_.S[size_t(s)].mark = -1;
+            ++tally_.refused;
+            return;
+        }
+        const int segment = int(doc_.S.size());
+        doc_.S.push_back(std::move(copy));
+        doc_.P[size_t(copies[0])].segs.push_back(segment);
+        doc_.P[size_t(copies[1])].segs.push_back(segment);
+        index_.segmentAppended(doc_);
+        if (!index_.newConnection(doc_, copies[0], copies[1], region)) tally_.messages.emplace_back(kSupportMessage);
+    }
+
+    Document& doc_;
+    FigureIndex& index_;
+    const Transform& t_;
+    const int k_;
+    Tally& tally_;
+    const Progress& progress_;
+};
+
+}  // namespace
+
+std::string copyLimitFault(const Document& doc, const Transform& t)
+{
+    const Sources sources(doc);
+    const double n = t.page == TransformPage::Mirror ? 1 : t.repeat;
+    const double limit = double(kMaxGridPoints);
+    const double points = double(doc.P.size());
+    const double each = double(sources.points.size());
+    if (points + n * each > limit)
+        return "Too many copies: the figure would have " + count(points + n * each) +
+               " points, and a figure may have at most " + count(limit) +
+               " (as many as a mesh may have grid points)." + atMost(copiesWithin(points, each, limit), "Copy this selection");
+    double boundary = 0;
+    for (const RSegment& s : doc.S) boundary += std::max(s.division, 1);
+    if (boundary + n * sources.divisions > limit)
+        return "Too many copies: the segments would ask for " + count(boundary + n * sources.divisions) +
+               " boundary points of the mesh, and a mesh may have at most " + count(limit) + " grid points." +
+               atMost(copiesWithin(boundary, sources.divisions, limit), "Copy this selection");
+    switch (t.page) {
+    case TransformPage::Shift: return shiftFault(doc, sources, t);
+    case TransformPage::Rotate: return rotationFault(doc, sources, t);
+    case TransformPage::Mirror: {
+        double farthest = 0;
+        return copiesWithinBound(doc, sources, t, 1, farthest) ? std::string() : farMessage(farthest);
+    }
+    }
+    return {};
+}
+
+CopyJob::CopyJob(const Document& doc, const Transform& t) : t_(t)
+{
+    work_.P = doc.P;
+    work_.S = doc.S;
+    work_.O = doc.O;
+    work_.nGroup = doc.nGroup;
+    work_.selP = doc.selP;
+    work_.selS = doc.selS;
+    work_.selO = doc.selO;
+    work_.GridEpsilon = doc.GridEpsilon;
+    work_.RegSegR = doc.RegSegR;
+    work_.RegSegL = doc.RegSegL;
+    work_.RegAreaR = doc.RegAreaR;
+    work_.RegAreaL = doc.RegAreaL;
+}
+
+void CopyJob::run(Progress& progress)
+{
+    const Sources sources(work_);
+    if (sources.points.empty()) return;  // nothing selected: no pass would make anything
+    FigureIndex index(work_, FigureIndex::cellSizeFor(work_, sources.segments));
+    for (RPoint& p : work_.P) p.mark = -1;
+    for (RSegment& s : work_.S) s.mark = -1;
+    const int n = t_.page == TransformPage::Mirror ? 1 : t_.repeat;
+    CopyPass::Tally tally;
+    int shown = -1;
+    for (int k = 1; k <= n && !cancelled_; ++k) {
+        const int percent = int(std::int64_t(k - 1) * 100 / n);
+        if (percent != shown) {
+            shown = percent;
+            progress.caption("Copy " + std::to_string(k) + " of " + std::to_string(n));
+            progress.position(percent);
+        }
+        // Only the marks the last pass set differ from -1.
+        for (const int p : tally.markedPoints) work_.P[size_t(p)].mark = -1;
+        for (const int s : tally.markedSegments) work_.S[size_t(s)].mark = -1;
+        tally.markedPoints.clear();
+        tally.markedSegments.clear();
+        if (!CopyPass(work_, index, t_, k, tally, progress).run()) cancelled_ = true;
+    }
+    if (progress.cancelled()) cancelled_ = true;
+    refused_ = tally.refused;
+    messages_ = std::move(tally.messages);
+}
+
+int CopyJob::finish(Document& doc, FigureUndo& figureUndo)
+{
+    if (cancelled_) return 0;
+    for (const std::string& m : messages_) messageSink().message(m);
+    if (work_.P.size() == doc.P.size() && work_.S.size() == doc.S.size()) return refused_;
+    FigureCopy before{std::move(doc.P), std::move(doc.S), std::move(doc.O), doc.path, doc.nGroup};
+    doc.P = std::move(work_.P);
+    doc.S = std::move(work_.S);
+    doc.O = std::move(work_.O);
+    doc.nGroup = work_.nGroup;
+    doc.RegSegR = std::move(work_.RegSegR);
+    doc.RegSegL = std::move(work_.RegSegL);
+    doc.RegAreaR = work_.RegAreaR;
+    doc.RegAreaL = work_.RegAreaL;
+    pushUndoStepOf(figureUndo, doc, before);
+    return refused_;
+}
+
+}  // namespace quav

@@ -1,0 +1,83 @@
+// The copies of the Copy command: n passes over the selection (a shift or a rotation
+// repeated n times, a mirror once), each copying every selected outline, segment and point
+// once more, displaced once more.
+//
+// What a copy may make, and its refusal before anything is made. Every figure point is a
+// grid point of the mesh, and every segment asks for its division (at least 1) of the
+// mesh's boundary points; a mesh may have kMaxGridPoints grid points, and the points of a
+// figure must lie within kFarthestCoordinate of the origin (the bounds the mesher checks
+// a figure against, and the segment dialog a division). A count whose copies could pass
+// one of these is refused up front with a message that names the bound, counting every
+// object of the selection once a pass (what the copies would hold if none were refused).
+// The positions are those of the copies themselves: for a shift the first and the last
+// copy bound the others; a rotation keeps every copy on its circle about the centre, and
+// only when a circle reaches past the bound is every copy of it looked at (the counts
+// have been checked first, so those are at most kMaxGridPoints).
+//
+// The passes. Each copy is tested as the command always tested it: existingPt and
+// isOnline for a point, SegmentTotalCheck for a segment, and a segment made is completed
+// with NewConnection. The tests are asked of a FigureIndex (geometry/figureindex.h), which
+// answers as the scans of the whole figure do but looks only near the copy, so a pass
+// costs the size of the selection rather than of the figure: 10,000 copies of a small
+// selection take a fraction of a second where the scans took minutes. The work marks of
+// the objects a pass copied are reset at the start of the next pass; every other mark is
+// -1 already.
+//
+// Threads. The job works on a copy of the figure (points, segments, outlines, groups,
+// selection lists, GridEpsilon), so that the window may paint the document while a worker
+// runs the passes. The worker only reports its progress and polls the cancel flag between
+// two copies; the messages the checks give are kept, in order, and shown by finish() on
+// the document's thread. A cancelled job leaves the document exactly as it was: it never
+// touched it.
+#pragma once
+
+#include "common/document.h"
+#include "common/progress.h"
+#include "geometry/figureundo.h"
+#include "workbench/transform.h"
+
+#include <string>
+#include <vector>
+
+namespace quav {
+
+// The message that refuses copying the selection of `doc` (selP, selS, selO of the last
+// drawing) by `t` because the result could pass a bound above; empty when it may be copied.
+std::string copyLimitFault(const Document& doc, const Transform& t);
+
+class CopyJob {
+public:
+    // Takes a copy of the figure of `doc` and of its selection lists.
+    CopyJob(const Document& doc, const Transform& t);
+
+    // The passes, on any thread. Reports "Copy k of n" and the share of passes done to
+    // `progress`; stops (cancelled) when progress.cancelled() is seen.
+    void run(Progress& progress);
+    // Counts the job as cancelled (Cancel pressed after its last copy): finish() then
+    // changes nothing.
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+    // On the document's thread, after run(): unless cancelled, shows the checks' messages
+    // in order and, when the copies made anything, puts the figure with the copies into
+    // `doc` and records the figure before them as one undo step. Returns the number of
+    // refused copies (0 when cancelled).
+    int finish(Document& doc, FigureUndo& figureUndo);
+
+private:
+    Document work_;
+    const Transform t_;
+    int refused_ = 0;
+    bool cancelled_ = false;
+    std::vector<std::string> messages_;
+};
+
+// Runs a copy job to its end or until the user cancels it.
+class CopyRunner {
+public:
+    virtual ~CopyRunner() = default;
+    // Calls job.run() (on this thread or a worker) and returns once it has ended.
+    virtual void runCopy(CopyJob& job) = 0;
+};
+
+}  // namespace quav
