@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "ui/dialogs/dialogframe.h"
+#include "ui/keyboardgrid.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -127,7 +128,7 @@ void ExecutionMonitor::buildWatchPanel()
     ShowCompileList->setGeometry(170, 4, 150, 28);
     ShowCompileList->setAutoDefault(false);
 
-    WatchList = new QTableWidget(0, 4, WatchPanel);
+    WatchList = new KeyboardGrid(0, 4, WatchPanel);
     WatchList->setObjectName(QStringLiteral("ListView1"));
     WatchList->setAccessibleName(QStringLiteral("watch list"));
     WatchList->setGeometry(kListMargin, 38, kWidth - 2 * kListMargin, kWatchGrowth - 44);
