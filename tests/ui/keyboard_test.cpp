@@ -483,6 +483,14 @@ TEST_F(Keyboard, SymbolDefinitionIsWalkedInReadingOrderAndItsNamesAreStoredByKey
          },
          true, "Variable 0,0", {"u"}},
         {"Escape is Cancel", [&](ui::SymbolDialog&) { addV(), strike({kEscape}); }, false, "", {"u"}},
+        {"Escape with a name chosen is Cancel, and the next opening has none chosen",
+         [&](ui::SymbolDialog& d) {
+             strike({kTab});
+             d.list(0)->setCurrentRow(0);
+             EXPECT_TRUE(d.deleteButton()->isEnabled());
+             strike({kEscape});
+         },
+         false, "", {"u"}},
         {"a click on OK that is refused leaves the focus where it was",
          [&](ui::SymbolDialog& d) {
              ASSERT_TRUE(tabTo("x name"));
@@ -498,6 +506,8 @@ TEST_F(Keyboard, SymbolDefinitionIsWalkedInReadingOrderAndItsNamesAreStoredByKey
         workbench().doc = opened;
         runWithDialog<ui::SymbolDialog>(window(), "DefineSymbol1", [&c](ui::SymbolDialog& d) {
             ASSERT_EQ(focusSpot(), "Variable");
+            ASSERT_TRUE(d.list(0)->selectedItems().isEmpty());
+            ASSERT_FALSE(d.deleteButton()->isEnabled());
             c.keys(d);
             EXPECT_EQ(d.isVisible(), c.open);
             if (!d.isVisible()) return;
