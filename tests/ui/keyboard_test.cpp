@@ -22,6 +22,7 @@
 #include "ui/dialogs/printdialog.h"
 #include "ui/dialogs/resulttextdialog.h"
 #include "ui/dialogs/segmentdialog.h"
+#include "ui/dialogs/selectvariablesdialog.h"
 #include "ui/dialogs/symboldialog.h"
 #include "ui/dialogs/updatedialog.h"
 #include "ui/domaineditor.h"
@@ -120,7 +121,9 @@ void strike(const std::vector<Stroke>& keys)
 void typeText(const char* text)
 {
     for (const char* c = text; *c != '\0'; ++c) {
-        QTest::keyClick(QApplication::focusWidget(), *c);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, *c);
         processEvents();
     }
 }
@@ -804,6 +807,11 @@ TEST_F(Keyboard, TheMonitorsWatchListIsLeftByKeysAndStopIsReachedDuringARun)
     writeBytes(home.file("heat1d.Q$SYM"), "compile list");
     standInScript().waitForStop = true;
     ui::ExecutionMonitor m(run::SolverBinding(&standInSolver), &window(), 100000);
+    // However the keys fail, the run is stopped before the window goes (which waits for it).
+    const struct StopAtEnd {
+        ui::ExecutionMonitor& m;
+        ~StopAtEnd() { m.run().stop(); }
+    } stopAtEnd{m};
     m.setShowControlData([] {});
     m.begin(workbench().doc, home.file("heat1d.Q$DAT"));
     ASSERT_TRUE(processUntil([] { return standInScript().inside.load(); }));
@@ -846,14 +854,58 @@ TEST_F(Keyboard, TheMonitorsWatchListIsLeftByKeysAndStopIsReachedDuringARun)
         EXPECT_TRUE(standInScript().inside.load()) << "the run goes on";
     }
 
-    // Space on Stop, reached by keys, ends the run; then Escape closes the window.
+    // Return on Stop, reached by keys, ends the run; then Escape closes the window.
     strike({kCtrlTab, kTab, kTab, kTab});
     ASSERT_EQ(focusSpot(), "Stop");
-    strike({kSpace});
+    strike({kReturn});
     EXPECT_TRUE(processUntil([&m] { return m.closeButton()->isEnabled(); }));
     EXPECT_EQ(m.statusLine()->text(), QStringLiteral("Execution stopped by user action"));
     strike({kEscape});
     EXPECT_FALSE(m.isVisible());
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// Select Variables: Return on the button reached presses that button, Cancel included; it
+// is OK only elsewhere.
+TEST_F(Keyboard, ReturnInSelectVariablesPressesTheButtonThatHasTheFocus)
+{
+    ensureApplication();
+    ui::SelectVariablesDialog d;
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<Stroke> keys;  // from the list, where the dialog opens, with "v" chosen there
+        Names chosen;
+    };
+    const Case cases[] = {
+        {"Return on Cancel cancels", {kTab, kTab, kReturn}, {}},
+        {"Return in the list is OK", {kReturn}, {"v"}},
+        {"Return on Select All selects all, Return on OK is OK", {kBacktab, kBacktab, kReturn, kTab, kTab, kTab, kReturn},
+         {"u", "v"}},
+        {"Return on Clear clears", {kBacktab, kReturn, kTab, kTab, kReturn}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> spots;
+        whenModal([&](QWidget*) {
+            QApplication::setActiveWindow(&d);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_EQ(focusSpot(), "Variables 0,0");
+            d.list()->item(1)->setSelected(true);
+            for (const Stroke& k : c.keys) {
+                spots.push_back(focusSpot());
+                if (d.isVisible()) strike({k});
+            }
+            EXPECT_FALSE(d.isVisible()) << ::testing::PrintToString(spots);
+            if (d.isVisible()) d.reject();
+        });
+        EXPECT_EQ(d.ask({"u", "v"}), c.chosen) << ::testing::PrintToString(spots);
+    }
 }
 
 }  // namespace
