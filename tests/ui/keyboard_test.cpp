@@ -812,7 +812,13 @@ TEST_F(Keyboard, TheMonitorsWatchListIsLeftByKeysAndStopIsReachedDuringARun)
         ui::ExecutionMonitor& m;
         ~StopAtEnd() { m.run().stop(); }
     } stopAtEnd{m};
-    m.setShowControlData([] {});
+    int controlDataShown = 0;
+    std::vector<std::string> viewed;
+    m.setShowControlData([&controlDataShown] { ++controlDataShown; });
+    m.setViewer([&viewed](const std::string& path) {
+        viewed.push_back(path);
+        return 0;
+    });
     m.begin(workbench().doc, home.file("heat1d.Q$DAT"));
     ASSERT_TRUE(processUntil([] { return standInScript().inside.load(); }));
     QApplication::setActiveWindow(&m);
@@ -854,7 +860,15 @@ TEST_F(Keyboard, TheMonitorsWatchListIsLeftByKeysAndStopIsReachedDuringARun)
         EXPECT_TRUE(standInScript().inside.load()) << "the run goes on";
     }
 
-    // Return on Stop, reached by keys, ends the run; then Escape closes the window.
+    // Return presses the button that has the focus.
+    m.showControlDataButton()->setFocus();
+    strike({kReturn, kTab, kReturn});
+    EXPECT_EQ(controlDataShown, 1);
+    EXPECT_EQ(viewed, std::vector<std::string>{home.file("heat1d.Q$SYM")});
+
+    // Return on Stop, reached by keys from the watch list, ends the run; then Escape closes
+    // the window.
+    m.watchList()->setFocus();
     strike({kCtrlTab, kTab, kTab, kTab});
     ASSERT_EQ(focusSpot(), "Stop");
     strike({kReturn});
