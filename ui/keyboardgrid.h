@@ -22,6 +22,7 @@ class KeyboardGrid : public QTableWidget {
     Q_OBJECT
 public:
     KeyboardGrid(int rows, int columns, QWidget* parent = nullptr);
+    using QTableWidget::edit;
 
 protected:
     // Gives the focus to the control after (`forward`) or before the grid in the window's

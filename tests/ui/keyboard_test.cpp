@@ -432,53 +432,39 @@ TEST_F(Keyboard, SymbolDefinitionIsWalkedInReadingOrderAndItsNamesAreStoredByKey
         typeText("v");
         strike({kReturn});
     };
+    // "v" added, then `key` on OK reached by Tab.
+    const auto addThenOk = [&addV](Stroke key) {
+        return [&addV, key](ui::SymbolDialog&) {
+            addV();
+            ASSERT_TRUE(tabTo("OK"));
+            strike({key});
+        };
+    };
+    // "v" added and chosen in its list by an arrow key, then `key` on Delete reached by Tab.
+    const auto chooseThenDelete = [&addV](Stroke key) {
+        return [&addV, key](ui::SymbolDialog& d) {
+            addV();
+            strike({kTab, kDown});
+            ASSERT_TRUE(tabTo("Delete"));
+            EXPECT_EQ(d.list(0)->selectedItems().size(), 1) << "the name is still chosen";
+            strike({key});
+        };
+    };
     const Case cases[] = {
         {"Return in a name box adds the name and the box keeps the focus", [&](ui::SymbolDialog&) { addV(); }, true,
          "Variable", {"u", "v"}},
-        {"Return on OK stores a new name",
-         [&](ui::SymbolDialog&) {
-             addV();
-             ASSERT_TRUE(tabTo("OK"));
-             strike({kReturn});
-         },
-         false, "", {"u", "v"}},
-        {"keypad Enter on OK stores it",
-         [&](ui::SymbolDialog&) {
-             addV();
-             ASSERT_TRUE(tabTo("OK"));
-             strike({kEnter});
-         },
-         false, "", {"u", "v"}},
-        {"Space on OK stores it",
-         [&](ui::SymbolDialog&) {
-             addV();
-             ASSERT_TRUE(tabTo("OK"));
-             strike({kSpace});
-         },
-         false, "", {"u", "v"}},
+        {"Return on OK stores a new name", addThenOk(kReturn), false, "", {"u", "v"}},
+        {"keypad Enter on OK stores it", addThenOk(kEnter), false, "", {"u", "v"}},
+        {"Space on OK stores it", addThenOk(kSpace), false, "", {"u", "v"}},
         {"an arrow key chooses a name and the Delete key removes it",
          [&](ui::SymbolDialog&) {
              addV();
              strike({kTab, kDown, kDelete});
          },
          true, "Variable", {"u"}},
-        {"Tab takes the chosen name to Delete, where Space removes it",
-         [&](ui::SymbolDialog& d) {
-             addV();
-             strike({kTab, kDown});
-             ASSERT_TRUE(tabTo("Delete"));
-             EXPECT_EQ(d.list(0)->selectedItems().size(), 1) << "the name is still chosen";
-             strike({kSpace});
-         },
-         true, "Variable", {"u"}},
-        {"Return on Delete removes it",
-         [&](ui::SymbolDialog&) {
-             addV();
-             strike({kTab, kDown});
-             ASSERT_TRUE(tabTo("Delete"));
-             strike({kReturn});
-         },
-         true, "Variable", {"u"}},
+        {"Tab takes the chosen name to Delete, where Space removes it", chooseThenDelete(kSpace), true, "Variable",
+         {"u"}},
+        {"Return on Delete removes it", chooseThenDelete(kReturn), true, "Variable", {"u"}},
         {"Return in a list adds nothing",
          [&](ui::SymbolDialog&) {
              typeText("v");
