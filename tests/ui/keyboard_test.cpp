@@ -553,7 +553,9 @@ TEST_F(Keyboard, TheMeshPagesToolButtonsAreReachedAndPressedByKeys)
     for (QToolButton* b : e.toolBar()->findChildren<QToolButton*>()) {
         const QString name = QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
         EXPECT_FALSE(name.isEmpty()) << b->objectName().toStdString();
-        if (b->defaultAction() != nullptr) EXPECT_EQ(name, b->defaultAction()->text());
+        if (b->defaultAction() != nullptr) {
+            EXPECT_EQ(name, b->defaultAction()->text());
+        }
     }
 
     window().pageSelector()->setFocus();
