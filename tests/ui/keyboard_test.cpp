@@ -205,7 +205,11 @@ TEST_F(Keyboard, TabAndShiftTabReachEveryEnabledControlOfEveryWindowAndComeRound
         {"INITIAL page", "heat1d", page(Page::Initial)},
         {"EQUATION page", "heat1d", page(Page::Equation)},
         {"MESH page, the figure all selected", "poisson2d",
-         page(Page::Mesh, [this] { run("SelectAll1"); })},
+         page(Page::Mesh,
+              [this] {
+                  run("SelectAll1");
+                  EXPECT_GT(editor().grid()->rowCount(), 0) << "the property grid shows the selection";
+              })},
         {"MESH page, the mesh shown", "heat1d",
          page(Page::Mesh, [this] { editor().toolButton(1)->trigger(); })},
         {"Symbol definition", "heat1d", byCommand("DefineSymbol1"),
@@ -252,7 +256,11 @@ TEST_F(Keyboard, TabAndShiftTabReachEveryEnabledControlOfEveryWindowAndComeRound
              EXPECT_TRUE(processUntil([] { return standInScript().inside.load(); }));
              walk(monitor.get());
          },
-         [](QWidget* w) { as<ui::ExecutionMonitor>(w).watchToggle()->click(); },
+         [](QWidget* w) {
+             auto& m = as<ui::ExecutionMonitor>(w);
+             m.watchToggle()->click();
+             EXPECT_GT(m.watchList()->rowCount(), 0);
+         },
          [](QWidget* w) {
              auto& m = as<ui::ExecutionMonitor>(w);
              m.stopButton()->click();
