@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -138,6 +139,7 @@ void DomainEditor::buildControls(QWidget& panel2)
             w->setObjectName(a->objectName());
             w->setAccessibleName(QString::fromLatin1(hint));
             w->setFixedSize(23, 22);  // six buttons and their separators fit the left panel
+            takeKeys(w);
         }
         buttons_[size_t(number - 1)] = a;
         return a;
@@ -158,6 +160,13 @@ void DomainEditor::buildControls(QWidget& panel2)
     QAction* resetButton = addButton(8, "reset view", false);
     // Separators have names of their own, but no entry in the button list.
     for (const int n : {2, 5, 9}) buttons_[size_t(n - 1)]->setObjectName(QStringLiteral("ToolButton%1").arg(n));
+    // The tool bar's own button for the tools it has no room for shows only when the panel
+    // is too narrow; it has no caption to be read by.
+    if (auto* more = toolBar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setToolTip(QStringLiteral("more tools"));
+        more->setAccessibleName(QStringLiteral("more tools"));
+        takeKeys(more);
+    }
     column->addWidget(toolBar_);
 
     grid_ = new PropertyGrid(panel3);
@@ -201,6 +210,28 @@ void DomainEditor::registerCommands()
     commands.add("Redo1", PageScope::Mesh, [&wb] { redoFigure(wb.doc, wb.state); });
     commands.add("Delete1", PageScope::Mesh, [&wb] { deleteSelection(wb.doc, wb.state); });
     commands.add("SelectAll1", PageScope::Mesh, [&wb] { selectAllOnCanvas(wb.doc, wb.state); });
+}
+
+void DomainEditor::takeKeys(QWidget* button)
+{
+    // Tab reaches the button, but a click leaves the focus where it was (in the grid).
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this);
+}
+
+bool DomainEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space presses a tool button as any button; Return and Enter do so too, as on the
+    // dialogs' buttons.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAction* DomainEditor::toolButton(int number) const

@@ -13,7 +13,8 @@
 // Tool bar (ToolBar1): "switch grid/segment" (ToolButton1, toggles the mesh view),
 // "select", "create new point", "connect points" (ToolButton3, 4, 6, one of them down),
 // "selection view" and "reset view" (ToolButton7, 8); the last five show only in the
-// figure view.
+// figure view. Tab reaches each button, and Space, Return or Enter presses it; a click
+// leaves the focus where it was.
 #pragma once
 
 #include "geometry/canvas.h"
@@ -71,8 +72,12 @@ public:
     SegmentDialog* segmentDialog() const { return segmentDialog_; }
     MeshDialog* meshDialog() const { return meshDialog_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls(QWidget& panel2);
+    void takeKeys(QWidget* button);  // a tab stop that Return presses
     void registerCommands();
     void switchView(bool down);
     void chooseTool(EditTool tool);

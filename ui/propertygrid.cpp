@@ -72,7 +72,7 @@ protected:
 
 }  // namespace
 
-PropertyGrid::PropertyGrid(QWidget* parent) : QTableWidget(0, 2, parent)
+PropertyGrid::PropertyGrid(QWidget* parent) : KeyboardGrid(0, 2, parent)
 {
     setObjectName(QStringLiteral("ValueListEditor1"));
     setAccessibleName(QStringLiteral("Properties"));
@@ -150,7 +150,7 @@ void PropertyGrid::keyPressEvent(QKeyEvent* e)
         reportRow(currentRow());
         return;
     }
-    QTableWidget::keyPressEvent(e);
+    KeyboardGrid::keyPressEvent(e);
 }
 
 void PropertyGrid::reportRow(int row)

@@ -8,18 +8,21 @@
 // and Enter on a cell that is not being edited reports that row as it stands. The report
 // is queued, so the table has finished its own work before the edit is applied and the
 // rows are shown anew.
+//
+// Tab, Shift+Tab, Ctrl+Tab and Escape walk the cells and leave the grid as in every grid of
+// the program (ui/keyboardgrid.h): Escape in a value being typed drops the text and keeps
+// the cell, and a second Escape leaves the grid.
 #pragma once
 
+#include "ui/keyboardgrid.h"
 #include "workbench/propertygrid.h"
-
-#include <QTableWidget>
 
 #include <string>
 #include <vector>
 
 namespace quav::ui {
 
-class PropertyGrid : public QTableWidget {
+class PropertyGrid : public KeyboardGrid {
     Q_OBJECT
 public:
     explicit PropertyGrid(QWidget* parent = nullptr);

@@ -76,7 +76,6 @@ ScriptEdit::ScriptEdit(Workbench& wb, int page, QWidget* parent) : QPlainTextEdi
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(false);
-    setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFont(fixedFont(13));
@@ -299,6 +298,13 @@ void ScriptEdit::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete) {
         e->accept();
+        return;
+    }
+    // Tab is the page's own character; Ctrl+Tab is how the keyboard leaves a control that
+    // keeps Tab for itself (the editor's own step refuses while Tab is typed).
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        e->accept();
+        QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
         return;
     }
     const auto command = [this, e](const char* name) {

@@ -26,8 +26,9 @@
 // Short cuts of the main menu are left to the menu (the editor does not take them for
 // itself); the platform's other paste, copy, cut, select-all and undo keys (Shift+Insert,
 // Ctrl+Insert, ...) run the menu's command of the same name through the dispatcher;
-// its other redo keys do nothing. Shift+Enter breaks the line like Enter. There is no
-// context menu. Files dropped on the page go to the window (a dropped document opens).
+// its other redo keys do nothing. Shift+Enter breaks the line like Enter. Tab is typed
+// into the text; Ctrl+Tab and Ctrl+Shift+Tab leave the page for the next or the previous
+// control, and Tab from the page selector comes into the page. There is no context menu. Files dropped on the page go to the window (a dropped document opens).
 #pragma once
 
 #include "equations/textutil.h"

@@ -155,6 +155,7 @@ bool UiTest::start(const std::optional<std::string>& argument)
     parts.printTarget = &printTarget;
     parts.manualFolder = home.file("program/");
     parts.frameMargins = frameMargins;
+    parts.solver = solver;
     window_ = std::make_unique<ui::MainWindow>(*wb_, std::move(parts));
     window_->show();
     QApplication::setActiveWindow(window_.get());

@@ -102,6 +102,8 @@ protected:
     ScriptedFontDialog fontDialog;
     ScriptedPlotProgram plotProgram;
     bool desktopPlotProgram = false;  // set before start(): the desktop's in place of plotProgram
+    // Set before start(): the solver Execute runs (else the library beside the program).
+    std::optional<run::SolverBinding> solver;
     ScriptedPrintTarget printTarget;
     // Set before start(): the window manager's frame the window sees (the offscreen
     // platform has none, in every state).

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -106,14 +107,18 @@ void ControlDataDialog::buildTimeGroups(QVBoxLayout* left)
     SpeedButton1 = new QPushButton(QStringLiteral("Add"), GroupGrid);
     SpeedButton2 = new QPushButton(QStringLiteral("Remove"), GroupGrid);
     for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
+        // Tab reaches the button, where Return presses it, but a click leaves the focus in
+        // the time box or the list.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(true);
     }
     grid->addWidget(Edit12, 2, 0);
     grid->addWidget(SpeedButton1, 2, 1);
     grid->addWidget(SpeedButton2, 2, 2);
     ListBox1 = new QListWidget(GroupGrid);
     ListBox1->setAccessibleName(QStringLiteral("specify time list"));
+    Edit12->installEventFilter(this);
+    ListBox1->installEventFilter(this);
     grid->addWidget(ListBox1, 3, 0, 1, 3);
     left->addWidget(GroupGrid, 1);
 }
@@ -226,6 +231,25 @@ void ControlDataDialog::updateEnabling()
     RadioButton2->setEnabled(e.method);
 }
 
+bool ControlDataDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Return in the time box adds the time, as the symbol dialog's Add does, while
+        // there is one to add; otherwise it is OK's.
+        if (watched == Edit12 && (key == Qt::Key_Return || key == Qt::Key_Enter) && SpeedButton1->isEnabled()) {
+            addTime();
+            return true;
+        }
+        // Delete on a time removes it, as Remove does.
+        if (watched == ListBox1 && key == Qt::Key_Delete) {
+            if (SpeedButton2->isEnabled()) removeTime();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void ControlDataDialog::addTime()
 {
     ControlDataFields f = fields();
@@ -235,6 +259,7 @@ void ControlDataDialog::addTime()
     Edit12->clear();
     ListBox1->clearSelection();
     updateEnabling();
+    Edit12->setFocus();  // for the next time, as a name box after the symbol dialog's Add
 }
 
 void ControlDataDialog::removeTime()

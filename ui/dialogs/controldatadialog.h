@@ -4,6 +4,11 @@
 // The dialog shows ControlDataFields (workbench/controldata.h), which decide what is shown,
 // what takes input and what OK stores. Opened from the Run menu its OK stores; opened
 // from the execution monitor OK is disabled and only Cancel closes it.
+//
+// Keys of the time list: Tab goes from the time box to Add and Remove (while they are
+// enabled) and on to the list; a click on Add or Remove leaves the focus where it was.
+// Return in the time box adds its time while Add is enabled, and is OK otherwise; Delete
+// on a selected time removes it.
 #pragma once
 
 #include "workbench/controldata.h"
@@ -48,6 +53,9 @@ public:
     QGroupBox* calculationTimeGroup() const { return GroupCalculation; }
     QPushButton* okButton() const { return Button1; }
     QPushButton* cancelButton() const { return Button2; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The calculation time, time step and time grid groups, into the left column.

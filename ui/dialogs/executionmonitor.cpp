@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "ui/dialogs/dialogframe.h"
+#include "ui/keyboardgrid.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -66,7 +67,6 @@ ExecutionMonitor::ExecutionMonitor(run::SolverBinding solver, QWidget* parent, i
     Stop = new QPushButton(QStringLiteral("Stop"), this);
     Stop->setObjectName(QStringLiteral("SpeedButton1"));
     Stop->setGeometry(410, 26, 84, 28);
-    Stop->setAutoDefault(false);
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     CloseButton->setObjectName(QStringLiteral("Button1"));
     CloseButton->setGeometry(410, 62, 84, 28);
@@ -120,14 +120,12 @@ void ExecutionMonitor::buildWatchPanel()
     ShowControlData = new QPushButton(QStringLiteral("Show Control data"), WatchPanel);
     ShowControlData->setObjectName(QStringLiteral("SpeedButton3"));
     ShowControlData->setGeometry(12, 4, 150, 28);
-    ShowControlData->setAutoDefault(false);
     ShowControlData->setEnabled(false);
     ShowCompileList = new QPushButton(QStringLiteral("Show Compile List"), WatchPanel);
     ShowCompileList->setObjectName(QStringLiteral("SpeedButton4"));
     ShowCompileList->setGeometry(170, 4, 150, 28);
-    ShowCompileList->setAutoDefault(false);
 
-    WatchList = new QTableWidget(0, 4, WatchPanel);
+    WatchList = new KeyboardGrid(0, 4, WatchPanel);
     WatchList->setObjectName(QStringLiteral("ListView1"));
     WatchList->setAccessibleName(QStringLiteral("watch list"));
     WatchList->setGeometry(kListMargin, 38, kWidth - 2 * kListMargin, kWatchGrowth - 44);

@@ -6,7 +6,9 @@
 // and the state label, and under the watch toggle ("+"/"-") the values of every state
 // variable at three job nodes, refreshed only while they show. Stop asks the solver to
 // end the run; Close (and Escape) works only once no run is going on, and closing waits
-// for the run's threads and frees the work area.
+// for the run's threads and frees the work area. The watch list is walked and left with
+// Tab as every grid of the program (ui/keyboardgrid.h), so Stop stays in reach; Return
+// presses the button that has the focus, Stop among them.
 //
 // Made once with the main window and shown again for every run, so the watch toggle
 // keeps its state between runs. "Show Control data" opens the control data dialog

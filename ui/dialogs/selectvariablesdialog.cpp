@@ -24,10 +24,7 @@ SelectVariablesDialog::SelectVariablesDialog(QWidget* parent)
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2 = new QPushButton(QStringLiteral("Clear"), this);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
-        b->setAutoDefault(false);
-        top->addWidget(b);
-    }
+    for (QPushButton* b : {SpeedButton1, SpeedButton2}) top->addWidget(b);
     top->addStretch(1);
     column->addLayout(top);
 
@@ -45,7 +42,6 @@ SelectVariablesDialog::SelectVariablesDialog(QWidget* parent)
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
     bottom->addWidget(Button1);
     bottom->addWidget(Button2);
     column->addLayout(bottom);

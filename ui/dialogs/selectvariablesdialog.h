@@ -1,6 +1,7 @@
 // The Select Variables dialog (TForm11): which state variables and sub variables the
 // result text shows. Made once with the main window and shown modally by the two Show
-// Result Text commands.
+// Result Text commands. Return presses the button that has the focus (Cancel is Cancel),
+// and OK anywhere else.
 #pragma once
 
 #include <QDialog>

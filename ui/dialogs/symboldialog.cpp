@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -143,11 +142,9 @@ SymbolDialog::SymbolDialog(QWidget* parent)
         edit->setFont(fixedFont(12));
         edit->setAccessibleName(label);
         edit->setValidator(new NameValidator(edit));
-        edit->setFocusPolicy(Qt::ClickFocus);
         edit->installEventFilter(this);
         caption->setBuddy(edit);
         auto* list = new SymbolList(*this, c, this);
-        list->setFocusPolicy(Qt::ClickFocus);
         list->installEventFilter(this);
         auto* count = new QLabel(QStringLiteral("0"), this);
         count->setAccessibleDescription(label + QStringLiteral(" count"));
@@ -163,8 +160,7 @@ SymbolDialog::SymbolDialog(QWidget* parent)
                 [this, c](const QString& text) {
                     if (c == ifocus_) cmdAdd->setEnabled(!text.isEmpty());
                 });
-        connect(list, &QListWidget::itemClicked, this,
-                [this, list] { cmdDelete->setEnabled(!list->selectedItems().isEmpty()); });
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list] { selectionChanged(list); });
     }
     grid->setRowStretch(2, 1);
 
@@ -172,11 +168,9 @@ SymbolDialog::SymbolDialog(QWidget* parent)
     static const char* const names[kCoordinates] = {"t :", "x :", "y :"};
     for (int k = 0; k < kCoordinates; ++k) {
         auto* box = new QCheckBox(QString::fromLatin1(names[k]), this);
-        box->setFocusPolicy(Qt::ClickFocus);
         auto* edit = new QLineEdit(this);
         edit->setFont(fixedFont(12));
         edit->setAccessibleName(QString::fromLatin1(names[k]).left(1) + QStringLiteral(" name"));
-        edit->setFocusPolicy(Qt::ClickFocus);
         connect(box, &QCheckBox::toggled, edit, &QLineEdit::setEnabled);
         coordinates->addWidget(box);
         coordinates->addWidget(edit, 1);
@@ -192,8 +186,10 @@ SymbolDialog::SymbolDialog(QWidget* parent)
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdAdd->setDefault(true);
     for (QPushButton* b : {cmdDelete, cmdOk, cmdCancel}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
+        // Tab reaches the button, where Return presses it, but a click leaves the focus
+        // where it was, so the name box keeps its text and the list its selection.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(true);
     }
     buttons->addSpacing(28);
     buttons->addWidget(cmdAdd);
@@ -216,6 +212,7 @@ void SymbolDialog::prepare(const Document& doc)
     setWindowTitle(QString::fromStdString(symbolDialogCaption(doc)));
     ifocus_ = 0;
     for (QLineEdit* e : edits_) e->clear();
+    for (SymbolList* list : lists_) list->clearSelection();
     cmdAdd->setEnabled(false);
     cmdDelete->setEnabled(false);
     for (int k = 0; k < kCoordinates; ++k) {
@@ -258,33 +255,43 @@ void SymbolDialog::showLists()
     }
 }
 
-void SymbolDialog::focusEdit(int category)
+void SymbolDialog::focusCategory(int category)
 {
-    if (category != ifocus_) lists_[size_t(ifocus_)]->clearSelection();
     ifocus_ = category;
     cmdAdd->setEnabled(!edits_[size_t(category)]->text().isEmpty());
 }
 
-void SymbolDialog::focusList(int category)
+SymbolList* SymbolDialog::selectedList() const
 {
-    if (category != ifocus_) lists_[size_t(ifocus_)]->clearSelection();
-    ifocus_ = category;
-    cmdAdd->setEnabled(false);
-    cmdDelete->setEnabled(!lists_[size_t(category)]->selectedItems().isEmpty());
+    for (SymbolList* list : lists_)
+        if (!list->selectedItems().isEmpty()) return list;
+    return nullptr;
+}
+
+void SymbolDialog::selectionChanged(SymbolList* list)
+{
+    // One name at most is selected, in all four lists together: the one Delete removes.
+    if (!list->selectedItems().isEmpty())
+        for (SymbolList* other : lists_)
+            if (other != list) other->clearSelection();
+    cmdDelete->setEnabled(selectedList() != nullptr && !(model_ && model_->drag().active()));
 }
 
 bool SymbolDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (int c = 0; c < kSymbolCategories; ++c) {
-            if (watched == edits_[size_t(c)] && event->type() == QEvent::FocusIn) focusEdit(c);
-            if (watched != lists_[size_t(c)]) continue;
-            if (event->type() == QEvent::FocusIn) {
-                focusList(c);
-            } else if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-                lists_[size_t(c)]->clearSelection();
-                cmdDelete->setEnabled(false);
+    for (int c = 0; c < kSymbolCategories; ++c) {
+        const bool box = watched == edits_[size_t(c)];
+        const bool list = watched == lists_[size_t(c)];
+        if (!box && !list) continue;
+        if (event->type() == QEvent::FocusIn) focusCategory(c);
+        if (list && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Delete on a chosen name is the Delete button; Return on a list adds nothing.
+            if (key == Qt::Key_Delete) {
+                if (!lists_[size_t(c)]->selectedItems().isEmpty() && cmdDelete->isEnabled()) deleteName();
+                return true;
             }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -323,12 +330,12 @@ void SymbolDialog::addName()
 
 void SymbolDialog::deleteName()
 {
-    SymbolList* list = lists_[size_t(ifocus_)];
-    const QList<QListWidgetItem*> chosen = list->selectedItems();
-    if (chosen.isEmpty() || !model_->remove(ifocus_, list->row(chosen.front()))) return;
+    SymbolList* list = selectedList();
+    if (list == nullptr || !model_->remove(list->category(), list->row(list->selectedItems().front()))) return;
     showLists();
+    list->clearSelection();
     cmdDelete->setEnabled(false);
-    edits_[size_t(ifocus_)]->setFocus();
+    edits_[size_t(list->category())]->setFocus();
 }
 
 void SymbolDialog::storeCoordinates()

@@ -11,6 +11,18 @@
 // name goes back, or never left, and the dialog stays open with its edits); only after
 // the release is Escape Cancel. A drag never outlives the dialog's showing, so a release
 // that arrives after the dialog closed finds no drag and does nothing.
+//
+// Keys. Tab walks the controls in reading order: each category's name box and list, the
+// three coordinate switches with their name boxes, Add, Delete, OK and Cancel; a click on
+// Delete, OK or Cancel leaves the focus where it was. Return in a name box adds its name
+// (Add is the default button); on a button Return presses that button. The arrow keys
+// choose a name in a list, and the Delete key removes it as the Delete button does.
+//
+// Add adds the text of the name box of the category whose box or list last had the focus,
+// and is enabled while that box holds text. One name at most is selected in the four lists
+// together; it stays selected when the focus moves on (Tab to the Delete button, say), and
+// Delete, enabled while a name is selected, removes it and puts the focus in the name box
+// of its category.
 #pragma once
 
 #include "workbench/symboldefinition.h"
@@ -104,8 +116,9 @@ private:
     void addName();
     void deleteName();
     void ok();
-    void focusEdit(int category);
-    void focusList(int category);
+    void focusCategory(int category);  // its name box or list took the focus
+    SymbolList* selectedList() const;  // the list that holds the selected name; nullptr for none
+    void selectionChanged(SymbolList* list);
     void showLists();
     SymbolList* listAt(const QPoint& global) const;
     void storeCoordinates();

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -214,7 +213,7 @@ QAccessibleInterface* gridAccessibleFactory(const QString& className, QObject* o
 }  // namespace
 
 ValueGrid::ValueGrid(const QString& keyTitle, const QString& valueTitle, QWidget* parent)
-    : QTableWidget(0, kColumns, parent)
+    : KeyboardGrid(0, kColumns, parent)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(gridAccessibleFactory);
@@ -303,7 +302,7 @@ bool ValueGrid::eventFilter(QObject* watched, QEvent* event)
                 }
         }
     }
-    return QTableWidget::eventFilter(watched, event);
+    return KeyboardGrid::eventFilter(watched, event);
 }
 
 void ValueGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -318,53 +317,14 @@ void ValueGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QAccessible::updateAccessibility(&focus);
 }
 
-bool ValueGrid::leave(bool forward)
-{
-    for (QWidget* w = forward ? nextInFocusChain() : previousInFocusChain(); w != this;
-         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (isAncestorOf(w) || w->window() != window()) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() || !w->isVisibleTo(window()))
-            continue;
-        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    return false;
-}
-
-bool ValueGrid::focusNextPrevChild(bool next)
-{
-    // The toolkit's walk goes round the cells for ever; past the first and the last cell
-    // the keys are the window's.
-    const QModelIndex at = currentIndex();
-    const bool first = !at.isValid() || (at.row() == 0 && at.column() == 0);
-    const bool last = !at.isValid() || (at.row() == rowCount() - 1 && at.column() == kValueColumn);
-    if (next ? last : first) return leave(next);
-    return QTableWidget::focusNextPrevChild(next);
-}
-
-void ValueGrid::focusInEvent(QFocusEvent* event)
-{
-    QTableWidget::focusInEvent(event);
-    // Shift+Tab comes in on the last value's box itself, which follows the grid in the
-    // tab order; Tab comes in on the grid, whose current cell may be any other.
-    if (rowCount() > 0 && event->reason() == Qt::TabFocusReason) setCurrentCell(0, 0);
-}
-
 void ValueGrid::keyPressEvent(QKeyEvent* event)
 {
-    // Ctrl+Tab is how the keyboard leaves a control that keeps Tab for itself.
-    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (tab && (event->modifiers() & Qt::ControlModifier)) {
-        event->accept();
-        leave(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
-        return;
-    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         if (currentRow() >= 0) emit rowEntered(currentRow());
         return;
     }
-    QTableWidget::keyPressEvent(event);
+    KeyboardGrid::keyPressEvent(event);
 }
 
 }  // namespace quav::ui

@@ -9,11 +9,8 @@
 // there with nothing typed in between, and an Escape on the grid itself, is the dialog's.
 // Leaving a cell is reported through the box's own editingFinished.
 //
-// Tab and Shift+Tab walk the cells, key then value, row by row, and leave the grid past its
-// ends: Tab on the last value goes on to the control after the grid, Shift+Tab on the first
-// key back to the one before it. Ctrl+Tab and Ctrl+Shift+Tab leave the grid from any cell.
-// Coming in, Tab lands on the first key and Shift+Tab on the last value, so that a walk
-// with either key meets every cell once on its way round the dialog.
+// Tab, Shift+Tab and Ctrl+Tab walk the cells and leave the grid as every grid of the program
+// does (ui/keyboardgrid.h): the cells are met key then value, row by row.
 //
 // Assistive technology sees the grid as a table of header cells and cells. A key cell is
 // named by its key, a value cell by the value it shows, and a value cell holds its edit
@@ -23,7 +20,7 @@
 // the edit boxes out of the tree, and would tell another cell as focused.
 #pragma once
 
-#include <QTableWidget>
+#include "ui/keyboardgrid.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +29,7 @@ class QLineEdit;
 
 namespace quav::ui {
 
-class ValueGrid : public QTableWidget {
+class ValueGrid : public KeyboardGrid {
     Q_OBJECT
 public:
     // Two columns with the titles `keyTitle` and `valueTitle`.
@@ -51,15 +48,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // Gives the focus to the control after (`forward`) or before the grid in the window's
-    // tab order; false when there is none.
-    bool leave(bool forward);
-
     int dropped_ = -1;  // the row whose typing Escape dropped, as long as its cell is left as it is
 };
 
