@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "ui/dialogs/axisdialogs.h"
 #include "ui/dialogs/controldatadialog.h"
+#include "ui/dialogs/copyprogressdialog.h"
 #include "ui/dialogs/executionmonitor.h"
 #include "ui/dialogs/findreplacedialog.h"
 #include "ui/dialogs/inputdatadialog.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/segmentdialog.h"
 #include "ui/dialogs/selectvariablesdialog.h"
 #include "ui/dialogs/symboldialog.h"
+#include "ui/dialogs/transformdialog.h"
 #include "ui/dialogs/updatedialog.h"
 #include "ui/domaineditor.h"
 #include "ui/propertygrid.h"
@@ -302,6 +304,8 @@ TEST_F(Keyboard, TabAndShiftTabReachEveryEnabledControlOfEveryWindowAndComeRound
                                               [](const SegmentDialogFields&) { return DialogStep::Close; });
          }},
         {"Generate mesh", "poisson2d", shown([this] { return editor().meshDialog(); })},
+        {"Copy in progress", "poisson2d",
+         shown([this] { return window().findChild<ui::TransformDialog*>()->copyProgress(); })},
         {"Preference", "heat1d", byCommand("Preference1")},
         {"Font of the Preference", "heat1d",
          [this](const Walk& walk) {
