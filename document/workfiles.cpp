@@ -3,7 +3,6 @@
 #include "common/messagesink.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "runner/runfiles.h"
 
 #include <cstdint>
 
@@ -12,20 +11,6 @@ namespace quav {
 std::string workFilePath(const Document& doc, std::string_view extension)
 {
     return platform::joinPath(doc.g.dir, platform::changeExtension(doc.g.name, extension));
-}
-
-std::string ownFileExtension(std::string_view path, bool summaryToo)
-{
-    const std::string ext = platform::extensionOf(platform::fileNameOf(path));
-    if (ext.empty()) return ext;
-    for (const std::string_view own : kWorkFileExtensions)
-        if (ext == own) return ext;
-    for (const char* own : {".Nuvex", ".NXbak"})
-        if (ext == own) return ext;
-    // The run's parameter file is only read.
-    for (const run::RunFile& f : run::kRunFiles)
-        if (f.written && ext == f.extension && (summaryToo || ext != ".ERR")) return ext;
-    return {};
 }
 
 void DeleteWorkFile(const Document& doc)

@@ -23,14 +23,6 @@ inline constexpr std::array<std::string_view, 5> kWorkFileExtensions = {".Q$DAT"
 // doc.g.dir + doc.g.name with its extension replaced by `extension` (dot included).
 std::string workFilePath(const Document& doc, std::string_view extension);
 
-// The extension of `path` when it is one the programs give the files they make beside a
-// document (work files, plot files, the files its job's run writes), which would write
-// over or remove a document so named; empty otherwise. The batch driver's run summary
-// (".ERR") counts only with `summaryToo`: the interactive program never writes it, but a
-// job made for the driver has its run write or remove it. Compared as spelled: those files
-// are named with exactly these letters.
-std::string ownFileExtension(std::string_view path, bool summaryToo);
-
 // Removes each work file name of `doc` whose `wf` flag is set (through the file gate: a
 // link goes as a link, a device or folder stays), never the document itself (one named
 // like its work file, or a link to it). A name that cannot be removed is left; nothing is

@@ -380,7 +380,7 @@ bool truncateWritten(const std::string& path, long long size)
     const std::optional<WriteTarget> target = passWrite(path, WriteKind::Output);
     if (!target) return false;
     if (target->kind != WriteTarget::Regular) {
-        refuse(EPERM, "it is no regular file, which alone is cut");
+        refuse(EPERM, "only a regular file is cut");
         return false;
     }
     return ::truncate(target->path.c_str(), off_t(size)) == 0;

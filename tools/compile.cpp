@@ -1,13 +1,13 @@
 #include "common/document.h"
 #include "common/messagesink.h"
 #include "document/loadsave.h"
-#include "document/workfiles.h"
 #include "equations/compilerun.h"
 #include "geometry/viewmapping.h"
 #include "mesh/consoleprogress.h"
 #include "mesh/meshjob.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "runner/runfiles.h"
 #include "tools/modes.h"
 
 #include <cstdio>
@@ -105,15 +105,6 @@ bool loadDocument(const std::string& path, Document& doc)
 
 }  // namespace
 
-bool namedLikeItsOwnFiles(const std::string& document)
-{
-    const std::string ext = ownFileExtension(document, true);
-    if (ext.empty()) return false;
-    std::fprintf(stderr, "qvs2dat: %s: a document named %s would be written over by its own compile or run\n",
-                 document.c_str(), ext.c_str());
-    return true;
-}
-
 int compile(const std::vector<std::string>& args)
 {
     // Paths are made absolute first: loading makes the document's folder current.
@@ -126,20 +117,24 @@ int compile(const std::vector<std::string>& args)
         std::fprintf(stderr, "qvs2dat: %s is a document: the job file is not written over it\n", out.c_str());
         return 1;
     }
-    if (namedLikeItsOwnFiles(in)) return 1;
-    Document doc;
-    if (!loadDocument(in, doc)) return 1;
-    doc.g.changeLevel = 2;
-    // Nor is any other file of the run: a document named like its own work files.
-    for (const std::string_view ext : {".Q$DAT", ".Q$SYM", ".Q$ERR"}) {
-        if (ext == ".Q$DAT" && !out.empty()) continue;
-        const std::string file = workFilePath(doc.g, ext);
+    // Nor is any other file the compile writes beside the document, or the run of its job
+    // beside the job (a document named DOC.Q$SYM, or DOC.LOG compiled to DOC.Q$DAT).
+    const std::string job = out.empty() ? platform::changeExtension(in, ".Q$DAT") : out;
+    std::vector<std::pair<std::string, const char*>> written;
+    for (const char* ext : {".Q$SYM", ".Q$ERR"}) written.emplace_back(platform::changeExtension(in, ext), "the compile run");
+    if (out.empty()) written.emplace_back(job, "the compile run");
+    for (const run::RunFile& f : run::kRunFiles)
+        if (f.written) written.emplace_back(platform::changeExtension(job, f.extension), "the run of its job");
+    for (const auto& [file, writer] : written) {
         if (file == in || platform::sameFile(file, in)) {
-            std::fprintf(stderr, "qvs2dat: %s: the compile run would write %s over the document\n", in.c_str(),
+            std::fprintf(stderr, "qvs2dat: %s: %s would write %s over the document\n", in.c_str(), writer,
                          file.c_str());
             return 1;
         }
     }
+    Document doc;
+    if (!loadDocument(in, doc)) return 1;
+    doc.g.changeLevel = 2;
 
     if (needsMesh(doc)) {
         std::string why;

@@ -7,14 +7,10 @@
 
 namespace quav::tools {
 
-// IN.QVS OUT.QVS: loadfile, then savefile (an OUT named like its own files is refused). 0 on success; otherwise prints the load or
+// IN.QVS OUT.QVS: loadfile, then savefile. 0 on success; otherwise prints the load or
 // save result code, with the reason when there is one (the record a file cut short ends
 // in, the line a document holds that its file cannot), and returns 1; a refused save
 // writes nothing.
-// A document named like a file that its compile or its job's run writes or removes
-// beside it (a.LOG, a.Q$SYM, a.ERR) would be lost to them: true after saying so on stderr.
-bool namedLikeItsOwnFiles(const std::string& document);
-
 int resave(const std::vector<std::string>& args);
 
 // DOC.QVS [OUT.DAT]: loadfile, the mesh step when the document has a figure and no mesh,
@@ -23,7 +19,7 @@ int resave(const std::vector<std::string>& args);
 // written; otherwise prints the error list and returns 1. An OUT.DAT that is the
 // document, or is named like a document or leads to one through its links, is refused
 // with 1 before anything is written, as is a document that the run's own files would
-// replace (one named DOC.Q$SYM, or DOC.LOG like its job's run's files), and one of the
+// replace (one named DOC.Q$SYM, or DOC.LOG when its job is DOC.Q$DAT), and one of the
 // run's names that leads to a document.
 int compile(const std::vector<std::string>& args);
 

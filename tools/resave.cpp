@@ -1,6 +1,5 @@
 #include "common/document.h"
 #include "document/loadsave.h"
-#include "document/workfiles.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
 
@@ -13,7 +12,6 @@ int resave(const std::vector<std::string>& args)
     // Both paths are made absolute first: loading makes the document's folder current.
     const std::string in = platform::canonicalPath(args[0]);
     const std::string out = platform::canonicalPath(args[1]);
-    if (namedLikeItsOwnFiles(out)) return 1;
     Document doc;
     LoadReport report;
     const int loaded = loadfile(doc, platform::folderOf(in), platform::fileNameOf(in), &report);

@@ -4,10 +4,10 @@
 #include "document/import.h"
 #include "document/jobfile.h"
 #include "document/loadsave.h"
-#include "document/workfiles.h"
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "runner/runfiles.h"
 #include "workbench/figureedit.h"
 
 #include <filesystem>
@@ -53,6 +53,24 @@ std::string withFault(std::string text, const SaveReport& report)
 {
     if (!report.fault.empty()) text += "\n" + report.fault;
     return text;
+}
+
+// The extension of `path` when it is one the program gives the files it makes beside a
+// document (work files, plot files, the files its job's run writes), which would write
+// over or remove a document so named; empty otherwise. Compared as spelled: those files are
+// named with exactly these letters.
+std::string ownFileExtension(const std::string& path)
+{
+    const std::string ext = platform::extensionOf(platform::fileNameOf(path));
+    if (ext.empty()) return ext;
+    for (const std::string_view own : kWorkFileExtensions)
+        if (ext == own) return ext;
+    for (const char* own : {".Nuvex", ".NXbak"})
+        if (ext == own) return ext;
+    // The run's summary is the batch driver's alone, and its parameter file is only read.
+    for (const run::RunFile& f : run::kRunFiles)
+        if (f.written && ext == f.extension && ext != ".ERR") return ext;
+    return {};
 }
 
 // The window state after a successful load. A document whose stored mesh the loader
@@ -184,7 +202,7 @@ void DocumentCommands::openDocument()
     if (!saveQuestion()) return;
     const std::optional<std::string> path = dialogs_.openDocument();
     if (!path) return;
-    if (const std::string ext = ownFileExtension(*path, false); !ext.empty()) {
+    if (const std::string ext = ownFileExtension(*path); !ext.empty()) {
         show("can't read\n\"" + platform::fileNameOf(*path) + "\" is named like the " + ext +
              " file the program makes beside a document, which would replace it: give it the extension .QVS.");
         return;
@@ -239,7 +257,7 @@ bool DocumentCommands::saveAs()
         doc.g.named ? std::optional(platform::joinPath(doc.g.dir, doc.g.name)) : std::nullopt;
     const std::optional<std::string> path = dialogs_.saveDocument(proposal);
     if (!path) return false;
-    if (const std::string ext = ownFileExtension(*path, false); !ext.empty()) {
+    if (const std::string ext = ownFileExtension(*path); !ext.empty()) {
         show("can't save\nA document is not saved as \"" + platform::fileNameOf(*path) +
              "\": the program makes its own " + ext + " file beside a document, which would replace it.");
         return false;

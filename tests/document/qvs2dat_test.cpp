@@ -51,3 +51,21 @@ TEST(Qvs2dat, WriteFailuresGiveTheSystemsReason)
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
     }
 }
+
+// A document may have any name that no file of its own compile or of its job's run takes:
+// names the interactive program keeps for its own files beside a document, and a run's
+// names when its job is elsewhere, compile, and resave, and save again the same.
+TEST(Qvs2dat, ADocumentNamedLikeAnotherJobsFilesCompilesAndResaves)
+{
+    TempFolder tmp;
+    const std::string heat = readBytes(std::string(QUAV_SOURCE_DIR) + "/examples/heat1d.QVS");
+    for (const std::string name : {"a.LOG", "a.ERR", "a.Q$TXT", "a.Nuvex", "a.DAT"}) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), heat);
+        EXPECT_EQ(qvs2dat({tmp.file(name), tmp.file("job.DAT")}, tmp.file("err")), 0) << readBytes(tmp.file("err"));
+        EXPECT_EQ(readBytes(tmp.file(name)), heat);
+        EXPECT_EQ(qvs2dat({"--resave", tmp.file(name), tmp.file("r-" + name)}, tmp.file("err")), 0);
+        EXPECT_EQ(qvs2dat({"--resave", tmp.file("r-" + name), tmp.file("s-" + name)}, tmp.file("err")), 0);
+        EXPECT_EQ(readBytes(tmp.file("s-" + name)), heat);
+    }
+}

@@ -134,17 +134,20 @@ std::vector<Row> rows()
     out.push_back({"qvs2dat on a document named like its own symbol list",
                    [](const fs::path& d) { write(d / "x.Q$SYM", example("heat1d.QVS")); }, "qvs2dat",
                    {"x.Q$SYM", "x.DAT"}, {"x.Q$SYM"},
-                   {"qvs2dat: @/x.Q$SYM: a document named .Q$SYM would be written over by its own compile or run"}, {}});
+                   {"qvs2dat: @/x.Q$SYM: the compile run would write @/x.Q$SYM over the document"}, {}});
 
-    // A document named like a file its job's run writes or removes beside it.
+    // A document named like a file its job's run writes or removes beside the job.
     for (const std::string ext : {".LOG", ".ERR"}) {
         out.push_back({"qvs2dat on a document named like its job's " + ext,
                        [ext](const fs::path& d) { write(d / ("a" + ext), example("heat1d.QVS")); }, "qvs2dat",
                        {"a" + ext}, {"a" + ext},
-                       {"qvs2dat: @/a" + ext + ": a document named " + ext +
-                        " would be written over by its own compile or run"},
+                       {"qvs2dat: @/a" + ext + ": the run of its job would write @/a" + ext + " over the document"},
                        {}});
     }
+    out.push_back({"qvs2dat on a document named like the log of the job it is compiled to",
+                   [](const fs::path& d) { write(d / "b.LOG", example("heat1d.QVS")); }, "qvs2dat",
+                   {"b.LOG", "b.DAT"}, {"b.LOG"},
+                   {"qvs2dat: @/b.LOG: the run of its job would write @/b.LOG over the document"}, {}});
 
     // Files their user may not write.
     out.push_back({"resave over a read-only document",
