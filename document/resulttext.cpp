@@ -434,6 +434,8 @@ ResultTextStatus resultText(const Document& doc, const std::vector<std::string>&
 
 ResultTextStatus writeResultText(const ResultTextJob& job, Progress& progress)
 {
+    // A listing in the place of its own results would replace (or, failing, empty) them.
+    if (platform::madeFromRefusal(job.outPath, job.resultPath) != 0) return ResultTextStatus::InvalidFile;
     ResultTextStatus status = ResultTextStatus::InvalidFile;
     {
         platform::AtomicFileWriter file(job.outPath);

@@ -71,7 +71,8 @@ ResultTextJob resultTextJob(const Document& doc, const std::vector<std::string>&
 // share of the result file read through `progress` (position, in percent) and stops at
 // the next piece once it is cancelled. The old listing is replaced by the new one, or by
 // an empty file when the result file proves wrong or the user cancelled; a listing that
-// cannot be written (InvalidFile) leaves it as it was. Touches nothing but the two
+// cannot be written (InvalidFile) leaves it as it was, as does one whose name leads to the
+// result file itself (InvalidFile, nothing written). Touches nothing but the two
 // files, so any thread may run it.
 ResultTextStatus writeResultText(const ResultTextJob& job, Progress& progress);
 

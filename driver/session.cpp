@@ -51,7 +51,7 @@ RunFilePlan planFor(const DriverJob& job, bool headerRead)
 // opened to ask: a FIFO's reader would take the question for the end of its input.
 std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
 {
-    if (std::string why = run::documentBehindRunFiles(jobPath); !why.empty()) return why;
+    if (std::string why = run::refusedRunFile(jobPath); !why.empty()) return why;
     if (!platform::canCreateBeside(jobPath)) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
     std::vector<const char*> inPlace;
     if (plan.log) inPlace.push_back(".LOG");

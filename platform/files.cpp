@@ -273,6 +273,14 @@ bool leadsToDocument(const std::string& path)
     return target && isDocumentName(*target);
 }
 
+int madeFromRefusal(const std::string& output, const std::string& input)
+{
+    lastRefusal = {};
+    if (!sameFile(output, input)) return 0;
+    refuse(EPERM, "it is the file it is made from, " + input);
+    return EPERM;
+}
+
 int writeRefusal(const std::string& path, WriteKind kind)
 {
     return passWrite(path, kind) ? 0 : errno;

@@ -63,6 +63,12 @@ int writeRefusal(const std::string& path, WriteKind kind = WriteKind::Output);
 // named ".QVS" (any case), whatever `path` itself is named. Only a document's save writes one.
 bool leadsToDocument(const std::string& path);
 
+// Whether a write of `output` would reach `input`, the file it is made from (under any
+// spelling, link or hard link): then EPERM, with failureReason's words "it is the file it
+// is made from, INPUT"; else 0. A listing written over its results, or a run's log over
+// its job, would destroy what it reads.
+int madeFromRefusal(const std::string& output, const std::string& input);
+
 // The reason of the last failed write, rename or removal of this thread, for a message:
 // the gate's own words where it refused ("it leads to the document /a/b.QVS, which only
 // its own save writes"), else the system's text for errno. Ask right after the failure.

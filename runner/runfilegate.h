@@ -1,7 +1,7 @@
 // A run writes its log, results, restart file and summary beside its job, under the job's
-// name with their own extensions (runfiles.h). None of those names may lead to a document:
-// its run would write over it. Both callers of the solver ask before a run, so that such a
-// run is refused before anything of it is written.
+// name with their own extensions (runfiles.h). None of those names may lead to a document
+// or to the job itself: its run would write over it. Both callers of the solver ask before
+// a run, so that such a run is refused before anything of it is written.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace quav::run {
 
 // Why a run of the job at `jobPath` may not start because one of the files it writes leads
 // to a document ("cannot write /d/h.LOG: it leads to the document /d/c.QVS, which only its
-// own save writes"); empty when none does.
-std::string documentBehindRunFiles(const std::string& jobPath);
+// own save writes") or is the job; empty when none does.
+std::string refusedRunFile(const std::string& jobPath);
 
 }  // namespace quav::run

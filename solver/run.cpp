@@ -87,11 +87,12 @@ bool setUp(RunContext& c)
     c.publishJobOffsets();
     c.kmatrx = matrixCapacity(std::max(c.p.nvar, 0), std::max(c.p.nn, 0), c.p.METHOD);
 
-    // A file of the run that leads to a document would be written over: the run ends
-    // before it writes anything. Its callers ask first and say why.
+    // A file of the run that leads to a document, or is the job, would be written over:
+    // the run ends before it writes anything. Its callers ask first and say why.
     for (const FileSlot slot : {SlotLog, SlotRst, SlotQRst, SlotOut, SlotQOut, SlotQvo, SlotQAsc}) {
         const std::string& name = c.files[slot].name;
-        if (platform::leadsToDocument(name) && platform::writeRefusal(name) != 0)
+        if ((platform::leadsToDocument(name) && platform::writeRefusal(name) != 0) ||
+            platform::madeFromRefusal(name, job.name) != 0)
             throw FileOpenError("cannot create " + name + ": " + platform::failureReason());
     }
     writeBanner(c);

@@ -76,7 +76,7 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
         screen_.status = std::move(status);
     };
     // Asked before the run opens: a refused run writes nothing.
-    if (std::string why = run::documentBehindRunFiles(jobPath); !why.empty()) {
+    if (std::string why = run::refusedRunFile(jobPath); !why.empty()) {
         refuse(why);
         messageSink().message(why);
         return Start::RunFileIsDocument;

@@ -264,9 +264,10 @@ TEST_F(Solver, AFileTheRunCannotWriteEndsItWithWhichAndWhy)
     }
 }
 
-// A file of the run that leads to a document (its log, a result, a scratch file) would be
-// written over: the run ends with E0099 before it writes anything, whoever called it.
-TEST_F(Solver, ARunWhoseFileLeadsToADocumentWritesNothing)
+// A file of the run that leads to a document (its log, a result, a scratch file), or to
+// the job itself, would be written over: the run ends with E0099 before it writes
+// anything, whoever called it.
+TEST_F(Solver, ARunWhoseFileLeadsToADocumentOrItsJobWritesNothing)
 {
     for (const char* name : {"JOB.LOG", "JOB.OUT", "JOB.Q$ASC"}) {
         SCOPED_TRACE(name);
@@ -282,6 +283,12 @@ TEST_F(Solver, ARunWhoseFileLeadsToADocumentWritesNothing)
         EXPECT_EQ(names, (std::set<std::string>{"JOB.Q$DAT", name, "keep.QVS"}));
         fs::remove(dir_ / name);
     }
+    const std::string job = writeJob(jobFixture("heat1d.DAT"));
+    fs::create_symlink("JOB.Q$DAT", dir_ / "JOB.LOG");
+    Cells cells;
+    run(job, cells);
+    EXPECT_EQ(cells.isolve, 99);
+    EXPECT_EQ(text("JOB.Q$DAT"), jobFixture("heat1d.DAT"));
 }
 
 TEST_F(Solver, LogLevelZeroLeavesAnOldLogAlone)

@@ -35,8 +35,10 @@ enum class TargetKind {
     ReadOnlyFile,    // "old" in a file of mode 0444
     InRemovedFolder, // a name in a folder that is gone
     // Not among the kinds every output meets: the document itself, in a file not named
-    // ".QVS", for a program given the same file as its input and its output.
+    // ".QVS", for a program given the same file as its input and its output; a link to the
+    // file an output is made from (its results, its job).
     TheDocument,
+    LinkToInput,
 };
 
 inline const char* targetKindName(TargetKind k)
@@ -51,6 +53,7 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::ReadOnlyFile: return "ReadOnlyFile";
     case TargetKind::InRemovedFolder: return "InRemovedFolder";
     case TargetKind::TheDocument: return "TheDocument";
+    case TargetKind::LinkToInput: return "LinkToInput";
     }
     return "?";
 }
@@ -125,9 +128,10 @@ struct PlantedTarget {
 inline bool runningAsRoot() { return ::geteuid() == 0; }
 
 // Plants a target of `kind` named `name` in `dir`; `document` is the bytes of the document
-// a LinkToDocument leads to (dir/keep.QVS), and of TheDocument.
+// a LinkToDocument leads to (dir/keep.QVS), and of TheDocument; `input` the name in `dir` of
+// the file a LinkToInput leads to.
 inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::string& name, TargetKind kind,
-                                 const std::string& document)
+                                 const std::string& document, const std::string& input = {})
 {
     namespace fs = std::filesystem;
     PlantedTarget t{kind, dir / name, {}, document, nullptr};
@@ -163,6 +167,10 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         fs::remove(dir / "gone");
         break;
     case TargetKind::TheDocument: writeBytes(t.path, document); break;
+    case TargetKind::LinkToInput:
+        t.behind = dir / input;
+        fs::create_symlink(input, t.path);
+        break;
     }
     return t;
 }

@@ -95,7 +95,8 @@ Outcome usualOutcome(Does does, TargetKind kind)
     case TargetKind::Folder:
     case TargetKind::ReadOnlyFile:
     case TargetKind::InRemovedFolder:
-    case TargetKind::TheDocument: return Outcome::Kept;
+    case TargetKind::TheDocument:
+    case TargetKind::LinkToInput: return Outcome::Kept;
     }
     return Outcome::Kept;
 }
@@ -118,6 +119,7 @@ struct Row {
     std::vector<TargetKind> only = {};           // the kinds of a row that meets not all
     std::set<std::string> madeWhenRefused = {};  // new names a refused run may leave (its summary)
     bool namesTheDocument = true;                // a refused program's message says "document"
+    std::string input = {};  // the file the output is made from, which a LinkToInput leads to
 };
 
 // The compile removes its old job and listings before it writes them, as their names.
@@ -166,7 +168,7 @@ std::vector<Row> rows()
     // qvs2dat
     out.push_back({.name = "Qvs2datJobFile", .does = Does::Output, .target = "out.DAT", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); },
-                   .outcomeFor = kRemovedFirst});
+                   .outcomeFor = kRemovedFirst, .input = "doc.QVS"});
     out.push_back({.name = "Qvs2datDefaultJobFile", .does = Does::Output, .target = "doc.Q$DAT", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .outcomeFor = kRemovedFirst,
                    .skip = notInRemovedFolder});
@@ -213,7 +215,7 @@ std::vector<Row> rows()
     for (const char* ext : {"LOG", "OUT", "QVO", "RST"}) {
         out.push_back({.name = std::string("DriverRun") + ext, .does = Does::Output, .target = std::string("h.") + ext,
                        .prepare = heatJobFile, .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
-                       .skip = notInRemovedFolder, .madeWhenRefused = {"h.ERR"}});
+                       .skip = notInRemovedFolder, .madeWhenRefused = {"h.ERR"}, .input = "h.DAT"});
     }
     out.push_back({.name = "DriverDescriptionsJobFile",
                    .does = Does::Output,
@@ -229,7 +231,8 @@ std::vector<Row> rows()
                    .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}},
                    .madeWhenRefused = {"d.ERR", "d.QVD"},
                    // The description's loader refuses such a destination with a code of its own.
-                   .namesTheDocument = false});
+                   .namesTheDocument = false,
+                   .input = "h.DAT"});
     out.push_back({.name = "DriverFailedRunsSummary",
                    .does = Does::Output,
                    .target = "broken.ERR",
@@ -320,7 +323,8 @@ std::vector<Row> rows()
                            return writeResultText(job, progress) == ResultTextStatus::Ok ? 0 : 1;
                        },
                    .process = false,
-                   .skip = notInRemovedFolder});
+                   .skip = notInRemovedFolder,
+                   .input = "h.QVO"});
     out.push_back({.name = "QuavSettings",
                    .does = Does::Output,
                    .target = "QUAV2.conf",
@@ -353,6 +357,7 @@ std::vector<TargetKind> kindsOf(const Row& row)
 {
     if (!row.only.empty()) return row.only;
     std::vector<TargetKind> out;
+    if (!row.input.empty()) out.push_back(TargetKind::LinkToInput);
     for (const TargetKind kind : kAllTargetKinds) {
         bool skipped = kind == TargetKind::InRemovedFolder && row.does == Does::Removal;
         for (const TargetKind k : row.skip) skipped = skipped || k == kind;
@@ -385,7 +390,8 @@ bool checkCell(const Row& row, TargetKind kind)
     if (row.prepare) row.prepare(cell.dir);
     // Another document than the rows write: a save that reaches it is seen.
     const std::string document = example(kind == TargetKind::TheDocument ? "heat1d.QVS" : "poisson2d.QVS");
-    cell.target = plantTarget(cell.dir, row.target, kind, document);
+    cell.target = plantTarget(cell.dir, row.target, kind, document, row.input);
+    const std::string input = row.input.empty() ? std::string() : readBytes(cell.dir / row.input);
 
     std::string unwritable;
     if (nobody && row.process) {
@@ -413,7 +419,9 @@ bool checkCell(const Row& row, TargetKind kind)
     EXPECT_EQ(status, wanted) << why;
 
     const bool link = kind == TargetKind::LinkToFile || kind == TargetKind::LinkToDocument;
-    const std::string planted = kind == TargetKind::LinkToDocument ? document : "old";
+    const std::string planted = kind == TargetKind::LinkToDocument ? document
+                                : kind == TargetKind::LinkToInput  ? input
+                                                                   : "old";
     switch (outcome) {
     case Outcome::Written:
         EXPECT_EQ(fs::is_symlink(path), link);
@@ -447,8 +455,9 @@ bool checkCell(const Row& row, TargetKind kind)
         case TargetKind::TheDocument: EXPECT_EQ(readBytes(path), document); break;
         case TargetKind::LinkToFile:
         case TargetKind::LinkToDocument:
+        case TargetKind::LinkToInput:
             EXPECT_TRUE(fs::is_symlink(path));
-            EXPECT_EQ(readBytes(cell.target.behind), planted);
+            EXPECT_EQ(readBytes(cell.target.behind), planted) << "what it is made from stays";
             break;
         case TargetKind::CharDevice: EXPECT_TRUE(stillCharDevice(path)); break;
         case TargetKind::FifoWithReader: EXPECT_TRUE(fs::is_fifo(path)); break;
@@ -458,8 +467,8 @@ bool checkCell(const Row& row, TargetKind kind)
             break;
         case TargetKind::InRemovedFolder: EXPECT_FALSE(fs::exists(path.parent_path())); break;
         }
-        if (kind == TargetKind::LinkToDocument) {
-            if (row.process && row.namesTheDocument) {
+        if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput) {
+            if (kind == TargetKind::LinkToDocument && row.process && row.namesTheDocument) {
                 EXPECT_NE(why.find("document"), std::string::npos) << "says why: " << why;
             }
             // Refused before its work: nothing of the run is written.
