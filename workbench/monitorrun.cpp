@@ -79,7 +79,7 @@ MonitorRun::Start MonitorRun::show(const Document& doc, const std::string& jobPa
     if (std::string why = run::refusedRunFile(jobPath); !why.empty()) {
         refuse(why);
         messageSink().message(why);
-        return Start::RunFileIsDocument;
+        return Start::RunFileRefused;
     }
     switch (controller_.open(jobPath)) {
     case run::RunController::Open::Ready:

@@ -95,13 +95,13 @@ public:
     MonitorRun(const MonitorRun&) = delete;
     MonitorRun& operator=(const MonitorRun&) = delete;
 
-    enum class Start { Running, AlreadyRunning, LockFailed, NoMemory, RunFileIsDocument, NotStarted };
+    enum class Start { Running, AlreadyRunning, LockFailed, NoMemory, RunFileRefused, NotStarted };
 
     // The show steps for the job `jobPath` of `doc`: lays out the screen, opens the run
     // and starts it. A refusal (the job runs elsewhere, its lock cannot be tried, no work
-    // area, a file of the run that leads to a document) leaves Stop disabled and Close
-    // enabled with the reason in the status line; no work area and a document behind a
-    // run file also show a message. Threads that cannot start end the run at once
+    // area, a file of the run that leads to a document or to the job) leaves Stop disabled
+    // and Close enabled with the reason in the status line; no work area and a refused run
+    // file also show a message. Threads that cannot start end the run at once
     // with return code 99 and "unexpected error". Window's thread only; the previous run
     // must be closed.
     Start show(const Document& doc, const std::string& jobPath);

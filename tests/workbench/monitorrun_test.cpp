@@ -294,20 +294,34 @@ TEST_F(MonitorRunTest, ALockThatCannotBeTriedIsItsOwnRefusal)
 
 // A file of the run that leads to a document would be written over: the run is refused
 // before it opens, with the reason in a message and in the status line.
-TEST_F(MonitorRunTest, ARunWhoseLogLeadsToADocumentIsRefusedBeforeItStarts)
+TEST_F(MonitorRunTest, ARunWhoseLogLeadsToADocumentOrItsJobIsRefusedBeforeItStarts)
 {
-    setMessageSink(&sink);
     testing::writeBytes(home.file("keep.QVS"), "document");
-    ASSERT_EQ(::symlink("keep.QVS", home.file("line.LOG").c_str()), 0);
-    const std::string why = "cannot write " + home.file("line.LOG") + ": it leads to the document " +
-                            home.file("keep.QVS") + ", which only its own save writes";
-    EXPECT_EQ(run.show(doc, job), MonitorRun::Start::RunFileIsDocument);
-    setMessageSink(nullptr);
-    EXPECT_EQ(sink.messages, std::vector<std::string>{why});
-    EXPECT_EQ(run.screen().status, why);
-    EXPECT_TRUE(run.screen().closeEnabled);
-    EXPECT_FALSE(run.screen().stopEnabled);
-    EXPECT_EQ(posted(), 0u) << "no run started";
+    testing::writeBytes(job, "the job");
+    const struct {
+        const char* to;
+        std::string why;
+    } cases[] = {
+        {"keep.QVS", "cannot write " + home.file("line.LOG") + ": it leads to the document " + home.file("keep.QVS") +
+                         ", which only its own save writes"},
+        {"line.Q$DAT", "cannot write " + home.file("line.LOG") + ": it is the file it is made from, " + job},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::filesystem::remove(home.file("line.LOG"));
+        ASSERT_EQ(::symlink(c.to, home.file("line.LOG").c_str()), 0);
+        sink.messages.clear();
+        setMessageSink(&sink);
+        EXPECT_EQ(run.show(doc, job), MonitorRun::Start::RunFileRefused);
+        setMessageSink(nullptr);
+        EXPECT_EQ(sink.messages, std::vector<std::string>{c.why});
+        EXPECT_EQ(run.screen().status, c.why);
+        EXPECT_TRUE(run.screen().closeEnabled);
+        EXPECT_FALSE(run.screen().stopEnabled);
+        EXPECT_EQ(posted(), 0u) << "no run started";
+    }
+    EXPECT_EQ(testing::readBytes(home.file("keep.QVS")), "document");
+    EXPECT_EQ(testing::readBytes(job), "the job");
 }
 
 TEST_F(MonitorRunTest, AnExceptionInTheSolverIsReportedAndTheRunEnds)
