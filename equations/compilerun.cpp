@@ -167,7 +167,7 @@ CompileRunResult CompileRun::Execute()
         // A name of the run that leads to a document would have the run write over it:
         // the run stops before it writes or removes anything.
         for (const std::string& path : {jobPath, symPath, errPath}) {
-            if (platform::leadsToDocument(path) && platform::writeRefusal(path) != 0) {
+            if (platform::documentRefusal(path) != 0) {
                 cannotWrite(path);
                 return finish();
             }

@@ -166,6 +166,13 @@ int accessRefusal(const std::string& path)
 
 bool isDocumentName(const std::string& path) { return asciiUpper(extensionOf(path)) == ".QVS"; }
 
+// Refuses an output's write of `path`, whose links lead to the document `target`.
+void refuseDocument(const std::string& path, const std::string& target)
+{
+    refuse(EPERM, (target == path ? std::string("it is a document") : "it leads to the document " + target) +
+                      ", which only its own save writes");
+}
+
 // What a write of a name reaches, once the gate has let it through.
 struct WriteTarget {
     enum Kind { NewFile, Regular, Stream };  // Stream: a character device or a FIFO
@@ -194,8 +201,7 @@ std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
         return std::nullopt;
     }
     if (kind == WriteKind::Output && isDocumentName(*target)) {
-        refuse(EPERM, (*target == path ? std::string("it is a document") : "it leads to the document " + *target) +
-                          ", which only its own save writes");
+        refuseDocument(path, *target);
         return std::nullopt;
     }
     struct stat st;
@@ -267,10 +273,13 @@ int removeStaleTemporaries(const std::string& path)
     return target ? removeStaleTemporariesAt(*target) : 0;
 }
 
-bool leadsToDocument(const std::string& path)
+int documentRefusal(const std::string& path)
 {
+    lastRefusal = {};
     const std::optional<std::string> target = resolvedWritePath(path);
-    return target && isDocumentName(*target);
+    if (!target || !isDocumentName(*target)) return 0;
+    refuseDocument(path, *target);
+    return EPERM;
 }
 
 int madeFromRefusal(const std::string& output, const std::string& input)

@@ -59,9 +59,11 @@ enum class WriteKind { Output, Document };
 // is known only when it is opened. failureReason() has the words.
 int writeRefusal(const std::string& path, WriteKind kind = WriteKind::Output);
 
-// Whether a write of `path` would reach a document: the file at the end of its links is
-// named ".QVS" (any case), whatever `path` itself is named. Only a document's save writes one.
-bool leadsToDocument(const std::string& path);
+// Whether an output's write of `path` would reach a document: the file at the end of its
+// links is named ".QVS" (any case), whatever `path` itself is named. Then EPERM, with
+// failureReason's words; else 0 (also where the write would be refused for another reason).
+// Only a document's save writes one.
+int documentRefusal(const std::string& path);
 
 // Whether a write of `output` would reach `input`, the file it is made from (under any
 // spelling, link or hard link): then EPERM, with failureReason's words "it is the file it

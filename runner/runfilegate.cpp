@@ -11,8 +11,7 @@ std::string refusedRunFile(const std::string& jobPath)
     for (const RunFile& f : kRunFiles) {
         if (!f.written) continue;
         const std::string path = platform::changeExtension(jobPath, f.extension);
-        if ((platform::leadsToDocument(path) && platform::writeRefusal(path) != 0) ||
-            platform::madeFromRefusal(path, jobPath) != 0)
+        if (platform::documentRefusal(path) != 0 || platform::madeFromRefusal(path, jobPath) != 0)
             return "cannot write " + path + ": " + platform::failureReason();
     }
     return {};

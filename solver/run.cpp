@@ -91,8 +91,7 @@ bool setUp(RunContext& c)
     // the run ends before it writes anything. Its callers ask first and say why.
     for (const FileSlot slot : {SlotLog, SlotRst, SlotQRst, SlotOut, SlotQOut, SlotQvo, SlotQAsc}) {
         const std::string& name = c.files[slot].name;
-        if ((platform::leadsToDocument(name) && platform::writeRefusal(name) != 0) ||
-            platform::madeFromRefusal(name, job.name) != 0)
+        if (platform::documentRefusal(name) != 0 || platform::madeFromRefusal(name, job.name) != 0)
             throw FileOpenError("cannot create " + name + ": " + platform::failureReason());
     }
     writeBanner(c);
