@@ -85,6 +85,7 @@ TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
     {
         ScriptedSink sink;
         Workbench wb;
+        std::filesystem::create_directories(home.file("sub"));
         EXPECT_FALSE(startDocument(wb, home.folder().dir() + "./sub/../doc.QVS"));
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0], "'" + home.folder().dir() + "./sub/../doc.QVS' has been already opened.");
