@@ -306,7 +306,8 @@ int openForReadingBack(const std::string& path)
     // Asked before the open: opening a FIFO to read waits for a writer, and would let a
     // writer that waits for a reader go on.
     if (!S_ISREG(st.st_mode)) {
-        refuse(S_ISDIR(st.st_mode) ? EISDIR : EPERM, std::string("it is ") + kindName(st.st_mode) + ", which is never read back");
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+        refuse(code, std::string("it is ") + kindName(st.st_mode) + ", which is never read back");
         return -1;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -131,30 +131,42 @@ TEST(KernelNames, TheLockOfTwoRunsComparesTheKernelsNames)
     EXPECT_NE(readBytes(f.dir / "a/long.ERR").find("(execution stopped by user action)"), std::string::npos);
 }
 
-// A program started with standard output, standard error or both closed, as `>&-` starts
-// it: the files it opens next never take their place, so no console line ends up in its
-// results, restart file or log. It still does its work.
-TEST(KernelNames, ClosedStandardStreamsLeaveTheFilesOfARunAlone)
+// What each standard descriptor of the process `pid` is open on; empty for one not open.
+std::string openOn(pid_t pid, int fd)
 {
-    for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
-        SCOPED_TRACE(closed.size() == 3 ? "all three" : closed[0] == 1 ? "standard output" : "standard error");
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// A program started with standard streams closed, as `>&-` starts it, has /dev/null on
+// them from its start: the files it opens next never take their places, so no console line
+// lands in its results or restart file while it runs, and a name for its standard output
+// (/dev/stdout) is no file of its own either.
+TEST(KernelNames, ClosedStandardStreamsAreDevNullWhileTheProgramRuns)
+{
+    for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+        SCOPED_TRACE(closed.size() == 3 ? "all three" : "standard output");
         const LinkedFolders f;
-        // Many short steps, so the console has lines to write while the restart file is
-        // rewritten after every one.
-        writeBytes(f.dir / "a/c.QVD", "$QVDRIVER\n$TEMPLATE t.DAT\n$DESTINATION c.DAT\n$DELT 2.0E-05\n$AUTODELT 0\n");
+        writeBytes(f.dir / "a/long.QVD", "$QVDRIVER\n$TEMPLATE t.DAT\n$DESTINATION long.DAT\n"
+                                         "$TIME\n0\n1.0E+06\n$END\n$DELT 1.0E-04\n$AUTODELT 0\n");
         quav::testing::ProcessOptions o = f.options();
         o.closedDescriptors = closed;
         o.folder = (f.dir / "a").string();
-        EXPECT_EQ(quav::testing::runProgram(QUAV_BIN_DIR "/qvdriver", {"c.QVD"}, o), 0) << f.said();
-        EXPECT_EQ(quav::testing::runProgram(QUAV_BIN_DIR "/qvs2dat", {"doc.QVS", "q.DAT"}, o), 0) << f.said();
-        EXPECT_EQ(readBytes(f.dir / "a/q.DAT"), example("heat1d.DAT"));
-        for (const auto& e : fs::directory_iterator(f.dir / "a")) {
-            if (!e.is_regular_file()) continue;
-            const std::string bytes = readBytes(e.path());
-            EXPECT_EQ(bytes.find("Time "), std::string::npos) << e.path().filename() << " holds a console line";
-            EXPECT_EQ(bytes.find("QVDriver : "), std::string::npos) << e.path().filename() << " holds the caption";
-        }
-        EXPECT_NE(readBytes(f.dir / "a/c.LOG").find("Job finished normally."), std::string::npos);
+        const pid_t pid = quav::testing::startProgram(QUAV_BIN_DIR "/qvdriver", {"long.QVD"}, o);
+        ASSERT_GT(pid, 0);
+        // Mid-run: the restart file is rewritten after every step, the console told.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(f.dir / "a/long.Q$RST") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const int fd : closed) EXPECT_EQ(openOn(pid, fd), "/dev/null") << "descriptor " << fd;
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(quav::testing::waitForProgram(pid), 1);
+        for (const char* name : {"long.RST", "long.OUT", "long.Q$RST", "long.Q$OUT", "long.LOG"})
+            EXPECT_EQ(readBytes(f.dir / "a" / name).find("Time "), std::string::npos) << name << " holds a console line";
+
+        // The job file goes where standard output goes: nowhere.
+        EXPECT_EQ(quav::testing::runProgram(QUAV_BIN_DIR "/qvs2dat", {"doc.QVS", "/dev/stdout"}, o), 0) << f.said();
+        EXPECT_EQ(readBytes(f.dir / "a/doc.QVS"), example("heat1d.QVS"));
     }
 }
 

@@ -290,8 +290,9 @@ std::vector<Row> rows()
     // A run's log and scratch results are written in place as the run goes; a hard link
     // there is split first, so the document behind its other name stays. The scratch names
     // are gone at the end, renamed to the final ones.
-    for (const auto& [name, scratch, final] : {std::tuple<const char*, const char*, const char*>{"DriverRunScratchResults", "h.Q$OUT", "h.OUT"},
-                                               {"DriverRunScratchPlainResults", "h.Q$ASC", "h.QVO"}}) {
+    using Names = std::tuple<const char*, const char*, const char*>;
+    for (const auto& [name, scratch, final] : {Names{"DriverRunScratchResults", "h.Q$OUT", "h.OUT"},
+                                               Names{"DriverRunScratchPlainResults", "h.Q$ASC", "h.QVO"}}) {
         const std::string finalName = final;
         out.push_back({.name = name,
                        .does = Does::Output,
@@ -329,8 +330,9 @@ std::vector<Row> rows()
     // A continued run reads back the results and the restart file it carries on: ones that
     // went into a FIFO or device are refused at the run's start, and nothing is read from or
     // written into them.
-    for (const auto& [name, file, carried] : {std::tuple<const char*, const char*, bool>{"DriverContinuedRunsResults", "h.OUT", true},
-                                              {"DriverContinuedRunsRestartFile", "h.RST", false}}) {
+    using Continued = std::tuple<const char*, const char*, bool>;
+    for (const auto& [name, file, carried] : {Continued{"DriverContinuedRunsResults", "h.OUT", true},
+                                              Continued{"DriverContinuedRunsRestartFile", "h.RST", false}}) {
         const std::string fileName = file;
         std::vector<TargetKind> kinds = {TargetKind::FifoWithReader, TargetKind::LinkToFifo, TargetKind::CharDevice};
         if (carried) kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
