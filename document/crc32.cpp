@@ -1,7 +1,10 @@
 #include "document/crc32.h"
 
+#include "platform/files.h"
+
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace quav {
 
@@ -25,8 +28,13 @@ uint32_t TCrc32::update_crc(const unsigned char* buffer, size_t length)
 
 std::optional<uint32_t> TCrc32::GetFileCRC32(const std::string& path)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return std::nullopt;
+    // The fingerprint of a file of our own (results): a FIFO or device is not read back.
+    const int fd = platform::openForReadingBack(path);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(fd >= 0 ? ::fdopen(fd, "rb") : nullptr, &std::fclose);
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return std::nullopt;
+    }
     crc = 0;
     unsigned char block[1024];
     size_t n;

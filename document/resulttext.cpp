@@ -54,6 +54,19 @@ private:
     size_t pos_ = 0;
 };
 
+// Opens `path` to be read. A FIFO is read as long as a program writes into it, but the
+// open never waits for a writer: one that nobody writes ends at once, as an empty file.
+int openWithoutWaiting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The lines of a file, read a piece at a time, split as splitLines splits the file's
 // text; a byte-order mark at its start is dropped, as the ANSI reader drops it. A line
 // stays valid until the next one is asked for. Reports the share read and stops at each
@@ -61,7 +74,7 @@ private:
 class FileLines {
 public:
     FileLines(const std::string& path, Progress& progress)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), progress_(progress)
+        : fd_(openWithoutWaiting(path)), progress_(progress)
     {
         if (fd_ < 0) throw InvalidFile{};
         struct stat st;

@@ -5,6 +5,7 @@
 // summary file (the job with ".ERR") tells what went wrong otherwise.
 #include "driver/console.h"
 #include "driver/stopsignal.h"
+#include "platform/stdstreams.h"
 #include "runner/solverbinding.h"
 
 #include <clocale>
@@ -41,6 +42,7 @@ quav::run::SolverBinding bindSolver(std::string& why)
 
 int main(int argc, char** argv)
 {
+    quav::platform::reserveStandardStreams();
     const std::optional<std::string> argument = argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt;
     std::string why;
     quav::run::SolverBinding solver = bindSolver(why);

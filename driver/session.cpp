@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,17 +69,26 @@ std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
 // The error lines at the end of the solver's log: from its first error marker (" ! E0008 !",
 // " !  E0010  !") on, CR LF ends dropped; empty when the log's end holds none (a clean
 // or warned run, a log the disk did not take). Only the end is read: logs of value tables
-// grow long, and a run's errors are its last lines.
+// grow long, and a run's errors are its last lines. A log that went into a FIFO or device
+// is not read back: that would wait for a writer forever, or take another program's bytes.
 std::string closingErrors(const std::string& logPath)
 {
-    constexpr std::streamoff kTail = 16384;
-    std::ifstream in(logPath, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    const std::streamoff size = in.tellg();
-    const std::streamoff from = std::max<std::streamoff>(0, size - kTail);
+    constexpr off_t kTail = 16384;
+    const int fd = platform::openForReadingBack(logPath);
+    if (fd < 0) return {};
+    struct stat st {};
+    const off_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    const off_t from = std::max<off_t>(0, size - kTail);
     std::string tail(size_t(size - from), '\0');
-    in.seekg(from);
-    if (!in.read(tail.data(), std::streamsize(tail.size()))) return {};
+    size_t got = 0;
+    while (got < tail.size()) {
+        const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got, from + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    tail.resize(got);
     std::vector<std::string> lines = platform::splitLines(tail);
     if (from > 0 && !lines.empty()) lines.erase(lines.begin());  // begun in its middle
     std::string out;

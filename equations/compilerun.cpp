@@ -16,6 +16,29 @@ namespace quav {
 
 namespace {
 
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// What an earlier compile left goes before this one works, so that one that stops half
+// way leaves none of it behind. A symbolic link stays until the compile knows whether it
+// writes that file: then through the link, as every output is written.
+void removeStaleOutput(const std::string& path)
+{
+    if (!isSymbolicLink(path)) platform::removeFile(path);
+}
+
+// A file this compile did not write: its name goes, a link as a link. A link to a device
+// or FIFO (/dev/stdout) led to no file of an earlier compile, and stays.
+void removeUnwritten(const std::string& path)
+{
+    struct stat st;
+    if (isSymbolicLink(path) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    platform::removeFile(path);
+}
+
 constexpr const char* kGroupHeading[4] = {
     "* EQUATION GROUP 1 : Assume",
     "* EQUATION GROUP 2 : Sub Variable",
@@ -127,6 +150,9 @@ CompileRunResult CompileRun::Execute()
     const EndOfRun endOfRun{progress_};
     TEquationCompile ec(doc_, progress_);
     bool jobWritten = false;
+    bool symWritten = false;
+    bool errWritten = false;
+    bool staleRemoved = false;  // the outputs' names are the compile's to write or remove
     const std::string jobPath = jobPath_.empty() ? workFilePath(doc_.g, ".Q$DAT") : jobPath_;
     // A failure of the run itself: counted, logged and listed like a compile error.
     const auto runError = [&](const std::string& message) {
@@ -140,11 +166,15 @@ CompileRunResult CompileRun::Execute()
         runError("(E) Cannot write the file : " + path + " (" + reason + ")");
     };
 
+    const std::string errPath = workFilePath(doc_.g, ".Q$ERR");
+    const std::string symPath = workFilePath(doc_.g, ".Q$SYM");
     const auto finish = [&] {
-        if (jobWritten && ec.errCount > 0) {
-            // A listing failed after the job was written: the run did not end well.
-            platform::removeFile(jobPath);
-            jobWritten = false;
+        // A listing failed after the job was written: the run did not end well.
+        if (jobWritten && ec.errCount > 0) jobWritten = false;
+        if (staleRemoved) {
+            if (!jobWritten) removeUnwritten(jobPath);
+            if (!symWritten) removeUnwritten(symPath);
+            if (!errWritten) removeUnwritten(errPath);
         }
         if (jobWritten) doc_.g.changeLevel = 0;
         CompileRunResult result;
@@ -162,8 +192,6 @@ CompileRunResult CompileRun::Execute()
         for (const auto& page : doc_.pages) lines += page.size();
         ec.progressStep = 100.0 / double(lines + 1);
 
-        const std::string errPath = workFilePath(g, ".Q$ERR");
-        const std::string symPath = workFilePath(g, ".Q$SYM");
         // A name of the run that leads to a document would have the run write over it:
         // the run stops before it writes or removes anything.
         for (const std::string& path : {jobPath, symPath, errPath}) {
@@ -174,13 +202,14 @@ CompileRunResult CompileRun::Execute()
         }
         const bool folderMade = makeWorkFolder(g.dir);
         if (!folderMade) runError("(E) Cannot create the work folder : " + g.dir);
-        platform::removeFile(errPath);
-        platform::removeFile(symPath);
+        removeStaleOutput(errPath);
+        removeStaleOutput(symPath);
+        staleRemoved = true;
 
         doc_.vt.clear();
         doc_.nv[3] = 0;
         doc_.ncv.constants.clear();
-        platform::removeFile(jobPath);
+        removeStaleOutput(jobPath);
         ec.progressBase = 0;
 
         const auto compileGroup = [&](int group) {
@@ -213,14 +242,16 @@ CompileRunResult CompileRun::Execute()
         }
 
         SymListOut(doc_, ec);
-        if (folderMade && !platform::writeFileAtomic(symPath, listingText(ec.symbolList)))
-            cannotWrite(symPath);
+        symWritten = folderMade && platform::writeFileAtomic(symPath, listingText(ec.symbolList));
+        if (folderMade && !symWritten) cannotWrite(symPath);
         // The closing counts come last, so that they count the run's own failures too.
         const int reported = ec.errCount + ec.wrnCount;
         ec.errorList.emplace_back();
         ec.errorList.push_back(platform::format("%d error(s), %d warning(s)", ec.errCount, ec.wrnCount));
-        if (folderMade && reported > 0 && !platform::writeFileAtomic(errPath, listingText(ec.errorList)))
-            cannotWrite(errPath);
+        if (folderMade && reported > 0) {
+            errWritten = platform::writeFileAtomic(errPath, listingText(ec.errorList));
+            if (!errWritten) cannotWrite(errPath);
+        }
     } catch (const std::exception& e) {
         runError(std::string("(E) The compile run stopped : ") + e.what());
     } catch (...) {

@@ -9,8 +9,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -79,6 +81,21 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteKind 
 
 std::string temporaryPrefix(const std::string& path) { return path + ".quav-tmp-"; }
 
+namespace {
+
+// Whether the link `path` lies in the process file system, whose links (/proc/self/fd/1,
+// and so /dev/stdout) lead to open files rather than to names: "pipe:[1234]", a socket, a
+// file that has lost its name, or the name a file had when it was opened.
+bool inProcessFileSystem(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    struct statfs fs {};
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+}  // namespace
+
 std::optional<std::string> resolvedWritePath(const std::string& path)
 {
     std::string current = path;
@@ -90,6 +107,14 @@ std::optional<std::string> resolvedWritePath(const std::string& path)
         if (n <= 0 || size_t(n) >= sizeof target) return current;
         if (hop == kMaxLinkHops) break;
         const std::string_view to(target, size_t(n));
+        // A link to an open file is followed further only where its text names that very
+        // file still; else the link's own name is the only way to it ("pipe:[1234]" is no
+        // name in any folder), and it is opened so, as `cat > /dev/stdout` opens it.
+        if (inProcessFileSystem(current)) {
+            if (to.front() != '/' || !sameFile(current, std::string(to))) return current;
+            current = to;
+            continue;
+        }
         const size_t slash = current.rfind('/');
         if (to.front() == '/' || slash == std::string::npos) current = to;
         else current = current.substr(0, slash + 1) + std::string(to);
@@ -273,6 +298,41 @@ int removeStaleTemporaries(const std::string& path)
     return target ? removeStaleTemporariesAt(*target) : 0;
 }
 
+int openForReadingBack(const std::string& path)
+{
+    lastRefusal = {};
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    // Asked before the open: opening a FIFO to read waits for a writer, and would let a
+    // writer that waits for a reader go on.
+    if (!S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+        refuse(code, std::string("it is ") + kindName(st.st_mode) + ", which is never read back");
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The name may have been given to another file in between.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse(EPERM, "it is no regular file, which is never read back");
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::string> readBackFile(const std::string& path)
+{
+    const int fd = openForReadingBack(path);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return readAndClose(fd, std::string(size_t(st.st_size) + 1, '\0'), true);
+}
+
 int documentRefusal(const std::string& path)
 {
     lastRefusal = {};
@@ -370,11 +430,56 @@ bool removeFile(const std::string& path)
 
 namespace {
 
-// Opens what the gate let through to be written in place; false with errno.
+// Gives the regular file `target`, which has other names (hard links), a new file of its
+// own under this name, with its mode and, when it is `append`ed to, its bytes; the other
+// names keep the old file. Opened for writing, or -1 with errno.
+int splitHardLink(const std::string& target, bool append)
+{
+    std::string tmp = temporaryPrefix(target) + "XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC | (append ? O_APPEND : 0));
+    if (fd < 0) return -1;
+    // Held while it is made: an unlocked temporary may be a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    struct stat st;
+    bool ok = ::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && append) {
+        const int in = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ok = in >= 0;
+        char buffer[65536];
+        while (ok) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            ok = writeAll(fd, std::string_view(buffer, size_t(n)));
+        }
+        if (in >= 0) ::close(in);
+    }
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int cause = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = cause;
+        return -1;
+    }
+    ::flock(fd, LOCK_UN);
+    return fd;
+}
+
+// Opens what the gate let through to be written in place; false with errno. A regular
+// file with other names is never written in place: they may be a document, or the file
+// of another run, which must not change with this name's output.
 bool openForWritingTarget(const WriteTarget& target, bool append, int& fd)
 {
+    struct stat st;
     if (target.kind == WriteTarget::Stream) {
         fd = openStream(target.path);
+    } else if (target.kind == WriteTarget::Regular && ::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_nlink > 1) {
+        fd = splitHardLink(target.path, append);
     } else {
         const int how = O_WRONLY | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
         fd = ::open(target.path.c_str(), how, 0666);

@@ -12,7 +12,9 @@
 //    opening it would meet (EACCES, EROFS, EPERM); whoever may write it (root) replaces it.
 //  - A character device or a FIFO is opened and written into, as `cp x /dev/null` does: the
 //    node stays what it is. A FIFO that no program reads is refused (ENXIO) rather than
-//    waited on. A block device, a socket or a folder is refused and left alone.
+//    waited on. A block device, a socket or a folder is refused and left alone. No program
+//    reads such a node back among its own outputs (openForReadingBack).
+//  - A regular file is never written in place while it has other names (hard links).
 //  - Only a document's own save (WriteKind::Document) may write a document: any other
 //    output that leads to a ".QVS" file, whatever its own name, is refused.
 //  - A removal takes the name itself: a symbolic link goes as a link and what it leads to
@@ -42,12 +44,24 @@ std::optional<std::string> readFile(const std::string& path);
 // cannot be opened or read.
 std::optional<std::string> readFilePrefix(const std::string& path, size_t maxBytes);
 
+// Opens `path` to read back a file that a program of ours wrote (a log, results, a restart
+// file): only a regular file, through its links. A FIFO or device among a program's own
+// outputs would give what another program feeds it, or wait for a writer forever, so it is
+// refused (EPERM, with failureReason's words; EISDIR for a folder) without being opened.
+// The descriptor (O_CLOEXEC), or -1 with errno (ENOENT: no such file). The caller closes it.
+int openForReadingBack(const std::string& path);
+// The bytes of the file, read by openForReadingBack; nullopt where it refused or a read failed.
+std::optional<std::string> readBackFile(const std::string& path);
+
 // The file that a whole-file write of `path` replaces: `path` itself, or, when `path` is a
 // symbolic link, the file at the end of its chain of links; a relative link counts from
 // the folder of the link that holds it, as the kernel reads it. The end need not exist (a
-// dangling link names the file to create). A cycle of links, or a chain longer than the
-// kernel follows (40 links), leads to no file: nullopt, with errno ELOOP, as opening the
-// name would fail.
+// dangling link names the file to create). A link to an open file of a process
+// (/proc/self/fd/1, so /dev/stdout) is followed only where its text still names that very
+// file; else (a pipe, a socket, a file without a name) the end is the link itself, which
+// the kernel opens as that file. A cycle of links, or a chain longer than the kernel
+// follows (40 links), leads to no file: nullopt, with errno ELOOP, as opening the name
+// would fail.
 std::optional<std::string> resolvedWritePath(const std::string& path);
 
 // What a write is for: only a document's own save may write a document (".QVS").
@@ -143,8 +157,11 @@ private:
 // Opens `path` through the gate to be written in place, from its start (the file is
 // emptied) or after its end (`append`): for a log or a scratch file written for a whole
 // run, which a reader of the name may follow as it grows. A device or FIFO is opened as it
-// is. The descriptor (O_CLOEXEC), or -1 with errno set when the gate refuses or the open
-// fails. The caller owns and closes it.
+// is. A regular file with other names (hard links) is never written in place: the name
+// gets a new file first (by a rename, with the old mode, and the old bytes when
+// appending), so the other names, a document among them, keep theirs. The descriptor
+// (O_CLOEXEC), or -1 with errno set when the gate refuses or the open fails. The caller
+// owns and closes it.
 int openForWriting(const std::string& path, bool append, WriteKind kind = WriteKind::Output);
 
 // Cuts the regular file a write of `path` reaches to its first `size` bytes (a scratch file

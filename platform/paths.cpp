@@ -2,10 +2,11 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +113,41 @@ std::string joinPath(std::string_view folder, std::string_view name)
     return out;
 }
 
+namespace {
+
+// The folder `folder` (absolute) as the kernel finds it: realpath where the whole of it
+// can be walked. Otherwise its longest leading part that can be, resolved, followed by the
+// rest as it was given, but for "." parts and doubled "/": after a part that is missing
+// (or no folder) every name fails to open, and a ".." there must not be taken back as
+// text to a folder the kernel would never reach.
+std::string resolvedFolder(const std::string& folder)
+{
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::string out(real);
+        std::free(real);
+        return out;
+    }
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= folder.size();) {
+        const size_t j = std::min(folder.find('/', i), folder.size());
+        if (j > i && folder.compare(i, j - i, ".") != 0) parts.push_back(folder.substr(i, j - i));
+        i = j + 1;
+    }
+    std::string resolved = "/";
+    size_t walked = 0;
+    for (std::string prefix; walked < parts.size(); ++walked) {
+        prefix += "/" + parts[walked];
+        char* real = ::realpath(prefix.c_str(), nullptr);
+        if (!real) break;
+        resolved = real;
+        std::free(real);
+    }
+    for (; walked < parts.size(); ++walked) resolved = joinPath(resolved, parts[walked]);
+    return resolved;
+}
+
+}  // namespace
+
 std::optional<std::string> checkedCanonicalPath(std::string_view path, std::string* why)
 {
     std::string full;
@@ -127,35 +163,17 @@ std::optional<std::string> checkedCanonicalPath(std::string_view path, std::stri
         }
         full = joinPath(cwd, path);
     }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= full.size()) {
-        const size_t j = full.find('/', i);
-        const std::string part = full.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        if (j == std::string::npos) break;
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) {
-        out += '/';
-        out += p;
-    }
-    if (out.empty()) out.push_back('/');
-    // Resolve links of the folder part when it exists, so two spellings of one file agree.
-    const std::string folder = out.substr(0, out.rfind('/'));
-    if (!folder.empty()) {
-        if (char* real = ::realpath(folder.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            out = joinPath(r, out.substr(out.rfind('/') + 1));
-        }
-    }
-    return out;
+    // The folder part goes to the kernel whole: "lnk/../x" with lnk a link to a/b is a/x,
+    // as every program that opens it finds, never the x beside lnk that the text suggests.
+    // The last part stays as it is (a link in its own right, or a file still to be made).
+    // A closing "/" makes the kernel take the whole name as a folder, links and all.
+    const bool folderNamed = full.size() > 1 && full.back() == '/';
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    const size_t slash = full.rfind('/');
+    const std::string last = full.substr(slash + 1);
+    if (folderNamed || last == "." || last == "..") return resolvedFolder(full);
+    const std::string folder = resolvedFolder(slash == 0 ? std::string("/") : full.substr(0, slash));
+    return last.empty() ? folder : joinPath(folder, last);
 }
 
 std::string canonicalPath(std::string_view path)

@@ -34,8 +34,13 @@ std::optional<std::string> documentsFolder();
 // `folder` + `name`, with exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
 
-// An absolute path without "." and ".." parts and without doubled "/"; relative paths are
-// resolved against the current folder. Symbolic links of existing folders are resolved.
+// The absolute path of the file the kernel opens for `path`, for comparing names: relative
+// paths count from the current folder, and the folder part is resolved by the system, its
+// links and its "." and ".." parts as the kernel walks them ("lnk/../x" with lnk a link to
+// a/b is a/x). The last part is kept as given (a link stays a link; see canonicalFilePath).
+// Where the folder part cannot be walked to its end (a folder is missing), its walked part
+// is resolved and the rest kept without "." parts and doubled "/", its ".." parts too:
+// such a name opens nothing, and the text must not make it name a file that exists.
 // A relative path is returned as it stands when the current folder cannot be named
 // (checkedCanonicalPath): it then still names a file of the current folder itself, which
 // the system finds by its own descriptor, and never one of another folder.

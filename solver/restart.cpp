@@ -67,6 +67,9 @@ std::string restartText(double t, int nvar, int nn, std::span<const double> solu
 int rstin(const std::string& path, int shift, std::span<double> solution, int nvar, int nn,
           std::span<double> temporaries, std::span<double> parameters, double& t)
 {
+    // The restart file is one the runs write themselves: one that went into a FIFO or
+    // device is not there to be read back.
+    if (!platform::fileExists(path)) return 1;
     RFile f;
     f.name = path;
     try {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quav::solver {
@@ -22,11 +24,16 @@ namespace {
 void removeQuietly(const std::string& path) { platform::removeFile(path); }
 
 // Appends the file at `path` to `out`, flushed; why it could not, or empty when it was
-// copied whole. A file that is not there copies as empty.
+// copied whole. A file that is not there copies as empty; one that is no regular file is
+// never read back (the run refuses such results at its start).
 std::string copyInto(const std::string& path, std::FILE* out)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return errno == ENOENT ? std::string() : std::strerror(errno);
+    const int fd = platform::openForReadingBack(path);
+    std::FILE* in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!in) {
+        if (fd >= 0) ::close(fd);
+        return errno == ENOENT ? std::string() : platform::failureReason();
+    }
     char buffer[65536];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
@@ -114,6 +121,20 @@ bool setUp(RunContext& c)
     }
     if (read != kReadOk) return unreadable(why);
     if (!checkJobTables(c.area, c.p, c.job, &why)) return unreadable(why);
+    // A continued run carries on the results and the restart file of the last one, which it
+    // reads back: what went into a FIFO or device cannot be, and reading there would wait
+    // forever.
+    if (c.p.RESTART > 0 && c.p.TEND > c.p.TSTART) {
+        for (const FileSlot slot : {SlotRst, SlotOut, SlotQvo}) {
+            const std::string& name = c.files[slot].name;
+            struct stat st {};
+            if ((slot == SlotQvo && c.p.ascii != 1) || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+            c.failureDetail = platform::fileNameOf(name) + " is no regular file: a continued run reads back what "
+                              "it carries on, and never a FIFO or device";
+            c.failWith(RunNotWritten);
+            return false;
+        }
+    }
     const CodeLimits limits{c.p.nvar, c.p.nsub, c.p.ninp, c.p.ntemp, c.p.ncons, c.p.nsym};
     const auto bytes = std::span<const std::int8_t>(reinterpret_cast<const std::int8_t*>(c.area.bytes.data()),
                                                     c.area.bytes.size())

@@ -8,6 +8,7 @@
 // Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
 // 2 for a command line it does not understand.
 #include "platform/paths.h"
+#include "platform/stdstreams.h"
 #include "tools/modes.h"
 
 #include <clocale>
@@ -59,6 +60,7 @@ std::optional<std::vector<std::string>> absolutePaths(std::vector<std::string> p
 
 int main(int argc, char** argv)
 {
+    quav::platform::reserveStandardStreams();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const std::vector<std::string> args(argv + 1, argv + argc);

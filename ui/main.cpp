@@ -4,6 +4,7 @@
 // loads the document (or the template, or an empty document) before the main
 // window is made; when it must end (not a document, open elsewhere, a failed load) the
 // message has been shown and the window never appears.
+#include "platform/stdstreams.h"
 #include "runner/solverbinding.h"
 #include "ui/domaineditor.h"
 #include "ui/guardedapplication.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char** argv)
 {
+    quav::platform::reserveStandardStreams();
     quav::ui::GuardedApplication app(argc, argv);  // takes its own options out of argv
     QApplication::setApplicationName(QStringLiteral("QUAV"));
     // Numbers in files are always written and read with a point.

@@ -108,7 +108,7 @@ std::optional<std::string> resultIdentity(const Document& doc, std::string& why)
     TCrc32 crc;
     errno = 0;
     auto id = crc.GetFileCRC32Str(resultPath(doc));
-    if (!id) why = "Unable to read the result file " + resultPath(doc) + ": " + systemError(errno);
+    if (!id) why = "Unable to read the result file " + resultPath(doc) + ": " + (errno != 0 ? platform::failureReason() : systemError(0));
     return id;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quav;
 using namespace quav::testing;
 
@@ -48,6 +50,9 @@ TEST(TCrc32, FileChecksumsAndTheirTextForm)
     EXPECT_EQ(crc.GetFileCRC32Str(tmp.file("abc")), std::string("*nGG+"));
     EXPECT_EQ(crc.GetFileCRC32(tmp.file("missing")), std::nullopt);
     EXPECT_EQ(crc.GetFileCRC32Str(tmp.dir()), std::nullopt);
+    // Results that went into a FIFO are no file to fingerprint: refused, never waited on.
+    ASSERT_EQ(::mkfifo(tmp.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(crc.GetFileCRC32(tmp.file("fifo")), std::nullopt);
 }
 
 TEST(TCrc32, TextFormIsBase94LeastSignificantFirst)

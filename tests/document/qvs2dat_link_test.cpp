@@ -27,9 +27,10 @@ TEST(Qvs2dat, ResaveThroughALinkWritesTheLinkedDocument)
     }
 }
 
-// The compile removes its old job and listings before it writes them anew: a link in their
-// place goes as a link, and the older files it led to stay as they were.
-TEST(Qvs2dat, CompileRemovesLinkedWorkFilesAsLinksAndKeepsWhatTheyLedTo)
+// A compile writes its job and listings through links in their place, as every output is
+// written: the links stay and the files they lead to get the new ones. A compile that fails
+// removes its job's name, a link as a link, and what it led to stays.
+TEST(Qvs2dat, CompileWritesThroughLinksAndAFailedOneRemovesTheLinkOnly)
 {
     namespace fs = std::filesystem;
     const TempFolder tmp;
@@ -41,10 +42,14 @@ TEST(Qvs2dat, CompileRemovesLinkedWorkFilesAsLinksAndKeepsWhatTheyLedTo)
         fs::create_symlink(std::string("jobs/") + name, tmp.file(name));
     }
     ASSERT_EQ(qvs2dat({tmp.file("heat1d.QVS"), tmp.file("heat.DAT")}, tmp.file("err")), 0) << readBytes(tmp.file("err"));
-    for (const char* name : {"heat.DAT", "heat1d.Q$SYM"}) {
-        EXPECT_FALSE(fs::is_symlink(tmp.file(name))) << name;
-        EXPECT_EQ(readBytes(tmp.file(std::string("jobs/") + name)), "older\r\n") << name;
-    }
-    EXPECT_EQ(readBytes(tmp.file("heat.DAT")), readBytes(examples + "heat1d.DAT"));
-    EXPECT_NE(readBytes(tmp.file("heat1d.Q$SYM")).find("ISN"), std::string::npos);
+    for (const char* name : {"heat.DAT", "heat1d.Q$SYM"}) EXPECT_TRUE(fs::is_symlink(tmp.file(name))) << name;
+    EXPECT_EQ(readBytes(tmp.file("jobs/heat.DAT")), readBytes(examples + "heat1d.DAT"));
+    EXPECT_NE(readBytes(tmp.file("jobs/heat1d.Q$SYM")).find("ISN"), std::string::npos);
+
+    std::string bad = readBytes(examples + "heat1d.QVS");
+    bad.replace(bad.find("u[x,2]"), 6, "sinh(");
+    writeBytes(tmp.file("heat1d.QVS"), bad);
+    EXPECT_EQ(qvs2dat({tmp.file("heat1d.QVS"), tmp.file("heat.DAT")}, tmp.file("err")), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.file("heat.DAT"))));
+    EXPECT_EQ(readBytes(tmp.file("jobs/heat.DAT")), readBytes(examples + "heat1d.DAT"));
 }

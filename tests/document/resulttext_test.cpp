@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -247,6 +249,12 @@ TEST(ResultText, WritesTheListingAndStartsTheViewer)
     sink.messages.clear();
     EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("missing.Q$ASC"), 6, viewer), ResultTextStatus::InvalidFile);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"invalid file :" + tmp.file("missing.Q$ASC")});
+    EXPECT_EQ(opened.size(), 1u);
+    // Results that went into a FIFO nobody writes any more: said at once, never waited on.
+    sink.messages.clear();
+    ASSERT_EQ(::mkfifo(tmp.file("fifo.Q$ASC").c_str(), 0600), 0);
+    EXPECT_EQ(ResultTextOut(d, {"u"}, tmp.file("fifo.Q$ASC"), 6, viewer), ResultTextStatus::InvalidFile);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"invalid file :" + tmp.file("fifo.Q$ASC")});
     EXPECT_EQ(opened.size(), 1u);
 
     // A viewer that cannot be started: the listing is complete all the same.

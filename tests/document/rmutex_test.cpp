@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +38,16 @@ TEST(RMutex, NameIsTheUpperCasedFullPath)
     EXPECT_EQ(RMutex::mutexName("\\nonexistent-quav\\Work\\Plate.qvs"), "MS_MTX_/NONEXISTENT-QUAV/WORK/PLATE.QVS");
     EXPECT_EQ(RMutex::mutexName("/nonexistent-quav/\xC3\xA9t\xC3\xA9.qvs"), "MS_MTX_/NONEXISTENT-QUAV/\xC3\x89T\xC3\x89.QVS");
     EXPECT_EQ(RMutex::mutexName("plate.qvs"), "MS_MTX_" + RMutex::mutexName(platform::canonicalPath("plate.qvs")).substr(7));
+    // A detour through a folder names the same file; one through a folder that is not
+    // there names none, and is no spelling of it.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "rmutex_names";
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::current_path(dir);
     EXPECT_EQ(RMutex::mutexName("a/../plate.qvs"), RMutex::mutexName("plate.qvs"));
+    EXPECT_NE(RMutex::mutexName("missing/../plate.qvs"), RMutex::mutexName("plate.qvs"));
+    std::filesystem::current_path(cwd);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RMutex, SecondHolderRefusedInThisAndAnotherProcess)

@@ -131,6 +131,36 @@ std::vector<Row> rows()
                    },
                    "qvs2dat", {"self.QVS", "out.DAT"}, {"self.QVS", "other.QVS", "out.DAT"},
                    {"qvs2dat: @/out.DAT is a document: the job file is not written over it"}, {}});
+    out.push_back({"qvs2dat OUT is the document spelled ./",
+                   document, "qvs2dat", {"self.QVS", "./self.QVS"}, {"self.QVS"},
+                   {"qvs2dat: @/self.QVS is a document: the job file is not written over it"}, {}});
+    out.push_back({"qvs2dat OUT is a hard link of the document",
+                   [document](const fs::path& d) {
+                       document(d);
+                       fs::create_hard_link(d / "self.QVS", d / "out.DAT");
+                   },
+                   "qvs2dat", {"self.QVS", "out.DAT"}, {"self.QVS", "out.DAT"},
+                   {"qvs2dat: @/out.DAT is a document: the job file is not written over it"}, {}});
+    // The document by another name is a file its job's run writes: reached through a link
+    // named like a document, or a hard link named like the run's log.
+    out.push_back({"qvs2dat on a link to a document named like its job's log",
+                   [](const fs::path& d) {
+                       write(d / "doc.LOG", example("heat1d.QVS"));
+                       link(d, "doc.QVS", "doc.LOG");
+                   },
+                   "qvs2dat", {"doc.QVS"}, {"doc.QVS", "doc.LOG"},
+                   {"qvs2dat: @/doc.QVS: the run of its job would write @/doc.LOG over the document"}, {}});
+    out.push_back({"qvs2dat on a document with a hard link named like its job's log",
+                   [](const fs::path& d) {
+                       write(d / "doc.QVS", example("heat1d.QVS"));
+                       fs::create_hard_link(d / "doc.QVS", d / "doc.LOG");
+                   },
+                   "qvs2dat", {"doc.QVS"}, {"doc.QVS", "doc.LOG"},
+                   {"qvs2dat: @/doc.QVS: the run of its job would write @/doc.LOG over the document"}, {}});
+    out.push_back({"qvs2dat on a document named like its own error listing",
+                   [](const fs::path& d) { write(d / "x.Q$ERR", example("heat1d.QVS")); }, "qvs2dat",
+                   {"x.Q$ERR", "x.DAT"}, {"x.Q$ERR"},
+                   {"qvs2dat: @/x.Q$ERR: the compile run would write @/x.Q$ERR over the document"}, {}});
     out.push_back({"qvs2dat on a document named like its own symbol list",
                    [](const fs::path& d) { write(d / "x.Q$SYM", example("heat1d.QVS")); }, "qvs2dat",
                    {"x.Q$SYM", "x.DAT"}, {"x.Q$SYM"},

@@ -457,6 +457,7 @@ TEST_F(Session, RelativeArgumentIsResolvedAgainstTheCurrentFolder)
 {
     const fs::path cwd = fs::current_path();
     fs::current_path(dir_);
+    fs::create_directory(dir_ / "sub");
     RecordingView view;
     DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
     const bool started = runToEnd(s, std::string("./sub/../job.DAT"));

@@ -125,7 +125,9 @@ TEST(Paths, Names)
     EXPECT_EQ(changeExtension("/a.b/c", ".LOG"), "/a.b/c.LOG");
     EXPECT_EQ(extensionOf("/a.b/c"), "");
     EXPECT_EQ(canonicalPath("/tmp/../tmp/./x//y.qvs").substr(0, 1), "/");
-    EXPECT_EQ(canonicalPath("/nonexistent/a/../b.qvs"), "/nonexistent/b.qvs");
+    // Past a missing folder the kernel opens nothing: the ".." is not taken back as text.
+    EXPECT_EQ(canonicalPath("/nonexistent/a/../b.qvs"), "/nonexistent/a/../b.qvs");
+    EXPECT_EQ(canonicalPath("/nonexistent/./a//b.qvs"), "/nonexistent/a/b.qvs");
 }
 
 TEST(Settings, TypedValuesRoundTrip)

@@ -260,7 +260,8 @@ TEST(RunEventName, IsTheJobWithoutItsExtensionUpperCasedWithBackslashesTurned)
         {"/nonexistent-quav/\xc3\xa4rger/\xce\xb1.dat", "/NONEXISTENT-QUAV/\xc3\x84RGER/\xce\x91"},
         {"/nonexistent-quav/\xff.dat", "/NONEXISTENT-QUAV/\xff"},  // not UTF-8: kept
         {"/nonexistent-quav/a.b/job", "/NONEXISTENT-QUAV/A.B/JOB"},
-        {"/nonexistent-quav/./x/../job.a.DAT", "/NONEXISTENT-QUAV/JOB.A"},
+        // No folder x: the kernel opens no job there, and the name is not taken back as text.
+        {"/nonexistent-quav/./x/../job.a.DAT", "/NONEXISTENT-QUAV/X/../JOB.A"},
     };
     for (const auto& c : cases) EXPECT_EQ(runEventName(c.path), c.name) << c.path;
 }
@@ -275,6 +276,8 @@ TEST_F(RunControllerTest, RunsThatWriteTheSameFilesShareOneEvent)
     fs::remove_all(dir);
     fs::create_directories(dir / "sub");
     fs::create_directory_symlink(dir, dir / "link");
+    fs::create_directories(dir / "a/b");
+    fs::create_directory_symlink(dir / "a/b", dir / "lnk");
     const struct {
         const char* name;
         fs::path job;
@@ -286,6 +289,9 @@ TEST_F(RunControllerTest, RunsThatWriteTheSameFilesShareOneEvent)
         {"no extension", dir / "doc", true},
         {"through a link to the folder", dir / "link" / "doc.DAT", true},
         {"with a folder left again", dir / "sub" / ".." / "doc.DAT", true},
+        // ".." after a link is taken in the folder the link leads to, as the kernel takes it.
+        {"two levels up from a link to a/b", dir / "lnk" / ".." / ".." / "doc.DAT", true},
+        {"one level up from a link to a/b, which is a", dir / "lnk" / ".." / "doc.DAT", false},
         {"other case, as a file system blind to case takes it", dir.string() + "/DOC.DAT", true},
         {"another name", dir / "doc2.DAT", false},
         {"a name that only begins alike", dir / "doc.x.DAT", false},

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace quav::solver::testing {
 namespace {
@@ -61,6 +62,12 @@ TEST(RestartFile, ReadsBackWhatItWrote)
     std::vector<double> t3(6);
     EXPECT_EQ(rstin(path, 0, u2, 2, 5, t3, p2, t), 1);
     EXPECT_EQ(rstin(path + "x", 0, u2, 2, 5, t2, p2, t), 1);
+    // A restart file that went into a FIFO is not there to read back; nobody writes it.
+    const std::string fifo = tempPath(".fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(rstin(fifo, 0, u2, 2, 5, t2, p2, t), 1);
+    std::filesystem::remove(fifo);
     // A title that does not read is a result, not an exception.
     ASSERT_TRUE(platform::writeFileAtomic(path, "QUAV RESTART FILE  garbage\r\n1\r\n"));
     EXPECT_EQ(rstin(path, 0, u2, 2, 5, t2, p2, t), 1);

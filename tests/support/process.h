@@ -34,6 +34,14 @@ struct ProcessOptions {
     // by root starts a program as an ordinary user so, whom permissions stop); unset
     // keeps the test's own. Taken after the folder and the redirections are opened.
     std::optional<std::pair<uid_t, gid_t>> user;
+    // A descriptor of the test's that becomes the program's standard output (a pipe's
+    // writing end, say), in place of stdoutFile; -1 keeps stdoutFile's way.
+    int stdoutDescriptor = -1;
+    // Standard descriptors (0, 1, 2) the program starts without, as `>&-` starts it.
+    std::vector<int> closedDescriptors;
+    // Seconds after which a program that has not ended is killed (waitForProgram then
+    // gives -1); 0 waits as long as it runs.
+    int timeoutSeconds = 0;
 };
 
 // Options for a program started in `folder` without a display (neither X nor Wayland),
@@ -84,6 +92,10 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     if (!redirect(options.stdoutFile, STDOUT_FILENO) || !redirect(options.stderrFile, STDERR_FILENO)) ::_exit(126);
+    if (options.stdoutDescriptor >= 0 && ::dup2(options.stdoutDescriptor, STDOUT_FILENO) < 0) ::_exit(126);
+    for (const int fd : options.closedDescriptors) ::close(fd);
+    // SIGALRM ends a program that outlives its time (the alarm stays across exec).
+    if (options.timeoutSeconds > 0) ::alarm(unsigned(options.timeoutSeconds));
     if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(options.user->second) != 0 ||
                          ::setuid(options.user->first) != 0))
         ::_exit(126);

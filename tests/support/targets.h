@@ -34,11 +34,17 @@ enum class TargetKind {
     Folder,          // an empty folder
     ReadOnlyFile,    // "old" in a file of mode 0444
     InRemovedFolder, // a name in a folder that is gone
+    HardLinkToDocument,  // a second name of keep.QVS, a document
     // Not among the kinds every output meets: the document itself, in a file not named
     // ".QVS", for a program given the same file as its input and its output; a link to the
-    // file an output is made from (its results, its job).
+    // file an output is made from (its results, its job); a link to a FIFO with a reader
+    // (real/NAME); a link to the program's own standard output, /proc/self/fd/1, which
+    // the program started with a pipe to the test; a FIFO that nobody reads.
     TheDocument,
     LinkToInput,
+    LinkToFifo,
+    LinkToOpenFile,
+    FifoWithoutReader,
 };
 
 inline const char* targetKindName(TargetKind k)
@@ -54,13 +60,18 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::InRemovedFolder: return "InRemovedFolder";
     case TargetKind::TheDocument: return "TheDocument";
     case TargetKind::LinkToInput: return "LinkToInput";
+    case TargetKind::HardLinkToDocument: return "HardLinkToDocument";
+    case TargetKind::LinkToFifo: return "LinkToFifo";
+    case TargetKind::LinkToOpenFile: return "LinkToOpenFile";
+    case TargetKind::FifoWithoutReader: return "FifoWithoutReader";
     }
     return "?";
 }
 
 inline constexpr TargetKind kAllTargetKinds[] = {
     TargetKind::RegularFile,    TargetKind::LinkToFile, TargetKind::LinkToDocument, TargetKind::CharDevice,
-    TargetKind::FifoWithReader, TargetKind::Folder,     TargetKind::ReadOnlyFile,   TargetKind::InRemovedFolder};
+    TargetKind::FifoWithReader, TargetKind::Folder,     TargetKind::ReadOnlyFile,   TargetKind::InRemovedFolder,
+    TargetKind::HardLinkToDocument};
 
 // Reads a FIFO until stopped, keeping what every writer wrote. It is a reader from its
 // construction on, so a writer that opens the FIFO without waiting finds one at once.
@@ -171,6 +182,20 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         t.behind = dir / input;
         fs::create_symlink(input, t.path);
         break;
+    case TargetKind::HardLinkToDocument:
+        t.behind = dir / "keep.QVS";
+        writeBytes(t.behind, document);
+        fs::create_hard_link(t.behind, t.path);
+        break;
+    case TargetKind::LinkToFifo:
+        t.behind = dir / "real" / t.path.filename();
+        fs::create_directories(t.behind.parent_path());
+        ::mkfifo(t.behind.c_str(), 0666);
+        t.reader = std::make_unique<FifoReader>(t.behind.string());
+        fs::create_symlink(t.behind, t.path);
+        break;
+    case TargetKind::LinkToOpenFile: fs::create_symlink("/proc/self/fd/1", t.path); break;
+    case TargetKind::FifoWithoutReader: ::mkfifo(t.path.c_str(), 0666); break;
     }
     return t;
 }

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace quav::testing {
@@ -57,9 +60,12 @@ struct Cell {
     fs::path dir;
     PlantedTarget target;
     bool asNobody = false;  // a program of the row runs as "nobody" (root's read-only column)
+    std::string stdoutPiped;  // what a program wrote to its standard output, when that was a pipe
 
     // Runs a program of the build in the cell's folder; "@" in an argument is the target.
-    int program(const std::string& name, std::vector<std::string> args) const
+    // A program whose target leads to its own standard output has a pipe there, as in
+    // `qvs2dat doc.QVS so | wc -c`. One that outlives its time has hung: it is ended.
+    int program(const std::string& name, std::vector<std::string> args)
     {
         for (std::string& a : args)
             if (a == "@") a = target.path.string();
@@ -67,8 +73,26 @@ struct Cell {
         options.environment["XDG_RUNTIME_DIR"] = (dir / "run").string();
         options.stdoutFile = (dir.parent_path() / (dir.filename().string() + ".stdout")).string();
         options.stderrFile = (dir.parent_path() / (dir.filename().string() + ".stderr")).string();
+        options.timeoutSeconds = 120;
         if (asNobody) options.user = {kNobody, kNobody};
-        return runProgram(std::string(QUAV_BIN_DIR) + "/" + name, args, options);
+        const std::string path = std::string(QUAV_BIN_DIR) + "/" + name;
+        if (target.kind != TargetKind::LinkToOpenFile) return runProgram(path, args, options);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+        options.stdoutFile.clear();
+        options.stdoutDescriptor = ends[1];
+        const pid_t pid = startProgram(path, args, options);
+        ::close(ends[1]);
+        std::thread reader([this, fd = ends[0]] {
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0) stdoutPiped.append(buffer, size_t(n));
+        });
+        const int status = waitForProgram(pid);
+        reader.join();
+        ::close(ends[0]);
+        return status;
     }
     std::string said() const { return readBytes(dir.parent_path() / (dir.filename().string() + ".stderr")); }
 };
@@ -76,7 +100,7 @@ struct Cell {
 // What becomes of the target.
 enum class Outcome {
     Written,      // a regular file with new bytes (at the end of the link, which stays)
-    Replaced,     // the name removed first (a link as a link), then written as a new file
+    Split,        // the name has a new file of its own; the document of its other name stays
     WrittenInto,  // the device or FIFO stays what it is; a FIFO's reader got the bytes
     Removed,      // the name is gone; what a link led to stays
     Kept,         // refused: the target stays as it was planted
@@ -90,13 +114,17 @@ Outcome usualOutcome(Does does, TargetKind kind)
     case TargetKind::LinkToFile: return does == Does::Removal ? Outcome::Removed : Outcome::Written;
     case TargetKind::LinkToDocument:
         return does == Does::Removal ? Outcome::Removed : does == Does::DocumentSave ? Outcome::Written : Outcome::Kept;
+    case TargetKind::HardLinkToDocument: return does == Does::Removal ? Outcome::Removed : Outcome::Split;
     case TargetKind::CharDevice:
     case TargetKind::FifoWithReader: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
+    case TargetKind::LinkToFifo:
+    case TargetKind::LinkToOpenFile: return does == Does::Removal ? Outcome::Removed : Outcome::WrittenInto;
     case TargetKind::Folder:
     case TargetKind::ReadOnlyFile:
     case TargetKind::InRemovedFolder:
     case TargetKind::TheDocument:
-    case TargetKind::LinkToInput: return Outcome::Kept;
+    case TargetKind::LinkToInput:
+    case TargetKind::FifoWithoutReader: return Outcome::Kept;
     }
     return Outcome::Kept;
 }
@@ -117,16 +145,19 @@ struct Row {
     std::map<TargetKind, int> statusFor = {};
     std::vector<TargetKind> skip = {};           // kinds the row cannot meet
     std::vector<TargetKind> only = {};           // the kinds of a row that meets not all
+    std::vector<TargetKind> extra = {};          // kinds it meets besides every output's
     std::set<std::string> madeWhenRefused = {};  // new names a refused run may leave (its summary)
     bool namesTheDocument = true;                // a refused program's message says "document"
     std::string input = {};  // the file the output is made from, which a LinkToInput leads to
+    // What else the row holds to on a kind of target, given what a FIFO's reader got.
+    std::function<void(const Cell&, TargetKind, const std::string& fifoGot)> alsoCheck = {};
 };
 
-// The compile removes its old job and listings before it writes them, as their names.
-const std::map<TargetKind, Outcome> kRemovedFirst = {{TargetKind::LinkToFile, Outcome::Replaced}};
 // A run that would write a document through one of its names is refused before it
 // removes or writes anything.
 const std::map<TargetKind, Outcome> kRefusedForADocument = {{TargetKind::LinkToDocument, Outcome::Kept}};
+// Links that lead to a FIFO, or to the program's own standard output.
+const std::vector<TargetKind> kLinksToStreams = {TargetKind::LinkToFifo, TargetKind::LinkToOpenFile};
 
 // A job of the heat example, compiled once for every row that runs one.
 // The job of the heat example (what qvs2dat makes of it, as a test of the examples holds).
@@ -160,21 +191,55 @@ struct OpenDocument {
 
 void heatDocument(const fs::path& dir) { writeBytes(dir / "doc.QVS", example("heat1d.QVS")); }
 void heatJobFile(const fs::path& dir) { writeBytes(dir / "h.DAT", heatJob()); }
+// The heat job as a continued run: its results carry on those of the run before, whose
+// restart file it starts from; the file `planted` is left to the row to plant.
+void continuedHeatJobFile(const fs::path& dir, const std::string& planted)
+{
+    heatJobFile(dir);
+    EXPECT_EQ(runProgram(std::string(QUAV_BIN_DIR) + "/qvdriver", {(dir / "h.DAT").string()},
+                         withoutDisplay(dir.string(), (dir / "run").string())),
+              0);
+    fs::remove(dir / planted);
+    fs::copy_file(dir / "h.QVO", dir / "earlier.QVO");
+    std::string job = heatJob();
+    job.replace(0, 2, "1,");
+    writeBytes(dir / "h.DAT", job);
+}
+// A job that the solver cannot read to its end: its run fails after its log is open.
+void brokenJobFile(const fs::path& dir)
+{
+    std::string broken = heatJob();
+    broken.replace(broken.find(" /grid"), 6, " /grid\r\n  x");
+    writeBytes(dir / "broken.DAT", broken);
+}
 
 std::vector<Row> rows()
 {
     const std::vector<TargetKind> notInRemovedFolder = {TargetKind::InRemovedFolder};
     std::vector<Row> out;
     // qvs2dat
+    // The compile's job file goes through a link as every output does: to a file, a FIFO,
+    // or the program's own standard output (/dev/stdout is such a link).
+    const auto theJob = [](const Cell& c, TargetKind kind, const std::string& fifoGot) {
+        if (kind == TargetKind::LinkToFifo) {
+            EXPECT_EQ(fifoGot, heatJob());
+        }
+        if (kind == TargetKind::LinkToOpenFile) {
+            EXPECT_EQ(c.stdoutPiped, heatJob());
+        }
+        if (kind == TargetKind::LinkToFile || kind == TargetKind::RegularFile) {
+            EXPECT_EQ(readBytes(c.target.path), heatJob());
+        }
+    };
     out.push_back({.name = "Qvs2datJobFile", .does = Does::Output, .target = "out.DAT", .prepare = heatDocument,
-                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); },
-                   .outcomeFor = kRemovedFirst, .input = "doc.QVS"});
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); }, .extra = kLinksToStreams,
+                   .input = "doc.QVS", .alsoCheck = theJob});
     out.push_back({.name = "Qvs2datDefaultJobFile", .does = Does::Output, .target = "doc.Q$DAT", .prepare = heatDocument,
-                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .outcomeFor = kRemovedFirst,
-                   .skip = notInRemovedFolder});
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .skip = notInRemovedFolder,
+                   .extra = kLinksToStreams, .alsoCheck = theJob});
     out.push_back({.name = "Qvs2datSymbolListing", .does = Does::Output, .target = "doc.Q$SYM", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "job.DAT"}); },
-                   .outcomeFor = kRemovedFirst, .skip = notInRemovedFolder});
+                   .skip = notInRemovedFolder});
     // A document not named ".QVS" compiled onto itself, under another spelling of its
     // name, or through a link: its own job file would take its place.
     for (const auto& [name, out_] : {std::pair<const char*, const char*>{"Qvs2datOntoItself", "d.DAT"},
@@ -202,8 +267,13 @@ std::vector<Row> rows()
                            writeBytes(d / "bad.QVS", bad);
                        },
                    .run = [](Cell& c) { return c.program("qvs2dat", {"bad.QVS", "@"}); },
-                   .outcomeFor = kRefusedForADocument,
-                   .status = 1});
+                   // A link to a FIFO or to standard output led to no job of an earlier
+                   // compile: it stays (as root, /dev/stdout is never removed).
+                   .outcomeFor = {{TargetKind::LinkToDocument, Outcome::Kept},
+                                  {TargetKind::LinkToFifo, Outcome::Kept},
+                                  {TargetKind::LinkToOpenFile, Outcome::Kept}},
+                   .status = 1,
+                   .extra = kLinksToStreams});
     // A clean compile removes the error listing of an earlier one.
     out.push_back({.name = "Qvs2datCleanCompileRemovesAStaleErrorListing", .does = Does::Removal,
                    .target = "doc.Q$ERR", .prepare = heatDocument,
@@ -217,6 +287,77 @@ std::vector<Row> rows()
                        .prepare = heatJobFile, .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
                        .skip = notInRemovedFolder, .madeWhenRefused = {"h.ERR"}, .input = "h.DAT"});
     }
+    // A run's log and scratch results are written in place as the run goes; a hard link
+    // there is split first, so the document behind its other name stays. The scratch names
+    // are gone at the end, renamed to the final ones.
+    using Names = std::tuple<const char*, const char*, const char*>;
+    for (const auto& [name, scratch, final] : {Names{"DriverRunScratchResults", "h.Q$OUT", "h.OUT"},
+                                               Names{"DriverRunScratchPlainResults", "h.Q$ASC", "h.QVO"}}) {
+        const std::string finalName = final;
+        out.push_back({.name = name,
+                       .does = Does::Output,
+                       .target = scratch,
+                       .prepare = heatJobFile,
+                       .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
+                       .outcomeFor = {{TargetKind::RegularFile, Outcome::Removed},
+                                      {TargetKind::HardLinkToDocument, Outcome::Removed}},
+                       .only = {TargetKind::RegularFile, TargetKind::HardLinkToDocument},
+                       .alsoCheck =
+                           [finalName](const Cell& c, TargetKind, const std::string&) {
+                               const std::string results = readBytes(c.dir / finalName);
+                               EXPECT_GT(results.size(), 1000U) << "this run's results";
+                               EXPECT_NE(results, c.target.document);
+                           }});
+    }
+    // A failed run's log, wherever it went: the driver never reads a FIFO or device back
+    // for the run's closing errors (it would wait for a writer forever).
+    out.push_back({.name = "DriverFailedRunsLog",
+                   .does = Does::Output,
+                   .target = "broken.LOG",
+                   .prepare = brokenJobFile,
+                   .run = [](Cell& c) { return c.program("qvdriver", {"broken.DAT"}); },
+                   .status = 1,
+                   .skip = notInRemovedFolder,
+                   .extra = {TargetKind::FifoWithoutReader, TargetKind::LinkToFifo},
+                   .madeWhenRefused = {"broken.ERR"},
+                   .alsoCheck =
+                       [](const Cell& c, TargetKind kind, const std::string& fifoGot) {
+                           if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
+                               EXPECT_NE(fifoGot.find("SOLVER for QUAV 2"), std::string::npos) << "the reader got the log";
+                           }
+                           EXPECT_NE(readBytes(c.dir / "broken.ERR").find("return code :"), std::string::npos);
+                       }});
+    // A continued run reads back the results and the restart file it carries on: ones that
+    // went into a FIFO or device are refused at the run's start, and nothing is read from or
+    // written into them.
+    using Continued = std::tuple<const char*, const char*, bool>;
+    for (const auto& [name, file, carried] : {Continued{"DriverContinuedRunsResults", "h.OUT", true},
+                                              Continued{"DriverContinuedRunsRestartFile", "h.RST", false}}) {
+        const std::string fileName = file;
+        std::vector<TargetKind> kinds = {TargetKind::FifoWithReader, TargetKind::LinkToFifo, TargetKind::CharDevice};
+        if (carried) kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
+        out.push_back({.name = name,
+                       .does = Does::Output,
+                       .target = file,
+                       .prepare = [fileName](const fs::path& d) { continuedHeatJobFile(d, fileName); },
+                       .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
+                       .outcomeFor = {{TargetKind::FifoWithReader, Outcome::Kept},
+                                      {TargetKind::LinkToFifo, Outcome::Kept},
+                                      {TargetKind::CharDevice, Outcome::Kept}},
+                       .only = kinds,
+                       .alsoCheck =
+                           [fileName](const Cell& c, TargetKind kind, const std::string& fifoGot) {
+                               if (kind == TargetKind::RegularFile) {
+                                   EXPECT_TRUE(readBytes(c.target.path).starts_with("old")) << "carried on";
+                                   return;
+                               }
+                               EXPECT_EQ(fifoGot, "");
+                               EXPECT_NE(c.said().find(fileName + " is no regular file"), std::string::npos) << c.said();
+                               EXPECT_NE(readBytes(c.dir / "h.ERR").find("return code :  8"), std::string::npos);
+                               EXPECT_EQ(readBytes(c.dir / "h.QVO"), readBytes(c.dir / "earlier.QVO"))
+                                   << "the earlier results stay";
+                           }});
+    }
     out.push_back({.name = "DriverDescriptionsJobFile",
                    .does = Does::Output,
                    .target = "dest.DAT",
@@ -228,20 +369,24 @@ std::vector<Row> rows()
                            return c.program("qvdriver", {"d.QVD"});
                        },
                    // A job written into a device or FIFO cannot be read back to run.
-                   .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}},
+                   .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}, {TargetKind::LinkToFifo, 1}},
+                   .extra = {TargetKind::LinkToFifo},
                    .madeWhenRefused = {"d.ERR", "d.QVD"},
                    // The description's loader refuses such a destination with a code of its own.
                    .namesTheDocument = false,
-                   .input = "h.DAT"});
+                   .input = "h.DAT",
+                   .alsoCheck =
+                       [](const Cell& c, TargetKind kind, const std::string&) {
+                           if (kind != TargetKind::CharDevice && kind != TargetKind::FifoWithReader &&
+                               kind != TargetKind::LinkToFifo)
+                               return;
+                           EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
+                           EXPECT_NE(readBytes(c.dir / "d.ERR").find("return code : 67"), std::string::npos);
+                       }});
     out.push_back({.name = "DriverFailedRunsSummary",
                    .does = Does::Output,
                    .target = "broken.ERR",
-                   .prepare =
-                       [](const fs::path& d) {
-                           std::string broken = heatJob();
-                           broken.replace(broken.find(" /grid"), 6, " /grid\r\n  x");
-                           writeBytes(d / "broken.DAT", broken);
-                       },
+                   .prepare = brokenJobFile,
                    .run = [](Cell& c) { return c.program("qvdriver", {"broken.DAT"}); },
                    .status = 1,
                    .skip = notInRemovedFolder});
@@ -363,6 +508,7 @@ std::vector<TargetKind> kindsOf(const Row& row)
         for (const TargetKind k : row.skip) skipped = skipped || k == kind;
         if (!skipped) out.push_back(kind);
     }
+    out.insert(out.end(), row.extra.begin(), row.extra.end());
     return out;
 }
 
@@ -384,7 +530,7 @@ bool checkCell(const Row& row, TargetKind kind)
         fs::permissions(tmp.path().parent_path(), fs::perms::owner_all | fs::perms::others_exec);
         fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_all);
     }
-    Cell cell{tmp.path() / "row", {}, nobody && row.process};
+    Cell cell{tmp.path() / "row", {}, nobody && row.process, {}};
     fs::create_directories(cell.dir / "run");
     fs::permissions(cell.dir / "run", fs::perms::owner_all);
     if (row.prepare) row.prepare(cell.dir);
@@ -419,19 +565,29 @@ bool checkCell(const Row& row, TargetKind kind)
     EXPECT_EQ(status, wanted) << why;
 
     const bool link = kind == TargetKind::LinkToFile || kind == TargetKind::LinkToDocument;
-    const std::string planted = kind == TargetKind::LinkToDocument ? document
-                                : kind == TargetKind::LinkToInput  ? input
-                                                                   : "old";
+    const std::string planted = kind == TargetKind::LinkToDocument || kind == TargetKind::HardLinkToDocument ? document
+                                : kind == TargetKind::LinkToInput                                             ? input
+                                                                                                              : "old";
+    const auto linkStays = [&] {
+        EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
+        if (kind == TargetKind::LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(cell.target.behind));
+        }
+        if (kind == TargetKind::LinkToOpenFile) {
+            EXPECT_EQ(fs::read_symlink(path), "/proc/self/fd/1");
+        }
+    };
     switch (outcome) {
     case Outcome::Written:
         EXPECT_EQ(fs::is_symlink(path), link);
         EXPECT_TRUE(fs::is_regular_file(path));
         EXPECT_NE(readBytes(path), planted);
         break;
-    case Outcome::Replaced:
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "the link went as a link";
-        EXPECT_NE(readBytes(path), "old");
-        EXPECT_EQ(readBytes(cell.target.behind), "old") << "what the link led to stays";
+    case Outcome::Split:
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_NE(readBytes(path), planted) << "the name has the new bytes";
+        EXPECT_EQ(readBytes(cell.target.behind), planted) << "the document of its other name stays";
+        EXPECT_EQ(fs::hard_link_count(cell.target.behind), 1U);
         break;
     case Outcome::WrittenInto:
         if (kind == TargetKind::CharDevice) {
@@ -439,13 +595,22 @@ bool checkCell(const Row& row, TargetKind kind)
         }
         if (kind == TargetKind::FifoWithReader) {
             EXPECT_TRUE(fs::is_fifo(path));
+        }
+        if (kind == TargetKind::LinkToFifo || kind == TargetKind::LinkToOpenFile) linkStays();
+        if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
             EXPECT_FALSE(fifo.empty()) << "the reader got the bytes";
+        }
+        if (kind == TargetKind::LinkToOpenFile) {
+            EXPECT_FALSE(cell.stdoutPiped.empty()) << "standard output got the bytes";
         }
         break;
     case Outcome::Removed:
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-        if (link) {
+        if (link || kind == TargetKind::HardLinkToDocument) {
             EXPECT_EQ(readBytes(cell.target.behind), planted) << "what the link led to stays";
+        }
+        if (kind == TargetKind::LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(cell.target.behind));
         }
         break;
     case Outcome::Kept:
@@ -466,6 +631,13 @@ bool checkCell(const Row& row, TargetKind kind)
             EXPECT_TRUE(fs::is_empty(path));
             break;
         case TargetKind::InRemovedFolder: EXPECT_FALSE(fs::exists(path.parent_path())); break;
+        case TargetKind::HardLinkToDocument:
+            EXPECT_EQ(readBytes(path), document);
+            EXPECT_EQ(readBytes(cell.target.behind), document);
+            break;
+        case TargetKind::LinkToFifo:
+        case TargetKind::LinkToOpenFile: linkStays(); break;
+        case TargetKind::FifoWithoutReader: EXPECT_TRUE(fs::is_fifo(path)); break;
         }
         if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput) {
             if (kind == TargetKind::LinkToDocument && row.process && row.namesTheDocument) {
@@ -479,6 +651,7 @@ bool checkCell(const Row& row, TargetKind kind)
         }
         break;
     }
+    if (row.alsoCheck) row.alsoCheck(cell, kind, fifo);
     return true;
 }
 

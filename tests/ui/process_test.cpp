@@ -61,6 +61,30 @@ struct RunningCopy {
     pid_t pid;
 };
 
+// Started with its standard streams closed, quav has /dev/null on them from its start, so
+// no file it opens takes their place.
+TEST(QuavProcess, ClosedStandardStreamsAreDevNull)
+{
+    WorkbenchHome home;
+    writeDocument(home.file("doc.QVS"), "1");
+    ProcessOptions options;
+    options.folder = home.folder().dir();
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.closedDescriptors = {0, 1, 2};
+    RunningCopy copy(startProgram(std::string(QUAV_BIN_DIR) + "/quav", {"doc.QVS"}, options));
+    ASSERT_GT(copy.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!holdsLockIn(copy.pid, home.file("run/quav")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(holdsLockIn(copy.pid, home.file("run/quav"))) << "quav did not start";
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(copy.pid) + "/fd/" + std::to_string(fd), ec),
+                  "/dev/null")
+            << "descriptor " << fd;
+    }
+}
+
 TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
 {
     WorkbenchHome home;
@@ -85,6 +109,7 @@ TEST(QuavProcess, ADocumentOpenInOneCopyIsRefusedToAnotherAndFreedWhenItEnds)
     {
         ScriptedSink sink;
         Workbench wb;
+        std::filesystem::create_directories(home.file("sub"));
         EXPECT_FALSE(startDocument(wb, home.folder().dir() + "./sub/../doc.QVS"));
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0], "'" + home.folder().dir() + "./sub/../doc.QVS' has been already opened.");

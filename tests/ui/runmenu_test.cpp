@@ -634,13 +634,16 @@ TEST_F(RunMenu, ViewerManualAndWebPageThatCannotOpenOnlyGiveTheirMessage)
 }
 
 
-// Feeds a pipe in two parts: the first as soon as a reader opens it, the second when the
-// test lets it go on (or, as a bound, after 30 s), then closes it; a reader of the pipe
-// cannot end before.
+// Feeds a pipe in two parts: the first as a reader takes it, the second when the test
+// lets it go on (or, as a bound, after 30 s), then closes it; a reader of the pipe cannot
+// end before. It is the pipe's writer from its construction on, since a reader never
+// waits for one: a pipe without a writer reads as an empty file.
 class PipeFeeder {
 public:
     PipeFeeder(const std::string& path, std::string first, std::string rest)
-        : thread_([this, path, first = std::move(first), rest = std::move(rest)] { feed(path, first, rest); })
+        // Read and write: open at once, without a reader yet (Linux).
+        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)),
+          thread_([this, first = std::move(first), rest = std::move(rest)] { feed(first, rest); })
     {
     }
     ~PipeFeeder()
@@ -664,17 +667,10 @@ public:
     }
 
 private:
-    void feed(const std::string& path, const std::string& first, const std::string& rest)
+    void feed(const std::string& first, const std::string& rest)
     {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        int fd = -1;
-        // Without a reader a pipe does not open for writing; wait for one.
-        while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int fd = fd_;
         if (fd < 0) return;
-        ::fcntl(fd, F_SETFL, 0);
         const auto put = [fd](const std::string& bytes) {
             for (size_t done = 0; done < bytes.size();) {
                 const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -694,6 +690,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool firstWritten_ = false, goOn_ = false;
+    int fd_;
     std::thread thread_;
 };
 

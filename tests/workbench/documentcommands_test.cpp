@@ -316,6 +316,7 @@ TEST_F(Commands, OpenRefusesADocumentThatIsOpenHereOrElsewhere)
     writeDocument(other, "other");
     RMutex elsewhere;
     elsewhere.CatchDocumentFile(elsewhere.Inquire(other));
+    std::filesystem::create_directories(home.file("sub"));
     const std::string spelling = home.folder().dir() + "sub/../doc.QVS";
     dialogs.open = {path, spelling, other};
     commands.openDocument();

@@ -1,0 +1,218 @@
+// Names mean the file the kernel opens for them: a ".." after a linked folder, a link to an
+// open file of the process (/proc/self/fd/N, so /dev/stdout), a regular file with other
+// names, a FIFO or device among a program's own outputs, and standard streams that were
+// closed when the program started.
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/stdstreams.h"
+#include "tests/support/files.h"
+#include "tests/support/targets.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace quav::platform;
+
+namespace {
+
+namespace fs = std::filesystem;
+using quav::testing::readBytes;
+using quav::testing::TempFolder;
+using quav::testing::writeBytes;
+
+// A ".." is taken where the kernel takes it: after the folder a link leads to, not after
+// the link's own name. Each name is compared with the file the system opens for it.
+TEST(KernelNames, DotDotAfterALinkedFolderLeadsWhereTheLinkLeads)
+{
+    const TempFolder tmp;
+    const fs::path dir = fs::canonical(tmp.path());
+    fs::create_directories(dir / "a/b/c");
+    fs::create_directory_symlink("a/b", dir / "lnk");      // one level down
+    fs::create_directory_symlink("a/b/c", dir / "lnk2");   // two levels down
+    fs::create_directory_symlink("../../lnk", dir / "a/b/back");  // a link through a link
+    for (const char* name : {"x", "a/x", "a/b/x"}) writeBytes(dir / name, name);
+
+    const struct {
+        const char* given;  // relative to the test's folder
+        const char* file;   // the file the kernel opens
+    } cases[] = {
+        {"lnk/../x", "a/x"},
+        {"lnk2/../../x", "a/x"},
+        {"lnk2/../x", "a/b/x"},
+        {"lnk/../b/x", "a/b/x"},
+        {"./lnk/./../x", "a/x"},
+        {"lnk//..//x", "a/x"},
+        {"a/b/back/../x", "a/x"},
+        {"lnk/c/../../x", "a/x"},
+        {"a/../x", "x"},
+    };
+    fs::current_path(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(readBytes(c.given), c.file) << "the kernel's own reading";
+        EXPECT_EQ(canonicalPath(c.given), (dir / c.file).string());
+        EXPECT_EQ(canonicalPath((dir / c.given).string()), (dir / c.file).string());
+        EXPECT_TRUE(sameFile(canonicalPath(c.given), c.file));
+    }
+    // A name that ends in a linked folder's "..", or in the folder itself.
+    EXPECT_EQ(canonicalPath("lnk/.."), (dir / "a").string());
+    EXPECT_EQ(canonicalPath("lnk2/../.."), (dir / "a").string());
+    EXPECT_EQ(canonicalPath("lnk/"), (dir / "a/b").string());
+
+    // Past a folder that is not there, every name fails to open, and the text is not taken
+    // back to a folder that is: "missing/../x" is no name of ./x.
+    for (const char* given : {"missing/../x", "lnk/missing/../x", "x/../x"}) {
+        SCOPED_TRACE(given);
+        EXPECT_FALSE(fs::exists(given)) << "the kernel finds no file";
+        EXPECT_FALSE(fs::exists(canonicalPath(given)));
+    }
+    EXPECT_EQ(canonicalPath("lnk/missing/../x"), (dir / "a/b/missing/../x").string());
+}
+
+// A link to an open file of the process is opened by its name and written into, as
+// `cat > /dev/stdout` does: a pipe gets the bytes, the link stays. A link whose text still
+// names the open file is followed as any link is.
+TEST(KernelNames, ALinkToAnOpenFileOfTheProcessIsWrittenInto)
+{
+    const TempFolder tmp;
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string got;
+    std::thread reader([&got, fd = ends[0]] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
+    });
+    const std::string self = "/proc/self/fd/" + std::to_string(ends[1]);
+    fs::create_symlink(self, tmp.path() / "so");
+    EXPECT_EQ(resolvedWritePath(self), self);
+    EXPECT_EQ(resolvedWritePath(tmp.file("so")), self);
+    EXPECT_EQ(writeRefusal(self), 0);
+    EXPECT_TRUE(writeFileAtomic(self, "whole;"));
+    EXPECT_TRUE(writeFileAtomic(tmp.file("so"), "linked;"));
+    const int fd = openForWriting(tmp.file("so"), false);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "log;", 4), 4);
+    ::close(fd);
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "so"));
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(got, "whole;linked;log;");
+
+    // An open regular file: its link names it, and the write replaces it as any other.
+    writeBytes(tmp.path() / "open.txt", "old");
+    const int open = ::open(tmp.file("open.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    const std::string opened = "/proc/self/fd/" + std::to_string(open);
+    EXPECT_EQ(resolvedWritePath(opened), fs::canonical(tmp.path() / "open.txt").string());
+    EXPECT_TRUE(writeFileAtomic(opened, "new"));
+    EXPECT_EQ(readBytes(tmp.path() / "open.txt"), "new");
+    ::close(open);
+}
+
+// A regular file with another name (a document) is never written in place: the name
+// written gets a file of its own, with the old mode and, when appended to, the old bytes.
+TEST(KernelNames, AHardLinkIsSplitBeforeItIsWrittenInPlace)
+{
+    const TempFolder tmp;
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appended to" : "written from its start");
+        const fs::path doc = tmp.path() / "doc.QVS", log = tmp.path() / "doc.LOG";
+        fs::remove(doc);
+        fs::remove(log);
+        writeBytes(doc, "document;");
+        fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_hard_link(doc, log);
+        const int fd = openForWriting(log.string(), append);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "log;", 4), 4);
+        ::close(fd);
+        EXPECT_EQ(readBytes(doc), "document;");
+        EXPECT_EQ(readBytes(log), append ? "document;log;" : "log;");
+        EXPECT_EQ(fs::hard_link_count(doc), 1U);
+        EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2) << "no temporary left";
+    }
+    // A file of one name is written in place, so a reader of that name follows it.
+    writeBytes(tmp.path() / "own.LOG", "old");
+    const auto inode = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode(tmp.path() / "own.LOG");
+    const int fd = openForWriting(tmp.file("own.LOG"), false);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(inode(tmp.path() / "own.LOG"), before);
+}
+
+// What a program reads back of its own outputs comes only from a regular file: a FIFO
+// nobody writes is refused at once instead of waited on, and so is a device.
+TEST(KernelNames, NothingIsReadBackFromAFifoOrDevice)
+{
+    const TempFolder tmp;
+    const std::string fifo = tmp.file("h.LOG");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    fs::create_symlink("h.LOG", tmp.path() / "link.LOG");
+    writeBytes(tmp.path() / "h.OUT", "results");
+    const struct {
+        std::string path;
+        int error;
+        const char* reason;
+    } refused[] = {
+        {fifo, EPERM, "it is a FIFO, which is never read back"},
+        {tmp.file("link.LOG"), EPERM, "it is a FIFO, which is never read back"},
+        {"/dev/zero", EPERM, "it is a character device, which is never read back"},
+        {tmp.dir(), EISDIR, "it is a folder, which is never read back"},
+        {tmp.file("missing"), ENOENT, "No such file or directory"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        errno = 0;
+        EXPECT_EQ(openForReadingBack(r.path), -1);
+        EXPECT_EQ(errno, r.error);
+        EXPECT_EQ(failureReason(), r.reason);
+        EXPECT_EQ(readBackFile(r.path), std::nullopt);
+    }
+    EXPECT_EQ(readBackFile(tmp.file("h.OUT")), "results");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A program started without its standard streams gives each a /dev/null of its own
+// first, so the next file it opens never takes the place of standard output.
+TEST(KernelNames, ClosedStandardStreamsAreReservedBeforeAnythingIsOpened)
+{
+    const TempFolder tmp;
+    const std::string file = tmp.file("results");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        reserveStandardStreams();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool apart = fd > STDERR_FILENO;
+        const bool written = ::write(STDOUT_FILENO, "console\n", 8) == 8 && ::write(STDERR_FILENO, "error\n", 6) == 6;
+        char c = 0;
+        const bool emptyInput = ::read(STDIN_FILENO, &c, 1) == 0;
+        ::_exit(apart && written && emptyInput ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(file), "");
+}
+
+}  // namespace
