@@ -142,7 +142,7 @@ class CopyPass {
 public:
     struct Tally {
         int refused = 0;
-        std::vector<std::string> messages;
+        std::vector<CopyJob::Message> messages;  // one a kind, in the order first given
         std::vector<int> markedPoints, markedSegments;  // marks set in this pass
     };
 
@@ -240,7 +240,7 @@ private:
         const RPoint& b = doc_.P[size_t(copy.end)];
         segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
         if (const char* fault = index_.segmentFault(doc_, copy, -1)) {
-            tally_.messages.emplace_back(fault);
+            say(fault, 1);
             doc_.S[size_t(s)].mark = -1;
             ++tally_.refused;
             return;
@@ -250,7 +250,17 @@ private:
         doc_.P[size_t(copies[0])].segs.push_back(segment);
         doc_.P[size_t(copies[1])].segs.push_back(segment);
         index_.segmentAppended(doc_);
-        if (!index_.newConnection(doc_, copies[0], copies[1], region)) tally_.messages.emplace_back(kSupportMessage);
+        if (!index_.newConnection(doc_, copies[0], copies[1], region)) say(kSupportMessage, 0);
+    }
+
+    // A check's message, counted with the others of its kind: a repeat count of thousands
+    // whose copies all cross the figure says so once, not once a copy.
+    void say(const char* text, int refusedCopies)
+    {
+        auto said = std::find_if(tally_.messages.begin(), tally_.messages.end(),
+                                 [text](const CopyJob::Message& m) { return m.text == text; });
+        if (said == tally_.messages.end()) said = tally_.messages.insert(said, CopyJob::Message{text, 0});
+        said->refusedCopies += refusedCopies;
     }
 
     Document& doc_;
@@ -339,7 +349,12 @@ void CopyJob::run(Progress& progress)
 int CopyJob::finish(Document& doc, FigureUndo& figureUndo)
 {
     if (cancelled_) return 0;
-    for (const std::string& m : messages_) messageSink().message(m);
+    for (const Message& m : messages_) {
+        if (m.refusedCopies > 1)
+            messageSink().message(m.text + " (" + std::to_string(m.refusedCopies) + " copies were not made.)");
+        else
+            messageSink().message(m.text);
+    }
     if (work_.P.size() == doc.P.size() && work_.S.size() == doc.S.size()) return refused_;
     FigureCopy before{std::move(doc.P), std::move(doc.S), std::move(doc.O), doc.path, doc.nGroup};
     doc.P = std::move(work_.P);
