@@ -7,12 +7,13 @@
 // mesh's boundary points; a mesh may have kMaxGridPoints grid points, and the points of a
 // figure must lie within kFarthestCoordinate of the origin (the bounds the mesher checks
 // a figure against, and the segment dialog a division). A count whose copies could pass
-// one of these is refused up front with a message that names the bound, counting every
-// object of the selection once a pass (what the copies would hold if none were refused).
-// The positions are those of the copies themselves: for a shift the first and the last
-// copy bound the others; a rotation keeps every copy on its circle about the centre, and
-// only when a circle reaches past the bound is every copy of it looked at (the counts
-// have been checked first, so those are at most kMaxGridPoints).
+// one of these is refused up front with a message that names the first bound it breaks,
+// counting every object of the selection once a pass (what the copies would hold if none
+// were refused), and the largest count that keeps within every bound, so that the count
+// it advises is copied. The positions are those of the copies themselves: for a shift the
+// first and the last copy bound the others; a rotation keeps every copy on its circle
+// about the centre, and only when a circle reaches past the bound are its copies looked
+// at, no more of them than the counts let through (so at most kMaxGridPoints).
 //
 // The passes. Each copy is tested as the command always tested it: existingPt and
 // isOnline for a point, SegmentTotalCheck for a segment, and a segment made is completed

@@ -1,7 +1,7 @@
 // The Copy command's copies: repeat counts from one to the largest an edit takes, for a
 // shift and a rotation, copied, refused up front or cancelled; the bounds a copy is held
-// to; copies refused by the thousand, told once; and the copy job against the straight
-// transcription of the rule on random figures.
+// to, and the count a refusal advises; copies refused by the thousand, told once; and the
+// copy job against the straight transcription of the rule on random figures.
 #include "workbench/copyjob.h"
 
 #include "geometry/figurecheck.h"
@@ -351,6 +351,52 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         EXPECT_EQ(doc.S.size(), c.figure.S.size());
         EXPECT_EQ(doc.O.size(), c.figure.O.size());
         for (size_t p = c.figure.P.size(); p < doc.P.size(); ++p) EXPECT_TRUE(doc.P[p].segs.empty());
+    }
+}
+
+// A refusal advises the largest count that keeps within every bound, not only within the
+// one it names: the count it names is let through, and one more is refused.
+TEST(CopyJob, TheCountARefusalNamesIsCopiedAndOneMoreIsRefused)
+{
+    struct Case {
+        const char* name;
+        Document figure;
+        TransformPage page;
+        Texts texts;
+        std::string advice;  // in the refusal of the count typed
+        int named;
+    };
+    const std::string intMax = "2147483647";
+    const Case cases[] = {
+        // 4 points a copy fit 499,999 times; the 40 divisions a copy, 49,999 times.
+        {"the whole square, points first, divisions tighter",
+         selecting(square(10), {0, 1, 2, 3}, {0, 1, 2, 3}, {0}), TransformPage::Shift, shiftBy("2", "0", intMax),
+         "Copy this selection at most 49999 times.", 49999},
+        // 2 points a copy fit 999,998 times, 10 divisions 199,996 times; 1 + k x 1e25 stays
+        // within 1e30 up to k = 99,999.
+        {"a side shifted far, points first, the reach tightest", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", intMax), "Copy this selection at most 99999 times.", 99999},
+        {"a side shifted far, divisions first, the reach tightest", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", "300000"), "Copy this selection at most 99999 times.", 99999},
+        {"a side shifted far, the reach alone", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", "100000"), "Repeat this shift at most 99999 times.", 99999},
+        // 4 + 2 x 999,998 points: exactly as many as a figure may hold.
+        {"a side of one division fills the figure exactly", bottomSide(1), TransformPage::Shift,
+         shiftBy("2", "0", intMax), "Copy this selection at most 999998 times.", 999998},
+        // About a centre 6e29 above, a quarter turn keeps within the bound, a half turn not.
+        {"a side turned about a far centre, points first, the reach tightest", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, intMax), "Copy this selection at most once.", 1},
+    };
+    const auto refusal = [](const Document& doc, TransformPage page, Texts texts, int n) {
+        texts[page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = std::to_string(n);
+        return copyLimitFault(doc, *readTransform(page, texts));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string typed = copyLimitFault(c.figure, *readTransform(c.page, c.texts));
+        EXPECT_TRUE(typed.ends_with(" " + c.advice)) << typed;
+        EXPECT_EQ(refusal(c.figure, c.page, c.texts, c.named), "");
+        EXPECT_NE(refusal(c.figure, c.page, c.texts, c.named + 1), "");
     }
 }
 
