@@ -72,7 +72,9 @@ std::string atMost(double m, const char* what)
 // The largest count of copies that keeps `total` + n `each` within `limit`.
 double copiesWithin(double total, double each, double limit)
 {
-    return total > limit ? 0 : std::floor((limit - total) / each);
+    if (total > limit) return 0;
+    if (each <= 0) return HUGE_VAL;
+    return std::floor((limit - total) / each);
 }
 
 bool within(const Point2& q)
@@ -96,38 +98,77 @@ bool copiesWithinBound(const Document& doc, const Sources& sources, const Transf
     return true;
 }
 
+// A rotation keeps each point on its circle about the centre: a circle within the bound
+// keeps every copy of the point within it.
+bool circleWithin(const RPoint& point, const Transform& t)
+{
+    const double r = std::hypot(point.x - t.xc, point.y - t.yc);
+    // Rounding of a copy's coordinates stays far below this share of the bound.
+    const double safe = kFarthestCoordinate * (1.0 - 1e-9);
+    return std::fabs(t.xc) + r <= safe && std::fabs(t.yc) + r <= safe;
+}
+
+// The largest count m, at most `cap`, whose copies 1 .. m all lie within the bound. A shift
+// moves each point along a line, so its copies lie within the bound from the first up to
+// a last one, which a search finds. Only a rotation's circles that reach past the bound
+// need their copies looked at one by one, `cap` of each point at most (cap copies of the
+// selection fit the point count, so that is at most kMaxGridPoints).
+int copiesInReach(const Document& doc, const Sources& sources, const Transform& t, int cap)
+{
+    if (cap < 1) return 0;
+    double ignored = 0;
+    switch (t.page) {
+    case TransformPage::Mirror: return copiesWithinBound(doc, sources, t, 1, ignored) ? 1 : 0;
+    case TransformPage::Shift: {
+        if (!copiesWithinBound(doc, sources, t, 1, ignored)) return 0;
+        if (copiesWithinBound(doc, sources, t, cap, ignored)) return cap;
+        int good = 1, bad = cap;
+        while (bad - good > 1) {
+            const int mid = good + (bad - good) / 2;
+            (copiesWithinBound(doc, sources, t, mid, ignored) ? good : bad) = mid;
+        }
+        return good;
+    }
+    case TransformPage::Rotate: {
+        int fit = cap;
+        for (const int p : sources.points) {
+            const RPoint& point = doc.P[size_t(p)];
+            if (circleWithin(point, t)) continue;
+            for (int k = 1; k <= fit; ++k) {
+                if (!within(t.apply(point.x, point.y, k))) {
+                    fit = k - 1;
+                    break;
+                }
+            }
+        }
+        return fit;
+    }
+    }
+    return cap;
+}
+
 std::string farMessage(double farthest)
 {
     return "The copies would lie too far from the origin: their points would reach " + number(farthest) +
            " from it, and the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
 }
 
-// A shift moves each point along a line, so copy k lies within the bound for k from 1 up
-// to some last count: the first and the last copy decide, and a search finds the last.
-std::string shiftFault(const Document& doc, const Sources& sources, const Transform& t)
+// The refusal of a shift whose copies pass the bound, naming the reach of its first copy
+// when that one does, else of its last; and `fit`, the count that passes every bound.
+std::string shiftFault(const Document& doc, const Sources& sources, const Transform& t, double fit)
 {
     double farthest = 0;
-    if (!copiesWithinBound(doc, sources, t, 1, farthest)) return farMessage(farthest) + atMost(0, "");
-    if (copiesWithinBound(doc, sources, t, t.repeat, farthest)) return {};
-    int good = 1, bad = t.repeat;
-    double ignored = 0;
-    while (bad - good > 1) {
-        const int mid = good + (bad - good) / 2;
-        (copiesWithinBound(doc, sources, t, mid, ignored) ? good : bad) = mid;
-    }
-    return farMessage(farthest) + atMost(good, "Repeat this shift");
+    if (copiesWithinBound(doc, sources, t, 1, farthest)) copiesWithinBound(doc, sources, t, t.repeat, farthest);
+    return farMessage(farthest) + atMost(fit, "Repeat this shift");
 }
 
-// A rotation keeps each point on its circle about the centre; only a circle that reaches
-// past the bound needs its copies looked at one by one.
+// The refusal of a rotation whose copies pass the bound (the counts of its copies within
+// the figure's), naming the first copy found beyond it.
 std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t)
 {
     for (const int p : sources.points) {
         const RPoint& point = doc.P[size_t(p)];
-        const double r = std::hypot(point.x - t.xc, point.y - t.yc);
-        // Rounding of a copy's coordinates stays far below this share of the bound.
-        const double safe = kFarthestCoordinate * (1.0 - 1e-9);
-        if (std::fabs(t.xc) + r <= safe && std::fabs(t.yc) + r <= safe) continue;
+        if (circleWithin(point, t)) continue;
         for (int k = 1; k <= t.repeat; ++k) {
             const Point2 q = t.apply(point.x, point.y, k);
             if (!within(q)) return farMessage(reachOf(q));
@@ -142,7 +183,7 @@ class CopyPass {
 public:
     struct Tally {
         int refused = 0;
-        std::vector<std::string> messages;
+        std::vector<CopyJob::Message> messages;  // one a kind, in the order first given
         std::vector<int> markedPoints, markedSegments;  // marks set in this pass
     };
 
@@ -240,7 +281,7 @@ private:
         const RPoint& b = doc_.P[size_t(copy.end)];
         segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
         if (const char* fault = index_.segmentFault(doc_, copy, -1)) {
-            tally_.messages.emplace_back(fault);
+            say(fault, 1);
             doc_.S[size_t(s)].mark = -1;
             ++tally_.refused;
             return;
@@ -250,7 +291,17 @@ private:
         doc_.P[size_t(copies[0])].segs.push_back(segment);
         doc_.P[size_t(copies[1])].segs.push_back(segment);
         index_.segmentAppended(doc_);
-        if (!index_.newConnection(doc_, copies[0], copies[1], region)) tally_.messages.emplace_back(kSupportMessage);
+        if (!index_.newConnection(doc_, copies[0], copies[1], region)) say(kSupportMessage, 0);
+    }
+
+    // A check's message, counted with the others of its kind: a repeat count of thousands
+    // whose copies all cross the figure says so once, not once a copy.
+    void say(const char* text, int refusedCopies)
+    {
+        auto said = std::find_if(tally_.messages.begin(), tally_.messages.end(),
+                                 [text](const CopyJob::Message& m) { return m.text == text; });
+        if (said == tally_.messages.end()) said = tally_.messages.insert(said, CopyJob::Message{text, 0});
+        said->refusedCopies += refusedCopies;
     }
 
     Document& doc_;
@@ -266,26 +317,34 @@ private:
 std::string copyLimitFault(const Document& doc, const Transform& t)
 {
     const Sources sources(doc);
-    const double n = t.page == TransformPage::Mirror ? 1 : t.repeat;
+    const int n = t.page == TransformPage::Mirror ? 1 : t.repeat;
     const double limit = double(kMaxGridPoints);
     const double points = double(doc.P.size());
     const double each = double(sources.points.size());
+    double boundary = 0;
+    for (const RSegment& s : doc.S) boundary += std::max(s.division, 1);
+    // The message names the first bound the count breaks, and the count that keeps within
+    // all of them: a count that kept within that bound alone could break the next one, and
+    // the user who typed it would be refused again.
+    const double counted = std::min({double(n), copiesWithin(points, each, limit),
+                                     copiesWithin(boundary, sources.divisions, limit)});
+    const int fit = copiesInReach(doc, sources, t, int(counted));
+    if (fit >= n) return {};
     if (points + n * each > limit)
         return "Too many copies: the figure would have " + count(points + n * each) +
                " points, and a figure may have at most " + count(limit) +
-               " (as many as a mesh may have grid points)." + atMost(copiesWithin(points, each, limit), "Copy this selection");
-    double boundary = 0;
-    for (const RSegment& s : doc.S) boundary += std::max(s.division, 1);
+               " (as many as a mesh may have grid points)." + atMost(fit, "Copy this selection");
     if (boundary + n * sources.divisions > limit)
         return "Too many copies: the segments would ask for " + count(boundary + n * sources.divisions) +
                " boundary points of the mesh, and a mesh may have at most " + count(limit) + " grid points." +
-               atMost(copiesWithin(boundary, sources.divisions, limit), "Copy this selection");
+               atMost(fit, "Copy this selection");
     switch (t.page) {
-    case TransformPage::Shift: return shiftFault(doc, sources, t);
+    case TransformPage::Shift: return shiftFault(doc, sources, t, fit);
     case TransformPage::Rotate: return rotationFault(doc, sources, t);
     case TransformPage::Mirror: {
         double farthest = 0;
-        return copiesWithinBound(doc, sources, t, 1, farthest) ? std::string() : farMessage(farthest);
+        copiesWithinBound(doc, sources, t, 1, farthest);
+        return farMessage(farthest);
     }
     }
     return {};
@@ -339,7 +398,12 @@ void CopyJob::run(Progress& progress)
 int CopyJob::finish(Document& doc, FigureUndo& figureUndo)
 {
     if (cancelled_) return 0;
-    for (const std::string& m : messages_) messageSink().message(m);
+    for (const Message& m : messages_) {
+        if (m.refusedCopies > 1)
+            messageSink().message(m.text + " (" + std::to_string(m.refusedCopies) + " copies were not made.)");
+        else
+            messageSink().message(m.text);
+    }
     if (work_.P.size() == doc.P.size() && work_.S.size() == doc.S.size()) return refused_;
     FigureCopy before{std::move(doc.P), std::move(doc.S), std::move(doc.O), doc.path, doc.nGroup};
     doc.P = std::move(work_.P);

@@ -7,12 +7,13 @@
 // mesh's boundary points; a mesh may have kMaxGridPoints grid points, and the points of a
 // figure must lie within kFarthestCoordinate of the origin (the bounds the mesher checks
 // a figure against, and the segment dialog a division). A count whose copies could pass
-// one of these is refused up front with a message that names the bound, counting every
-// object of the selection once a pass (what the copies would hold if none were refused).
-// The positions are those of the copies themselves: for a shift the first and the last
-// copy bound the others; a rotation keeps every copy on its circle about the centre, and
-// only when a circle reaches past the bound is every copy of it looked at (the counts
-// have been checked first, so those are at most kMaxGridPoints).
+// one of these is refused up front with a message that names the first bound it breaks,
+// counting every object of the selection once a pass (what the copies would hold if none
+// were refused), and the largest count that keeps within every bound, so that the count
+// it advises is copied. The positions are those of the copies themselves: for a shift the
+// first and the last copy bound the others; a rotation keeps every copy on its circle
+// about the centre, and only when a circle reaches past the bound are its copies looked
+// at, no more of them than the counts let through (so at most kMaxGridPoints).
 //
 // The passes. Each copy is tested as the command always tested it: existingPt and
 // isOnline for a point, SegmentTotalCheck for a segment, and a segment made is completed
@@ -26,9 +27,10 @@
 // Threads. The job works on a copy of the figure (points, segments, outlines, groups,
 // selection lists, GridEpsilon), so that the window may paint the document while a worker
 // runs the passes. The worker only reports its progress and polls the cancel flag between
-// two copies; the messages the checks give are kept, in order, and shown by finish() on
-// the document's thread. A cancelled job leaves the document exactly as it was: it never
-// touched it.
+// two copies; the messages the checks give are kept, one a kind with the number of copies
+// it refused, and shown by finish() on the document's thread once the work has ended: a
+// box a copy would hold the user through thousands of boxes. A cancelled job leaves the
+// document exactly as it was: it never touched it.
 #pragma once
 
 #include "common/document.h"
@@ -58,18 +60,27 @@ public:
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
 
-    // On the document's thread, after run(): unless cancelled, shows the checks' messages
-    // in order and, when the copies made anything, puts the figure with the copies into
-    // `doc` and records the figure before them as one undo step. Returns the number of
-    // refused copies (0 when cancelled).
+    // On the document's thread, after run(): unless cancelled, shows each kind of message
+    // the checks gave once, in the order first given, a refusal given for several copies
+    // with their number ("Crossing! (30 copies were not made.)"), and, when the copies
+    // made anything, puts the figure with the copies into `doc` and records the figure
+    // before them as one undo step. Returns the number of refused copies (0 when
+    // cancelled).
     int finish(Document& doc, FigureUndo& figureUndo);
+
+    // A kind of message the checks gave, and the copies it refused (0 for a message that
+    // refuses nothing).
+    struct Message {
+        std::string text;
+        int refusedCopies = 0;
+    };
 
 private:
     Document work_;
     const Transform t_;
     int refused_ = 0;
     bool cancelled_ = false;
-    std::vector<std::string> messages_;
+    std::vector<Message> messages_;
 };
 
 // Runs a copy job to its end or until the user cancels it.

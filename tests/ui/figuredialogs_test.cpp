@@ -8,16 +8,20 @@
 #include "tests/ui/domaindrawing.h"
 #include "ui/dialogs/findregiondialog.h"
 #include "ui/dialogs/transformdialog.h"
+#include "ui/qtmessagesink.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace quav::testing {
 namespace {
@@ -327,6 +331,72 @@ TEST_F(FigureCommands, ALongCopyRunsWhileTheWindowRepaintsAndCancelLeavesTheFigu
     EXPECT_FALSE(workbench().state.figureUndo.canUndo());
     EXPECT_FALSE(doc.g.changed);
     EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// OK on a copy whose every copy the figure refuses, the example's bottom side turned 30
+// times about its middle, with the program's own boxes: one box a kind of message, not
+// one a copy, and the copies' end points left behind.
+TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
+{
+    const std::string example = home.file("poisson2d.QVS");
+    std::filesystem::copy_file(std::filesystem::path(QUAV_SOURCE_DIR) / "examples/poisson2d.QVS", example);
+    ASSERT_TRUE(start(example));
+    Document& doc = workbench().doc;
+    int bottom = -1;
+    for (size_t s = 0; s < doc.S.size(); ++s) {
+        const bool low = doc.P[size_t(doc.S[s].start)].y == 0 && doc.P[size_t(doc.S[s].end)].y == 0;
+        doc.S[s].selected = low;
+        if (low) bottom = int(s);
+    }
+    for (RPoint& p : doc.P) p.selected = 0;
+    for (ROutline& o : doc.O) o.selected = 0;
+    window().selectPage(Page::Mesh);
+    processEvents();
+    window().updateMenu("Edit1");
+    ASSERT_EQ(doc.selS, std::vector<int>{bottom});
+    ASSERT_TRUE(doc.selO.empty());
+    const size_t points = doc.P.size();
+    const size_t segments = doc.S.size();
+
+    ui::QtMessageSink boxes(&window());
+    setMessageSink(&boxes);
+    std::vector<std::string> shown;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        shown.push_back(box->text().toStdString());
+        grab(box, "copy-refused-" + std::to_string(shown.size()));
+        box->accept();
+    });
+    bool closed = false;
+    whenModal([&closed](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        t->pages()->setCurrentIndex(int(TransformPage::Rotate));
+        t->edit(RotateXCenter)->setText(QStringLiteral("0.5"));
+        t->edit(RotateAngle)->setText(QStringLiteral("1"));
+        t->edit(RotateRepeat)->setText(QStringLiteral("30"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        closed = !t->isVisible();
+        if (!closed) t->reject();
+    });
+    answer.start();
+    EXPECT_TRUE(window().commands().run("Copy1"));
+    answer.stop();
+    setMessageSink(&sink);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(doc.P.size(), points + 60);
+    EXPECT_EQ(doc.S.size(), segments);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

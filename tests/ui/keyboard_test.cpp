@@ -676,6 +676,12 @@ TEST_F(Keyboard, ThePropertyGridIsWalkedAndLeftByKeys)
         {"Tab on the last value takes the typed label over", "Properties 7,1", "rim", {kTab}, "Page", "rim"},
         {"Ctrl+Tab leaves from a value being typed and takes it over", "Properties 7,1", "hot", {kCtrlTab}, "Page",
          "hot"},
+        // Every side has ten divisions: what is typed changes nothing. The cell is neither
+        // the first nor the last, where Tab alone would leave too.
+        {"Ctrl+Tab leaves from a value being typed in a middle row", "Properties 4,1", "10", {kCtrlTab}, "Page",
+         "hot"},
+        {"Ctrl+Shift+Tab leaves from a value being typed in a middle row", "Properties 4,1", "10", {kCtrlBacktab},
+         "reset view", "hot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,8 @@
 // every copy tested against the whole figure by the plain scans (existingPt, isOnline,
 // SegmentTotalCheck, NewConnection), every mark reset at the start of each pass, messages
 // shown as they come. Quadratic in the number of copies; the program's copy job must make
-// exactly the figure this makes, with the same messages and refusals.
+// exactly the figure this makes, with the same refusals, and the same messages shown once
+// a kind.
 #pragma once
 
 #include "geometry/outlines.h"

@@ -1,6 +1,7 @@
 // The Copy command's copies: repeat counts from one to the largest an edit takes, for a
 // shift and a rotation, copied, refused up front or cancelled; the bounds a copy is held
-// to; and the copy job against the straight transcription of the rule on random figures.
+// to, and the count a refusal advises; copies refused by the thousand, told once; and the
+// copy job against the straight transcription of the rule on random figures.
 #include "workbench/copyjob.h"
 
 #include "geometry/figurecheck.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -179,6 +181,225 @@ TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
     }
 }
 
+// Messages shown as they come, as the copy job shows them: each kind once, in the order
+// first given, and a refusal given for several copies with their number.
+std::vector<std::string> onceAKind(const std::vector<std::string>& shown)
+{
+    std::vector<std::string> kinds;
+    std::vector<int> times;
+    for (const std::string& m : shown) {
+        const auto at = std::find(kinds.begin(), kinds.end(), m);
+        if (at != kinds.end()) {
+            ++times[size_t(at - kinds.begin())];
+            continue;
+        }
+        kinds.push_back(m);
+        times.push_back(1);
+    }
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (times[i] > 1 && kinds[i] != kSupportMessage)
+            kinds[i] += " (" + std::to_string(times[i]) + " copies were not made.)";
+    return kinds;
+}
+
+// A unit square of `division` divisions a side, outlined with region 1 as the editor
+// outlines it, with nothing selected.
+Document square(int division)
+{
+    FigureBuilder b;
+    const int corners[4] = {b.point(0, 0), b.point(1, 0), b.point(1, 1), b.point(0, 1)};
+    for (int i = 0; i < 4; ++i) {
+        b.segment(corners[i], corners[(i + 1) % 4], division);
+        NewConnection(b.doc(), corners[i], corners[(i + 1) % 4], 1);
+    }
+    Document doc = b.finish();
+    for (ROutline& o : doc.O) o.selected = 0;
+    return doc;
+}
+
+// The selection lists and marks as a drawing leaves them.
+Document selecting(Document doc, const std::vector<int>& points, const std::vector<int>& segments,
+                   const std::vector<int>& outlines)
+{
+    doc.selP = points;
+    doc.selS = segments;
+    doc.selO = outlines;
+    for (const int p : points) doc.P[size_t(p)].selected = 1;
+    for (const int s : segments) doc.S[size_t(s)].selected = 1;
+    for (const int o : outlines) doc.O[size_t(o)].selected = 1;
+    return doc;
+}
+
+// The bottom side of the unit square, selected alone.
+Document bottomSide(int division) { return selecting(square(division), {}, {0}, {}); }
+
+// The segment (-0.5, -1)-(-0.5, 1), selected, and in the way of each of its first n copies
+// shifted by 1 along x: a segment that crosses them all, or a point on each.
+Document barred(bool crossing, int n)
+{
+    FigureBuilder b;
+    const int a = b.point(-0.5, -1), e = b.point(-0.5, 1);
+    b.segment(a, e);
+    NewConnection(b.doc(), a, e, 0);
+    if (crossing) {
+        const int l = b.point(0, 0), r = b.point(n, 0);
+        b.segment(l, r);
+        NewConnection(b.doc(), l, r, 0);
+    } else {
+        for (int k = 1; k <= n; ++k) b.point(k - 0.5, 0);
+    }
+    return selecting(b.finish(), {}, {0}, {});
+}
+
+std::vector<std::pair<double, double>> coordinates(const Document& doc)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const RPoint& p : doc.P) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+// However many copies the checks refuse, the user is told once a kind of refusal, with the
+// number of copies it stands for, and once that not everything was copied; the refused
+// copies leave their end points behind as points without segments. A move that cannot be
+// made says so once too.
+TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
+{
+    struct Case {
+        const char* name;
+        Document figure;
+        TransformOperation op;
+        TransformPage page;
+        Texts texts;
+        std::vector<std::string> messages;
+        // Every copy is refused at its segment, each end copied where it is free: copy k of
+        // the selected segment's ends, for k = 1 .. this, are the points made. -1: as the
+        // straight rule leaves them.
+        int endsLeft;
+    };
+    const std::string notAll = kNotAllCopiedMessage;
+    // A square's side turned about its middle: every copy crosses the side.
+    const Texts turn = edits(TransformPage::Rotate, {"0.5", "0", "1"});
+    const auto turned = [&turn](const char* n) {
+        Texts t = turn;
+        t[RotateRepeat] = n;
+        return t;
+    };
+    const Case cases[] = {
+        {"one copy across a segment", barred(true, 1), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "1"), {"Crossing!", notAll}, 1},
+        {"30 copies across a segment", barred(true, 30), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "30"), {"Crossing! (30 copies were not made.)", notAll}, 30},
+        {"100,000 copies across a segment", barred(true, 100000), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "100000"), {"Crossing! (100000 copies were not made.)", notAll}, 100000},
+        {"one copy over a point", barred(false, 1), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "1"), {"There is a POINT on the Segment.", notAll}, 1},
+        {"30 copies over a point each", barred(false, 30), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "30"), {"There is a POINT on the Segment. (30 copies were not made.)", notAll}, 30},
+        {"100,000 copies over a point each", barred(false, 100000), TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("1", "0", "100000"), {"There is a POINT on the Segment. (100000 copies were not made.)", notAll},
+         100000},
+        {"a side turned once about its middle", bottomSide(10), TransformOperation::Copy, TransformPage::Rotate,
+         turned("1"), {"Crossing!", notAll}, 1},
+        {"a side turned 30 times about its middle", bottomSide(10), TransformOperation::Copy, TransformPage::Rotate,
+         turned("30"), {"Crossing! (30 copies were not made.)", notAll}, 30},
+        // Past a half turn the copies' ends fall on those of earlier copies, and some copies
+        // pass through an end left behind: every kind of refusal, the silent one among them.
+        {"a side turned 3,000 times about its middle", bottomSide(10), TransformOperation::Copy,
+         TransformPage::Rotate, turned("3000"), {}, -1},
+        {"30 points moved, each onto another", [] {
+             FigureBuilder b;
+             std::vector<int> moved;
+             for (int k = 0; k < 30; ++k) {
+                 moved.push_back(b.point(k, 0));
+                 b.point(k, 1);
+             }
+             return selecting(b.finish(), moved, {}, {});
+         }(),
+         TransformOperation::Move, TransformPage::Shift, shiftBy("0", "1", "1"),
+         {"There is a POINT at the coordinates."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> messages = c.messages;
+        std::vector<std::pair<double, double>> points = coordinates(c.figure);
+        if (c.endsLeft < 0) {
+            RecordingSink straightSink;
+            Document straight = c.figure;
+            referenceCopy(straight, *readTransform(c.page, c.texts));
+            EXPECT_EQ(straight.S.size(), c.figure.S.size()) << "every copy refused";
+            points = coordinates(straight);
+            messages = onceAKind(straightSink.messages);
+            messages.push_back(notAll);
+            EXPECT_GE(messages.size(), 3u) << "more kinds of refusal than one";
+        }
+        const std::optional<Transform> t = readTransform(c.page, c.texts);
+        for (int k = 1; k <= c.endsLeft; ++k) {
+            const RSegment& side = c.figure.S[size_t(c.figure.selS[0])];
+            for (const int e : {side.start, side.end}) {
+                const Point2 at = t->apply(c.figure.P[size_t(e)].x, c.figure.P[size_t(e)].y, k);
+                points.emplace_back(at.x, at.y);
+            }
+        }
+        ScriptedSink sink;
+        Document doc = c.figure;
+        FigureUndo fu;
+        RCoord view(400, 300);
+        const TransformOutcome outcome = runTransform(doc, fu, view, c.op, c.page, c.texts);
+        EXPECT_EQ(sink.messages, messages);
+        EXPECT_EQ(outcome, points.size() > c.figure.P.size() ? TransformOutcome::Done : TransformOutcome::Nothing);
+        EXPECT_EQ(coordinates(doc), points);
+        EXPECT_EQ(doc.S.size(), c.figure.S.size());
+        EXPECT_EQ(doc.O.size(), c.figure.O.size());
+        for (size_t p = c.figure.P.size(); p < doc.P.size(); ++p) EXPECT_TRUE(doc.P[p].segs.empty());
+    }
+}
+
+// A refusal advises the largest count that keeps within every bound, not only within the
+// one it names: the count it names is let through, and one more is refused.
+TEST(CopyJob, TheCountARefusalNamesIsCopiedAndOneMoreIsRefused)
+{
+    struct Case {
+        const char* name;
+        Document figure;
+        TransformPage page;
+        Texts texts;
+        std::string advice;  // in the refusal of the count typed
+        int named;
+    };
+    const std::string intMax = "2147483647";
+    const Case cases[] = {
+        // 4 points a copy fit 499,999 times; the 40 divisions a copy, 49,999 times.
+        {"the whole square, points first, divisions tighter",
+         selecting(square(10), {0, 1, 2, 3}, {0, 1, 2, 3}, {0}), TransformPage::Shift, shiftBy("2", "0", intMax),
+         "Copy this selection at most 49999 times.", 49999},
+        // 2 points a copy fit 999,998 times, 10 divisions 199,996 times; 1 + k x 1e25 stays
+        // within 1e30 up to k = 99,999.
+        {"a side shifted far, points first, the reach tightest", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", intMax), "Copy this selection at most 99999 times.", 99999},
+        {"a side shifted far, divisions first, the reach tightest", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", "300000"), "Copy this selection at most 99999 times.", 99999},
+        {"a side shifted far, the reach alone", bottomSide(10), TransformPage::Shift,
+         shiftBy("1e25", "0", "100000"), "Repeat this shift at most 99999 times.", 99999},
+        // 4 + 2 x 999,998 points: exactly as many as a figure may hold.
+        {"a side of one division fills the figure exactly", bottomSide(1), TransformPage::Shift,
+         shiftBy("2", "0", intMax), "Copy this selection at most 999998 times.", 999998},
+        // About a centre 6e29 above, a quarter turn keeps within the bound, a half turn not.
+        {"a side turned about a far centre, points first, the reach tightest", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, intMax), "Copy this selection at most once.", 1},
+    };
+    const auto refusal = [](const Document& doc, TransformPage page, Texts texts, int n) {
+        texts[page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = std::to_string(n);
+        return copyLimitFault(doc, *readTransform(page, texts));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string typed = copyLimitFault(c.figure, *readTransform(c.page, c.texts));
+        EXPECT_TRUE(typed.ends_with(" " + c.advice)) << typed;
+        EXPECT_EQ(refusal(c.figure, c.page, c.texts, c.named), "");
+        EXPECT_NE(refusal(c.figure, c.page, c.texts, c.named + 1), "");
+    }
+}
+
 // A figure of lattice points joined through the editor's checks, and a selection of it.
 Document randomFigure(std::mt19937& rng)
 {
@@ -257,7 +478,7 @@ TEST(CopyJob, MakesTheFigureTheStraightRuleMakesOnRandomFigures)
         if (straight.P.size() == figure.P.size() && straight.S.size() == figure.S.size())
             straight = figure;  // nothing made: the job leaves even the marks alone
         EXPECT_EQ(indexedRefused, straightRefused);
-        EXPECT_EQ(straightSink.messages, straightMessages);
+        EXPECT_EQ(straightSink.messages, onceAKind(straightMessages));
         EXPECT_TRUE(sameFigure(indexed, straight));
         EXPECT_EQ(indexed.RegSegR, straight.RegSegR);
         EXPECT_EQ(indexed.RegSegL, straight.RegSegL);
