@@ -290,6 +290,19 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Writes everything `in` gives until its end to `out`; false with errno on a failed read
+// or write.
+bool copyAll(int in, int out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        if (!writeAll(out, std::string_view(buffer, size_t(n)))) return false;
+    }
+}
+
 }  // namespace
 
 int removeStaleTemporaries(const std::string& path)
@@ -444,17 +457,7 @@ int splitHardLink(const std::string& target, bool append)
     bool ok = ::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
     if (ok && append) {
         const int in = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        ok = in >= 0;
-        char buffer[65536];
-        while (ok) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            ok = writeAll(fd, std::string_view(buffer, size_t(n)));
-        }
+        ok = in >= 0 && copyAll(in, fd);
         if (in >= 0) ::close(in);
     }
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
@@ -528,17 +531,7 @@ bool renameOver(const std::string& from, const std::string& to, WriteKind kind)
         const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return false;
         int out = -1;
-        bool ok = openForWritingTarget(*passed, false, out);
-        char buffer[65536];
-        while (ok) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            ok = writeAll(out, std::string_view(buffer, size_t(n)));
-        }
+        const bool ok = openForWritingTarget(*passed, false, out) && copyAll(in, out);
         const int cause = errno;
         ::close(in);
         if (out >= 0 && ::close(out) != 0 && ok) return false;

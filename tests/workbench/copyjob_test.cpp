@@ -221,12 +221,7 @@ Document square(int division)
 Document selecting(Document doc, const std::vector<int>& points, const std::vector<int>& segments,
                    const std::vector<int>& outlines)
 {
-    doc.selP = points;
-    doc.selS = segments;
-    doc.selO = outlines;
-    for (const int p : points) doc.P[size_t(p)].selected = 1;
-    for (const int s : segments) doc.S[size_t(s)].selected = 1;
-    for (const int o : outlines) doc.O[size_t(o)].selected = 1;
+    select(doc, points, segments, outlines);
     return doc;
 }
 

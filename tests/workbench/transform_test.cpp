@@ -46,17 +46,6 @@ Texts rotate(const std::string& xc, const std::string& yc, const std::string& an
     return t;
 }
 
-// Marks the objects selected and fills the selection lists as a drawing does.
-void select(Document& doc, const std::vector<int>& points, const std::vector<int>& segments,
-            const std::vector<int>& outlines = {})
-{
-    doc.selP = points;
-    doc.selS = segments;
-    doc.selO = outlines;
-    for (const int p : points) doc.P[size_t(p)].selected = 1;
-    for (const int s : segments) doc.S[size_t(s)].selected = 1;
-    for (const int o : outlines) doc.O[size_t(o)].selected = 1;
-}
 
 // A segment drawn as the editor joins two points: groups merged, a closed loop outlined.
 int connect(Document& doc, int a, int b, int region = 0)

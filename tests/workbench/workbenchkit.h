@@ -23,6 +23,18 @@
 
 namespace quav::testing {
 
+// Marks the objects selected and fills the selection lists as a drawing does.
+inline void select(Document& doc, const std::vector<int>& points, const std::vector<int>& segments,
+                   const std::vector<int>& outlines = {})
+{
+    doc.selP = points;
+    doc.selS = segments;
+    doc.selO = outlines;
+    for (const int p : points) doc.P[size_t(p)].selected = 1;
+    for (const int s : segments) doc.S[size_t(s)].selected = 1;
+    for (const int o : outlines) doc.O[size_t(o)].selected = 1;
+}
+
 // File dialogs that hand out the paths queued in `open` and `save` (nullopt: cancelled),
 // and remember what the save dialogs were offered.
 class ScriptedFileDialogs : public FileDialogs {
