@@ -202,7 +202,8 @@ void refuseDocument(const std::string& path, const std::string& target)
 struct WriteTarget {
     enum Kind { NewFile, Regular, Stream };  // Stream: a character device or a FIFO
     Kind kind = NewFile;
-    std::string path;  // links resolved
+    std::string path;     // links resolved
+    bool shared = false;  // a regular file with other names (hard links)
 };
 
 const char* kindName(mode_t mode)
@@ -247,7 +248,8 @@ std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
         refuse(refusal);
         return std::nullopt;
     }
-    return WriteTarget{S_ISREG(st.st_mode) ? WriteTarget::Regular : WriteTarget::Stream, *target};
+    const bool regular = S_ISREG(st.st_mode);
+    return WriteTarget{regular ? WriteTarget::Regular : WriteTarget::Stream, *target, regular && st.st_nlink > 1};
 }
 
 // Opens a device or FIFO that the gate let through, to be written into. A FIFO that no
@@ -477,11 +479,9 @@ int splitHardLink(const std::string& target, bool append)
 // of another run, which must not change with this name's output.
 bool openForWritingTarget(const WriteTarget& target, bool append, int& fd)
 {
-    struct stat st;
     if (target.kind == WriteTarget::Stream) {
         fd = openStream(target.path);
-    } else if (target.kind == WriteTarget::Regular && ::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-               st.st_nlink > 1) {
+    } else if (target.shared) {
         fd = splitHardLink(target.path, append);
     } else {
         const int how = O_WRONLY | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
