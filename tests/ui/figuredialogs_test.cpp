@@ -10,6 +10,7 @@
 #include "ui/dialogs/transformdialog.h"
 #include "ui/qtmessagesink.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -367,13 +368,17 @@ TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
 
     ui::QtMessageSink boxes(&window());
     setMessageSink(&boxes);
-    std::vector<std::string> shown;
+    std::vector<std::string> shown, heard;
     QTimer answer;
     answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+    QObject::connect(&answer, &QTimer::timeout, [&shown, &heard] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         shown.push_back(box->text().toStdString());
+        // What a screen reader reads of the box: its label's own text, count and all.
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == box->text())
+                heard.push_back(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
         grab(box, "copy-refused-" + std::to_string(shown.size()));
         box->accept();
     });
@@ -394,6 +399,7 @@ TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
     answer.stop();
     setMessageSink(&sink);
     EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(heard, shown);
     EXPECT_TRUE(closed);
     EXPECT_EQ(doc.P.size(), points + 60);
     EXPECT_EQ(doc.S.size(), segments);
