@@ -279,6 +279,10 @@ TEST(KeptFiles, NoProgramWritesOverAFileItDidNotMakeForThat)
                 notRun += row.name + ": \"nobody\" cannot reach the test folder; ";
                 continue;
             }
+            if (!quav::testing::canStartAs(std::string(QUAV_BIN_DIR) + "/" + row.program, {kNobody, kNobody})) {
+                notRun += row.name + ": \"nobody\" cannot reach the programs of this build; ";
+                continue;
+            }
         }
         std::vector<std::string> before;
         for (const std::string& name : row.kept) before.push_back(state(dir / name));

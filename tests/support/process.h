@@ -114,6 +114,19 @@ inline int waitForProgram(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether `user` may start the program at `program` at all: every folder on the way to it
+// must let that user through, which a build inside a folder of mode 0700 (as `mktemp -d`
+// makes it) does not.
+inline bool canStartAs(const std::string& program, std::pair<uid_t, gid_t> user)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool taken = ::setgroups(0, nullptr) == 0 && ::setgid(user.second) == 0 && ::setuid(user.first) == 0;
+        ::_exit(taken && ::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    return waitForProgram(pid) == 0;
+}
+
 // Runs the program to its end; its exit status as waitForProgram gives it.
 inline int runProgram(const std::string& program, const std::vector<std::string>& args,
                       const ProcessOptions& options = {})

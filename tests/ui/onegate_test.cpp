@@ -524,13 +524,18 @@ bool checkCell(const Row& row, TargetKind kind)
 {
     const TempFolder tmp;
     const bool nobody = kind == TargetKind::ReadOnlyFile && runningAsRoot();
-    if (nobody) {
-        // The read-only column's programs run as "nobody", whom the file's mode stops;
-        // its way to the folder must be open to that user.
+    // The read-only column's programs run as "nobody", whom the file's mode stops, where
+    // that user may start them; else, as the functions of this process, as root, whom
+    // only the immutable flag stops.
+    static const bool nobodyStarts = canStartAs(std::string(QUAV_BIN_DIR) + "/qvdriver", {kNobody, kNobody}) &&
+                                     canStartAs(std::string(QUAV_BIN_DIR) + "/qvs2dat", {kNobody, kNobody});
+    const bool asNobody = nobody && row.process && nobodyStarts;
+    if (asNobody) {
+        // Its way to the folder must be open to that user.
         fs::permissions(tmp.path().parent_path(), fs::perms::owner_all | fs::perms::others_exec);
         fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_all);
     }
-    Cell cell{tmp.path() / "row", {}, nobody && row.process, {}};
+    Cell cell{tmp.path() / "row", {}, asNobody, {}};
     fs::create_directories(cell.dir / "run");
     fs::permissions(cell.dir / "run", fs::perms::owner_all);
     if (row.prepare) row.prepare(cell.dir);
@@ -540,12 +545,11 @@ bool checkCell(const Row& row, TargetKind kind)
     const std::string input = row.input.empty() ? std::string() : readBytes(cell.dir / row.input);
 
     std::string unwritable;
-    if (nobody && row.process) {
+    if (asNobody) {
         for (const auto& e : fs::recursive_directory_iterator(cell.dir))
             EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
         EXPECT_EQ(::chown(cell.dir.c_str(), kNobody, kNobody), 0);
     } else if (nobody) {
-        // In this process, root is stopped by the immutable flag alone.
         unwritable = makeUnwritable(cell.target.path);
         if (unwritable.empty()) return false;  // no way to make a file unwritable for root here
     }
