@@ -48,8 +48,12 @@ RunFilePlan planFor(const DriverJob& job, bool headerRead)
 // results of a fresh run are opened in place, so one of them already there must take
 // writing. A log that cannot be written would leave a run that fails without a word of
 // why; what the run writes after its log is open, it reports there itself. Nothing is
-// opened to ask: a FIFO's reader would take the question for the end of its input.
-std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
+// opened to ask: a FIFO's reader would take the question for the end of its input. The
+// one exception is a log that is a FIFO: whether a program reads it is known only when it is
+// opened, and the solver, meeting none, would end the run with no log left to say why. It is
+// opened here and held (`heldLog`) until the run has ended, so that its reader never takes
+// this open for the end of the log.
+std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan, int& heldLog)
 {
     if (std::string why = run::refusedRunFile(jobPath); !why.empty()) return why;
     if (!platform::canCreateBeside(jobPath)) return "cannot write " + platform::folderOf(jobPath) + ": " + std::strerror(errno);
@@ -62,6 +66,14 @@ std::string runFilesRefusal(const std::string& jobPath, const RunFilePlan& plan)
     for (const char* ext : inPlace) {
         const std::string path = platform::changeExtension(jobPath, ext);
         if (platform::writeRefusal(path) != 0) return "cannot write " + path + ": " + platform::failureReason();
+    }
+    if (plan.log) {
+        const std::string log = platform::changeExtension(jobPath, ".LOG");
+        struct stat st {};
+        if (platform::ownOpenFile(log) < 0 && ::stat(log.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            heldLog = platform::openForWriting(log, true);
+            if (heldLog < 0) return "cannot write " + log + ": " + platform::failureReason();
+        }
     }
     return {};
 }
@@ -125,13 +137,18 @@ DriverSession::DriverSession(run::SolverBinding solver, DriverView& view, int kp
 
 DriverSession::~DriverSession() { close(); }
 
-void DriverSession::close() { controller_.close(); }
+void DriverSession::close()
+{
+    controller_.close();
+    releaseLog();
+}
 
 bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop,
-                                 std::string* text, std::string* why)
+                                 const std::string& message, std::string* text, std::string* why)
 {
     std::string lines = summaryLine(isolve, nerr, nwrn) + "\n";
     if (istop != 0) lines += "(execution stopped by user action)\n";
+    if (!message.empty()) lines += message + "\n";
     std::string bytes;
     for (const char ch : lines) bytes += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     if (text) *text = lines;
@@ -140,9 +157,15 @@ bool DriverSession::writeSummary(const std::string& path, int isolve, int nerr, 
     return false;
 }
 
+void DriverSession::releaseLog()
+{
+    if (const int fd = heldLog_.exchange(-1); fd >= 0) ::close(fd);
+}
+
 bool DriverSession::refuse(int code, const std::string& text)
 {
     isolve_ = code;
+    releaseLog();
     // Another run writes the files of this one, its summary among them; nor can a summary
     // go beside a given file that has no name.
     if (code == kAlreadyRunning || givenPath_.empty()) {
@@ -169,7 +192,10 @@ bool DriverSession::refuse(int code, const std::string& text)
         if (!own && failure.empty()) return unwritten(path + " is one of the files of a run in execution");
     }
     view_.message(text);
-    writeSummary(path, code, 0, 0, 0);
+    // Whoever reads only the file learns why as well: the reason, where the message's
+    // first line (which the code names) is followed by one.
+    const size_t titleEnd = text.find('\n');
+    writeSummary(path, code, 0, 0, 0, titleEnd == std::string::npos ? std::string() : text.substr(titleEnd + 1));
     return false;
 }
 
@@ -205,6 +231,12 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         manualClose_ = description_.manualClose;
         job = description_.destination;
         writeJob = true;
+        // The program's own output is no file to run: what the run read back there would
+        // be whatever went to that stream before, and its folder (/dev/) is no job's home.
+        if (const int fd = platform::ownOpenFile(job); fd >= 0)
+            return refuse(kJobNotReadBack, "Job file can not be read back!\n" + job + " leads to descriptor " +
+                                               std::to_string(fd) +
+                                               " of this program, from which no run reads its job: none was written");
     }
 
     switch (controller_.open(job)) {
@@ -218,7 +250,9 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     // job file of an earlier run as it was.
     DriverJob header;
     const RunFilePlan plan = writeJob ? planFor(description_.job, true) : planFor(header, ReadJobHeader(job, header));
-    std::string why = runFilesRefusal(job, plan);
+    int held = -1;
+    std::string why = runFilesRefusal(job, plan, held);
+    heldLog_ = held;
     if (!why.empty()) {
         controller_.close();
         return refuse(kFolderNotWritable, "Job folder can not be written!\n" + why);
@@ -259,6 +293,7 @@ void DriverSession::abandon()
 void DriverSession::FinalProc(const run::RunFigures& f)
 {
     isolve_ = f.isolve;
+    releaseLog();
     if (jobPath_.empty()) return;
     // Partial results are kept for whoever stopped the run to look at; a run whose console
     // went away has nobody left to. A run that failed on its own keeps them: they may be
@@ -272,21 +307,22 @@ void DriverSession::FinalProc(const run::RunFigures& f)
         // what the link leads to is never written.
         const bool removed = platform::removeFile(path);
         const std::string removal = "cannot remove " + path + ": " + platform::failureReason();
-        // What is there and is no file (a folder, a device) tells no one of another run.
-        if (removed || !platform::fileExists(path)) {
+        // What is there and is no file (a folder, a device, the program's own output)
+        // tells no one of another run.
+        if (removed || !platform::fileExists(path) || platform::ownOpenFile(path) >= 0) {
             clean_ = true;
             return;
         }
         // A summary that stays would tell whoever reads it of a run that is not this one
         // (or of a clean run, which leaves none): it says this run's as far as it can, and
         // the run does not end as a clean one.
-        const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
+        const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, {}, &text, &why);
         view_.failureReport(written ? "Summary file can not be removed!\n" + removal
                                     : "Summary file of an earlier run can not be replaced or removed!\n" + why + "\n" +
                                           removal);
         return;
     }
-    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, &text, &why);
+    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, {}, &text, &why);
     // Only a log this run made: one of an earlier run is left untouched without IPRN.
     std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();
     if (!written) {

@@ -134,10 +134,13 @@ public:
 
 private:
     bool refuse(int code, const std::string& text);
-    // False when the file cannot be written; `text` receives its lines and `why` the
-    // reason ("cannot write <path>: <reason>").
-    bool writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop, std::string* text = nullptr,
-                      std::string* why = nullptr);
+    // False when the file cannot be written; `message` (a refusal's words) follows the
+    // summary's lines, `text` receives its lines and `why` the reason ("cannot write
+    // <path>: <reason>").
+    bool writeSummary(const std::string& path, int isolve, int nerr, int nwrn, int istop, const std::string& message,
+                      std::string* text = nullptr, std::string* why = nullptr);
+    // Closes the log FIFO held open for the run, if any. Any thread, any number of times.
+    void releaseLog();
     void FinalProc(const run::RunFigures& figures);
 
     // RunObserver
@@ -152,6 +155,7 @@ private:
     JobDescription description_;
     int manualClose_ = 0;
     bool logged_ = false;  // the job's run makes a log (IPRN nonzero)
+    std::atomic<int> heldLog_{-1};  // a log that is a FIFO, held open from the start to the run's end
     std::vector<std::string> scratch_;  // the scratch results the job's run writes
     std::atomic<bool> abandoned_{false};
     std::atomic<int> isolve_{0};

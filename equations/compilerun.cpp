@@ -31,7 +31,8 @@ void removeStaleOutput(const std::string& path)
 }
 
 // A file this compile did not write: its name goes, a link as a link. A link to a device
-// or FIFO (/dev/stdout) led to no file of an earlier compile, and stays.
+// or FIFO led to no file of an earlier compile, and stays; so does a name for the
+// program's own output (/dev/stdout), which the gate never removes.
 void removeUnwritten(const std::string& path)
 {
     struct stat st;

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -94,7 +96,45 @@ bool inProcessFileSystem(const std::string& path)
     return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
+// The descriptor that `name` names when it lies in this process's own descriptor folder
+// (/proc/PID/fd/N, or a thread's /proc/PID/task/TID/fd/N; /proc/self, /proc/thread-self
+// and /dev/fd are links to those); else -1. Its folder is resolved by the kernel, so any
+// spelling of that folder is found.
+int descriptorNamed(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const std::string number = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    if (!inProcessFileSystem(name)) return -1;
+    const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return -1;
+    const std::string resolved = real;
+    std::free(real);
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    const bool ours = resolved == own + "/fd" ||
+                      (resolved.starts_with(own + "/task/") && resolved.ends_with("/fd") &&
+                       resolved.find('/', own.size() + 6) == resolved.size() - 3);
+    return ours ? std::stoi(number) : -1;
+}
+
 }  // namespace
+
+int ownOpenFile(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        if (const int fd = descriptorNamed(current); fd >= 0) return fd;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        // The links of another process's descriptors lead to its files, never to ours.
+        if (n <= 0 || size_t(n) >= sizeof target || inProcessFileSystem(current)) return -1;
+        const std::string to(target, size_t(n));
+        const size_t slash = current.rfind('/');
+        current = to.front() == '/' || slash == std::string::npos ? to : current.substr(0, slash + 1) + to;
+    }
+    return -1;
+}
 
 std::optional<std::string> resolvedWritePath(const std::string& path)
 {
@@ -200,10 +240,12 @@ void refuseDocument(const std::string& path, const std::string& target)
 
 // What a write of a name reaches, once the gate has let it through.
 struct WriteTarget {
-    enum Kind { NewFile, Regular, Stream };  // Stream: a character device or a FIFO
+    // Stream: a character device, a FIFO, or an open file of this program
+    enum Kind { NewFile, Regular, Stream };
     Kind kind = NewFile;
     std::string path;     // links resolved
     bool shared = false;  // a regular file with other names (hard links)
+    int descriptor = -1;  // the program's own descriptor the name leads to, written through
 };
 
 const char* kindName(mode_t mode)
@@ -230,6 +272,22 @@ std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
         refuseDocument(path, *target);
         return std::nullopt;
     }
+    // The program's own output is written into as it stands, whatever file the descriptor
+    // holds: replacing a file it was redirected to would leave the descriptor on a file
+    // without a name, and what the program writes there after would be lost.
+    if (const int fd = ownOpenFile(path); fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags == -1) {
+            refuse(EBADF, "it leads to descriptor " + std::to_string(fd) + " of this program, which is not open");
+            return std::nullopt;
+        }
+        if ((flags & O_ACCMODE) == O_RDONLY) {
+            refuse(EBADF, "it leads to descriptor " + std::to_string(fd) +
+                              " of this program, which is open only for reading");
+            return std::nullopt;
+        }
+        return WriteTarget{WriteTarget::Stream, *target, false, fd};
+    }
     struct stat st;
     if (::stat(target->c_str(), &st) != 0) {
         if (errno == ENOENT) return WriteTarget{WriteTarget::NewFile, *target};
@@ -253,9 +311,12 @@ std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
 }
 
 // Opens a device or FIFO that the gate let through, to be written into. A FIFO that no
-// program reads would hold the writer until one came: it is refused instead.
-int openStream(const std::string& target)
+// program reads would hold the writer until one came: it is refused instead. An open file
+// of the program is written through a copy of its descriptor, after what it holds already.
+int openStream(const WriteTarget& stream)
 {
+    if (stream.descriptor >= 0) return ::fcntl(stream.descriptor, F_DUPFD_CLOEXEC, 0);
+    const std::string& target = stream.path;
     const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO) {
@@ -275,7 +336,8 @@ int openStream(const std::string& target)
     return fd;
 }
 
-// Writes all of `bytes` to fd; false with errno on a failed write.
+// Writes all of `bytes` to fd; false with errno on a failed write. A descriptor shared
+// with whoever started the program may have been made non-blocking there: it is waited on.
 bool writeAll(int fd, std::string_view bytes)
 {
     const char* p = bytes.data();
@@ -284,6 +346,11 @@ bool writeAll(int fd, std::string_view bytes)
         const ssize_t w = ::write(fd, p, left);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd ready{fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
             return false;
         }
         p += w;
@@ -316,6 +383,10 @@ int removeStaleTemporaries(const std::string& path)
 int openForReadingBack(const std::string& path)
 {
     lastRefusal = {};
+    if (ownOpenFile(path) >= 0) {
+        refuse(EPERM, "it is an open file of this program, which is never read back");
+        return -1;
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     // Asked before the open: opening a FIFO to read waits for a writer, and would let a
@@ -424,6 +495,12 @@ bool removeFile(const std::string& path)
     lastRefusal = {};
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
+    // A name for the program's own output is its user's way to that output (as root,
+    // /dev/stdout is the machine's own), whatever file the descriptor holds.
+    if (ownOpenFile(path) >= 0) {
+        refuse(EPERM, "it leads to an open file of this program, which is never removed");
+        return false;
+    }
     // A link goes as a link: what it leads to is no stale file of this name. A loop of
     // links leads to no file at all, stale or not, and stays as a write leaves it.
     if (S_ISLNK(st.st_mode) && !resolvedWritePath(path)) {
@@ -480,7 +557,7 @@ int splitHardLink(const std::string& target, bool append)
 bool openForWritingTarget(const WriteTarget& target, bool append, int& fd)
 {
     if (target.kind == WriteTarget::Stream) {
-        fd = openStream(target.path);
+        fd = openStream(target);
     } else if (target.shared) {
         fd = splitHardLink(target.path, append);
     } else {
@@ -566,7 +643,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, DiskSync sync, Write
     }
     if (target->kind == WriteTarget::Stream) {
         path_ = target->path;
-        fd_ = openStream(path_);
+        fd_ = openStream(*target);
         if (fd_ < 0) status_ = WriteStatus::CannotCreate;
         return;
     }

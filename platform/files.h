@@ -14,12 +14,16 @@
 //    node stays what it is. A FIFO that no program reads is refused (ENXIO) rather than
 //    waited on. A block device, a socket or a folder is refused and left alone. No program
 //    reads such a node back among its own outputs (openForReadingBack).
+//  - A name for an open file of the program itself (ownOpenFile: /dev/stdout, /dev/fd/2,
+//    /proc/self/fd/1, a link to one of these) is that stream, whatever file its descriptor
+//    holds: it is written into through the descriptor, never replaced, read back or
+//    removed.
 //  - A regular file is never written in place while it has other names (hard links).
 //  - Only a document's own save (WriteKind::Document) may write a document: any other
 //    output that leads to a ".QVS" file, whatever its own name, is refused.
 //  - A removal takes the name itself: a symbolic link goes as a link and what it leads to
-//    stays; a regular file goes unless this user may not write it; a device, FIFO, socket
-//    or folder is never removed.
+//    stays; a regular file goes unless this user may not write it; a device, FIFO, socket,
+//    folder or name for the program's own open file is never removed.
 // A refusal sets errno; failureReason() gives the words for a message.
 //
 // The temporary file of NAME is "NAME.quav-tmp-XXXXXX" beside the file written (for a
@@ -46,8 +50,10 @@ std::optional<std::string> readFilePrefix(const std::string& path, size_t maxByt
 
 // Opens `path` to read back a file that a program of ours wrote (a log, results, a restart
 // file): only a regular file, through its links. A FIFO or device among a program's own
-// outputs would give what another program feeds it, or wait for a writer forever, so it is
-// refused (EPERM, with failureReason's words; EISDIR for a folder) without being opened.
+// outputs would give what another program feeds it, or wait for a writer forever, and a
+// name for the program's own output (ownOpenFile) would give whatever went there before,
+// so each is refused (EPERM, with failureReason's words; EISDIR for a folder) without
+// being opened.
 // The descriptor (O_CLOEXEC), or -1 with errno (ENOENT: no such file). The caller closes it.
 int openForReadingBack(const std::string& path);
 // The bytes of the file, read by openForReadingBack; nullopt where it refused or a read failed.
@@ -59,10 +65,18 @@ std::optional<std::string> readBackFile(const std::string& path);
 // dangling link names the file to create). A link to an open file of a process
 // (/proc/self/fd/1, so /dev/stdout) is followed only where its text still names that very
 // file; else (a pipe, a socket, a file without a name) the end is the link itself, which
-// the kernel opens as that file. A cycle of links, or a chain longer than the kernel
+// the kernel opens as that file (the gate writes the program's own such file through its
+// descriptor all the same: ownOpenFile). A cycle of links, or a chain longer than the kernel
 // follows (40 links), leads to no file: nullopt, with errno ELOOP, as opening the name
 // would fail.
 std::optional<std::string> resolvedWritePath(const std::string& path);
+
+// The descriptor of this process that `path` leads to: the name itself, or a link on its
+// chain of links, lies in the process's own descriptor folder (/proc/self/fd/N, /dev/fd/N,
+// /dev/stdout, /proc/PID/fd/N with this process's id, a thread's /proc/thread-self/fd/N),
+// whether that descriptor is open or not; else -1. Another process's descriptors are not
+// this program's.
+int ownOpenFile(const std::string& path);
 
 // What a write is for: only a document's own save may write a document (".QVS").
 enum class WriteKind { Output, Document };
@@ -205,8 +219,9 @@ bool fileExists(const std::string& path);
 // Removes the name `path` itself, through the gate: a symbolic link is removed as a link
 // and what it leads to stays (a loop of links stays, ELOOP, as a write leaves it); a regular file is removed unless this user may not write it
 // (it stays, as a write would be refused: EACCES, EROFS, EPERM); a device, FIFO, socket or
-// folder is never removed (EPERM, with failureReason's words). False with errno set; ENOENT
-// when there is no such name.
+// folder, and a name (or link) for an open file of the program (ownOpenFile), is never
+// removed (EPERM, with failureReason's words). False with errno set; ENOENT when there is
+// no such name.
 bool removeFile(const std::string& path);
 
 // Whether the names `a` and `b` lead to one existing file: after their links are

@@ -141,7 +141,7 @@ std::string openOn(pid_t pid, int fd)
 // A program started with standard streams closed, as `>&-` starts it, has /dev/null on
 // them from its start: the files it opens next never take their places, so no console line
 // lands in its results or restart file while it runs, and a name for its standard output
-// (/dev/stdout) is no file of its own either.
+// (a link to /proc/self/fd/1, as /dev/stdout is one) is no file of its own either.
 TEST(KernelNames, ClosedStandardStreamsAreDevNullWhileTheProgramRuns)
 {
     for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
@@ -164,8 +164,11 @@ TEST(KernelNames, ClosedStandardStreamsAreDevNullWhileTheProgramRuns)
         for (const char* name : {"long.RST", "long.OUT", "long.Q$RST", "long.Q$OUT", "long.LOG"})
             EXPECT_EQ(readBytes(f.dir / "a" / name).find("Time "), std::string::npos) << name << " holds a console line";
 
-        // The job file goes where standard output goes: nowhere.
-        EXPECT_EQ(quav::testing::runProgram(QUAV_BIN_DIR "/qvs2dat", {"doc.QVS", "/dev/stdout"}, o), 0) << f.said();
+        // The job file goes where standard output goes: nowhere. Named by a link of the
+        // test's own, never by the machine's /dev/stdout.
+        fs::create_symlink("/proc/self/fd/1", f.dir / "a/so");
+        EXPECT_EQ(quav::testing::runProgram(QUAV_BIN_DIR "/qvs2dat", {"doc.QVS", "so"}, o), 0) << f.said();
+        EXPECT_EQ(fs::read_symlink(f.dir / "a/so"), "/proc/self/fd/1");
         EXPECT_EQ(readBytes(f.dir / "a/doc.QVS"), example("heat1d.QVS"));
     }
 }

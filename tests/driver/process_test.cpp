@@ -769,7 +769,8 @@ TEST_F(Driver, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
     EXPECT_EQ(run("under.QVD"), 1);
     EXPECT_EQ(read("run.stderr"),
               "Job folder can not be written!\ncannot write " + (dir_ / "plain").string() + "/: Not a directory\n");
-    EXPECT_EQ(read("under.ERR"), "return code : 65,      0 error(s),      0 warning(s)\r\n");
+    EXPECT_EQ(read("under.ERR"), "return code : 65,      0 error(s),      0 warning(s)\r\ncannot write " +
+                                     (dir_ / "plain").string() + "/: Not a directory\r\n");
 
     fs::create_directory(dir_ / "locked");
     write("locked/heat.DAT", fixture("heat1d.DAT"));

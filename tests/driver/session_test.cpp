@@ -182,7 +182,10 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
         DriverSession s(run::SolverBinding(&testing::standInSolver), view, kArea);
         EXPECT_FALSE(s.start((dir_ / c.argument).string())) << c.argument;
         EXPECT_EQ(view.messages, (std::vector<std::string>{c.message})) << c.argument;
-        EXPECT_EQ(read(c.summaryFile), summaryLine(c.code, 0, 0) + "\r\n") << c.argument;
+        // The summary file gives the message's reason too, where it has one (after its title).
+        const size_t reason = c.message.find('\n');
+        const std::string why = reason == std::string::npos ? "" : c.message.substr(reason + 1) + "\r\n";
+        EXPECT_EQ(read(c.summaryFile), summaryLine(c.code, 0, 0) + "\r\n" + why) << c.argument;
         EXPECT_EQ(s.isolve(), c.code);
         EXPECT_EQ(s.exitStatus(), 1) << c.argument;
         EXPECT_TRUE(view.captions.empty()) << c.argument;

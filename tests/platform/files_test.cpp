@@ -479,12 +479,8 @@ TEST(Gate, EachKindOfTargetMeetsWritesRenamesAndRemovals)
     const quav::testing::TempFolder tmp;
     const fs::path dir = tmp.path();
     const bool root = ::geteuid() == 0;
-    // A node of the machine's device `major:minor` in the test's folder (root), else a
-    // link to the machine's own, which an ordinary user cannot replace.
     const auto device = [&](const char* name, const char* machines, mode_t type, unsigned major, unsigned minor) {
-        if (root) ::mknod((dir / name).c_str(), type | 0666, makedev(major, minor));
-        else fs::create_symlink(machines, dir / name);
-        return (dir / name).string();
+        return quav::testing::plantDevice(dir, name, machines, type, major, minor);
     };
     const auto kindOf = [](const std::string& path) {
         struct stat st;

@@ -1,5 +1,5 @@
-// Names mean the file the kernel opens for them: a ".." after a linked folder, a link to an
-// open file of the process (/proc/self/fd/N, so /dev/stdout), a regular file with other
+// Names mean the file the kernel opens for them: a ".." after a linked folder, a name for an
+// open file of the program (/proc/self/fd/N, so /dev/stdout), a regular file with other
 // names, a FIFO or device among a program's own outputs, and standard streams that were
 // closed when the program started.
 #include "platform/files.h"
@@ -78,10 +78,48 @@ TEST(KernelNames, DotDotAfterALinkedFolderLeadsWhereTheLinkLeads)
     EXPECT_EQ(canonicalPath("lnk/missing/../x"), (dir / "a/b/missing/../x").string());
 }
 
-// A link to an open file of the process is opened by its name and written into, as
-// `cat > /dev/stdout` does: a pipe gets the bytes, the link stays. A link whose text still
-// names the open file is followed as any link is.
-TEST(KernelNames, ALinkToAnOpenFileOfTheProcessIsWrittenInto)
+// Which names lead to an open file of this very program: the descriptor folder of this
+// process under any spelling, and any chain of links to it; never another process's.
+TEST(KernelNames, NamesForTheProgramsOwnOpenFilesAreKnownUnderEverySpelling)
+{
+    const TempFolder tmp;
+    const std::string pid = std::to_string(::getpid());
+    const std::string tid = std::to_string(::gettid());
+    fs::create_symlink("/proc/self/fd/2", tmp.path() / "err");
+    fs::create_symlink("/dev/stdout", tmp.path() / "out");
+    fs::create_symlink("out", tmp.path() / "chain");
+    fs::create_symlink("/proc/1/fd/1", tmp.path() / "init");
+    writeBytes(tmp.path() / "plain", "x");
+    const struct {
+        std::string name;
+        int descriptor;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/stdin", 0},
+        {"/dev/fd/7", 7},  // whether it is open or not
+        {"/proc/self/fd/1", 1},
+        {"/proc/" + pid + "/fd/2", 2},
+        {"/proc/thread-self/fd/1", 1},
+        {"/proc/self/task/" + tid + "/fd/1", 1},
+        {"/proc/self/../self/fd/1", 1},
+        {tmp.file("err"), 2},
+        {tmp.file("chain"), 1},
+        {tmp.file("init"), -1},  // another process's
+        {"/proc/1/fd/1", -1},
+        {"/proc/self/fdinfo/1", -1},
+        {"/proc/self/fd/", -1},
+        {tmp.file("plain"), -1},
+        {tmp.file("missing"), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ownOpenFile(c.name), c.descriptor) << c.name;
+}
+
+// A name for an open file of the program is that stream, whatever its descriptor holds: it
+// is written into through the descriptor, never replaced, removed or read back. A pipe
+// gets the bytes; a regular file gets them after what it holds and stays the file the
+// descriptor is open on; a descriptor open only for reading takes nothing.
+TEST(KernelNames, ANameForAnOpenFileOfTheProgramIsWrittenIntoAndKept)
 {
     const TempFolder tmp;
     int ends[2];
@@ -94,30 +132,60 @@ TEST(KernelNames, ALinkToAnOpenFileOfTheProcessIsWrittenInto)
     });
     const std::string self = "/proc/self/fd/" + std::to_string(ends[1]);
     fs::create_symlink(self, tmp.path() / "so");
-    EXPECT_EQ(resolvedWritePath(self), self);
+    fs::create_symlink("so", tmp.path() / "so2");
     EXPECT_EQ(resolvedWritePath(tmp.file("so")), self);
-    EXPECT_EQ(writeRefusal(self), 0);
-    EXPECT_TRUE(writeFileAtomic(self, "whole;"));
-    EXPECT_TRUE(writeFileAtomic(tmp.file("so"), "linked;"));
+    EXPECT_EQ(writeRefusal(tmp.file("so")), 0);
+    EXPECT_TRUE(writeFileAtomic(tmp.file("so"), "whole;"));
+    EXPECT_TRUE(writeFileAtomic(tmp.file("so2"), "linked;"));
     const int fd = openForWriting(tmp.file("so"), false);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "log;", 4), 4);
     ::close(fd);
+    writeBytes(tmp.path() / "from", "renamed;");
+    EXPECT_TRUE(renameOver(tmp.file("from"), tmp.file("so")));
+    EXPECT_FALSE(truncateWritten(tmp.file("so"), 0));
     EXPECT_TRUE(fs::is_symlink(tmp.path() / "so"));
     ::close(ends[1]);
     reader.join();
     ::close(ends[0]);
-    EXPECT_EQ(got, "whole;linked;log;");
+    EXPECT_EQ(got, "whole;linked;log;renamed;");
 
-    // An open regular file: its link names it, and the write replaces it as any other.
-    writeBytes(tmp.path() / "open.txt", "old");
-    const int open = ::open(tmp.file("open.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    // A regular file the program holds open for writing, as `> f.txt` opens it.
+    writeBytes(tmp.path() / "open.txt", "old;");
+    const int open = ::open(tmp.file("open.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(open, 0);
-    const std::string opened = "/proc/self/fd/" + std::to_string(open);
-    EXPECT_EQ(resolvedWritePath(opened), fs::canonical(tmp.path() / "open.txt").string());
-    EXPECT_TRUE(writeFileAtomic(opened, "new"));
-    EXPECT_EQ(readBytes(tmp.path() / "open.txt"), "new");
+    fs::create_symlink("/proc/self/fd/" + std::to_string(open), tmp.path() / "of");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(tmp.file("open.txt").c_str(), &before), 0);
+    EXPECT_TRUE(writeFileAtomic(tmp.file("of"), "new;"));
+    EXPECT_EQ(::write(open, "more;", 5), 5) << "the descriptor still writes into the named file";
+    ASSERT_EQ(::stat(tmp.file("open.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+    EXPECT_EQ(readBytes(tmp.path() / "open.txt"), "old;new;more;");
+    for (const char* name : {"of", "so"}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_FALSE(removeFile(tmp.file(name)));
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(failureReason(), "it leads to an open file of this program, which is never removed");
+        EXPECT_TRUE(fs::is_symlink(tmp.path() / name));
+    }
+    errno = 0;
+    EXPECT_EQ(openForReadingBack(tmp.file("of")), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(failureReason(), "it is an open file of this program, which is never read back");
     ::close(open);
+
+    const int input = ::open(tmp.file("open.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(input), tmp.path() / "in");
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomic(tmp.file("in"), "x"));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(failureReason(),
+              "it leads to descriptor " + std::to_string(input) + " of this program, which is open only for reading");
+    EXPECT_EQ(readBytes(tmp.path() / "open.txt"), "old;new;more;");
+    ::close(input);
 }
 
 // A regular file with another name (a document) is never written in place: the name

@@ -1,6 +1,7 @@
 #include "solver/rfile.h"
 
 #include "platform/numfmt.h"
+#include "tests/support/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -210,10 +211,11 @@ std::string fileText(const std::string& path)
 
 TEST(RFile, ClosingAWriterSaysWhetherItsTextReachedTheFile)
 {
-    // /dev/full takes the open and the buffered writes, and fails the flush at the close
-    // as a full disk does.
+    // The full device takes the open and the buffered writes, and fails the flush at the
+    // close as a full disk does.
+    const quav::testing::TempFolder tmp;
     RFile full;
-    full.name = "/dev/full";
+    full.name = quav::testing::plantDevice(tmp.path(), "full", "/dev/full", S_IFCHR, 1, 7);
     StartFile(full, Encoding::Ansi, Eio::Write, false);
     EXPECT_TRUE(WriteLine(full, "the last record"));
     EXPECT_FALSE(EndFile(full));
@@ -279,8 +281,9 @@ TEST(RFile, FlushHandsTheTextToTheFileNow)
     EXPECT_EQ(fileText(log.name), "\xEF\xBB\xBFSOLVER for QUAV 2\r\n");
     EXPECT_TRUE(EndFile(log));
 
+    const quav::testing::TempFolder tmp;
     RFile full;
-    full.name = "/dev/full";
+    full.name = quav::testing::plantDevice(tmp.path(), "full", "/dev/full", S_IFCHR, 1, 7);
     StartFile(full, Encoding::Ansi, Eio::Write, false);
     ASSERT_TRUE(WriteLine(full, "a line"));
     EXPECT_FALSE(FlushFile(full));

@@ -37,6 +37,8 @@ struct ProcessOptions {
     // A descriptor of the test's that becomes the program's standard output (a pipe's
     // writing end, say), in place of stdoutFile; -1 keeps stdoutFile's way.
     int stdoutDescriptor = -1;
+    // The same for standard error, in place of stderrFile.
+    int stderrDescriptor = -1;
     // Standard descriptors (0, 1, 2) the program starts without, as `>&-` starts it.
     std::vector<int> closedDescriptors;
     // Seconds after which a program that has not ended is killed (waitForProgram then
@@ -93,6 +95,7 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
     }
     if (!redirect(options.stdoutFile, STDOUT_FILENO) || !redirect(options.stderrFile, STDERR_FILENO)) ::_exit(126);
     if (options.stdoutDescriptor >= 0 && ::dup2(options.stdoutDescriptor, STDOUT_FILENO) < 0) ::_exit(126);
+    if (options.stderrDescriptor >= 0 && ::dup2(options.stderrDescriptor, STDERR_FILENO) < 0) ::_exit(126);
     for (const int fd : options.closedDescriptors) ::close(fd);
     // SIGALRM ends a program that outlives its time (the alarm stays across exec).
     if (options.timeoutSeconds > 0) ::alarm(unsigned(options.timeoutSeconds));

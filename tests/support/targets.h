@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,13 +40,46 @@ enum class TargetKind {
     // ".QVS", for a program given the same file as its input and its output; a link to the
     // file an output is made from (its results, its job); a link to a FIFO with a reader
     // (real/NAME); a link to the program's own standard output, /proc/self/fd/1, which
-    // the program started with a pipe to the test; a FIFO that nobody reads.
+    // the program started with a pipe to the test; a FIFO that nobody reads. And links of
+    // the folder's own to the program's standard output or error (ownStreamOf) while that
+    // descriptor holds a pipe to the test, a regular file holding "old" (appended to, as
+    // `>> f.txt` opens it) or the null device: never the machine's /dev/stdout.
     TheDocument,
     LinkToInput,
     LinkToFifo,
     LinkToOpenFile,
     FifoWithoutReader,
+    LinkToOwnOutputFile,
+    LinkToOwnOutputNull,
+    LinkToOwnErrorPipe,
+    LinkToOwnErrorFile,
+    LinkToOwnErrorNull,
 };
+
+// What the descriptor of the program's own stream holds.
+enum class StreamHolds { Pipe, File, Null };
+struct OwnStream {
+    int descriptor;  // 1 or 2
+    StreamHolds holds;
+};
+// The stream a kind of target leads to, for the links to the program's own streams.
+inline std::optional<OwnStream> ownStreamOf(TargetKind k)
+{
+    switch (k) {
+    case TargetKind::LinkToOpenFile: return OwnStream{1, StreamHolds::Pipe};
+    case TargetKind::LinkToOwnOutputFile: return OwnStream{1, StreamHolds::File};
+    case TargetKind::LinkToOwnOutputNull: return OwnStream{1, StreamHolds::Null};
+    case TargetKind::LinkToOwnErrorPipe: return OwnStream{2, StreamHolds::Pipe};
+    case TargetKind::LinkToOwnErrorFile: return OwnStream{2, StreamHolds::File};
+    case TargetKind::LinkToOwnErrorNull: return OwnStream{2, StreamHolds::Null};
+    default: return std::nullopt;
+    }
+}
+
+// Every kind of link to the program's own standard output or error.
+inline constexpr TargetKind kLinksToOwnStreams[] = {
+    TargetKind::LinkToOpenFile,     TargetKind::LinkToOwnOutputFile, TargetKind::LinkToOwnOutputNull,
+    TargetKind::LinkToOwnErrorPipe, TargetKind::LinkToOwnErrorFile,  TargetKind::LinkToOwnErrorNull};
 
 inline const char* targetKindName(TargetKind k)
 {
@@ -64,6 +98,11 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::LinkToFifo: return "LinkToFifo";
     case TargetKind::LinkToOpenFile: return "LinkToOpenFile";
     case TargetKind::FifoWithoutReader: return "FifoWithoutReader";
+    case TargetKind::LinkToOwnOutputFile: return "LinkToOwnOutputFile";
+    case TargetKind::LinkToOwnOutputNull: return "LinkToOwnOutputNull";
+    case TargetKind::LinkToOwnErrorPipe: return "LinkToOwnErrorPipe";
+    case TargetKind::LinkToOwnErrorFile: return "LinkToOwnErrorFile";
+    case TargetKind::LinkToOwnErrorNull: return "LinkToOwnErrorNull";
     }
     return "?";
 }
@@ -104,12 +143,15 @@ private:
             pollfd p{fd_, POLLIN, 0};
             const int ready = ::poll(&p, 1, 50);
             if (ready <= 0) {
-                if (stopping_) return;
+                // The stop may have been asked after bytes came in, since the poll: what
+                // the FIFO holds is taken first.
+                if (stopping_) {
+                    take();
+                    return;
+                }
                 continue;
             }
-            char buffer[65536];
-            ssize_t n = 0;
-            while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) got_.append(buffer, size_t(n));
+            const ssize_t n = take();
             if (n == 0) {
                 // Its writer has gone: a fresh open waits for the next one, and is open
                 // before the old one closes, so the FIFO never lacks a reader.
@@ -118,6 +160,15 @@ private:
                 fd_ = next;
             }
         }
+    }
+
+    // Reads what the FIFO holds now; the last read's result (0: no writer is left).
+    ssize_t take()
+    {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) got_.append(buffer, size_t(n));
+        return n;
     }
 
     std::string path_;
@@ -134,9 +185,25 @@ struct PlantedTarget {
     std::filesystem::path behind;   // what a link leads to (real/NAME, keep.QVS)
     std::string document;           // keep.QVS's bytes
     std::unique_ptr<FifoReader> reader;
+    // For a link to the program's own stream: the file its descriptor is to hold (a regular
+    // file, or the null device), beside the folder so that the folder's names stay apart.
+    std::filesystem::path stream;
 };
 
 inline bool runningAsRoot() { return ::geteuid() == 0; }
+
+// A device of the machine (`machines`, major:minor) planted as `name` in `dir` for a program
+// to write: a node of the test's own with those numbers when it runs as root, else a link
+// to the machine's own, which an ordinary user cannot replace. So a program that wrongly
+// replaced or removed what it was given never reaches the machine's /dev. The name.
+inline std::string plantDevice(const std::filesystem::path& dir, const char* name, const char* machines, mode_t type,
+                               unsigned major, unsigned minor)
+{
+    const std::filesystem::path path = dir / name;
+    if (runningAsRoot()) ::mknod(path.c_str(), type | 0666, makedev(major, minor));
+    else std::filesystem::create_symlink(machines, path);
+    return path.string();
+}
 
 // Plants a target of `kind` named `name` in `dir`; `document` is the bytes of the document
 // a LinkToDocument leads to (dir/keep.QVS), and of TheDocument; `input` the name in `dir` of
@@ -145,7 +212,7 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
                                  const std::string& document, const std::string& input = {})
 {
     namespace fs = std::filesystem;
-    PlantedTarget t{kind, dir / name, {}, document, nullptr};
+    PlantedTarget t{kind, dir / name, {}, document, nullptr, {}};
     fs::create_directories(t.path.parent_path());
     switch (kind) {
     case TargetKind::RegularFile: writeBytes(t.path, "old"); break;
@@ -160,8 +227,7 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         fs::create_symlink(t.behind, t.path);
         break;
     case TargetKind::CharDevice:
-        if (runningAsRoot()) ::mknod(t.path.c_str(), S_IFCHR | 0666, makedev(1, 3));
-        else fs::create_symlink("/dev/null", t.path);
+        plantDevice(t.path.parent_path(), t.path.filename().c_str(), "/dev/null", S_IFCHR, 1, 3);
         break;
     case TargetKind::FifoWithReader:
         ::mkfifo(t.path.c_str(), 0666);
@@ -194,8 +260,26 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         t.reader = std::make_unique<FifoReader>(t.behind.string());
         fs::create_symlink(t.behind, t.path);
         break;
-    case TargetKind::LinkToOpenFile: fs::create_symlink("/proc/self/fd/1", t.path); break;
     case TargetKind::FifoWithoutReader: ::mkfifo(t.path.c_str(), 0666); break;
+    case TargetKind::LinkToOpenFile:
+    case TargetKind::LinkToOwnOutputFile:
+    case TargetKind::LinkToOwnOutputNull:
+    case TargetKind::LinkToOwnErrorPipe:
+    case TargetKind::LinkToOwnErrorFile:
+    case TargetKind::LinkToOwnErrorNull: {
+        const OwnStream own = *ownStreamOf(kind);
+        fs::create_symlink("/proc/self/fd/" + std::to_string(own.descriptor), t.path);
+        if (own.holds == StreamHolds::File) {
+            t.stream = dir.parent_path() / (dir.filename().string() + ".stream");
+            writeBytes(t.stream, "old");
+        }
+        if (own.holds == StreamHolds::Null) {
+            // As root a node of the test's own, so that no fault reaches the machine's.
+            t.stream = runningAsRoot() ? fs::path(plantDevice(dir.parent_path(), "null", "/dev/null", S_IFCHR, 1, 3))
+                                       : fs::path("/dev/null");
+        }
+        break;
+    }
     }
     return t;
 }

@@ -4,6 +4,8 @@
 // (through its links) is replaced, a device or FIFO is written into and stays what it is,
 // anything else is refused and stays; only a document's own save writes a document; a
 // removal takes the name itself (a link as a link) and never a device, FIFO or folder.
+// Rows that meet a link to the program's own standard output or error name a link made in
+// their folder, never the machine's /dev/stdout: a fault would then reach only the link.
 //
 // One row per write or removal: qvs2dat's and qvdriver's run as the programs, the
 // interactive program's through the workbench's own save, export, listing, PDF, result
@@ -60,11 +62,12 @@ struct Cell {
     fs::path dir;
     PlantedTarget target;
     bool asNobody = false;  // a program of the row runs as "nobody" (root's read-only column)
-    std::string stdoutPiped;  // what a program wrote to its standard output, when that was a pipe
+    std::string streamPiped;  // what a program wrote to its own stream (the target's), when that was a pipe
 
     // Runs a program of the build in the cell's folder; "@" in an argument is the target.
-    // A program whose target leads to its own standard output has a pipe there, as in
-    // `qvs2dat doc.QVS so | wc -c`. One that outlives its time has hung: it is ended.
+    // A program whose target leads to its own standard output or error has there what the
+    // target's kind says: a pipe, as in `qvs2dat doc.QVS so | wc -c`, the stream file, or
+    // the null device. One that outlives its time has hung: it is ended.
     int program(const std::string& name, std::vector<std::string> args)
     {
         for (std::string& a : args)
@@ -76,25 +79,46 @@ struct Cell {
         options.timeoutSeconds = 120;
         if (asNobody) options.user = {kNobody, kNobody};
         const std::string path = std::string(QUAV_BIN_DIR) + "/" + name;
-        if (target.kind != TargetKind::LinkToOpenFile) return runProgram(path, args, options);
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-        options.stdoutFile.clear();
-        options.stdoutDescriptor = ends[1];
+        const std::optional<OwnStream> own = ownStreamOf(target.kind);
+        if (!own) return runProgram(path, args, options);
+        int ends[2] = {-1, -1};
+        if (own->holds == StreamHolds::Pipe && ::pipe2(ends, O_CLOEXEC) != 0) return -1;
+        // The stream file is appended to, as `>> f.txt` opens it, so that what it held shows.
+        const int fd = own->holds == StreamHolds::Pipe ? ends[1] : ::open(target.stream.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (own->descriptor == 1) {
+            options.stdoutFile.clear();
+            options.stdoutDescriptor = fd;
+        } else {
+            options.stderrFile.clear();
+            options.stderrDescriptor = fd;
+        }
         const pid_t pid = startProgram(path, args, options);
-        ::close(ends[1]);
-        std::thread reader([this, fd = ends[0]] {
-            char buffer[65536];
-            ssize_t n = 0;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-                if (n > 0) stdoutPiped.append(buffer, size_t(n));
-        });
+        ::close(fd);
+        std::thread reader;
+        if (ends[0] >= 0) {
+            reader = std::thread([this, in = ends[0]] {
+                char buffer[65536];
+                ssize_t n = 0;
+                while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+                    if (n > 0) streamPiped.append(buffer, size_t(n));
+            });
+        }
         const int status = waitForProgram(pid);
-        reader.join();
-        ::close(ends[0]);
+        if (reader.joinable()) reader.join();
+        if (ends[0] >= 0) ::close(ends[0]);
         return status;
     }
-    std::string said() const { return readBytes(dir.parent_path() / (dir.filename().string() + ".stderr")); }
+    // What the program said on standard error, wherever that went.
+    std::string said() const
+    {
+        const std::optional<OwnStream> own = ownStreamOf(target.kind);
+        if (own && own->descriptor == 2)
+            return own->holds == StreamHolds::Pipe ? streamPiped
+                   : own->holds == StreamHolds::File ? readBytes(target.stream)
+                                                     : std::string();
+        return readBytes(dir.parent_path() / (dir.filename().string() + ".stderr"));
+    }
 };
 
 // What becomes of the target.
@@ -117,8 +141,14 @@ Outcome usualOutcome(Does does, TargetKind kind)
     case TargetKind::HardLinkToDocument: return does == Does::Removal ? Outcome::Removed : Outcome::Split;
     case TargetKind::CharDevice:
     case TargetKind::FifoWithReader: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
-    case TargetKind::LinkToFifo:
-    case TargetKind::LinkToOpenFile: return does == Does::Removal ? Outcome::Removed : Outcome::WrittenInto;
+    case TargetKind::LinkToFifo: return does == Does::Removal ? Outcome::Removed : Outcome::WrittenInto;
+    // A name for the program's own output is never removed.
+    case TargetKind::LinkToOpenFile:
+    case TargetKind::LinkToOwnOutputFile:
+    case TargetKind::LinkToOwnOutputNull:
+    case TargetKind::LinkToOwnErrorPipe:
+    case TargetKind::LinkToOwnErrorFile:
+    case TargetKind::LinkToOwnErrorNull: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
     case TargetKind::Folder:
     case TargetKind::ReadOnlyFile:
     case TargetKind::InRemovedFolder:
@@ -156,8 +186,25 @@ struct Row {
 // A run that would write a document through one of its names is refused before it
 // removes or writes anything.
 const std::map<TargetKind, Outcome> kRefusedForADocument = {{TargetKind::LinkToDocument, Outcome::Kept}};
-// Links that lead to a FIFO, or to the program's own standard output.
-const std::vector<TargetKind> kLinksToStreams = {TargetKind::LinkToFifo, TargetKind::LinkToOpenFile};
+// Links that lead to a FIFO, or to the program's own standard output or error, whatever that
+// descriptor holds.
+const std::vector<TargetKind> kLinksToStreams = [] {
+    std::vector<TargetKind> out{TargetKind::LinkToFifo};
+    out.insert(out.end(), std::begin(kLinksToOwnStreams), std::end(kLinksToOwnStreams));
+    return out;
+}();
+const std::vector<TargetKind> kOwnStreams(std::begin(kLinksToOwnStreams), std::end(kLinksToOwnStreams));
+
+// A log that is a FIFO no program reads is refused before the run, and the reason reaches
+// standard error and the summary.
+void logFifoRefused(const Cell& c, const std::string& stem)
+{
+    const std::string reason = "cannot write " + (c.dir / (stem + ".LOG")).string() + ": no program reads the FIFO";
+    EXPECT_NE(c.said().find("Job folder can not be written!\n" + reason), std::string::npos) << c.said();
+    const std::string summary = readBytes(c.dir / (stem + ".ERR"));
+    EXPECT_TRUE(summary.starts_with("return code : 65,")) << summary;
+    EXPECT_NE(summary.find(reason), std::string::npos) << summary;
+}
 
 // A job of the heat example, compiled once for every row that runs one.
 // The job of the heat example (what qvs2dat makes of it, as a test of the examples holds).
@@ -224,8 +271,17 @@ std::vector<Row> rows()
         if (kind == TargetKind::LinkToFifo) {
             EXPECT_EQ(fifoGot, heatJob());
         }
-        if (kind == TargetKind::LinkToOpenFile) {
-            EXPECT_EQ(c.stdoutPiped, heatJob());
+        // Standard output takes the job after what it holds, and nothing else; standard
+        // error takes it too.
+        if (const std::optional<OwnStream> own = ownStreamOf(kind); own && own->holds != StreamHolds::Null) {
+            const std::string got = own->holds == StreamHolds::Pipe ? c.streamPiped : readBytes(c.target.stream);
+            const std::string before = own->holds == StreamHolds::File ? "old" : "";
+            if (own->descriptor == 1) {
+                EXPECT_EQ(got, before + heatJob());
+            } else {
+                EXPECT_TRUE(got.starts_with(before)) << got;
+                EXPECT_NE(got.find(heatJob()), std::string::npos);
+            }
         }
         if (kind == TargetKind::LinkToFile || kind == TargetKind::RegularFile) {
             EXPECT_EQ(readBytes(c.target.path), heatJob());
@@ -267,13 +323,21 @@ std::vector<Row> rows()
                            writeBytes(d / "bad.QVS", bad);
                        },
                    .run = [](Cell& c) { return c.program("qvs2dat", {"bad.QVS", "@"}); },
-                   // A link to a FIFO or to standard output led to no job of an earlier
-                   // compile: it stays (as root, /dev/stdout is never removed).
-                   .outcomeFor = {{TargetKind::LinkToDocument, Outcome::Kept},
-                                  {TargetKind::LinkToFifo, Outcome::Kept},
-                                  {TargetKind::LinkToOpenFile, Outcome::Kept}},
+                   // A link to a FIFO, or to the program's own standard output or error
+                   // whatever file that holds, led to no job of an earlier compile: it
+                   // stays (as root, /dev/stdout is never removed), and so does the file.
+                   .outcomeFor = {{TargetKind::LinkToDocument, Outcome::Kept}, {TargetKind::LinkToFifo, Outcome::Kept}},
                    .status = 1,
-                   .extra = kLinksToStreams});
+                   .extra = kLinksToStreams,
+                   .alsoCheck =
+                       [](const Cell& c, TargetKind kind, const std::string&) {
+                           if (kind == TargetKind::LinkToOwnOutputFile) {
+                               EXPECT_EQ(readBytes(c.target.stream), "old");
+                           }
+                           if (kind == TargetKind::LinkToOwnErrorFile || kind == TargetKind::LinkToOwnErrorPipe) {
+                               EXPECT_NE(c.said().find("error"), std::string::npos) << "the compile's errors: " << c.said();
+                           }
+                       }});
     // A clean compile removes the error listing of an earlier one.
     out.push_back({.name = "Qvs2datCleanCompileRemovesAStaleErrorListing", .does = Does::Removal,
                    .target = "doc.Q$ERR", .prepare = heatDocument,
@@ -283,9 +347,15 @@ std::vector<Row> rows()
     // qvdriver: the log, the results and the restart file of a run, a description's job,
     // a failed run's summary; a clean run removes a stale summary.
     for (const char* ext : {"LOG", "OUT", "QVO", "RST"}) {
+        const bool log = std::string(ext) == "LOG";
         out.push_back({.name = std::string("DriverRun") + ext, .does = Does::Output, .target = std::string("h.") + ext,
                        .prepare = heatJobFile, .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
-                       .skip = notInRemovedFolder, .madeWhenRefused = {"h.ERR"}, .input = "h.DAT"});
+                       .skip = notInRemovedFolder,
+                       .extra = log ? std::vector<TargetKind>{TargetKind::FifoWithoutReader} : std::vector<TargetKind>{},
+                       .madeWhenRefused = {"h.ERR"}, .input = "h.DAT",
+                       .alsoCheck = [](const Cell& c, TargetKind kind, const std::string&) {
+                           if (kind == TargetKind::FifoWithoutReader) logFifoRefused(c, "h");
+                       }});
     }
     // A run's log and scratch results are written in place as the run goes; a hard link
     // there is split first, so the document behind its other name stays. The scratch names
@@ -325,6 +395,7 @@ std::vector<Row> rows()
                            if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
                                EXPECT_NE(fifoGot.find("SOLVER for QUAV 2"), std::string::npos) << "the reader got the log";
                            }
+                           if (kind == TargetKind::FifoWithoutReader) logFifoRefused(c, "broken");
                            EXPECT_NE(readBytes(c.dir / "broken.ERR").find("return code :"), std::string::npos);
                        }});
     // A continued run reads back the results and the restart file it carries on: ones that
@@ -368,20 +439,49 @@ std::vector<Row> rows()
                                       "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + c.target.path.string() + "\n");
                            return c.program("qvdriver", {"d.QVD"});
                        },
-                   // A job written into a device or FIFO cannot be read back to run.
+                   // A job written into a device or FIFO cannot be read back to run; the
+                   // program's own output is no job's home: nothing is written there.
+                   .outcomeFor = {{TargetKind::LinkToOpenFile, Outcome::Kept},
+                                  {TargetKind::LinkToOwnOutputFile, Outcome::Kept},
+                                  {TargetKind::LinkToOwnOutputNull, Outcome::Kept},
+                                  {TargetKind::LinkToOwnErrorPipe, Outcome::Kept},
+                                  {TargetKind::LinkToOwnErrorFile, Outcome::Kept},
+                                  {TargetKind::LinkToOwnErrorNull, Outcome::Kept}},
                    .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}, {TargetKind::LinkToFifo, 1}},
-                   .extra = {TargetKind::LinkToFifo},
+                   .extra = kLinksToStreams,
                    .madeWhenRefused = {"d.ERR", "d.QVD"},
                    // The description's loader refuses such a destination with a code of its own.
                    .namesTheDocument = false,
                    .input = "h.DAT",
                    .alsoCheck =
                        [](const Cell& c, TargetKind kind, const std::string&) {
+                           const std::optional<OwnStream> own = ownStreamOf(kind);
                            if (kind != TargetKind::CharDevice && kind != TargetKind::FifoWithReader &&
-                               kind != TargetKind::LinkToFifo)
+                               kind != TargetKind::LinkToFifo && !own)
                                return;
-                           EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
-                           EXPECT_NE(readBytes(c.dir / "d.ERR").find("return code : 67"), std::string::npos);
+                           // Standard error into the null device tells nothing; the summary does.
+                           const bool heard = !own || own->descriptor != 2 || own->holds != StreamHolds::Null;
+                           if (heard) {
+                               EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
+                           }
+                           const std::string summary = readBytes(c.dir / "d.ERR");
+                           EXPECT_NE(summary.find("return code : 67"), std::string::npos);
+                           if (!own) return;
+                           const std::string reason = (c.dir / "dest.DAT").string() + " leads to descriptor " +
+                                                      std::to_string(own->descriptor) + " of this program";
+                           if (heard) {
+                               EXPECT_NE(c.said().find(reason), std::string::npos) << c.said();
+                           }
+                           EXPECT_NE(summary.find(reason), std::string::npos) << summary;
+                           if (own->holds == StreamHolds::Pipe) {
+                               EXPECT_EQ(c.streamPiped.find(heatJob().substr(0, 40)), std::string::npos) << "no job there";
+                           }
+                           if (own->holds == StreamHolds::File) {
+                               EXPECT_TRUE(readBytes(c.target.stream).starts_with("old"));
+                               EXPECT_EQ(readBytes(c.target.stream).find(heatJob().substr(0, 40)), std::string::npos);
+                           }
+                           for (const char* beside : {"dest.ERR", "dest.LOG", "dest.OUT"})
+                               EXPECT_FALSE(fs::exists(fs::symlink_status(c.dir / beside))) << beside;
                        }});
     out.push_back({.name = "DriverFailedRunsSummary",
                    .does = Does::Output,
@@ -389,7 +489,18 @@ std::vector<Row> rows()
                    .prepare = brokenJobFile,
                    .run = [](Cell& c) { return c.program("qvdriver", {"broken.DAT"}); },
                    .status = 1,
-                   .skip = notInRemovedFolder});
+                   .skip = notInRemovedFolder,
+                   .extra = kOwnStreams,
+                   .alsoCheck =
+                       [](const Cell& c, TargetKind kind, const std::string&) {
+                           if (ownStreamOf(kind) && kind != TargetKind::LinkToOwnOutputNull &&
+                               kind != TargetKind::LinkToOwnErrorNull) {
+                               const std::string got = ownStreamOf(kind)->holds == StreamHolds::Pipe
+                                                           ? c.streamPiped
+                                                           : readBytes(c.target.stream);
+                               EXPECT_NE(got.find("return code : 10,"), std::string::npos) << "the summary went there";
+                           }
+                       }});
     out.push_back({.name = "DriverCleanRunRemovesAStaleSummary",
                    .does = Does::Removal,
                    .target = "h.ERR",
@@ -397,8 +508,10 @@ std::vector<Row> rows()
                    .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
                    .outcomeFor = kRefusedForADocument,
                    .status = 0,
-                   // A stale summary that stays would tell of another run.
+                   // A stale summary that stays would tell of another run; the program's own
+                   // output is none, and stays without a word.
                    .statusFor = {{TargetKind::ReadOnlyFile, 1}, {TargetKind::LinkToDocument, 1}},
+                   .extra = kOwnStreams,
                    .madeWhenRefused = {"h.ERR"}});
 
     // The interactive program.
@@ -572,13 +685,23 @@ bool checkCell(const Row& row, TargetKind kind)
     const std::string planted = kind == TargetKind::LinkToDocument || kind == TargetKind::HardLinkToDocument ? document
                                 : kind == TargetKind::LinkToInput                                             ? input
                                                                                                               : "old";
+    const std::optional<OwnStream> own = ownStreamOf(kind);
+    // A link to a FIFO or to the program's own stream stays, and so does what it leads to:
+    // the FIFO, the stream file (with what it held) or the null device.
     const auto linkStays = [&] {
         EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
         if (kind == TargetKind::LinkToFifo) {
             EXPECT_TRUE(fs::is_fifo(cell.target.behind));
         }
-        if (kind == TargetKind::LinkToOpenFile) {
-            EXPECT_EQ(fs::read_symlink(path), "/proc/self/fd/1");
+        if (own) {
+            EXPECT_EQ(fs::read_symlink(path), "/proc/self/fd/" + std::to_string(own->descriptor));
+            if (own->holds == StreamHolds::File) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cell.target.stream)));
+                EXPECT_TRUE(readBytes(cell.target.stream).starts_with("old")) << "what the stream file held stays";
+            }
+            if (own->holds == StreamHolds::Null && runningAsRoot()) {
+                EXPECT_TRUE(stillCharDevice(cell.target.stream));
+            }
         }
     };
     switch (outcome) {
@@ -600,12 +723,15 @@ bool checkCell(const Row& row, TargetKind kind)
         if (kind == TargetKind::FifoWithReader) {
             EXPECT_TRUE(fs::is_fifo(path));
         }
-        if (kind == TargetKind::LinkToFifo || kind == TargetKind::LinkToOpenFile) linkStays();
+        if (kind == TargetKind::LinkToFifo || own) linkStays();
         if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
             EXPECT_FALSE(fifo.empty()) << "the reader got the bytes";
         }
-        if (kind == TargetKind::LinkToOpenFile) {
-            EXPECT_FALSE(cell.stdoutPiped.empty()) << "standard output got the bytes";
+        if (own && own->holds == StreamHolds::Pipe) {
+            EXPECT_FALSE(cell.streamPiped.empty()) << "the stream got the bytes";
+        }
+        if (own && own->holds == StreamHolds::File) {
+            EXPECT_GT(readBytes(cell.target.stream).size(), 3U) << "the stream file got the bytes after what it held";
         }
         break;
     case Outcome::Removed:
@@ -640,7 +766,12 @@ bool checkCell(const Row& row, TargetKind kind)
             EXPECT_EQ(readBytes(cell.target.behind), document);
             break;
         case TargetKind::LinkToFifo:
-        case TargetKind::LinkToOpenFile: linkStays(); break;
+        case TargetKind::LinkToOpenFile:
+        case TargetKind::LinkToOwnOutputFile:
+        case TargetKind::LinkToOwnOutputNull:
+        case TargetKind::LinkToOwnErrorPipe:
+        case TargetKind::LinkToOwnErrorFile:
+        case TargetKind::LinkToOwnErrorNull: linkStays(); break;
         case TargetKind::FifoWithoutReader: EXPECT_TRUE(fs::is_fifo(path)); break;
         }
         if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput) {
