@@ -1,0 +1,144 @@
+// The suite's guard fails when a watched file changes, and says how to put it back. It is
+// pointed at stand-ins in a scratch folder, never at the machine's own files.
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/targets.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using quav::testing::readBytes;
+
+const std::string kGuard = std::string(QUAV_BIN_DIR) + "/machine_guard";
+
+struct Guarded {
+    quav::testing::TempFolder tmp;
+    fs::path dir = tmp.path();
+    std::string state = (dir / "state").string();
+
+    Guarded()
+    {
+        fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+        fs::create_directory_symlink("/proc/self/fd", dir / "fd");
+        ::mkfifo((dir / "fifo").c_str(), 0644);
+        // The null device as root; as an ordinary user a link stands for it.
+        quav::testing::plantDevice(dir, "null", "/dev/null", S_IFCHR, 1, 3);
+    }
+    int guard(const std::vector<std::string>& args) const
+    {
+        quav::testing::ProcessOptions o;
+        o.stdoutFile = (dir / "said").string();
+        o.stderrFile = (dir / "said.err").string();
+        return quav::testing::runProgram(kGuard, args, o);
+    }
+    int record() const
+    {
+        return guard({"record", state, (dir / "stdout").string(), (dir / "fd").string(), (dir / "fifo").string(),
+                      (dir / "null").string(), (dir / "later").string()});
+    }
+    std::string said() const { return readBytes(dir / "said"); }
+};
+
+TEST(MachineGuard, PassesWhenNothingChanged)
+{
+    const Guarded g;
+    ASSERT_EQ(g.record(), 0);
+    EXPECT_EQ(g.guard({"check", g.state}), 0) << g.said();
+    EXPECT_EQ(g.said(), "");
+}
+
+// One change at a time, as a faulty program would make it: the guard names the path, what
+// it was and is, and the commands that put it back.
+TEST(MachineGuard, NamesEachChangeAndHowToPutItBack)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string path;  // in the scratch folder
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a link replaced by a job file",
+         [](const fs::path& d) {
+             fs::remove(d / "stdout");
+             quav::testing::writeBytes(d / "stdout", std::string(3753, 'j'));
+         },
+         "stdout",
+         {"it was a symbolic link to /proc/self/fd/1, it is now a regular file of 3753 bytes",
+          "rm -f '@/stdout' && ln -s '/proc/self/fd/1' '@/stdout'"}},
+        {"a link removed", [](const fs::path& d) { fs::remove(d / "fd"); }, "fd",
+         {"it was a symbolic link to /proc/self/fd, it is now not there", "ln -s '/proc/self/fd' '@/fd'"}},
+        {"a link that leads elsewhere",
+         [](const fs::path& d) {
+             fs::remove(d / "stdout");
+             fs::create_symlink("/proc/self/fd/2", d / "stdout");
+         },
+         "stdout",
+         {"it is now a symbolic link to /proc/self/fd/2"}},
+        {"a FIFO replaced by a file",
+         [](const fs::path& d) {
+             fs::remove(d / "fifo");
+             quav::testing::writeBytes(d / "fifo", "x");
+         },
+         "fifo",
+         {"it was a FIFO", "rm -f '@/fifo' && mkfifo -m 644 '@/fifo'"}},
+        {"a file where there was none", [](const fs::path& d) { quav::testing::writeBytes(d / "later", ""); }, "later",
+         {"it was not there, it is now a regular file of 0 bytes", "rm -f '@/later'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Guarded g;
+        ASSERT_EQ(g.record(), 0);
+        c.change(g.dir);
+        EXPECT_EQ(g.guard({"check", g.state}), 1);
+        const std::string said = g.said();
+        EXPECT_NE(said.find((g.dir / c.path).string() + " changed while the tests ran"), std::string::npos) << said;
+        for (std::string words : c.said) {
+            for (size_t at = words.find('@'); at != std::string::npos; at = words.find('@'))
+                words.replace(at, 1, g.dir.string());
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        }
+        EXPECT_NE(said.find("1 file(s) of the machine changed"), std::string::npos) << said;
+    }
+}
+
+// The null device replaced by a regular file, as root only (an ordinary user's stand-in is
+// a link, which the first test covers).
+TEST(MachineGuard, NamesADeviceReplacedByAFile)
+{
+    if (!quav::testing::runningAsRoot()) GTEST_SKIP() << "only root makes a device node of its own";
+    const Guarded g;
+    struct stat st {};
+    ASSERT_EQ(::lstat((g.dir / "null").c_str(), &st), 0);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", unsigned(st.st_mode & 07777));
+    ASSERT_EQ(g.record(), 0);
+    fs::remove(g.dir / "null");
+    quav::testing::writeBytes(g.dir / "null", "job");
+    EXPECT_EQ(g.guard({"check", g.state}), 1);
+    EXPECT_NE(g.said().find("it was a character device 1:3 of mode 0" + std::string(mode) +
+                            ", it is now a regular file of 3 bytes"),
+              std::string::npos)
+        << g.said();
+    const std::string null = (g.dir / "null").string();
+    EXPECT_NE(g.said().find("rm -f '" + null + "' && mknod -m " + mode + " '" + null + "' c 1 3"), std::string::npos)
+        << g.said();
+}
+
+TEST(MachineGuard, ACheckWithoutItsRecordFailsAndSaysWhy)
+{
+    const Guarded g;
+    EXPECT_EQ(g.guard({"check", g.state}), 2);
+    EXPECT_NE(readBytes(g.dir / "said.err").find("the guard's first step (record) did not run"), std::string::npos);
+}
+
+}  // namespace
