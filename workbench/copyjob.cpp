@@ -177,8 +177,14 @@ std::string rotationFault(const Document& doc, const Sources& sources, const Tra
     return {};
 }
 
+// The work mark of a segment whose copy the pass refused. The selection may list a segment
+// twice, through its outline and by itself (Ctrl+A selects both); the copy refused once is
+// refused again, and must be neither tried nor counted again.
+constexpr int kRefusedCopy = -2;
+
 // One copy pass (copy number k) over the selection. The work marks of points and segments
-// hold the index of the object's copy made in this pass, -1 while it has none.
+// hold the index of the object's copy made in this pass; -1 for an object not tried yet
+// and for a point whose copy was refused; kRefusedCopy for a segment whose copy was.
 class CopyPass {
 public:
     struct Tally {
@@ -250,7 +256,7 @@ private:
 
     void copySegment(int s, int region)
     {
-        if (doc_.S[size_t(s)].mark >= 0) return;
+        if (doc_.S[size_t(s)].mark != -1) return;
         markSegment(s, int(doc_.S.size()));
         const int ends[2] = {doc_.S[size_t(s)].start, doc_.S[size_t(s)].end};
         int copies[2] = {-1, -1};
@@ -262,7 +268,7 @@ private:
             }
             if (!copyPoint(e)) {
                 // The end's copy made just before (if any) stays as a lone point.
-                doc_.S[size_t(s)].mark = -1;
+                doc_.S[size_t(s)].mark = kRefusedCopy;
                 return;
             }
             copies[i] = int(doc_.P.size()) - 1;
@@ -282,7 +288,7 @@ private:
         segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
         if (const char* fault = index_.segmentFault(doc_, copy, -1)) {
             say(fault, 1);
-            doc_.S[size_t(s)].mark = -1;
+            doc_.S[size_t(s)].mark = kRefusedCopy;
             ++tally_.refused;
             return;
         }
@@ -391,6 +397,9 @@ void CopyJob::run(Progress& progress)
         if (!CopyPass(work_, index, t_, k, tally, progress).run()) cancelled_ = true;
     }
     if (progress.cancelled()) cancelled_ = true;
+    // A segment without a copy is left marked -1, refused or not.
+    for (const int s : tally.markedSegments)
+        if (work_.S[size_t(s)].mark == kRefusedCopy) work_.S[size_t(s)].mark = -1;
     refused_ = tally.refused;
     messages_ = std::move(tally.messages);
 }
