@@ -25,13 +25,6 @@ std::string count(double n)
     return text;
 }
 
-std::string number(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // The objects a pass copies: the segments of the selected outlines and the selected
 // segments, each once, with their end points and the selected points, each once.
 struct Sources {
@@ -62,10 +55,11 @@ struct Sources {
     }
 };
 
-// "Copy this selection at most m times." for a count bound, or that it cannot be copied.
-std::string atMost(double m, const char* what)
+// "Copy this selection at most m times." for a count bound, or `none` when no count fits.
+std::string atMost(double m, const char* what,
+                   const char* none = "The figure cannot hold another copy of this selection.")
 {
-    if (m < 1) return " The figure cannot hold another copy of this selection.";
+    if (m < 1) return std::string(" ") + none;
     return std::string(" ") + what + " at most " + (m == 1 ? std::string("once") : count(m) + " times") + ".";
 }
 
@@ -149,8 +143,9 @@ int copiesInReach(const Document& doc, const Sources& sources, const Transform& 
 
 std::string farMessage(double farthest)
 {
-    return "The copies would lie too far from the origin: their points would reach " + number(farthest) +
-           " from it, and the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
+    const auto [reach, bound] = shownApart(farthest, 1.0, kFarthestCoordinate, true);
+    return "The copies would lie too far from the origin: their points would reach " + reach +
+           " from it, and the points of a figure must lie within " + bound + " of the origin.";
 }
 
 // The refusal of a shift whose copies pass the bound, naming the reach of its first copy
@@ -163,15 +158,18 @@ std::string shiftFault(const Document& doc, const Sources& sources, const Transf
 }
 
 // The refusal of a rotation whose copies pass the bound (the counts of its copies within
-// the figure's), naming the first copy found beyond it.
-std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t)
+// the figure's), naming the first copy found beyond it; and `fit`, the count that passes
+// every bound.
+std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t, double fit)
 {
     for (const int p : sources.points) {
         const RPoint& point = doc.P[size_t(p)];
         if (circleWithin(point, t)) continue;
         for (int k = 1; k <= t.repeat; ++k) {
             const Point2 q = t.apply(point.x, point.y, k);
-            if (!within(q)) return farMessage(reachOf(q));
+            if (!within(q))
+                return farMessage(reachOf(q)) +
+                       atMost(fit, "Repeat this rotation", "This selection cannot be rotated so.");
         }
     }
     return {};
@@ -346,7 +344,7 @@ std::string copyLimitFault(const Document& doc, const Transform& t)
                atMost(fit, "Copy this selection");
     switch (t.page) {
     case TransformPage::Shift: return shiftFault(doc, sources, t, fit);
-    case TransformPage::Rotate: return rotationFault(doc, sources, t);
+    case TransformPage::Rotate: return rotationFault(doc, sources, t, fit);
     case TransformPage::Mirror: {
         double farthest = 0;
         copiesWithinBound(doc, sources, t, 1, farthest);

@@ -168,7 +168,17 @@ TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
         {"a rotation whose second copy passes the bound", TransformPage::Rotate,
          edits(TransformPage::Rotate, {"0", "6e29", "90"}, "2"), 1,
          "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
-         "a figure must lie within 1e+30 of the origin."},
+         "a figure must lie within 1e+30 of the origin. Repeat this rotation at most once."},
+        {"a rotation whose first copy passes the bound", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "180"}, "1"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin. This selection cannot be rotated so."},
+        // A half turn about a centre 5.0000005e29 above takes the points on the x axis to
+        // 1.0000001e30, which reads as the bound in six digits.
+        {"a reach that reads as the bound in six digits", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "5.0000005e29", "90"}, "2"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.0000001e+30 from it, and the "
+         "points of a figure must lie within 1e+30 of the origin. Repeat this rotation at most once."},
         {"a mirror across a far line", TransformPage::Mirror, edits(TransformPage::Mirror, {"6e29", "0", "6e29", "1"}),
          1,
          "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
@@ -434,6 +444,12 @@ TEST(CopyJob, TheCountARefusalNamesIsCopiedAndOneMoreIsRefused)
         // About a centre 6e29 above, a quarter turn keeps within the bound, a half turn not.
         {"a side turned about a far centre, points first, the reach tightest", bottomSide(1), TransformPage::Rotate,
          edits(TransformPage::Rotate, {"0", "6e29", "90"}, intMax), "Copy this selection at most once.", 1},
+        // About a centre 6e29 above, a point of the x axis turned by b lies 6e29 (1 - cos b)
+        // above the origin: within 1e30 up to 131.8 degrees.
+        {"a side turned by single degrees about a far centre, the reach alone", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "1"}, "200"), "Repeat this rotation at most 131 times.", 131},
+        {"a side turned by quarter turns about a far centre, the reach alone", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, "3"), "Repeat this rotation at most once.", 1},
     };
     const auto refusal = [](const Document& doc, TransformPage page, Texts texts, int n) {
         texts[page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = std::to_string(n);
