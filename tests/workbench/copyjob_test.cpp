@@ -1,7 +1,8 @@
 // The Copy command's copies: repeat counts from one to the largest an edit takes, for a
 // shift and a rotation, copied, refused up front or cancelled; the bounds a copy is held
 // to, and the count a refusal advises; copies refused by the thousand, told once; and the
-// copy job against the straight transcription of the rule on random figures.
+// copy job against the straight transcription of the rule on random figures, with their
+// own selections and with everything selected.
 #include "workbench/copyjob.h"
 
 #include "geometry/drawing.h"
@@ -310,9 +311,9 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
     const Document whole = selectingAll(square(1));
     const std::vector<int> rightAndTop = {1, 2};
     // The unit square turned by 10 degrees about its middle: every side crosses the copy
-    // before. From the ninth copy on, each is a quarter turn away from one already there
-    // (the square itself or a copy of it), and its corners fall on that one's corners: the
-    // copy is refused at its points, which tell nothing.
+    // before. From the ninth copy on, each lies a whole number of quarter turns from the
+    // square or from one of the first eight copies, and its corners fall on that one's
+    // corners: the copy is refused at its points, which tell nothing.
     const std::vector<std::string> tenDegrees = {"0.5", "0.5", "10"};
     const Case cases[] = {
         {"the whole square shifted once across itself", whole, TransformOperation::Copy, TransformPage::Shift,
