@@ -52,11 +52,10 @@ int compare(const Decimal& a, const Decimal& b)
     return (order > 0) - (order < 0);
 }
 
-// The two numbers of a message that says `value` lies above (or below) `factor` times
-// `reference`, `factor` a power of ten: each in six significant digits, or in as many more
-// as it takes for the numbers shown to say so too, the value's digits tried before the
-// reference's. Twenty digits tell apart any two doubles, and a double from the product of
-// another with a power of ten.
+}  // namespace
+
+// Twenty digits tell apart any two doubles, and a double from the product of another with
+// a power of ten.
 std::pair<std::string, std::string> shownApart(double value, double factor, double reference, bool above)
 {
     const int shift = static_cast<int>(std::lround(std::log10(factor)));
@@ -68,8 +67,6 @@ std::pair<std::string, std::string> shownApart(double value, double factor, doub
                     return {number(value, v), number(reference, r)};
     return {number(value), number(reference)};
 }
-
-}  // namespace
 
 FigureReach figureReach(const Document& doc)
 {

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "common/document.h"
 
@@ -90,5 +91,11 @@ std::string figureRangeFault(const Document& doc, double divmin);
 
 // Whether `message` is one of figureRangeFault's messages.
 bool isFigureRangeFault(const std::string& message);
+
+// The two numbers of a message that says `value` lies above (or below, `above` false)
+// `factor` times `reference`, `factor` a power of ten: each in six significant digits, or
+// in as many more as it takes for the numbers shown to say so too, the value's digits
+// tried before the reference's.
+std::pair<std::string, std::string> shownApart(double value, double factor, double reference, bool above);
 
 }  // namespace quav

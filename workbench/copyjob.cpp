@@ -25,13 +25,6 @@ std::string count(double n)
     return text;
 }
 
-std::string number(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // The objects a pass copies: the segments of the selected outlines and the selected
 // segments, each once, with their end points and the selected points, each once.
 struct Sources {
@@ -62,10 +55,11 @@ struct Sources {
     }
 };
 
-// "Copy this selection at most m times." for a count bound, or that it cannot be copied.
-std::string atMost(double m, const char* what)
+// "Copy this selection at most m times." for a count bound, or `none` when no count fits.
+std::string atMost(double m, const char* what,
+                   const char* none = "The figure cannot hold another copy of this selection.")
 {
-    if (m < 1) return " The figure cannot hold another copy of this selection.";
+    if (m < 1) return std::string(" ") + none;
     return std::string(" ") + what + " at most " + (m == 1 ? std::string("once") : count(m) + " times") + ".";
 }
 
@@ -149,8 +143,9 @@ int copiesInReach(const Document& doc, const Sources& sources, const Transform& 
 
 std::string farMessage(double farthest)
 {
-    return "The copies would lie too far from the origin: their points would reach " + number(farthest) +
-           " from it, and the points of a figure must lie within " + number(kFarthestCoordinate) + " of the origin.";
+    const auto [reach, bound] = shownApart(farthest, 1.0, kFarthestCoordinate, true);
+    return "The copies would lie too far from the origin: their points would reach " + reach +
+           " from it, and the points of a figure must lie within " + bound + " of the origin.";
 }
 
 // The refusal of a shift whose copies pass the bound, naming the reach of its first copy
@@ -163,22 +158,31 @@ std::string shiftFault(const Document& doc, const Sources& sources, const Transf
 }
 
 // The refusal of a rotation whose copies pass the bound (the counts of its copies within
-// the figure's), naming the first copy found beyond it.
-std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t)
+// the figure's), naming the first copy found beyond it; and `fit`, the count that passes
+// every bound.
+std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t, double fit)
 {
     for (const int p : sources.points) {
         const RPoint& point = doc.P[size_t(p)];
         if (circleWithin(point, t)) continue;
         for (int k = 1; k <= t.repeat; ++k) {
             const Point2 q = t.apply(point.x, point.y, k);
-            if (!within(q)) return farMessage(reachOf(q));
+            if (!within(q))
+                return farMessage(reachOf(q)) +
+                       atMost(fit, "Repeat this rotation", "This selection cannot be rotated so.");
         }
     }
     return {};
 }
 
+// The work mark of a segment whose copy the pass refused. The selection may list a segment
+// twice, through its outline and by itself (Ctrl+A selects both); the copy refused once is
+// refused again, and must be neither tried nor counted again.
+constexpr int kRefusedCopy = -2;
+
 // One copy pass (copy number k) over the selection. The work marks of points and segments
-// hold the index of the object's copy made in this pass, -1 while it has none.
+// hold the index of the object's copy made in this pass; -1 for an object not tried yet
+// and for a point whose copy was refused; kRefusedCopy for a segment whose copy was.
 class CopyPass {
 public:
     struct Tally {
@@ -250,7 +254,7 @@ private:
 
     void copySegment(int s, int region)
     {
-        if (doc_.S[size_t(s)].mark >= 0) return;
+        if (doc_.S[size_t(s)].mark != -1) return;
         markSegment(s, int(doc_.S.size()));
         const int ends[2] = {doc_.S[size_t(s)].start, doc_.S[size_t(s)].end};
         int copies[2] = {-1, -1};
@@ -262,7 +266,7 @@ private:
             }
             if (!copyPoint(e)) {
                 // The end's copy made just before (if any) stays as a lone point.
-                doc_.S[size_t(s)].mark = -1;
+                doc_.S[size_t(s)].mark = kRefusedCopy;
                 return;
             }
             copies[i] = int(doc_.P.size()) - 1;
@@ -282,7 +286,7 @@ private:
         segmentHandle(a.x, a.y, b.x, b.y, copy.radius, copy.hx, copy.hy);
         if (const char* fault = index_.segmentFault(doc_, copy, -1)) {
             say(fault, 1);
-            doc_.S[size_t(s)].mark = -1;
+            doc_.S[size_t(s)].mark = kRefusedCopy;
             ++tally_.refused;
             return;
         }
@@ -340,7 +344,7 @@ std::string copyLimitFault(const Document& doc, const Transform& t)
                atMost(fit, "Copy this selection");
     switch (t.page) {
     case TransformPage::Shift: return shiftFault(doc, sources, t, fit);
-    case TransformPage::Rotate: return rotationFault(doc, sources, t);
+    case TransformPage::Rotate: return rotationFault(doc, sources, t, fit);
     case TransformPage::Mirror: {
         double farthest = 0;
         copiesWithinBound(doc, sources, t, 1, farthest);
@@ -391,6 +395,9 @@ void CopyJob::run(Progress& progress)
         if (!CopyPass(work_, index, t_, k, tally, progress).run()) cancelled_ = true;
     }
     if (progress.cancelled()) cancelled_ = true;
+    // A segment without a copy is left marked -1, refused or not.
+    for (const int s : tally.markedSegments)
+        if (work_.S[size_t(s)].mark == kRefusedCopy) work_.S[size_t(s)].mark = -1;
     refused_ = tally.refused;
     messages_ = std::move(tally.messages);
 }

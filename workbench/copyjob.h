@@ -20,9 +20,10 @@
 // with NewConnection. The tests are asked of a FigureIndex (geometry/figureindex.h), which
 // answers as the scans of the whole figure do but looks only near the copy, so a pass
 // costs the size of the selection rather than of the figure: 10,000 copies of a small
-// selection take a fraction of a second where the scans took minutes. The work marks of
-// the objects a pass copied are reset at the start of the next pass; every other mark is
-// -1 already.
+// selection take a fraction of a second where the scans took minutes. A segment listed
+// twice (a side of a selected outline selected itself too, as Ctrl+A leaves it) is tried
+// once a pass, so that a refused copy is counted once. The work marks of the objects a pass
+// tried are reset at the start of the next pass; every other mark is -1 already.
 //
 // Threads. The job works on a copy of the figure (points, segments, outlines, groups,
 // selection lists, GridEpsilon), so that the window may paint the document while a worker

@@ -4,6 +4,11 @@
 // shown as they come. Quadratic in the number of copies; the program's copy job must make
 // exactly the figure this makes, with the same refusals, and the same messages shown once
 // a kind.
+//
+// A segment whose copy a pass refused is not tried again in that pass: the whole figure
+// selected lists each side both as a segment and through its outline, and the same copy
+// tried twice would be refused, and counted, twice. `tryRefusedAgain` tries it again as
+// the rule first did, for the tests that show the figure made is the same either way.
 #pragma once
 
 #include "geometry/outlines.h"
@@ -11,17 +16,19 @@
 #include "geometry/validation.h"
 #include "workbench/transform.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quav::testing {
 
 // Copies the selection of `doc` by `t` in place; the number of refused copies.
-inline int referenceCopy(Document& doc, const Transform& t)
+inline int referenceCopy(Document& doc, const Transform& t, bool tryRefusedAgain = false)
 {
     int refused = 0;
     for (int k = 1; k <= t.repeat; ++k) {
         for (RPoint& p : doc.P) p.mark = -1;
         for (RSegment& s : doc.S) s.mark = -1;
+        std::vector<int> refusedSegments;  // in this pass
         // A point's copy at its place in copy k, or -1 (counted) when that place is taken.
         const auto copyPoint = [&](int p) {
             doc.P[size_t(p)].mark = int(doc.P.size());
@@ -42,6 +49,7 @@ inline int referenceCopy(Document& doc, const Transform& t)
         };
         const auto copySegment = [&](int s, int region) {
             if (doc.S[size_t(s)].mark >= 0) return;
+            if (!tryRefusedAgain && std::ranges::find(refusedSegments, s) != refusedSegments.end()) return;
             doc.S[size_t(s)].mark = int(doc.S.size());
             RSegment made;
             for (const bool start : {true, false}) {
@@ -49,6 +57,7 @@ inline int referenceCopy(Document& doc, const Transform& t)
                 const int c = doc.P[size_t(e)].mark >= 0 ? doc.P[size_t(e)].mark : copyPoint(e);
                 if (c < 0) {
                     doc.S[size_t(s)].mark = -1;
+                    refusedSegments.push_back(s);
                     return;
                 }
                 (start ? made.start : made.end) = c;
@@ -64,6 +73,7 @@ inline int referenceCopy(Document& doc, const Transform& t)
             segmentHandle(a.x, a.y, b.x, b.y, made.radius, made.hx, made.hy);
             if (!SegmentTotalCheck(doc, made, -1)) {
                 doc.S[size_t(s)].mark = -1;
+                refusedSegments.push_back(s);
                 ++refused;
                 return;
             }

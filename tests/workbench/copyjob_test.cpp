@@ -1,18 +1,22 @@
 // The Copy command's copies: repeat counts from one to the largest an edit takes, for a
 // shift and a rotation, copied, refused up front or cancelled; the bounds a copy is held
 // to, and the count a refusal advises; copies refused by the thousand, told once; and the
-// copy job against the straight transcription of the rule on random figures.
+// copy job against the straight transcription of the rule on random figures, with their
+// own selections and with everything selected.
 #include "workbench/copyjob.h"
 
+#include "geometry/drawing.h"
 #include "geometry/figurecheck.h"
 #include "mesh/context.h"
 #include "tests/geometry/figure_support.h"
 #include "tests/workbench/copy_reference.h"
 #include "tests/workbench/workbenchkit.h"
+#include "workbench/figureedit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -165,7 +169,17 @@ TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
         {"a rotation whose second copy passes the bound", TransformPage::Rotate,
          edits(TransformPage::Rotate, {"0", "6e29", "90"}, "2"), 1,
          "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
-         "a figure must lie within 1e+30 of the origin."},
+         "a figure must lie within 1e+30 of the origin. Repeat this rotation at most once."},
+        {"a rotation whose first copy passes the bound", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "180"}, "1"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
+         "a figure must lie within 1e+30 of the origin. This selection cannot be rotated so."},
+        // A half turn about a centre 5.0000005e29 above takes the points on the x axis to
+        // 1.0000001e30, which reads as the bound in six digits.
+        {"a reach that reads as the bound in six digits", TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "5.0000005e29", "90"}, "2"), 1,
+         "The copies would lie too far from the origin: their points would reach 1.0000001e+30 from it, and the "
+         "points of a figure must lie within 1e+30 of the origin. Repeat this rotation at most once."},
         {"a mirror across a far line", TransformPage::Mirror, edits(TransformPage::Mirror, {"6e29", "0", "6e29", "1"}),
          1,
          "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
@@ -225,6 +239,15 @@ Document selecting(Document doc, const std::vector<int>& points, const std::vect
     return doc;
 }
 
+// `doc` with everything selected, as Ctrl+A and the next drawing leave it: each side both as
+// a segment and through its outline.
+Document selectingAll(Document doc)
+{
+    selectAllOnCanvas(doc, WindowState{});
+    rebuildSelectionLists(doc);
+    return doc;
+}
+
 // The bottom side of the unit square, selected alone.
 Document bottomSide(int division) { return selecting(square(division), {}, {0}, {}); }
 
@@ -255,8 +278,9 @@ std::vector<std::pair<double, double>> coordinates(const Document& doc)
 
 // However many copies the checks refuse, the user is told once a kind of refusal, with the
 // number of copies it stands for, and once that not everything was copied; the refused
-// copies leave their end points behind as points without segments. A move that cannot be
-// made says so once too.
+// copies leave their end points behind as points without segments. A side selected both
+// as a segment and through its outline (the whole figure, Ctrl+A) is one copy a pass, and
+// counted once when refused. A move that cannot be made says so once too.
 TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
 {
     struct Case {
@@ -266,10 +290,13 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         TransformPage page;
         Texts texts;
         std::vector<std::string> messages;
-        // Every copy is refused at its segment, each end copied where it is free: copy k of
-        // the selected segment's ends, for k = 1 .. this, are the points made. -1: as the
-        // straight rule leaves them.
+        // Each end copied where it is free: copy k of the ends of the segments of the selected
+        // outlines, then of the selected segments, in that order and each once, for k = 1 ..
+        // this, are the points made. -1: as the straight rule leaves them.
         int endsLeft;
+        // The selected segments whose copy each of those passes makes; every other copy of a
+        // segment is refused.
+        std::vector<int> sidesMade = {};
     };
     const std::string notAll = kNotAllCopiedMessage;
     // A square's side turned about its middle: every copy crosses the side.
@@ -279,7 +306,24 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         t[RotateRepeat] = n;
         return t;
     };
+    // The unit square shifted across itself: in each copy the bottom and left sides cross
+    // the copy before, the right and top sides are made.
+    const Document whole = selectingAll(square(1));
+    const std::vector<int> rightAndTop = {1, 2};
+    // The unit square turned by 10 degrees about its middle: every side crosses the copy
+    // before. From the ninth copy on, each lies a whole number of quarter turns from the
+    // square or from one of the first eight copies, and its corners fall on that one's
+    // corners: the copy is refused at its points, which tell nothing.
+    const std::vector<std::string> tenDegrees = {"0.5", "0.5", "10"};
     const Case cases[] = {
+        {"the whole square shifted once across itself", whole, TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("0.3", "0.3", "1"), {"Crossing! (2 copies were not made.)", notAll}, 1, rightAndTop},
+        {"the whole square shifted 30 times across itself", whole, TransformOperation::Copy, TransformPage::Shift,
+         shiftBy("0.3", "0.3", "30"), {"Crossing! (60 copies were not made.)", notAll}, 30, rightAndTop},
+        {"the whole square turned once about its middle", whole, TransformOperation::Copy, TransformPage::Rotate,
+         edits(TransformPage::Rotate, tenDegrees, "1"), {"Crossing! (4 copies were not made.)", notAll}, 1},
+        {"the whole square turned 30 times about its middle", whole, TransformOperation::Copy, TransformPage::Rotate,
+         edits(TransformPage::Rotate, tenDegrees, "30"), {"Crossing! (32 copies were not made.)", notAll}, 8},
         {"one copy across a segment", barred(true, 1), TransformOperation::Copy, TransformPage::Shift,
          shiftBy("1", "0", "1"), {"Crossing!", notAll}, 1},
         {"30 copies across a segment", barred(true, 30), TransformOperation::Copy, TransformPage::Shift,
@@ -328,11 +372,25 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
             EXPECT_GE(messages.size(), 3u) << "more kinds of refusal than one";
         }
         const std::optional<Transform> t = readTransform(c.page, c.texts);
+        const auto copyOf = [&](int p, int k) {
+            return t->apply(c.figure.P[size_t(p)].x, c.figure.P[size_t(p)].y, k);
+        };
+        std::vector<int> segments, ends;
+        for (const int o : c.figure.selO)
+            segments.insert(segments.end(), c.figure.O[size_t(o)].segs.begin(), c.figure.O[size_t(o)].segs.end());
+        segments.insert(segments.end(), c.figure.selS.begin(), c.figure.selS.end());
+        for (const int s : segments)
+            for (const int e : {c.figure.S[size_t(s)].start, c.figure.S[size_t(s)].end})
+                if (std::ranges::find(ends, e) == ends.end()) ends.push_back(e);
+        std::vector<std::array<double, 4>> sides;
         for (int k = 1; k <= c.endsLeft; ++k) {
-            const RSegment& side = c.figure.S[size_t(c.figure.selS[0])];
-            for (const int e : {side.start, side.end}) {
-                const Point2 at = t->apply(c.figure.P[size_t(e)].x, c.figure.P[size_t(e)].y, k);
+            for (const int e : ends) {
+                const Point2 at = copyOf(e, k);
                 points.emplace_back(at.x, at.y);
+            }
+            for (const int s : c.sidesMade) {
+                const Point2 a = copyOf(c.figure.S[size_t(s)].start, k), b = copyOf(c.figure.S[size_t(s)].end, k);
+                sides.push_back({a.x, a.y, b.x, b.y});
             }
         }
         ScriptedSink sink;
@@ -343,9 +401,15 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         EXPECT_EQ(sink.messages, messages);
         EXPECT_EQ(outcome, points.size() > c.figure.P.size() ? TransformOutcome::Done : TransformOutcome::Nothing);
         EXPECT_EQ(coordinates(doc), points);
-        EXPECT_EQ(doc.S.size(), c.figure.S.size());
+        std::vector<std::array<double, 4>> made;
+        for (size_t s = c.figure.S.size(); s < doc.S.size(); ++s) {
+            const RPoint &a = doc.P[size_t(doc.S[s].start)], &b = doc.P[size_t(doc.S[s].end)];
+            made.push_back({a.x, a.y, b.x, b.y});
+        }
+        EXPECT_EQ(made, sides);
         EXPECT_EQ(doc.O.size(), c.figure.O.size());
-        for (size_t p = c.figure.P.size(); p < doc.P.size(); ++p) EXPECT_TRUE(doc.P[p].segs.empty());
+        // The points made beside the segments made stand alone.
+        EXPECT_EQ(figureFault(doc), "");
     }
 }
 
@@ -381,6 +445,12 @@ TEST(CopyJob, TheCountARefusalNamesIsCopiedAndOneMoreIsRefused)
         // About a centre 6e29 above, a quarter turn keeps within the bound, a half turn not.
         {"a side turned about a far centre, points first, the reach tightest", bottomSide(1), TransformPage::Rotate,
          edits(TransformPage::Rotate, {"0", "6e29", "90"}, intMax), "Copy this selection at most once.", 1},
+        // About a centre 6e29 above, a point of the x axis turned by b lies 6e29 (1 - cos b)
+        // above the origin: within 1e30 up to 131.8 degrees.
+        {"a side turned by single degrees about a far centre, the reach alone", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "1"}, "200"), "Repeat this rotation at most 131 times.", 131},
+        {"a side turned by quarter turns about a far centre, the reach alone", bottomSide(1), TransformPage::Rotate,
+         edits(TransformPage::Rotate, {"0", "6e29", "90"}, "3"), "Repeat this rotation at most once.", 1},
     };
     const auto refusal = [](const Document& doc, TransformPage page, Texts texts, int n) {
         texts[page == TransformPage::Shift ? ShiftRepeat : RotateRepeat] = std::to_string(n);
@@ -442,7 +512,7 @@ TEST(CopyJob, MakesTheFigureTheStraightRuleMakesOnRandomFigures)
 {
     std::mt19937 rng(48);
     const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    int made = 0, refused = 0, crossings = 0, outlines = 0;
+    int made = 0, refused = 0, crossings = 0, outlines = 0, triedAgain = 0;
     for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Document figure = randomFigure(rng);
@@ -461,32 +531,44 @@ TEST(CopyJob, MakesTheFigureTheStraightRuleMakesOnRandomFigures)
         const std::optional<Transform> t = readTransform(page, texts);
         ASSERT_TRUE(t);
 
-        Document straight = figure;
-        RecordingSink straightSink;
-        const int straightRefused = referenceCopy(straight, *t);
-        const std::vector<std::string> straightMessages = straightSink.messages;
-        straightSink.messages.clear();
+        // The random selection, and the whole figure as Ctrl+A selects it.
+        for (const Document& selected : {figure, selectingAll(figure)}) {
+            Document retried = selected;
+            int retriedRefused = 0;
+            {
+                RecordingSink quiet;
+                retriedRefused = referenceCopy(retried, *t, true);
+            }
+            Document straight = selected;
+            RecordingSink straightSink;
+            const int straightRefused = referenceCopy(straight, *t);
+            const std::vector<std::string> straightMessages = straightSink.messages;
+            straightSink.messages.clear();
+            EXPECT_TRUE(sameFigure(straight, retried)) << "a refused copy tried again makes nothing more";
+            triedAgain += retriedRefused > straightRefused;
 
-        Document indexed = figure;
-        FigureUndo fu;
-        const int indexedRefused = copySelection(indexed, fu, *t);
-        if (straight.P.size() == figure.P.size() && straight.S.size() == figure.S.size())
-            straight = figure;  // nothing made: the job leaves even the marks alone
-        EXPECT_EQ(indexedRefused, straightRefused);
-        EXPECT_EQ(straightSink.messages, onceAKind(straightMessages));
-        EXPECT_TRUE(sameFigure(indexed, straight));
-        EXPECT_EQ(indexed.RegSegR, straight.RegSegR);
-        EXPECT_EQ(indexed.RegSegL, straight.RegSegL);
-        made += int(indexed.P.size() - figure.P.size());
-        refused += indexedRefused;
-        crossings += int(std::count(straightMessages.begin(), straightMessages.end(), kCrossingMessage));
-        outlines += int(indexed.O.size() - figure.O.size());
+            Document indexed = selected;
+            FigureUndo fu;
+            const int indexedRefused = copySelection(indexed, fu, *t);
+            if (straight.P.size() == selected.P.size() && straight.S.size() == selected.S.size())
+                straight = selected;  // nothing made: the job leaves even the marks alone
+            EXPECT_EQ(indexedRefused, straightRefused);
+            EXPECT_EQ(straightSink.messages, onceAKind(straightMessages));
+            EXPECT_TRUE(sameFigure(indexed, straight));
+            EXPECT_EQ(indexed.RegSegR, straight.RegSegR);
+            EXPECT_EQ(indexed.RegSegL, straight.RegSegL);
+            made += int(indexed.P.size() - selected.P.size());
+            refused += indexedRefused;
+            crossings += int(std::count(straightMessages.begin(), straightMessages.end(), kCrossingMessage));
+            outlines += int(indexed.O.size() - selected.O.size());
+        }
     }
     // The rounds reach every branch of the rule.
     EXPECT_GT(made, 1000);
     EXPECT_GT(refused, 500);
     EXPECT_GT(crossings, 100);
     EXPECT_GT(outlines, 30);
+    EXPECT_GT(triedAgain, 50) << "rounds where a segment listed twice was refused";
 }
 
 }  // namespace
