@@ -93,6 +93,10 @@ DialogStep acceptSegmentData(Document& doc, WindowState& state, int start, int e
         messageSink().message(tooManyGridPointsMessage());
         return DialogStep::StayOpen;
     }
+    if (!radiusFitsTheFigure(doc, start, end, *radius)) {
+        messageSink().message(arcTooFarMessage(*radius));
+        return DialogStep::StayOpen;
+    }
     const int type = fields.type == 0 ? 0 : 1;
     if (type == 1) {
         for (const int p : {start, end}) {

@@ -10,7 +10,8 @@
 // segment keep the dialog open without a word, so the user can correct it or cancel; a
 // third outline segment at a point is refused with "Invalid Outline!", a division that
 // would give the figure more boundary points than a mesh may have with the mesher's own
-// message (the dialog stays open in both cases). A segment that
+// message, a radius that takes the arc's centre or handle beyond the figure's bound with
+// arcTooFarMessage (the dialog stays open in these cases). A segment that
 // would cross a segment or pass through a point is not added: "Crossing!" is shown, the
 // offenders are left selected for the user to see, and the dialog closes.
 #pragma once
