@@ -3,6 +3,7 @@
 #include "geometry/outlines.h"
 #include "geometry/predicates.h"
 #include "common/messagesink.h"
+#include "document/docfile.h"
 #include "document/loadsave.h"
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
@@ -339,7 +340,9 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
     if (key == "x" || key == "y") return editCoordinate(doc, state, key == "x", *real);
     if (key == "radius") return editSegments(doc, state, SegmentValue::Radius, *real);
     if (key == "bias") {
-        const double b = *real >= 1.0 ? 0.999 : *real <= -1.0 ? -0.999 : *real;
+        // Held inside (-1, 1) as the saved document will hold it: 0.9999999999999999 is held as 1.
+        const double held = realAsSaved(*real);
+        const double b = held >= 1.0 ? 0.999 : held <= -1.0 ? -0.999 : *real;
         return editSegments(doc, state, SegmentValue::Bias, b);
     }
     if (key == "division") return editSegments(doc, state, SegmentValue::Division, truncatedDivision(*real));

@@ -175,6 +175,34 @@ TEST(SegmentDialog, ADivisionPastThePointsAMeshMayHaveIsRefusedWithTheMeshersMes
     EXPECT_EQ(e.doc().S[1].division, int(kMaxGridPoints - 10));
 }
 
+// The saved document keeps fifteen significant digits: a bias that it would hold as -1 or
+// 1 is refused as that bias is, and one just inside stays.
+TEST(SegmentDialog, ABiasIsJudgedAsTheSavedDocumentHoldsIt)
+{
+    ScriptedSink sink;
+    const struct {
+        const char* name;
+        const char* bias;
+        DialogStep step;
+    } rows[] = {
+        {"below 1, saved as 1", "0.9999999999999999", DialogStep::StayOpen},
+        {"above -1, saved as -1", "-0.9999999999999999", DialogStep::StayOpen},
+        {"the last saved form below 1", "0.999999999999999", DialogStep::Close},
+        {"the last saved form above -1", "-0.999999999999999", DialogStep::Close},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Editor e;
+        for (const auto& xy : {std::pair{"0.3", "0.3"}, {"0.7", "0.7"}}) e.point(xy.first, xy.second);
+        EXPECT_EQ(e.segment(0, 1, 1, "0", r.bias), r.step);
+        ASSERT_EQ(e.doc().S.size(), r.step == DialogStep::Close ? 1u : 0u);
+        if (r.step == DialogStep::Close) {
+            EXPECT_EQ(e.doc().S[0].bias, std::stod(r.bias));
+        }
+    }
+    EXPECT_TRUE(sink.messages.empty()) << "refused as a bias of 1 is, without a word";
+}
+
 // A radius whose arc would have its centre or its handle beyond 1e30 of the origin (at
 // infinity for 1e308) is refused with that bound named, and the dialog stays open.
 TEST(SegmentDialog, ARadiusThatTakesTheArcPastTheFiguresBoundIsRefused)

@@ -177,6 +177,13 @@ TEST(GridEdit, AppliesTheValueToTheSelection)
          [](const Document& d) { EXPECT_EQ(d.S[1].bias, 0.999); }},
         {"bias -7 becomes -0.999", {}, {0}, {}, "bias", " -7 ", GridEdit::Applied,
          [](const Document& d) { EXPECT_EQ(d.S[0].bias, -0.999); }},
+        // The saved document keeps fifteen digits: these two are saved as 1 and -1.
+        {"bias 0.9999999999999999 becomes 0.999", {}, {0}, {}, "bias", "0.9999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, 0.999); }},
+        {"bias -0.9999999999999999 becomes -0.999", {}, {0}, {}, "bias", "-0.9999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, -0.999); }},
+        {"bias 0.999999999999999 stays", {}, {0}, {}, "bias", "0.999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, 0.999999999999999); }},
         {"a radius whose arcs would leave the figure's bound", {}, {0, 1}, {}, "radius", "1e308", GridEdit::Refused,
          [](const Document& d) { EXPECT_EQ(d.S[0].radius + d.S[1].radius, 0.0); }, {arcTooFarMessage(1e308)}},
         {"division 2.7 becomes 2", {}, {0}, {}, "division", "2.7", GridEdit::Unchanged,
