@@ -7,6 +7,7 @@
 #include "platform/numfmt.h"
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstring>
 
@@ -145,6 +146,14 @@ double parseRealField(std::string_view field)
     // The rare forms (and values beyond the double range) take the careful way.
     if (const auto slow = platform::parseDouble(s)) return *slow;
     throw DocumentFormatError("a value that is not a number");
+}
+
+double realAsSaved(double v)
+{
+    if (!std::isfinite(v)) return v;
+    std::string field;
+    appendE22(field, v);
+    return parseRealField(field);
 }
 
 }  // namespace quav

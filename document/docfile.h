@@ -103,6 +103,13 @@ std::string_view scriptLineText(std::string_view line);
 int parseIntField(std::string_view field);
 double parseRealField(std::string_view field);
 
+// `v` as a saved document holds it: the number that its "%22.14E" field reads back as
+// (fifteen significant digits; the largest double stays itself). A value that is no
+// number stays as it is. A check of a dialog or of the property grid judges a value in
+// this form, since that is what the loader will judge and what a run of the saved
+// document will use: a bias of 0.9999999999999999 is held as 1.
+double realAsSaved(double v);
+
 // The fields of the rows: one rule for the document and for both writers of the job file.
 using platform::appendE22;
 using platform::appendIntField;

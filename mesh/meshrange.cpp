@@ -68,6 +68,20 @@ std::pair<std::string, std::string> shownApart(double value, double factor, doub
     return {number(value), number(reference)};
 }
 
+bool withinFarthestCoordinate(double x, double y)
+{
+    return std::fabs(x) <= kFarthestCoordinate && std::fabs(y) <= kFarthestCoordinate;
+}
+
+bool arcWithinFarthestCoordinate(double x1, double y1, double x2, double y2, double radius)
+{
+    if (!isArc(x1, y1, x2, y2, radius)) return true;
+    double cx = 0.0, cy = 0.0, hx = 0.0, hy = 0.0;
+    segmentCenter(x1, y1, x2, y2, radius, cx, cy);
+    segmentHandle(x1, y1, x2, y2, radius, hx, hy);
+    return withinFarthestCoordinate(cx, cy) && withinFarthestCoordinate(hx, hy);
+}
+
 FigureReach figureReach(const Document& doc)
 {
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, farthest = 0.0;

@@ -55,6 +55,17 @@ inline constexpr double kFarthestForExtent = 1e7;
 inline constexpr double kFarthestForSpacing = 1e9;
 inline constexpr double kSpacingRounding = 1e-6;
 
+// Whether (x, y) lies within kFarthestCoordinate of the origin in each coordinate, as the
+// points of a figure must; a coordinate that is no number does not.
+bool withinFarthestCoordinate(double x, double y);
+
+// Whether the segment from (x1, y1) to (x2, y2) with radius `radius`, when it is an arc,
+// keeps its centre and its handle within kFarthestCoordinate of the origin. A radius that
+// takes them past it (1e308 overflows the handle to infinity) makes an arc that no mesh
+// and no saved document can hold. A straight segment passes: its handle lies between its
+// ends, whatever the radius.
+bool arcWithinFarthestCoordinate(double x1, double y1, double x2, double y2, double radius);
+
 // Where the figure of `doc` lies: its extent (the larger side of the box of its points and
 // segment handles) and the largest magnitude of a coordinate of its points, handles and
 // the circles of its arcs.

@@ -1,5 +1,6 @@
 #include "workbench/controldata.h"
 
+#include "document/docfile.h"
 #include "platform/commatext.h"
 #include "platform/numfmt.h"
 #include "workbench/numtext.h"
@@ -43,7 +44,9 @@ int positive(int v)
 }
 
 // A tolerance typed as its decimal exponent; its power of ten must be a usable number
-// (neither 0 nor infinite), or the solver would receive no tolerance at all.
+// (neither 0 nor infinite), or the solver would receive no tolerance at all. (A positive
+// double keeps its sign and its finiteness in the saved document, so the checks of a
+// positive value judge the saved form too.)
 double powerOfTen(const std::string& text)
 {
     const double v = std::pow(10.0, number(text));
@@ -51,9 +54,19 @@ double powerOfTen(const std::string& text)
     return v;
 }
 
+// The exponent shown for a tolerance: the shortest one whose power of ten the saved
+// document holds as it holds `v`, so that OK stores again what it stored. The logarithm
+// in fifteen digits alone would not do: below 2.2e-308 a double keeps fewer digits, and
+// 10^-320 is held as 9.99988867182683E-321, whose logarithm reads -320.000004834948.
 std::string exponentText(double v)
 {
-    return floatToStr(std::log10(v));
+    const double exponent = std::log10(v);
+    const double held = realAsSaved(v);
+    for (int digits = 1; digits <= 15; ++digits) {
+        const std::optional<double> shorter = platform::parseDouble(platform::format("%.*e", digits - 1, exponent));
+        if (shorter && realAsSaved(std::pow(10.0, *shorter)) == held) return floatToStr(*shorter);
+    }
+    return floatToStr(exponent);
 }
 
 }  // namespace
@@ -130,6 +143,10 @@ ControlDataVerdict applyControlData(Document& doc, const ControlDataFields& f)
     try {
         g.TSTART = number(f.from);
         g.TEND = number(f.to);
+        // A run of a problem in time starts at TSTART, unless it restarts from the time its
+        // restart file holds; the saved document must keep a time range to run through.
+        if (doc.g.PARMT != 0 && !f.restart && !(realAsSaved(g.TEND) > realAsSaved(g.TSTART)))
+            throw Refusal{ControlDataVerdict::WrongValue};
         g.DELT = positive(number(f.step));
         g.AUTODELT = positive(integer(f.autoInterval));
         const double intervalValue = positive(number(f.intervalValue));

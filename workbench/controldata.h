@@ -4,9 +4,14 @@
 //
 // Every number is shown with the general 15-digit text and read back in the C locale,
 // strictly: the whole text must be one number, an integer field one integer within the
-// range of int. The three tolerances are shown and typed as decimal exponents.
-// OK checks everything before it stores anything, so a refused OK leaves the document as
-// it was.
+// range of int. The three tolerances are shown and typed as decimal exponents; each is
+// shown as the shortest exponent whose power of ten a saved document holds as it holds
+// the tolerance, so an exponent typed as an integer reopens as typed (-320, although
+// 10^-320 lies below the normal doubles and is held as 9.99988867182683E-321) and OK
+// stores again what is shown. OK checks everything before it stores anything, so a refused OK
+// leaves the document as it was; it judges every value as a saved document will hold it
+// (realAsSaved, fifteen significant digits), as the loader and a run of that document
+// will see it.
 #pragma once
 
 #include "common/document.h"
@@ -77,7 +82,10 @@ const char* controlDataMessage(ControlDataVerdict verdict);
 // OK: checks every field (whether or not it takes input); a text that is not a number, or
 // not an integer where one is needed, is WrongInput; a value out of its range (a step,
 // interval or output-time interval not above 0, a count not above 0, a tolerance whose
-// power of ten is no usable number) is WrongValue; the document is then untouched.
+// power of ten is no usable number, and in a problem in time that does not restart an end
+// time that is not after the start time) is WrongValue, each judged as the saved document
+// will hold it (from 0.1 to 0.1000000000000001 is a range that the save closes); the
+// document is then untouched.
 // Stored: the fields are in `doc.g` (the coordinate switches, IPRN, ALPHA and MESHTYPE
 // are not the dialog's), the ASCII-output flag is 1 and the document is marked changed
 // with its change level at least 1.

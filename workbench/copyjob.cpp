@@ -71,10 +71,7 @@ double copiesWithin(double total, double each, double limit)
     return std::floor((limit - total) / each);
 }
 
-bool within(const Point2& q)
-{
-    return std::fabs(q.x) <= kFarthestCoordinate && std::fabs(q.y) <= kFarthestCoordinate;
-}
+bool within(const Point2& q) { return withinFarthestCoordinate(q.x, q.y); }
 
 double reachOf(const Point2& q) { return std::max(std::fabs(q.x), std::fabs(q.y)); }
 

@@ -1,6 +1,8 @@
 #include "workbench/figuredialogs.h"
 
 #include "common/messagesink.h"
+#include "document/docfile.h"
+#include "geometry/grading.h"
 #include "geometry/predicates.h"
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
@@ -88,9 +90,14 @@ DialogStep acceptSegmentData(Document& doc, WindowState& state, int start, int e
     const std::optional<int> division = platform::parseInt(fields.division);
     const std::optional<int> region = platform::parseInt(fields.region);
     if (!radius || !bias || !division || !region) return DialogStep::StayOpen;
-    if (*bias <= -1.0 || *bias >= 1.0 || *division < 1) return DialogStep::StayOpen;
+    // The bias is judged as the saved document will hold it: 0.9999999999999999 is held as 1.
+    if (!biasInRange(realAsSaved(*bias)) || *division < 1) return DialogStep::StayOpen;
     if (!divisionFitsTheMesh(doc, {}, *division, 1)) {
         messageSink().message(tooManyGridPointsMessage());
+        return DialogStep::StayOpen;
+    }
+    if (!radiusFitsTheFigure(doc, start, end, *radius)) {
+        messageSink().message(arcTooFarMessage(*radius));
         return DialogStep::StayOpen;
     }
     const int type = fields.type == 0 ? 0 : 1;

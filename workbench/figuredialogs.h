@@ -6,11 +6,13 @@
 // OK converts the fields (numbers with a point, whatever the locale), checks the new
 // object against the figure, records one undo step, adds it and finishes as every figure
 // edit does (figureedit.h): the new object is selected. A field that does not convert, a
-// bias outside (-1, 1), a division below 1, or a point where one stands already or on a
-// segment keep the dialog open without a word, so the user can correct it or cancel; a
-// third outline segment at a point is refused with "Invalid Outline!", a division that
-// would give the figure more boundary points than a mesh may have with the mesher's own
-// message (the dialog stays open in both cases). A segment that
+// bias that a saved document holds outside (-1, 1) (0.9999999999999999 is held as 1), a
+// division below 1, or a point where one stands already or on a segment keep the dialog
+// open without a word, so the user can correct it or cancel; a third outline segment at a
+// point is refused with "Invalid Outline!", a division that would give the figure more
+// boundary points than a mesh may have with the mesher's own message, a radius that takes
+// the arc's centre or handle beyond the figure's bound with arcTooFarMessage (the dialog
+// stays open in these cases). A segment that
 // would cross a segment or pass through a point is not added: "Crossing!" is shown, the
 // offenders are left selected for the user to see, and the dialog closes.
 #pragma once

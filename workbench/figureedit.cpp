@@ -1,10 +1,13 @@
 #include "workbench/figureedit.h"
 
 #include "common/messagesink.h"
+#include "document/docfile.h"
 #include "geometry/deletion.h"
 #include "geometry/selection.h"
 #include "geometry/viewmapping.h"
 #include "mesh/context.h"
+#include "mesh/meshrange.h"
+#include "platform/numfmt.h"
 
 #include <algorithm>
 #include <utility>
@@ -51,6 +54,20 @@ bool divisionFitsTheMesh(const Document& doc, const std::vector<int>& segments, 
 }
 
 std::string tooManyGridPointsMessage() { return tooManyGridPointsText(kMaxGridPoints); }
+
+bool radiusFitsTheFigure(const Document& doc, int start, int end, double radius)
+{
+    const RPoint& a = doc.P[size_t(start)];
+    const RPoint& b = doc.P[size_t(end)];
+    return arcWithinFarthestCoordinate(a.x, a.y, b.x, b.y, realAsSaved(radius));
+}
+
+std::string arcTooFarMessage(double radius)
+{
+    return platform::format("A radius of %.15g takes this arc too far from the origin: the centre and the handle of "
+                            "an arc must lie within %g of the origin, as the points of a figure must.",
+                            radius, kFarthestCoordinate);
+}
 
 FigureCopy copyFigure(const Document& doc) { return {doc.P, doc.S, doc.O, doc.path, doc.nGroup}; }
 

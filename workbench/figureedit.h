@@ -36,6 +36,16 @@ bool divisionFitsTheMesh(const Document& doc, const std::vector<int>& segments, 
 // The mesher's message for a figure with too many points.
 std::string tooManyGridPointsMessage();
 
+// Whether a radius of `radius`, as a saved document holds it, keeps the arc from point
+// `start` to point `end` of `doc` within the figure's bound: its centre and its handle
+// within kFarthestCoordinate of the origin (mesh/meshrange.h), as its points must be. A
+// straight segment always fits. Where a radius is entered it is checked against this,
+// and refused with arcTooFarMessage: a radius of 1e308 would give the arc a handle at
+// infinity, which no document can hold.
+bool radiusFitsTheFigure(const Document& doc, int start, int end, double radius);
+// The refusal of such a radius, naming it and the bound.
+std::string arcTooFarMessage(double radius);
+
 // A copy of the parts of the figure that an undo step saves. An edit that can only tell
 // afterwards whether it changed anything keeps one, and records it as the undo step once
 // it has (pushUndoStepOf).

@@ -3,6 +3,7 @@
 #include "geometry/outlines.h"
 #include "geometry/predicates.h"
 #include "common/messagesink.h"
+#include "document/docfile.h"
 #include "document/loadsave.h"
 #include "geometry/validation.h"
 #include "platform/numfmt.h"
@@ -87,6 +88,13 @@ GridEdit editCoordinate(Document& doc, WindowState& state, bool isX, double v)
     return GridEdit::Applied;
 }
 
+bool radiusFitsASelectedSegment(const Document& doc, double radius)
+{
+    for (const int si : doc.selS)
+        if (radiusFitsTheFigure(doc, doc.S[size_t(si)].start, doc.S[size_t(si)].end, radius)) return true;
+    return doc.selS.empty();
+}
+
 enum class SegmentValue { Radius, Bias, Division };
 
 // Each selected segment that passes the check with the new value takes it.
@@ -94,9 +102,15 @@ GridEdit editSegments(Document& doc, WindowState& state, SegmentValue what, doub
 {
     FigureCopy before = copyFigure(doc);
     for (RPoint& p : doc.P) p.mark = -1;
-    bool passed = false, changed = false;
+    bool passed = false, changed = false, tooFar = false;
     for (const int si : doc.selS) {
         const RSegment& s = doc.S[size_t(si)];
+        if (what == SegmentValue::Radius && !radiusFitsTheFigure(doc, s.start, s.end, value)) {
+            // Said once for the edit, however many of the segments it keeps.
+            if (!tooFar) messageSink().message(arcTooFarMessage(value));
+            tooFar = true;
+            continue;
+        }
         RSegment candidate;
         candidate.start = s.start;
         candidate.end = s.end;
@@ -291,9 +305,9 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
     if (key != "label" && trimmed.empty()) return GridEdit::Ignored;
     if (rowIsReadOnly(doc, key)) return GridEdit::Ignored;
 
-    // The value is read (and a division that no mesh could take, or a label that no
-    // document could keep, refused) before the remesh question, so a typing error never
-    // costs the mesh nor asks for nothing.
+    // The value is read (and a division that no mesh could take, a radius that no selected
+    // segment could take, or a label that no document could keep, refused) before the
+    // remesh question, so a typing error never costs the mesh nor asks for nothing.
     std::optional<double> real;
     std::optional<int> integer;
     std::optional<std::string> label;
@@ -317,12 +331,18 @@ GridEdit validateGridEdit(Document& doc, WindowState& state, std::string_view ke
         messageSink().message(tooManyGridPointsMessage());
         return GridEdit::Refused;
     }
+    if (key == "radius" && !radiusFitsASelectedSegment(doc, *real)) {
+        messageSink().message(arcTooFarMessage(*real));
+        return GridEdit::Refused;
+    }
     if (!mayDiscardMesh(doc)) return GridEdit::Declined;
 
     if (key == "x" || key == "y") return editCoordinate(doc, state, key == "x", *real);
     if (key == "radius") return editSegments(doc, state, SegmentValue::Radius, *real);
     if (key == "bias") {
-        const double b = *real >= 1.0 ? 0.999 : *real <= -1.0 ? -0.999 : *real;
+        // Held inside (-1, 1) as the saved document will hold it: 0.9999999999999999 is held as 1.
+        const double held = realAsSaved(*real);
+        const double b = held >= 1.0 ? 0.999 : held <= -1.0 ? -0.999 : *real;
         return editSegments(doc, state, SegmentValue::Bias, b);
     }
     if (key == "division") return editSegments(doc, state, SegmentValue::Division, truncatedDivision(*real));

@@ -18,10 +18,13 @@
 //   figure as it was.
 // - "radius", "bias", "division": each selected segment takes the value when the changed
 //   segment passes SegmentTotalCheck, and keeps its own otherwise (after the check's
-//   message); a bias is held inside (-1, 1) (1 or more becomes 0.999, -1 or less -0.999),
-//   a division is truncated and at least 1, and refused for all of them, with the
-//   mesher's message, when the figure would then ask for more boundary points than a mesh
-//   may have.
+//   message); a radius that would take a segment's arc beyond the figure's bound
+//   (radiusFitsTheFigure) leaves that segment as it was, with arcTooFarMessage once for
+//   the edit, and is refused before the remesh question when it fits none; a bias is
+//   held inside (-1, 1) as a saved document holds it (1 or more becomes 0.999, -1 or
+//   less -0.999, and so does 0.9999999999999999, which is saved as 1); a division is
+//   truncated and at least 1, and refused for all of them, with the mesher's message,
+//   when the figure would then ask for more boundary points than a mesh may have.
 // - "type": "InnerBorder" makes inner borders; anything else "Outline", except for a
 //   segment one of whose ends already has more than one outline segment (an outline
 //   chain never branches), which keeps its type without a message.

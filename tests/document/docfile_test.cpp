@@ -167,6 +167,29 @@ TEST(NumberFields, TheLargestDoubleAsTheWriterRoundsItReadsBack)
         EXPECT_THROW(parseRealField(bad), DocumentFormatError) << bad;
 }
 
+// The value a saved document holds: its fifteen-digit field read back.
+TEST(NumberFields, AValueAsSavedIsItsFieldReadBack)
+{
+    const struct {
+        const char* name;
+        double value;
+        double held;
+    } rows[] = {
+        {"a sixteenth digit below 1 rounds onto it", 0.9999999999999999, 1.0},
+        {"and above -1", -0.9999999999999999, -1.0},
+        {"fifteen digits stay", 0.999999999999999, 0.999999999999999},
+        {"a time beside 0.1", 0.1000000000000001, 0.1},
+        {"the largest double stays itself", DBL_MAX, DBL_MAX},
+        {"the most negative one", -DBL_MAX, -DBL_MAX},
+        {"the smallest double", 4.9406564584124654e-324, 4.9406564584124654e-324},
+        {"a power below the normal doubles", 1e-320, 9.99988867182683e-321},
+        {"zero", 0.0, 0.0},
+        {"infinity is no field; it stays", HUGE_VAL, HUGE_VAL},
+    };
+    for (const auto& r : rows) EXPECT_EQ(realAsSaved(r.value), r.held) << r.name;
+    EXPECT_TRUE(std::isnan(realAsSaved(std::nan(""))));
+}
+
 TEST(NumberFields, RealsAreWrittenExactlyAsPrintfWouldWriteThem)
 {
     std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1e-8, 1000.0, 1e35, -1e100, 1e-300,

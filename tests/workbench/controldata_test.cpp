@@ -2,6 +2,8 @@
 // output-time list, and every check and store of OK.
 #include "workbench/controldata.h"
 
+#include "document/docfile.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -157,6 +159,72 @@ TEST(ControlData, OkStoresEveryFieldAndReopensWithWhatItStored)
     EXPECT_EQ(again.deltaPhi, "-7");
     EXPECT_EQ(again.autoTolerance, "-3");
     EXPECT_EQ(again.to, "25");
+}
+
+// The saved document keeps fifteen digits: an end time that it holds at or before the
+// start leaves a run in time nothing to run through. A restart runs from the time of its
+// restart file, and a problem without time has no range.
+TEST(ControlData, AnEndTimeMustBeAfterTheStartAsTheSavedDocumentHoldsThem)
+{
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        int parmt;
+        bool restart;
+        ControlDataVerdict verdict;
+    } rows[] = {
+        {"saved onto the start", "0.1", "0.1000000000000001", 1, false, ControlDataVerdict::WrongValue},
+        {"the first saved form after it", "0.1", "0.100000000000001", 1, false, ControlDataVerdict::Stored},
+        {"equal", "2", "2", 1, false, ControlDataVerdict::WrongValue},
+        {"before it", "1", "-1", 1, false, ControlDataVerdict::WrongValue},
+        {"the widest range", "-1e308", "1e308", 1, false, ControlDataVerdict::Stored},
+        {"a restart", "0.1", "0.1000000000000001", 1, true, ControlDataVerdict::Stored},
+        {"no time coordinate", "5", "5", 0, false, ControlDataVerdict::Stored},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Document doc = freshDocument();
+        doc.g.PARMT = r.parmt;
+        ControlDataFields f = controlDataFields(doc.g);
+        f.from = r.from;
+        f.to = r.to;
+        f.restart = r.restart;
+        EXPECT_EQ(applyControlData(doc, f), r.verdict);
+        const bool stored = r.verdict == ControlDataVerdict::Stored;
+        EXPECT_EQ(doc.g.TEND, stored ? std::stod(r.to) : 1000.0);
+        EXPECT_EQ(doc.g.changed, stored);
+    }
+}
+
+// What the dialog shows of a tolerance is what its OK stores again. An exponent typed as
+// an integer reopens as typed, also where its power lies below the normal doubles
+// (10^-320 is held as 9.99988867182683E-321), and every reopened exponent stores, on OK, the
+// tolerance that the saved document held.
+TEST(ControlData, AToleranceReopensWithAnExponentThatStoresItAgain)
+{
+    const auto reopened = [](const std::string& typed) {
+        Document doc = freshDocument();
+        ControlDataFields f = controlDataFields(doc.g);
+        f.epsilon = f.deltaPhi = f.autoTolerance = typed;
+        EXPECT_EQ(applyControlData(doc, f), ControlDataVerdict::Stored) << typed;
+        const ControlDataFields again = controlDataFields(doc.g);
+        EXPECT_EQ(again.deltaPhi, again.epsilon);
+        EXPECT_EQ(again.autoTolerance, again.epsilon);
+        Document twice = doc;
+        EXPECT_EQ(applyControlData(twice, again), ControlDataVerdict::Stored) << typed;
+        EXPECT_EQ(realAsSaved(twice.g.EPS), realAsSaved(doc.g.EPS)) << typed << " shown as " << again.epsilon;
+        return again.epsilon;
+    };
+    for (int exponent = -323; exponent <= 308; ++exponent)
+        EXPECT_EQ(reopened(std::to_string(exponent)), std::to_string(exponent));
+    EXPECT_EQ(reopened("-6.5"), "-6.5");
+    EXPECT_EQ(reopened("0.25"), "0.25");
+    EXPECT_EQ(reopened("-320.5"), "-320.5");
+    EXPECT_EQ(reopened("-6.123456789"), "-6.123456789");
+    // 4.9e-324, the smallest double, is the power of every exponent from -323.6 to -323.2
+    // or so: the shortest of them is shown.
+    EXPECT_EQ(reopened("-323.4"), "-323.3");
 }
 
 TEST(ControlData, AnEmptyOrUncheckedTimeListIsStoredEmpty)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace quav {
 namespace {
 
@@ -170,6 +173,81 @@ TEST(SegmentDialog, ADivisionPastThePointsAMeshMayHaveIsRefusedWithTheMeshersMes
     EXPECT_EQ(e.segment(1, 2, 1, "0", "0", fills), DialogStep::Close);
     ASSERT_EQ(e.doc().S.size(), 2u);
     EXPECT_EQ(e.doc().S[1].division, int(kMaxGridPoints - 10));
+}
+
+// The saved document keeps fifteen significant digits: a bias that it would hold as -1 or
+// 1 is refused as that bias is, and one just inside stays.
+TEST(SegmentDialog, ABiasIsJudgedAsTheSavedDocumentHoldsIt)
+{
+    ScriptedSink sink;
+    const struct {
+        const char* name;
+        const char* bias;
+        DialogStep step;
+    } rows[] = {
+        {"below 1, saved as 1", "0.9999999999999999", DialogStep::StayOpen},
+        {"above -1, saved as -1", "-0.9999999999999999", DialogStep::StayOpen},
+        {"the last saved form below 1", "0.999999999999999", DialogStep::Close},
+        {"the last saved form above -1", "-0.999999999999999", DialogStep::Close},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Editor e;
+        for (const auto& xy : {std::pair{"0.3", "0.3"}, {"0.7", "0.7"}}) e.point(xy.first, xy.second);
+        EXPECT_EQ(e.segment(0, 1, 1, "0", r.bias), r.step);
+        ASSERT_EQ(e.doc().S.size(), r.step == DialogStep::Close ? 1u : 0u);
+        if (r.step == DialogStep::Close) {
+            EXPECT_EQ(e.doc().S[0].bias, std::stod(r.bias));
+        }
+    }
+    EXPECT_TRUE(sink.messages.empty()) << "refused as a bias of 1 is, without a word";
+}
+
+// A radius whose arc would have its centre or its handle beyond 1e30 of the origin (at
+// infinity for 1e308) is refused with that bound named, and the dialog stays open.
+TEST(SegmentDialog, ARadiusThatTakesTheArcPastTheFiguresBoundIsRefused)
+{
+    const struct {
+        const char* name;
+        std::pair<const char*, const char*> a, b;
+        const char* radius;
+        bool refused;
+    } rows[] = {
+        {"1e308: the handle overflows", {"0.3", "0.3"}, {"0.7", "0.7"}, "1e308", true},
+        {"the most negative double", {"0.3", "0.3"}, {"0.7", "0.7"}, "-1.7976931348623157e308", true},
+        // A vertical chord of 1: the centre lies the radius to its right, the handle on it.
+        {"the centre at the bound", {"0", "0"}, {"0", "1"}, "1e30", false},
+        {"the centre past the bound", {"0", "0"}, {"0", "1"}, "1.000001e30", true},
+        // A chord of 0.8e30 at x = 0.9e30: radius -0.5e30 puts the centre at 0.6e30 and the
+        // handle at 1.1e30; radius 0.5e30 the centre at 1.2e30 and the handle at 0.7e30.
+        {"only the handle past the bound", {"0.9e30", "-0.4e30"}, {"0.9e30", "0.4e30"}, "-0.5e30", true},
+        {"only the centre past the bound", {"0.9e30", "-0.4e30"}, {"0.9e30", "0.4e30"}, "0.5e30", true},
+        {"both within at x = 0.7e30", {"0.7e30", "-0.4e30"}, {"0.7e30", "0.4e30"}, "-0.5e30", false},
+        {"a radius below half the chord is a straight segment", {"0.3", "0.3"}, {"0.7", "0.7"}, "1e-300", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedSink sink;
+        Editor e;
+        ASSERT_EQ(e.point(r.a.first, r.a.second), DialogStep::Close);
+        ASSERT_EQ(e.point(r.b.first, r.b.second), DialogStep::Close);
+        e.doc().mesh_phase = 2;  // refused before the remesh question
+        sink.answers = {Answer::Yes};
+        EXPECT_EQ(e.segment(0, 1, 1, r.radius), r.refused ? DialogStep::StayOpen : DialogStep::Close);
+        if (r.refused) {
+            EXPECT_EQ(sink.messages, std::vector<std::string>{arcTooFarMessage(std::stod(r.radius))});
+            EXPECT_TRUE(sink.questions.empty());
+            EXPECT_TRUE(e.doc().S.empty());
+            continue;
+        }
+        EXPECT_TRUE(sink.messages.empty());
+        ASSERT_EQ(e.doc().S.size(), 1u);
+        EXPECT_EQ(e.doc().S[0].radius, std::stod(r.radius));
+        EXPECT_TRUE(std::isfinite(e.doc().S[0].hx) && std::isfinite(e.doc().S[0].hy));
+    }
+    EXPECT_EQ(arcTooFarMessage(1e308),
+              "A radius of 1e+308 takes this arc too far from the origin: the centre and the handle of an arc must "
+              "lie within 1e+30 of the origin, as the points of a figure must.");
 }
 
 TEST(SegmentDialog, ACrossingSegmentSelectsEveryOffenderAndAddsNothing)

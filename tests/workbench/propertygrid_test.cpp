@@ -177,6 +177,15 @@ TEST(GridEdit, AppliesTheValueToTheSelection)
          [](const Document& d) { EXPECT_EQ(d.S[1].bias, 0.999); }},
         {"bias -7 becomes -0.999", {}, {0}, {}, "bias", " -7 ", GridEdit::Applied,
          [](const Document& d) { EXPECT_EQ(d.S[0].bias, -0.999); }},
+        // The saved document keeps fifteen digits: these two are saved as 1 and -1.
+        {"bias 0.9999999999999999 becomes 0.999", {}, {0}, {}, "bias", "0.9999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, 0.999); }},
+        {"bias -0.9999999999999999 becomes -0.999", {}, {0}, {}, "bias", "-0.9999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, -0.999); }},
+        {"bias 0.999999999999999 stays", {}, {0}, {}, "bias", "0.999999999999999", GridEdit::Applied,
+         [](const Document& d) { EXPECT_EQ(d.S[0].bias, 0.999999999999999); }},
+        {"a radius whose arcs would leave the figure's bound", {}, {0, 1}, {}, "radius", "1e308", GridEdit::Refused,
+         [](const Document& d) { EXPECT_EQ(d.S[0].radius + d.S[1].radius, 0.0); }, {arcTooFarMessage(1e308)}},
         {"division 2.7 becomes 2", {}, {0}, {}, "division", "2.7", GridEdit::Unchanged,
          [](const Document& d) { EXPECT_EQ(d.S[0].division, 2); }},
         {"division 0 becomes 1", {}, {0}, {}, "division", "0", GridEdit::Applied,
@@ -319,6 +328,7 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         {"not a number: no question", "y", "abc", Answer::Yes, GridEdit::Ignored, false},
         {"empty: no question", "region", "", Answer::Yes, GridEdit::Ignored, false},
         {"a division no mesh could take: no question", "division", "1e12", Answer::Yes, GridEdit::Refused, false, {0}},
+        {"a radius no side could take: no question", "radius", "-1e308", Answer::Yes, GridEdit::Refused, false, {0}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -346,6 +356,37 @@ TEST(GridEdit, WithAMeshOnlyAChangeDiscardsIt)
         EXPECT_EQ(d.GP.size(), 10u) << "the mesh records stay until a new mesh replaces them";
         EXPECT_EQ(s.state.figureUndo.canUndo(), applied);
     }
+}
+
+// A radius is taken by each selected segment whose arc it keeps within the figure's
+// bound; the others keep theirs, and the refusal is said once.
+TEST(GridEdit, ARadiusIsTakenWhereTheArcStaysWithinTheFiguresBound)
+{
+    Square s;
+    Document& d = s.doc();
+    // A chord of 0.8e30 at x = 0.9e30: a radius of -0.5e30 puts its handle at 1.1e30.
+    const int top = s.b.point(0.9e30, 0.4e30), bottom = s.b.point(0.9e30, -0.4e30);
+    RSegment far;
+    far.start = bottom;
+    far.end = top;
+    far.type = 0;
+    far.division = 2;
+    const int farSide = testing::addSegment(d, far);
+    RSegment wide = far;  // and a second one, for the message said once
+    wide.start = s.b.point(0.95e30, -0.4e30);
+    wide.end = s.b.point(0.95e30, 0.4e30);
+    const int wideSide = testing::addSegment(d, wide);
+    d.P[size_t(top)].group = d.P[size_t(bottom)].group = 1;
+    d.P[size_t(wide.start)].group = d.P[size_t(wide.end)].group = 2;
+    d.nGroup = 3;
+    s.select({}, {0, farSide, wideSide});
+    ScriptedSink sink;
+    EXPECT_EQ(validateGridEdit(d, s.state, "radius", "-0.5e30"), GridEdit::Applied);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{arcTooFarMessage(-0.5e30)});
+    EXPECT_EQ(d.S[0].radius, -0.5e30) << "the bottom side of the square bulges by less than 1";
+    EXPECT_EQ(d.S[size_t(farSide)].radius, 0.0);
+    EXPECT_EQ(d.S[size_t(wideSide)].radius, 0.0);
+    EXPECT_EQ(d.S[size_t(farSide)].hx, 0.9e30);
 }
 
 std::vector<std::string> tableNames(const std::vector<RIntegral>& tables)
