@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,27 +112,66 @@ TEST(MachineGuard, NamesEachChangeAndHowToPutItBack)
     }
 }
 
-// The null device replaced by a regular file, as root only (an ordinary user's stand-in is
-// a link, which the first test covers).
-TEST(MachineGuard, NamesADeviceReplacedByAFile)
+// The null device replaced by a regular file, made of another mode, or given the numbers of
+// another device: as root only (an ordinary user's stand-in is a link, which the first test
+// covers, and changing its mode would change the machine's own device).
+TEST(MachineGuard, NamesADeviceReplacedOrChanged)
 {
     if (!quav::testing::runningAsRoot()) GTEST_SKIP() << "only root makes a device node of its own";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string now;  // what the guard says the device is now; "@" for its own mode
+    } cases[] = {
+        {"replaced by a file",
+         [](const fs::path& null) {
+             fs::remove(null);
+             quav::testing::writeBytes(null, "job");
+         },
+         "a regular file of 3 bytes"},
+        {"of another mode", [](const fs::path& null) { ::chmod(null.c_str(), 0600); },
+         "a character device 1:3 of mode 0600"},
+        {"with the numbers of the zero device",
+         [](const fs::path& null) {
+             fs::remove(null);
+             quav::testing::plantDevice(null.parent_path(), "null", "/dev/zero", S_IFCHR, 1, 5);
+         },
+         "a character device 1:5 of mode 0@"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Guarded g;
+        const fs::path null = g.dir / "null";
+        struct stat st {};
+        ASSERT_EQ(::lstat(null.c_str(), &st), 0);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", unsigned(st.st_mode & 07777));
+        ASSERT_EQ(g.record(), 0);
+        c.change(null);
+        EXPECT_EQ(g.guard({"check", g.state}), 1);
+        std::string now = c.now;
+        if (const size_t at = now.find('@'); at != std::string::npos) now.replace(at, 1, mode);
+        EXPECT_NE(g.said().find("it was a character device 1:3 of mode 0" + std::string(mode) + ", it is now " + now),
+                  std::string::npos)
+            << g.said();
+        EXPECT_NE(g.said().find("rm -f '" + null.string() + "' && mknod -m " + mode + " '" + null.string() + "' c 1 3"),
+                  std::string::npos)
+            << g.said();
+    }
+}
+
+// Without paths, the guard notes the machine's standard stream names and its null, zero and
+// full devices, and only reads them: the check right after finds them unchanged.
+TEST(MachineGuard, WatchesTheMachinesStreamNamesAndDevicesByDefault)
+{
     const Guarded g;
-    struct stat st {};
-    ASSERT_EQ(::lstat((g.dir / "null").c_str(), &st), 0);
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%o", unsigned(st.st_mode & 07777));
-    ASSERT_EQ(g.record(), 0);
-    fs::remove(g.dir / "null");
-    quav::testing::writeBytes(g.dir / "null", "job");
-    EXPECT_EQ(g.guard({"check", g.state}), 1);
-    EXPECT_NE(g.said().find("it was a character device 1:3 of mode 0" + std::string(mode) +
-                            ", it is now a regular file of 3 bytes"),
-              std::string::npos)
-        << g.said();
-    const std::string null = (g.dir / "null").string();
-    EXPECT_NE(g.said().find("rm -f '" + null + "' && mknod -m " + mode + " '" + null + "' c 1 3"), std::string::npos)
-        << g.said();
+    ASSERT_EQ(g.guard({"record", g.state}), 0) << readBytes(g.dir / "said.err");
+    std::vector<std::string> noted;
+    std::istringstream lines(readBytes(g.state));
+    for (std::string line; std::getline(lines, line);) noted.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(noted, (std::vector<std::string>{"/dev/stdin", "/dev/stdout", "/dev/stderr", "/dev/fd", "/dev/null",
+                                               "/dev/zero", "/dev/full"}));
+    EXPECT_EQ(g.guard({"check", g.state}), 0) << g.said();
 }
 
 TEST(MachineGuard, ACheckWithoutItsRecordFailsAndSaysWhy)
