@@ -174,6 +174,48 @@ TEST(MachineGuard, WatchesTheMachinesStreamNamesAndDevicesByDefault)
     EXPECT_EQ(g.guard({"check", g.state}), 0) << g.said();
 }
 
+// The check of the run's settings names every test that is outside the guard or has no
+// time limit, and passes a build where each is inside with one. The tests are listed by a
+// build folder of the test's own, whose tests are never run.
+TEST(TestSettings, EachTestOutsideTheGuardOrWithoutATimeLimitIsNamed)
+{
+    const quav::testing::TempFolder tmp;
+    const auto check = [&tmp](const std::string& tests) {
+        quav::testing::writeBytes(tmp.path() / "build/CTestTestfile.cmake", tests);
+        quav::testing::ProcessOptions o;
+        o.stdoutFile = tmp.file("said");
+        o.stderrFile = tmp.file("said.err");
+        return quav::testing::runProgram(QUAV_CMAKE, {"-DCTEST=" QUAV_CTEST, "-DBUILD=" + tmp.file("build"),
+                                                      "-DSCRATCH=" + tmp.file("scratch"), "-P", QUAV_TEST_SETTINGS},
+                                         o);
+    };
+    // Each test runs this very cmake, were it run; the names and values have the characters
+    // a listing of GoogleTest cases has (spaces, "#", "=", brackets, lists).
+    const std::string guarded =
+        "add_test([=[Rows/Gate.Case/Row  # GetParam() = Row]=] " QUAV_CMAKE ")\n"
+        "set_tests_properties([=[Rows/Gate.Case/Row  # GetParam() = Row]=] PROPERTIES FIXTURES_REQUIRED "
+        "\"other;machine_files\" TIMEOUT 120 ENVIRONMENT \"A=1;B=[2\" SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED\")\n"
+        "add_test(Noted " QUAV_CMAKE ")\n"
+        "set_tests_properties(Noted PROPERTIES FIXTURES_SETUP machine_files TIMEOUT 60)\n";
+    EXPECT_EQ(check(guarded), 0) << readBytes(tmp.file("said.err"));
+    EXPECT_NE(readBytes(tmp.file("said")).find("2 tests, each inside the guard"), std::string::npos)
+        << readBytes(tmp.file("said"));
+
+    EXPECT_EQ(check(guarded +
+                    "add_test(Unguarded " QUAV_CMAKE ")\n"
+                    "set_tests_properties(Unguarded PROPERTIES FIXTURES_REQUIRED other TIMEOUT 5)\n"
+                    "add_test(Untimed " QUAV_CMAKE ")\n"
+                    "set_tests_properties(Untimed PROPERTIES FIXTURES_REQUIRED machine_files)\n"
+                    "add_test(Bare " QUAV_CMAKE ")\n"),
+              1);
+    const std::string said = readBytes(tmp.file("said.err"));
+    for (const char* named : {"Unguarded: outside the guard (no FIXTURES_REQUIRED machine_files)", "Untimed: no TIMEOUT",
+                              "Bare: outside the guard", "Bare: no TIMEOUT", "quav_add_test"})
+        EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
+    for (const char* kept : {"Row:", "Noted:", "Unguarded: no TIMEOUT", "Untimed: outside"})
+        EXPECT_EQ(said.find(kept), std::string::npos) << kept << "\n" << said;
+}
+
 TEST(MachineGuard, ACheckWithoutItsRecordFailsAndSaysWhy)
 {
     const Guarded g;
