@@ -5,7 +5,9 @@
 // runs as root (so a program that replaced it would replace the test's node, never the
 // machine's /dev/null), else a link to /dev/null, which an ordinary user cannot replace.
 // A FIFO has a reader from the moment it is planted until the end of the check: a thread
-// that takes every connection's bytes, as `cat` on the FIFO would, again and again.
+// that takes every connection's bytes, as `cat` on the FIFO would, again and again; or one
+// that ends at the first end-of-file, as a single `cat` does, so that a writer who closes
+// the FIFO before the program's work is done leaves no reader for the rest.
 #pragma once
 
 #include "tests/support/files.h"
@@ -32,6 +34,7 @@ enum class TargetKind {
     LinkToDocument,  // a link to keep.QVS, a document
     CharDevice,      // the null device (see above)
     FifoWithReader,  // a FIFO read by the test
+    FifoReadOnce,    // a FIFO read by the test to its first end-of-file only
     Folder,          // an empty folder
     ReadOnlyFile,    // "old" in a file of mode 0444
     InRemovedFolder, // a name in a folder that is gone
@@ -40,10 +43,12 @@ enum class TargetKind {
     // ".QVS", for a program given the same file as its input and its output; a link to the
     // file an output is made from (its results, its job); a link to a FIFO with a reader
     // (real/NAME); a link to the program's own standard output, /proc/self/fd/1, which
-    // the program started with a pipe to the test; a FIFO that nobody reads. And links of
-    // the folder's own to the program's standard output or error (ownStreamOf) while that
-    // descriptor holds a pipe to the test, a regular file holding "old" (appended to, as
-    // `>> f.txt` opens it) or the null device: never the machine's /dev/stdout.
+    // the program started with a pipe to the test; a FIFO that nobody reads; a FIFO read
+    // once. And links of the folder's own to the program's standard output or error
+    // (ownStreamOf) while that descriptor holds a pipe to the test (also one made
+    // non-blocking and nearly full, which the test drains only after a while), a regular
+    // file holding "old" (appended to, as `>> f.txt` opens it) or the null device: never
+    // the machine's /dev/stdout.
     TheDocument,
     LinkToInput,
     LinkToFifo,
@@ -54,6 +59,7 @@ enum class TargetKind {
     LinkToOwnErrorPipe,
     LinkToOwnErrorFile,
     LinkToOwnErrorNull,
+    LinkToOwnOutputNearlyFullPipe,
 };
 
 // What the descriptor of the program's own stream holds.
@@ -61,6 +67,9 @@ enum class StreamHolds { Pipe, File, Null };
 struct OwnStream {
     int descriptor;  // 1 or 2
     StreamHolds holds;
+    // A pipe that is non-blocking and has room for a few hundred bytes only when the
+    // program starts: its writes meet EAGAIN until the test drains it, after a while.
+    bool nearlyFull = false;
 };
 // The stream a kind of target leads to, for the links to the program's own streams.
 inline std::optional<OwnStream> ownStreamOf(TargetKind k)
@@ -72,6 +81,7 @@ inline std::optional<OwnStream> ownStreamOf(TargetKind k)
     case TargetKind::LinkToOwnErrorPipe: return OwnStream{2, StreamHolds::Pipe};
     case TargetKind::LinkToOwnErrorFile: return OwnStream{2, StreamHolds::File};
     case TargetKind::LinkToOwnErrorNull: return OwnStream{2, StreamHolds::Null};
+    case TargetKind::LinkToOwnOutputNearlyFullPipe: return OwnStream{1, StreamHolds::Pipe, true};
     default: return std::nullopt;
     }
 }
@@ -89,6 +99,7 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::LinkToDocument: return "LinkToDocument";
     case TargetKind::CharDevice: return "CharDevice";
     case TargetKind::FifoWithReader: return "FifoWithReader";
+    case TargetKind::FifoReadOnce: return "FifoReadOnce";
     case TargetKind::Folder: return "Folder";
     case TargetKind::ReadOnlyFile: return "ReadOnlyFile";
     case TargetKind::InRemovedFolder: return "InRemovedFolder";
@@ -103,6 +114,7 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::LinkToOwnErrorPipe: return "LinkToOwnErrorPipe";
     case TargetKind::LinkToOwnErrorFile: return "LinkToOwnErrorFile";
     case TargetKind::LinkToOwnErrorNull: return "LinkToOwnErrorNull";
+    case TargetKind::LinkToOwnOutputNearlyFullPipe: return "LinkToOwnOutputNearlyFullPipe";
     }
     return "?";
 }
@@ -112,12 +124,16 @@ inline constexpr TargetKind kAllTargetKinds[] = {
     TargetKind::FifoWithReader, TargetKind::Folder,     TargetKind::ReadOnlyFile,   TargetKind::InRemovedFolder,
     TargetKind::HardLinkToDocument};
 
+// How long a FIFO's reader reads: every writer's bytes until it is stopped, or up to the
+// first end-of-file (the last writer has closed it), after which the FIFO has no reader.
+enum class FifoReading { EveryWriter, ToFirstEnd };
+
 // Reads a FIFO until stopped, keeping what every writer wrote. It is a reader from its
 // construction on, so a writer that opens the FIFO without waiting finds one at once.
 class FifoReader {
 public:
-    explicit FifoReader(std::string path)
-        : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+    explicit FifoReader(std::string path, FifoReading reading = FifoReading::EveryWriter)
+        : path_(std::move(path)), reading_(reading), fd_(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
           thread_([this] { run(); })
     {
     }
@@ -152,6 +168,10 @@ private:
                 continue;
             }
             const ssize_t n = take();
+            if (n == 0 && reading_ == FifoReading::ToFirstEnd) {
+                ::close(std::exchange(fd_, -1));
+                return;
+            }
             if (n == 0) {
                 // Its writer has gone: a fresh open waits for the next one, and is open
                 // before the old one closes, so the FIFO never lacks a reader.
@@ -172,6 +192,7 @@ private:
     }
 
     std::string path_;
+    FifoReading reading_;
     int fd_;
     std::atomic<bool> stopping_{false};
     std::string got_;  // the thread's until it has ended
@@ -230,8 +251,10 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         plantDevice(t.path.parent_path(), t.path.filename().c_str(), "/dev/null", S_IFCHR, 1, 3);
         break;
     case TargetKind::FifoWithReader:
+    case TargetKind::FifoReadOnce:
         ::mkfifo(t.path.c_str(), 0666);
-        t.reader = std::make_unique<FifoReader>(t.path.string());
+        t.reader = std::make_unique<FifoReader>(
+            t.path.string(), kind == TargetKind::FifoReadOnce ? FifoReading::ToFirstEnd : FifoReading::EveryWriter);
         break;
     case TargetKind::Folder: fs::create_directory(t.path); break;
     case TargetKind::ReadOnlyFile:
@@ -266,7 +289,8 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
     case TargetKind::LinkToOwnOutputNull:
     case TargetKind::LinkToOwnErrorPipe:
     case TargetKind::LinkToOwnErrorFile:
-    case TargetKind::LinkToOwnErrorNull: {
+    case TargetKind::LinkToOwnErrorNull:
+    case TargetKind::LinkToOwnOutputNearlyFullPipe: {
         const OwnStream own = *ownStreamOf(kind);
         fs::create_symlink("/proc/self/fd/" + std::to_string(own.descriptor), t.path);
         if (own.holds == StreamHolds::File) {

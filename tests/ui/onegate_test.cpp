@@ -5,7 +5,9 @@
 // anything else is refused and stays; only a document's own save writes a document; a
 // removal takes the name itself (a link as a link) and never a device, FIFO or folder.
 // Rows that meet a link to the program's own standard output or error name a link made in
-// their folder, never the machine's /dev/stdout: a fault would then reach only the link.
+// their folder, never the machine's /dev/stdout: a fault would then reach only the link. A
+// row that names the program's own descriptor itself (/proc/self/fd/1) runs the program
+// with that descriptor on a file of the test's own.
 //
 // One row per write or removal: qvs2dat's and qvdriver's run as the programs, the
 // interactive program's through the workbench's own save, export, listing, PDF, result
@@ -30,8 +32,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,7 +71,10 @@ struct Cell {
     // Runs a program of the build in the cell's folder; "@" in an argument is the target.
     // A program whose target leads to its own standard output or error has there what the
     // target's kind says: a pipe, as in `qvs2dat doc.QVS so | wc -c`, the stream file, or
-    // the null device. One that outlives its time has hung: it is ended.
+    // the null device. A nearly full pipe is made non-blocking (its flag is the program's
+    // too) and drained only when the program has ended or has had a second to fill it and
+    // wait: what it wrote arrives whole only if it waited where the pipe was full. One that
+    // outlives its time has hung: it is ended.
     int program(const std::string& name, std::vector<std::string> args)
     {
         for (std::string& a : args)
@@ -86,6 +93,8 @@ struct Cell {
         // The stream file is appended to, as `>> f.txt` opens it, so that what it held shows.
         const int fd = own->holds == StreamHolds::Pipe ? ends[1] : ::open(target.stream.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0) return -1;
+        const std::string filler = own->nearlyFull ? nearlyFill(fd) : std::string();
+        if (own->nearlyFull && filler.empty()) return -1;
         if (own->descriptor == 1) {
             options.stdoutFile.clear();
             options.stdoutDescriptor = fd;
@@ -97,11 +106,14 @@ struct Cell {
         ::close(fd);
         std::thread reader;
         if (ends[0] >= 0) {
-            reader = std::thread([this, in = ends[0]] {
+            reader = std::thread([this, in = ends[0], pid, &filler] {
+                if (!filler.empty()) waitForTheEndOf(pid, std::chrono::seconds(1));
                 char buffer[65536];
                 ssize_t n = 0;
                 while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
                     if (n > 0) streamPiped.append(buffer, size_t(n));
+                // The test's own bytes go; what is left is the program's.
+                if (!filler.empty() && streamPiped.starts_with(filler)) streamPiped.erase(0, filler.size());
             });
         }
         const int status = waitForProgram(pid);
@@ -118,6 +130,29 @@ struct Cell {
                    : own->holds == StreamHolds::File ? readBytes(target.stream)
                                                      : std::string();
         return readBytes(dir.parent_path() / (dir.filename().string() + ".stderr"));
+    }
+
+private:
+    // Makes the pipe's writing end non-blocking and fills it to within 512 bytes of its
+    // size; the bytes written.
+    static std::string nearlyFill(int fd)
+    {
+        const int size = ::fcntl(fd, F_GETPIPE_SZ);
+        if (size <= 512 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) return {};
+        std::string filler(size_t(size) - 512, '.');
+        if (::write(fd, filler.data(), filler.size()) != ssize_t(filler.size())) return {};
+        return filler;
+    }
+    // Returns when the program has ended (it is left to be waited for, unless the test's
+    // own wait has taken it already) or `most` has passed.
+    static void waitForTheEndOf(pid_t pid, std::chrono::milliseconds most)
+    {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (std::chrono::steady_clock::now() < until) {
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 };
 
@@ -140,7 +175,8 @@ Outcome usualOutcome(Does does, TargetKind kind)
         return does == Does::Removal ? Outcome::Removed : does == Does::DocumentSave ? Outcome::Written : Outcome::Kept;
     case TargetKind::HardLinkToDocument: return does == Does::Removal ? Outcome::Removed : Outcome::Split;
     case TargetKind::CharDevice:
-    case TargetKind::FifoWithReader: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
+    case TargetKind::FifoWithReader:
+    case TargetKind::FifoReadOnce: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
     case TargetKind::LinkToFifo: return does == Does::Removal ? Outcome::Removed : Outcome::WrittenInto;
     // A name for the program's own output is never removed.
     case TargetKind::LinkToOpenFile:
@@ -148,7 +184,8 @@ Outcome usualOutcome(Does does, TargetKind kind)
     case TargetKind::LinkToOwnOutputNull:
     case TargetKind::LinkToOwnErrorPipe:
     case TargetKind::LinkToOwnErrorFile:
-    case TargetKind::LinkToOwnErrorNull: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
+    case TargetKind::LinkToOwnErrorNull:
+    case TargetKind::LinkToOwnOutputNearlyFullPipe: return does == Does::Removal ? Outcome::Kept : Outcome::WrittenInto;
     case TargetKind::Folder:
     case TargetKind::ReadOnlyFile:
     case TargetKind::InRemovedFolder:
@@ -287,8 +324,11 @@ std::vector<Row> rows()
             EXPECT_EQ(readBytes(c.target.path), heatJob());
         }
     };
+    // A standard output that is a nearly full non-blocking pipe is waited on where it is full.
+    std::vector<TargetKind> jobStreams = kLinksToStreams;
+    jobStreams.push_back(TargetKind::LinkToOwnOutputNearlyFullPipe);
     out.push_back({.name = "Qvs2datJobFile", .does = Does::Output, .target = "out.DAT", .prepare = heatDocument,
-                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); }, .extra = kLinksToStreams,
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); }, .extra = jobStreams,
                    .input = "doc.QVS", .alsoCheck = theJob});
     out.push_back({.name = "Qvs2datDefaultJobFile", .does = Does::Output, .target = "doc.Q$DAT", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .skip = notInRemovedFolder,
@@ -346,15 +386,22 @@ std::vector<Row> rows()
 
     // qvdriver: the log, the results and the restart file of a run, a description's job,
     // a failed run's summary; a clean run removes a stale summary.
+    // A log FIFO is held open from the driver's look at it until the run has ended, so a
+    // reader that ends at its first end-of-file (as `cat` does) gets the whole log.
     for (const char* ext : {"LOG", "OUT", "QVO", "RST"}) {
         const bool log = std::string(ext) == "LOG";
         out.push_back({.name = std::string("DriverRun") + ext, .does = Does::Output, .target = std::string("h.") + ext,
                        .prepare = heatJobFile, .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
                        .skip = notInRemovedFolder,
-                       .extra = log ? std::vector<TargetKind>{TargetKind::FifoWithoutReader} : std::vector<TargetKind>{},
+                       .extra = log ? std::vector<TargetKind>{TargetKind::FifoWithoutReader, TargetKind::FifoReadOnce}
+                                    : std::vector<TargetKind>{},
                        .madeWhenRefused = {"h.ERR"}, .input = "h.DAT",
-                       .alsoCheck = [](const Cell& c, TargetKind kind, const std::string&) {
+                       .alsoCheck = [log](const Cell& c, TargetKind kind, const std::string& fifoGot) {
                            if (kind == TargetKind::FifoWithoutReader) logFifoRefused(c, "h");
+                           if (log && (kind == TargetKind::FifoWithReader || kind == TargetKind::FifoReadOnce)) {
+                               EXPECT_NE(fifoGot.find("SOLVER for QUAV 2"), std::string::npos) << fifoGot;
+                               EXPECT_TRUE(fifoGot.ends_with("Job finished normally.\r\n")) << "the whole log: " << fifoGot;
+                           }
                        }});
     }
     // A run's log and scratch results are written in place as the run goes; a hard link
@@ -388,25 +435,32 @@ std::vector<Row> rows()
                    .run = [](Cell& c) { return c.program("qvdriver", {"broken.DAT"}); },
                    .status = 1,
                    .skip = notInRemovedFolder,
-                   .extra = {TargetKind::FifoWithoutReader, TargetKind::LinkToFifo},
+                   .extra = {TargetKind::FifoWithoutReader, TargetKind::LinkToFifo, TargetKind::FifoReadOnce},
                    .madeWhenRefused = {"broken.ERR"},
                    .alsoCheck =
                        [](const Cell& c, TargetKind kind, const std::string& fifoGot) {
-                           if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
+                           if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo ||
+                               kind == TargetKind::FifoReadOnce) {
                                EXPECT_NE(fifoGot.find("SOLVER for QUAV 2"), std::string::npos) << "the reader got the log";
+                               EXPECT_NE(fifoGot.find("unreadable item in the grid"), std::string::npos)
+                                   << "the whole log: " << fifoGot;
                            }
                            if (kind == TargetKind::FifoWithoutReader) logFifoRefused(c, "broken");
                            EXPECT_NE(readBytes(c.dir / "broken.ERR").find("return code :"), std::string::npos);
                        }});
     // A continued run reads back the results and the restart file it carries on: ones that
     // went into a FIFO or device are refused at the run's start, and nothing is read from or
-    // written into them.
+    // written into them. Results named as the program's own standard output, which holds a
+    // file, are never read back either: the console text there is no earlier results.
     using Continued = std::tuple<const char*, const char*, bool>;
     for (const auto& [name, file, carried] : {Continued{"DriverContinuedRunsResults", "h.OUT", true},
                                               Continued{"DriverContinuedRunsRestartFile", "h.RST", false}}) {
         const std::string fileName = file;
         std::vector<TargetKind> kinds = {TargetKind::FifoWithReader, TargetKind::LinkToFifo, TargetKind::CharDevice};
-        if (carried) kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
+        if (carried) {
+            kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
+            kinds.push_back(TargetKind::LinkToOwnOutputFile);
+        }
         out.push_back({.name = name,
                        .does = Does::Output,
                        .target = file,
@@ -414,7 +468,8 @@ std::vector<Row> rows()
                        .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
                        .outcomeFor = {{TargetKind::FifoWithReader, Outcome::Kept},
                                       {TargetKind::LinkToFifo, Outcome::Kept},
-                                      {TargetKind::CharDevice, Outcome::Kept}},
+                                      {TargetKind::CharDevice, Outcome::Kept},
+                                      {TargetKind::LinkToOwnOutputFile, Outcome::Kept}},
                        .only = kinds,
                        .alsoCheck =
                            [fileName](const Cell& c, TargetKind kind, const std::string& fifoGot) {
@@ -423,66 +478,82 @@ std::vector<Row> rows()
                                    return;
                                }
                                EXPECT_EQ(fifoGot, "");
-                               EXPECT_NE(c.said().find(fileName + " is no regular file"), std::string::npos) << c.said();
+                               const std::string why = kind == TargetKind::LinkToOwnOutputFile
+                                                           ? fileName + " could not be copied"
+                                                           : fileName + " is no regular file";
+                               EXPECT_NE(c.said().find(why), std::string::npos) << c.said();
                                EXPECT_NE(readBytes(c.dir / "h.ERR").find("return code :  8"), std::string::npos);
                                EXPECT_EQ(readBytes(c.dir / "h.QVO"), readBytes(c.dir / "earlier.QVO"))
                                    << "the earlier results stay";
                            }});
     }
-    out.push_back({.name = "DriverDescriptionsJobFile",
-                   .does = Does::Output,
-                   .target = "dest.DAT",
-                   .prepare = heatJobFile,
-                   .run =
-                       [](Cell& c) {
-                           writeBytes(c.dir / "d.QVD",
-                                      "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + c.target.path.string() + "\n");
-                           return c.program("qvdriver", {"d.QVD"});
-                       },
-                   // A job written into a device or FIFO cannot be read back to run; the
-                   // program's own output is no job's home: nothing is written there.
-                   .outcomeFor = {{TargetKind::LinkToOpenFile, Outcome::Kept},
-                                  {TargetKind::LinkToOwnOutputFile, Outcome::Kept},
-                                  {TargetKind::LinkToOwnOutputNull, Outcome::Kept},
-                                  {TargetKind::LinkToOwnErrorPipe, Outcome::Kept},
-                                  {TargetKind::LinkToOwnErrorFile, Outcome::Kept},
-                                  {TargetKind::LinkToOwnErrorNull, Outcome::Kept}},
-                   .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}, {TargetKind::LinkToFifo, 1}},
-                   .extra = kLinksToStreams,
-                   .madeWhenRefused = {"d.ERR", "d.QVD"},
-                   // The description's loader refuses such a destination with a code of its own.
-                   .namesTheDocument = false,
-                   .input = "h.DAT",
-                   .alsoCheck =
-                       [](const Cell& c, TargetKind kind, const std::string&) {
-                           const std::optional<OwnStream> own = ownStreamOf(kind);
-                           if (kind != TargetKind::CharDevice && kind != TargetKind::FifoWithReader &&
-                               kind != TargetKind::LinkToFifo && !own)
-                               return;
-                           // Standard error into the null device tells nothing; the summary does.
-                           const bool heard = !own || own->descriptor != 2 || own->holds != StreamHolds::Null;
-                           if (heard) {
-                               EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
-                           }
-                           const std::string summary = readBytes(c.dir / "d.ERR");
-                           EXPECT_NE(summary.find("return code : 67"), std::string::npos);
-                           if (!own) return;
-                           const std::string reason = (c.dir / "dest.DAT").string() + " leads to descriptor " +
-                                                      std::to_string(own->descriptor) + " of this program";
-                           if (heard) {
-                               EXPECT_NE(c.said().find(reason), std::string::npos) << c.said();
-                           }
-                           EXPECT_NE(summary.find(reason), std::string::npos) << summary;
-                           if (own->holds == StreamHolds::Pipe) {
-                               EXPECT_EQ(c.streamPiped.find(heatJob().substr(0, 40)), std::string::npos) << "no job there";
-                           }
-                           if (own->holds == StreamHolds::File) {
-                               EXPECT_TRUE(readBytes(c.target.stream).starts_with("old"));
-                               EXPECT_EQ(readBytes(c.target.stream).find(heatJob().substr(0, 40)), std::string::npos);
-                           }
-                           for (const char* beside : {"dest.ERR", "dest.LOG", "dest.OUT"})
-                               EXPECT_FALSE(fs::exists(fs::symlink_status(c.dir / beside))) << beside;
-                       }});
+    // A description's destination, named by a link in the folder; and named as the
+    // driver's own standard output itself, which is refused as such before the destination's
+    // folder (/proc/PID/fd/, where nothing can be made) is looked at. That row's planted link
+    // only gives the driver its standard output on a file of the test's own, so that a
+    // driver that wrote there reached no stream of the machine.
+    for (const bool ownDescriptor : {false, true}) {
+        out.push_back({.name = ownDescriptor ? "DriverDescriptionsJobFileAtItsOwnDescriptor" : "DriverDescriptionsJobFile",
+                       .does = Does::Output,
+                       .target = "dest.DAT",
+                       .prepare = heatJobFile,
+                       .run =
+                           [ownDescriptor](Cell& c) {
+                               const std::string destination =
+                                   ownDescriptor ? "/proc/self/fd/1" : c.target.path.string();
+                               writeBytes(c.dir / "d.QVD",
+                                          "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + destination + "\n");
+                               return c.program("qvdriver", {"d.QVD"});
+                           },
+                       // A job written into a device or FIFO cannot be read back to run; the
+                       // program's own output is no job's home: nothing is written there.
+                       .outcomeFor = {{TargetKind::LinkToOpenFile, Outcome::Kept},
+                                      {TargetKind::LinkToOwnOutputFile, Outcome::Kept},
+                                      {TargetKind::LinkToOwnOutputNull, Outcome::Kept},
+                                      {TargetKind::LinkToOwnErrorPipe, Outcome::Kept},
+                                      {TargetKind::LinkToOwnErrorFile, Outcome::Kept},
+                                      {TargetKind::LinkToOwnErrorNull, Outcome::Kept}},
+                       .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}, {TargetKind::LinkToFifo, 1}},
+                       .only = ownDescriptor ? std::vector<TargetKind>{TargetKind::LinkToOwnOutputFile}
+                                             : std::vector<TargetKind>{},
+                       .extra = kLinksToStreams,
+                       .madeWhenRefused = {"d.ERR", "d.QVD"},
+                       // The description's loader refuses such a destination with a code of its own.
+                       .namesTheDocument = false,
+                       .input = "h.DAT",
+                       .alsoCheck =
+                           [ownDescriptor](const Cell& c, TargetKind kind, const std::string&) {
+                               const std::optional<OwnStream> own = ownStreamOf(kind);
+                               if (kind != TargetKind::CharDevice && kind != TargetKind::FifoWithReader &&
+                                   kind != TargetKind::LinkToFifo && !own)
+                                   return;
+                               // Standard error into the null device tells nothing; the summary does.
+                               const bool heard = !own || own->descriptor != 2 || own->holds != StreamHolds::Null;
+                               if (heard) {
+                                   EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
+                               }
+                               const std::string summary = readBytes(c.dir / "d.ERR");
+                               EXPECT_NE(summary.find("return code : 67"), std::string::npos);
+                               if (!own) return;
+                               // The driver names its own descriptor folder by its process id.
+                               const std::string named = ownDescriptor ? "/fd/1" : (c.dir / "dest.DAT").string();
+                               const std::string reason = named + " leads to descriptor " +
+                                                          std::to_string(own->descriptor) + " of this program";
+                               if (heard) {
+                                   EXPECT_NE(c.said().find(reason), std::string::npos) << c.said();
+                               }
+                               EXPECT_NE(summary.find(reason), std::string::npos) << summary;
+                               if (own->holds == StreamHolds::Pipe) {
+                                   EXPECT_EQ(c.streamPiped.find(heatJob().substr(0, 40)), std::string::npos) << "no job there";
+                               }
+                               if (own->holds == StreamHolds::File) {
+                                   EXPECT_TRUE(readBytes(c.target.stream).starts_with("old"));
+                                   EXPECT_EQ(readBytes(c.target.stream).find(heatJob().substr(0, 40)), std::string::npos);
+                               }
+                               for (const char* beside : {"dest.ERR", "dest.LOG", "dest.OUT"})
+                                   EXPECT_FALSE(fs::exists(fs::symlink_status(c.dir / beside))) << beside;
+                           }});
+    }
     out.push_back({.name = "DriverFailedRunsSummary",
                    .does = Does::Output,
                    .target = "broken.ERR",
@@ -720,11 +791,11 @@ bool checkCell(const Row& row, TargetKind kind)
         if (kind == TargetKind::CharDevice) {
             EXPECT_TRUE(stillCharDevice(path));
         }
-        if (kind == TargetKind::FifoWithReader) {
+        if (kind == TargetKind::FifoWithReader || kind == TargetKind::FifoReadOnce) {
             EXPECT_TRUE(fs::is_fifo(path));
         }
         if (kind == TargetKind::LinkToFifo || own) linkStays();
-        if (kind == TargetKind::FifoWithReader || kind == TargetKind::LinkToFifo) {
+        if (kind == TargetKind::FifoWithReader || kind == TargetKind::FifoReadOnce || kind == TargetKind::LinkToFifo) {
             EXPECT_FALSE(fifo.empty()) << "the reader got the bytes";
         }
         if (own && own->holds == StreamHolds::Pipe) {
@@ -755,7 +826,8 @@ bool checkCell(const Row& row, TargetKind kind)
             EXPECT_EQ(readBytes(cell.target.behind), planted) << "what it is made from stays";
             break;
         case TargetKind::CharDevice: EXPECT_TRUE(stillCharDevice(path)); break;
-        case TargetKind::FifoWithReader: EXPECT_TRUE(fs::is_fifo(path)); break;
+        case TargetKind::FifoWithReader:
+        case TargetKind::FifoReadOnce: EXPECT_TRUE(fs::is_fifo(path)); break;
         case TargetKind::Folder:
             EXPECT_TRUE(fs::is_directory(path));
             EXPECT_TRUE(fs::is_empty(path));
@@ -771,7 +843,8 @@ bool checkCell(const Row& row, TargetKind kind)
         case TargetKind::LinkToOwnOutputNull:
         case TargetKind::LinkToOwnErrorPipe:
         case TargetKind::LinkToOwnErrorFile:
-        case TargetKind::LinkToOwnErrorNull: linkStays(); break;
+        case TargetKind::LinkToOwnErrorNull:
+        case TargetKind::LinkToOwnOutputNearlyFullPipe: linkStays(); break;
         case TargetKind::FifoWithoutReader: EXPECT_TRUE(fs::is_fifo(path)); break;
         }
         if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput) {
