@@ -11,6 +11,11 @@
 // folder (XDG_DOCUMENTS_DIR). So no test reads or changes the user's own settings or
 // meets the locks of the user's running programs or of another test; a test that needs a
 // home of its own (tests/workbench/workbenchkit.h) still sets these for itself.
+//
+// Every test starts in the C.UTF-8 locale, whatever the caller's, and so does every program
+// it starts: the character set the programs take for the user's is then UTF-8, as on a
+// desktop, and not the caller's (often plain ASCII in a bare shell or a CI job). A test of
+// another locale switches to it itself (support/locale.h).
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +30,7 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
+        ::setenv("LC_ALL", "C.UTF-8", 1);
         const char* outer = ::getenv("TEST_TMPDIR");
         std::error_code ec;
         const std::filesystem::path base =
