@@ -39,6 +39,15 @@ std::string resolve(const std::string& descriptionPath, const std::string& path)
 
 bool samePath(const std::string& a, const std::string& b) { return a == b || platform::sameFile(a, b); }
 
+// Whether `path` is a folder's name ("t.DAT/") that leads to no folder; the kernel's reason
+// then goes to `refusal`.
+bool refusedAsFolderName(const std::string& path, std::string& refusal)
+{
+    if (platform::folderNameRefusal(path) == 0) return false;
+    refusal = path + ": " + platform::failureReason();
+    return true;
+}
+
 // A destination that is one of the files its own run writes beside it (job.OUT, say)
 // would be overwritten by that run; one whose run files include the template or the
 // description would overwrite those.
@@ -238,6 +247,7 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
     d.templatePath.clear();
     d.destination.clear();
     d.manualClose = 0;
+    d.refusal.clear();
     const TextFile file = readTextFile(path);
     if (file.status != TextFile::Ok) return DescriptionNoTemplate;
     Lines lines(platform::splitLines(file.text), file.unreadableLastLine);
@@ -248,7 +258,8 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
         const auto head = solver::splitCommaText(lines.take(DescriptionNoTemplate));
         if (head.size() < 2 || platform::asciiUpper(head[0]) != "$TEMPLATE") return DescriptionNoTemplate;
         d.templatePath = resolve(path, head[1]);
-        if (LoadTempFile(d.templatePath, d.job) != JobLoadOk) return DescriptionBadTemplate;
+        if (refusedAsFolderName(d.templatePath, d.refusal) || LoadTempFile(d.templatePath, d.job) != JobLoadOk)
+            return DescriptionBadTemplate;
 
         while (!lines.atEnd()) {
             const auto items = solver::splitCommaText(lines.take(DescriptionBadLine));
@@ -265,8 +276,10 @@ int LoadQVDFile(const std::string& path, JobDescription& d)
         code = DescriptionBadLine;
     }
     if (d.destination.empty()) return DescriptionNoDestination;
-    if (code == DescriptionOk && (samePath(d.destination, path) || samePath(d.destination, d.templatePath) ||
-                                  namesADocument(d.destination) || namesARunFile(d.destination, path, d.templatePath)))
+    if (code == DescriptionOk &&
+        (refusedAsFolderName(d.destination, d.refusal) || samePath(d.destination, path) ||
+         samePath(d.destination, d.templatePath) || namesADocument(d.destination) ||
+         namesARunFile(d.destination, path, d.templatePath)))
         return DescriptionBadDestination;
     return code;
 }

@@ -39,12 +39,12 @@ enum DescriptionResult : int {
     DescriptionGridNotOneD = 4,      // $GRID for a template that is not one-dimensional
     DescriptionTimeOnSteady = 5,     // a time keyword ($DELT, $OUTPUTINTERVAL, $AUTODELT, $TIME), steady template
     DescriptionNoTemplate = 6,       // line 2 is not "$TEMPLATE" with a path
-    DescriptionBadTemplate = 7,      // the template cannot be read
+    DescriptionBadTemplate = 7,      // the template cannot be read (a folder's name: refusal)
     DescriptionNoDestination = 8,    // no $DESTINATION (also when the lines ended with code 1)
     // $DESTINATION names the description itself, the template or a document (the
     // extension ".QVS" in any case, or a link to such a file), or a file that its own
     // run writes beside it (job.OUT, job.LOG ...), or its run would write over the
-    // template or the description.
+    // template or the description; or it ends in "/" and leads to no folder (refusal).
     DescriptionBadDestination = 9,
 };
 
@@ -60,6 +60,9 @@ struct JobDescription {
     std::string destination;   // absolute; empty when none was given
     int manualClose = 0;       // the value of $MANUALCLOSE
     DriverJob job;             // the template with every override applied
+    // Why the template or destination was refused, for the message, where the kernel said
+    // it ("PATH: Not a directory" for a folder's name that leads to a file); else empty.
+    std::string refusal;
 };
 
 // The file of a run of the job at `jobPath` (its log, results, restart file, summary or

@@ -212,6 +212,9 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     const std::optional<std::string> given = platform::checkedCanonicalPath(*argument, &unnamed);
     if (!given) return refuse(kFileNotFound, "File not found!\n" + unnamed);
     givenPath_ = *given;
+    // "t.DAT/" is a folder's name: never the job t.DAT. Nothing is written beside it.
+    if (platform::folderNameRefusal(givenPath_) != 0)
+        return refuse(kFileNotFound, "File not found!\n" + givenPath_ + ": " + platform::failureReason());
 
     const int type = CheckQVDFileType(givenPath_);
     if (type == FileUnreadable) return refuse(kFileNotFound, "File not found!");
@@ -227,7 +230,9 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     if (type == FileDescription) {
         const int d = LoadQVDFile(givenPath_, description_);
         if (d != DescriptionOk)
-            return refuse(kDescriptionError + d, platform::format("Error in QVDFile (code:%d)", kDescriptionError + d));
+            return refuse(kDescriptionError + d,
+                          platform::format("Error in QVDFile (code:%d)", kDescriptionError + d) +
+                              (description_.refusal.empty() ? "" : "\n" + description_.refusal));
         manualClose_ = description_.manualClose;
         job = description_.destination;
         writeJob = true;
@@ -237,6 +242,13 @@ bool DriverSession::start(const std::optional<std::string>& argument)
             return refuse(kJobNotReadBack, "Job file can not be read back!\n" + job + " leads to descriptor " +
                                                std::to_string(fd) +
                                                " of this program, from which no run reads its job: none was written");
+        // Nor is another program's open file (/proc/PID/fd/N): the job would replace the file
+        // of the name its link shows, and the run, opening the link, would read the older one.
+        if (const std::string link = platform::processLinkOnWay(job); !link.empty())
+            return refuse(kJobNotReadBack, "Job file can not be read back!\n" + job + " leads to " + link +
+                                               ", an open file of another program: the job would replace the file "
+                                               "of the name it shows, and the run would read the older one there; "
+                                               "none was written");
     }
 
     switch (controller_.open(job)) {

@@ -263,6 +263,7 @@ const char* kindName(mode_t mode)
 std::optional<WriteTarget> passWrite(const std::string& path, WriteKind kind)
 {
     lastRefusal = {};
+    if (folderNameRefusal(path) != 0) return std::nullopt;
     const std::optional<std::string> target = resolvedWritePath(path);
     if (!target) {
         refuse(ELOOP);
@@ -383,6 +384,7 @@ int removeStaleTemporaries(const std::string& path)
 int openForReadingBack(const std::string& path)
 {
     lastRefusal = {};
+    if (folderNameRefusal(path) != 0) return -1;
     if (ownOpenFile(path) >= 0) {
         refuse(EPERM, "it is an open file of this program, which is never read back");
         return -1;
@@ -433,6 +435,40 @@ int madeFromRefusal(const std::string& output, const std::string& input)
     lastRefusal = {};
     if (!sameFile(output, input)) return 0;
     refuse(EPERM, "it is the file it is made from, " + input);
+    return EPERM;
+}
+
+int folderNameRefusal(const std::string& path)
+{
+    if (!namesFolder(path)) return 0;
+    // The kernel walks the whole name, its links and its closing "/" with it: a folder at
+    // its end is the only thing it finds.
+    struct stat st;
+    const int code = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (code != 0) refuse(code);
+    return code;
+}
+
+std::string processLinkOnWay(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target) return {};
+        if (inProcessFileSystem(current)) return current;
+        const std::string to(target, size_t(n));
+        const size_t slash = current.rfind('/');
+        current = to.front() == '/' || slash == std::string::npos ? to : current.substr(0, slash + 1) + to;
+    }
+    return {};
+}
+
+int renameRefusal(const std::string& from)
+{
+    lastRefusal = {};
+    if (ownOpenFile(from) < 0) return 0;
+    refuse(EPERM, "it leads to an open file of this program, which is never renamed");
     return EPERM;
 }
 
@@ -493,6 +529,7 @@ bool fileExists(const std::string& path)
 bool removeFile(const std::string& path)
 {
     lastRefusal = {};
+    if (folderNameRefusal(path) != 0) return false;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
     // A name for the program's own output is its user's way to that output (as root,
@@ -600,6 +637,7 @@ bool canCreateBeside(const std::string& path)
 
 bool renameOver(const std::string& from, const std::string& to, WriteKind kind)
 {
+    if (renameRefusal(from) != 0) return false;
     const std::optional<WriteTarget> passed = passWrite(to, kind);
     if (!passed) return false;
     const std::string& target = passed->path;

@@ -23,7 +23,10 @@
 //    output that leads to a ".QVS" file, whatever its own name, is refused.
 //  - A removal takes the name itself: a symbolic link goes as a link and what it leads to
 //    stays; a regular file goes unless this user may not write it; a device, FIFO, socket,
-//    folder or name for the program's own open file is never removed.
+//    folder or name for the program's own open file is never removed, nor renamed away.
+//  - A name that ends in "/" (or in a "." part) is a folder's name (folderNameRefusal): one
+//    that leads to no folder is refused with the kernel's reason ("Not a directory"), its
+//    links never followed to the file the name without its "/" would be.
 // A refusal sets errno; failureReason() gives the words for a message.
 //
 // The temporary file of NAME is "NAME.quav-tmp-XXXXXX" beside the file written (for a
@@ -41,7 +44,8 @@
 namespace quav::platform {
 
 // The file's bytes, or nullopt when it cannot be opened or read (a folder, for one).
-// Files that are not regular (pipes, devices) are read to their end too.
+// Files that are not regular (pipes, devices) are read to their end too. A name that ends
+// in "/" opens only a folder, as the kernel opens it, and so reads nothing.
 std::optional<std::string> readFile(const std::string& path);
 
 // At most the first `maxBytes` bytes of the file (all of a shorter one), or nullopt when it
@@ -77,6 +81,23 @@ std::optional<std::string> resolvedWritePath(const std::string& path);
 // whether that descriptor is open or not; else -1. Another process's descriptors are not
 // this program's.
 int ownOpenFile(const std::string& path);
+
+// Why `path`, a folder's name by its form (namesFolder: "k.txt/", "lnk//", "so/."), is no
+// name of any file: the reason the kernel gives for it when it leads to no folder (ENOTDIR
+// where a file that is no folder lies on its way, through links too; ENOENT where nothing
+// does), set in errno for failureReason(); 0 when it leads to a folder, and for any name
+// that does not end so. Every write, removal and read-back refuses such a name so (a folder,
+// for its part, is never written or removed); the programs ask it of every name they are
+// given before they write anything.
+int folderNameRefusal(const std::string& path);
+
+// The link on the chain of links of `path` (the name itself among them) that lies in the
+// process file system, such as /proc/PID/fd/N of another program, which holds a file
+// open; empty when none does. Such a link leads to the very file that is open, whatever
+// has been done to its name since: a replacement by rename of the file its text names
+// (resolvedWritePath) is never reached through it, so a reader of `path` after such a
+// write opens the older file still.
+std::string processLinkOnWay(const std::string& path);
 
 // What a write is for: only a document's own save may write a document (".QVS").
 enum class WriteKind { Output, Document };
@@ -210,8 +231,10 @@ const char* lineEnd(const char* p, const char* end);
 // `from`, which is then removed; whatever the gate refuses for a write of `to` (a file this
 // user may not write, a document for an output, a folder) stays. When the file replaced
 // lies on another file system, `from` is copied beside it by an atomic write and then
-// removed. False on failure, with errno set (ENOENT: `from` is gone; ELOOP: `to` is a loop
-// of links); `to` is then as it was.
+// removed. A `from` that is a name for an open file of the program (ownOpenFile) is never
+// renamed (EPERM, with failureReason's words): its name would go as a removal takes it,
+// and `to` would become a second name for that stream. False on failure, with errno set
+// (ENOENT: `from` is gone; ELOOP: `to` is a loop of links); `to` is then as it was.
 bool renameOver(const std::string& from, const std::string& to, WriteKind kind = WriteKind::Output);
 
 // Whether `path` names a regular file (through its links).
@@ -223,6 +246,11 @@ bool fileExists(const std::string& path);
 // removed (EPERM, with failureReason's words). False with errno set; ENOENT when there is
 // no such name.
 bool removeFile(const std::string& path);
+
+// Why renameOver would not take the name `from` away: EPERM, with failureReason's words,
+// when it is a name for an open file of the program; else 0. Asked before a run whose
+// scratch files take their final names so.
+int renameRefusal(const std::string& from);
 
 // Whether the names `a` and `b` lead to one existing file: after their links are
 // followed, one device and one inode (a hard link of a file is that file too). A name

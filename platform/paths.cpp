@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +149,14 @@ std::string resolvedFolder(const std::string& folder)
 
 }  // namespace
 
+bool namesFolder(std::string_view path)
+{
+    if (path.empty()) return false;
+    if (path.back() == '/') return true;
+    const std::string_view last = path.substr(path.rfind('/') + 1);
+    return last == "." || last == "..";
+}
+
 std::optional<std::string> checkedCanonicalPath(std::string_view path, std::string* why)
 {
     std::string full;
@@ -166,14 +175,23 @@ std::optional<std::string> checkedCanonicalPath(std::string_view path, std::stri
     // The folder part goes to the kernel whole: "lnk/../x" with lnk a link to a/b is a/x,
     // as every program that opens it finds, never the x beside lnk that the text suggests.
     // The last part stays as it is (a link in its own right, or a file still to be made).
-    // A closing "/" makes the kernel take the whole name as a folder, links and all.
+    // A closing "/" makes the kernel take the whole name as a folder, links and all. Where
+    // it finds none, the name opens nothing, and its canonical form must not either: the
+    // closing "/" and "." parts stay, after the canonical name of what comes before them.
+    std::string ending;
+    if (struct stat st {}; namesFolder(full) && ::stat(full.c_str(), &st) != 0) {
+        size_t end = full.size();
+        while (end > 1 && (full[end - 1] == '/' || (full[end - 1] == '.' && full[end - 2] == '/'))) --end;
+        ending = full.substr(end);
+        full.resize(end);
+    }
     const bool folderNamed = full.size() > 1 && full.back() == '/';
     while (full.size() > 1 && full.back() == '/') full.pop_back();
     const size_t slash = full.rfind('/');
     const std::string last = full.substr(slash + 1);
-    if (folderNamed || last == "." || last == "..") return resolvedFolder(full);
+    if (folderNamed || last == "." || last == "..") return resolvedFolder(full) + ending;
     const std::string folder = resolvedFolder(slash == 0 ? std::string("/") : full.substr(0, slash));
-    return last.empty() ? folder : joinPath(folder, last);
+    return (last.empty() ? folder : joinPath(folder, last)) + ending;
 }
 
 std::string canonicalPath(std::string_view path)

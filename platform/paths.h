@@ -31,6 +31,12 @@ std::optional<std::string> documentsFolderFor(const std::optional<std::string>& 
 // The documents folder of this user: documentsFolderFor(homeFolder()).
 std::optional<std::string> documentsFolder();
 
+// Whether `path` names a folder by its form alone: it ends in "/" or in a "." or ".." part
+// ("x/", "x//", "x/.", "x/./", "x/.."). The kernel takes such a name only to a folder: one
+// whose text leads, through its links, to any other file opens nothing (ENOTDIR, "Not a
+// directory"), and neither its closing "/" nor its links may be given up to reach that file.
+bool namesFolder(std::string_view path);
+
 // `folder` + `name`, with exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
 
@@ -44,6 +50,10 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // A relative path is returned as it stands when the current folder cannot be named
 // (checkedCanonicalPath): it then still names a file of the current folder itself, which
 // the system finds by its own descriptor, and never one of another folder.
+// A name that names a folder by its form (namesFolder) is that folder, resolved; where the
+// kernel finds no folder there, its closing "/" and "." parts stay as given after the
+// canonical name before them ("lnk/" with lnk -> k.txt is "/d/lnk/", never "/d/k.txt"),
+// so that it opens nothing either.
 std::string canonicalPath(std::string_view path);
 // canonicalPath, or nullopt when `path` is relative and the current folder cannot be named
 // (its path is longer than PATH_MAX, or the folder has been removed): `why`, when given,

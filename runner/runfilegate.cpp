@@ -13,6 +13,8 @@ std::string refusedRunFile(const std::string& jobPath)
         const std::string path = platform::changeExtension(jobPath, f.extension);
         if (platform::documentRefusal(path) != 0 || platform::madeFromRefusal(path, jobPath) != 0)
             return "cannot write " + path + ": " + platform::failureReason();
+        if (f.renamed && platform::renameRefusal(path) != 0)
+            return "cannot rename " + path + ": " + platform::failureReason();
     }
     return {};
 }

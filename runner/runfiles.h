@@ -9,10 +9,11 @@ namespace quav::run {
 struct RunFile {
     const char* extension;  // with its dot, as the run spells it
     bool written;           // false: only read (the parameter file)
+    bool renamed = false;   // a scratch file, renamed to its final name at the run's end
 };
 
-inline constexpr RunFile kRunFiles[] = {{".LOG", true},   {".OUT", true},   {".RST", true},
-                                        {".QVO", true},   {".ERR", true},   {".PRM", false},
-                                        {".Q$OUT", true}, {".Q$ASC", true}, {".Q$RST", true}};
+inline constexpr RunFile kRunFiles[] = {{".LOG", true},         {".OUT", true},         {".RST", true},
+                                        {".QVO", true},         {".ERR", true},         {".PRM", false},
+                                        {".Q$OUT", true, true}, {".Q$ASC", true, true}, {".Q$RST", true, true}};
 
 }  // namespace quav::run

@@ -7,6 +7,7 @@
 //
 // Exit status 0 when the mode did its work, 1 otherwise (with the reason on stderr),
 // 2 for a command line it does not understand.
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/stdstreams.h"
 #include "tools/modes.h"
@@ -41,13 +42,16 @@ int usage()
 
 // Every argument of a mode names a file: made absolute here, before anything is read or
 // written, so that a relative one whose folder cannot be named is refused with the reason
-// instead of being looked for anywhere else. Nullopt after the refusal has been said.
+// instead of being looked for anywhere else, and so is one that ends in "/" and leads to
+// no folder ("k.txt/": Not a directory), never taken for the file without its "/".
+// Nullopt after the refusal has been said.
 std::optional<std::vector<std::string>> absolutePaths(std::vector<std::string> paths)
 {
     for (std::string& path : paths) {
         std::string why;
         const std::optional<std::string> absolute = quav::platform::checkedCanonicalPath(path, &why);
-        if (!absolute) {
+        if (absolute && quav::platform::folderNameRefusal(*absolute) != 0) why = quav::platform::failureReason();
+        if (!absolute || !why.empty()) {
             std::fprintf(stderr, "qvs2dat: %s: %s\n", path.c_str(), why.c_str());
             return std::nullopt;
         }

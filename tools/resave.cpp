@@ -1,5 +1,6 @@
 #include "common/document.h"
 #include "document/loadsave.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/modes.h"
 
@@ -12,6 +13,15 @@ int resave(const std::vector<std::string>& args)
     // Both paths are made absolute first: loading makes the document's folder current.
     const std::string in = platform::canonicalPath(args[0]);
     const std::string out = platform::canonicalPath(args[1]);
+    // Saved under its own name, the document is replaced whole; through a descriptor of
+    // this program that is open on it (`so` a link to /proc/self/fd/1, with `>> d.QVS`) it
+    // would be written into, after or over the bytes it holds: that is refused, as a
+    // compile's job file there is.
+    if (const int fd = platform::ownOpenFile(out); fd >= 0 && platform::sameFile(out, in)) {
+        std::fprintf(stderr, "qvs2dat: %s is a document: descriptor %d of this program is open on it, and the save is "
+                     "not written into it\n", out.c_str(), fd);
+        return 1;
+    }
     Document doc;
     LoadReport report;
     const int loaded = loadfile(doc, platform::folderOf(in), platform::fileNameOf(in), &report);

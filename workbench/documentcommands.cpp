@@ -111,6 +111,11 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
         doc.g.named = false;
     } else {
         const std::string& path = *argument;
+        // "doc.QVS/" is a folder's name, never the document doc.QVS: the kernel's reason.
+        if (platform::folderNameRefusal(path) != 0) {
+            show("This is not a QUAV document file.\n" + path + ": " + platform::failureReason());
+            return false;
+        }
         if (!isDocumentPath(path)) {
             show("This is not a QUAV document file.");
             return false;

@@ -1,6 +1,7 @@
 // The programs take every name as the kernel takes it: a ".." after a linked folder leads
-// out of the folder the link leads to, for a document, an OUT, a job, a description's
-// template and destination, and the lock two runs of one job share. And a program started
+// out of the folder the link leads to, and a name that ends in "/" names only a folder, for
+// a document, an OUT, a job, a description's template and destination, and the lock two
+// runs of one job share. And a program started
 // with standard streams closed writes its console lines nowhere else.
 #include "platform/files.h"
 #include "tests/support/files.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,63 @@ TEST(KernelNames, DotDotAfterALinkedFolderIsTakenWhereTheLinkLeads)
         if (std::string(c.program) == "qvs2dat" && c.args.size() > 1) {
             EXPECT_EQ(readBytes(f.dir / "a/out.DAT"), example("heat1d.DAT")) << "the heat example's job";
         }
+    }
+}
+
+// A name that ends in "/" (or "//", "/.", "/./") is a folder's name: where it leads to a
+// file (through a link too), every program refuses it with the kernel's reason before it
+// writes or removes anything, and never takes the file for it. So for every name each
+// program is given: qvs2dat's document and OUT (a compile, --resave, --mesh-stats),
+// qvdriver's job and description, a description's template and destination.
+TEST(KernelNames, ANameEndingInASlashIsAFoldersName)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        const char* description;  // written as d.QVD first, when given
+        int code;                 // the driver's return code in d.ERR, when it writes one
+    } cases[] = {
+        {"a compile's document", "qvs2dat", {"a/doc.QVS/", "out.DAT"}, nullptr, 0},
+        {"a compile's OUT", "qvs2dat", {"a/doc.QVS", "out.DAT//"}, nullptr, 0},
+        {"a compile's OUT through a link", "qvs2dat", {"a/doc.QVS", "lnk.DAT/."}, nullptr, 0},
+        {"--resave's document", "qvs2dat", {"--resave", "a/doc.QVS/./", "new.QVS"}, nullptr, 0},
+        {"--resave's OUT", "qvs2dat", {"--resave", "a/doc.QVS", "doc.QVS/"}, nullptr, 0},
+        {"--mesh-stats' document", "qvs2dat", {"--mesh-stats", "doc.QVS/."}, nullptr, 0},
+        {"a job", "qvdriver", {"a/j.DAT/"}, nullptr, 0},
+        {"a job through a link", "qvdriver", {"lnk.DAT//"}, nullptr, 0},
+        {"a description", "qvdriver", {"d.QVD/."}, "$QVDRIVER\n$TEMPLATE a/t.DAT\n$DESTINATION dest.DAT\n", 0},
+        {"a template", "qvdriver", {"d.QVD"}, "$QVDRIVER\n$TEMPLATE a/t.DAT/./\n$DESTINATION dest.DAT\n", 57},
+        {"a destination", "qvdriver", {"d.QVD"}, "$QVDRIVER\n$TEMPLATE a/t.DAT\n$DESTINATION out.DAT/\n", 59},
+        {"a destination through a link", "qvdriver", {"d.QVD"}, "$QVDRIVER\n$TEMPLATE a/t.DAT\n$DESTINATION lnk.DAT/\n", 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinkedFolders f;
+        fs::create_symlink("a/j.DAT", f.dir / "lnk.DAT");
+        if (c.description) writeBytes(f.dir / "d.QVD", c.description);
+        // The files of the folder, but for the program's streams and locks in run/.
+        const auto files = [&f] {
+            std::set<fs::path> out;
+            for (const auto& e : fs::recursive_directory_iterator(f.dir))
+                if (!e.path().string().starts_with((f.dir / "run").string())) out.insert(e.path());
+            return out;
+        };
+        const std::set<fs::path> before = files();
+        EXPECT_EQ(f.program(c.program, c.args), 1);
+        EXPECT_NE(f.said().find(": Not a directory"), std::string::npos) << f.said();
+        // Nothing was written or removed: only a description's summary is new.
+        std::set<fs::path> after = files();
+        if (c.code != 0) {
+            EXPECT_TRUE(after.erase(f.dir / "d.ERR"));
+            EXPECT_TRUE(readBytes(f.dir / "d.ERR").starts_with("return code : " + std::to_string(c.code)));
+            EXPECT_NE(readBytes(f.dir / "d.ERR").find(": Not a directory"), std::string::npos) << "its reason";
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(readBytes(f.dir / "out.DAT"), "keep");
+        EXPECT_EQ(readBytes(f.dir / "a/j.DAT"), example("heat1d.DAT"));
+        EXPECT_EQ(readBytes(f.dir / "doc.QVS"), example("poisson2d.QVS"));
+        EXPECT_TRUE(fs::is_symlink(f.dir / "lnk.DAT"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -78,6 +79,66 @@ TEST(KernelNames, DotDotAfterALinkedFolderLeadsWhereTheLinkLeads)
     EXPECT_EQ(canonicalPath("lnk/missing/../x"), (dir / "a/b/missing/../x").string());
 }
 
+// A name that ends in "/" (or in a "." part) is a folder's name, as the kernel takes it: one
+// that leads, through links or the program's own descriptor, to a file that is no folder
+// names nothing. Its canonical form keeps that ending, and the gate refuses it for every
+// write, rename, removal and read-back with the kernel's reason; what the name without its
+// ending would be stays as it was.
+TEST(KernelNames, ANameEndingInASlashIsAFoldersName)
+{
+    const TempFolder tmp;
+    const std::string dir = fs::canonical(tmp.path()).string();
+    writeBytes(tmp.path() / "k.txt", "keep");
+    writeBytes(tmp.path() / "open.txt", "old;");
+    fs::create_symlink("k.txt", tmp.path() / "lnk");
+    fs::create_directory(tmp.path() / "sub");
+    fs::create_directory_symlink("sub", tmp.path() / "sublnk");
+    const int open = ::open(tmp.file("open.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(open), tmp.path() / "of");
+    const struct {
+        const char* given;
+        int error;  // the kernel's reason; 0 for a folder
+    } cases[] = {
+        {"k.txt/", ENOTDIR},  {"k.txt//", ENOTDIR}, {"k.txt/.", ENOTDIR},   {"k.txt/./", ENOTDIR},
+        {"lnk/", ENOTDIR},    {"lnk/.", ENOTDIR},   {"of/", ENOTDIR},       {"of/./", ENOTDIR},
+        {"missing/", ENOENT}, {"sub/", 0},          {"sublnk/", 0},         {"sublnk/.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string name = tmp.file(c.given);
+        EXPECT_EQ(folderNameRefusal(name), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(canonicalPath(name), dir + "/sub");
+            continue;
+        }
+        EXPECT_EQ(canonicalPath(name), dir + "/" + c.given) << "the ending stays, and so does the link";
+        EXPECT_EQ(resolvedWritePath(name), name);
+        EXPECT_EQ(ownOpenFile(name), -1);
+        EXPECT_EQ(writeRefusal(name), c.error);
+        EXPECT_EQ(failureReason(), std::strerror(c.error));
+        EXPECT_FALSE(writeFileAtomic(name, "new;"));
+        errno = 0;
+        EXPECT_EQ(openForWriting(name, true), -1);
+        EXPECT_EQ(errno, c.error);
+        writeBytes(tmp.path() / "from", "renamed;");
+        EXPECT_FALSE(renameOver(tmp.file("from"), name));
+        EXPECT_TRUE(fs::exists(tmp.path() / "from"));
+        errno = 0;
+        EXPECT_FALSE(removeFile(name));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(openForReadingBack(name), -1);
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(readFile(name), std::nullopt);
+    }
+    EXPECT_EQ(readBytes(tmp.path() / "k.txt"), "keep");
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "lnk"));
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "of"));
+    EXPECT_EQ(readBytes(tmp.path() / "open.txt"), "old;");
+    EXPECT_FALSE(fs::exists(tmp.path() / "missing"));
+    ::close(open);
+}
+
 // Which names lead to an open file of this very program: the descriptor folder of this
 // process under any spelling, and any chain of links to it; never another process's.
 TEST(KernelNames, NamesForTheProgramsOwnOpenFilesAreKnownUnderEverySpelling)
@@ -113,10 +174,17 @@ TEST(KernelNames, NamesForTheProgramsOwnOpenFilesAreKnownUnderEverySpelling)
         {tmp.file("missing"), -1},
     };
     for (const auto& c : cases) EXPECT_EQ(ownOpenFile(c.name), c.descriptor) << c.name;
+    // Any program's descriptor is a link of the process file system, which a reader of the
+    // name follows to the open file itself, found on the way however it is reached.
+    EXPECT_EQ(processLinkOnWay(tmp.file("err")), "/proc/self/fd/2");
+    EXPECT_EQ(processLinkOnWay(tmp.file("chain")), "/proc/self/fd/1");
+    EXPECT_EQ(processLinkOnWay("/proc/" + pid + "/fd/2"), "/proc/" + pid + "/fd/2");
+    EXPECT_EQ(processLinkOnWay(tmp.file("plain")), "");
+    EXPECT_EQ(processLinkOnWay(tmp.file("missing")), "");
 }
 
 // A name for an open file of the program is that stream, whatever its descriptor holds: it
-// is written into through the descriptor, never replaced, removed or read back. A pipe
+// is written into through the descriptor, never replaced, removed, renamed or read back. A pipe
 // gets the bytes; a regular file gets them after what it holds and stays the file the
 // descriptor is open on; a descriptor open only for reading takes nothing.
 TEST(KernelNames, ANameForAnOpenFileOfTheProgramIsWrittenIntoAndKept)
@@ -169,6 +237,14 @@ TEST(KernelNames, ANameForAnOpenFileOfTheProgramIsWrittenIntoAndKept)
         EXPECT_EQ(errno, EPERM);
         EXPECT_EQ(failureReason(), "it leads to an open file of this program, which is never removed");
         EXPECT_TRUE(fs::is_symlink(tmp.path() / name));
+        // Nor renamed away: the name would go, and the other would become one for the stream.
+        writeBytes(tmp.path() / "results", "earlier;");
+        errno = 0;
+        EXPECT_FALSE(renameOver(tmp.file(name), tmp.file("results")));
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(failureReason(), "it leads to an open file of this program, which is never renamed");
+        EXPECT_TRUE(fs::is_symlink(tmp.path() / name));
+        EXPECT_EQ(readBytes(tmp.path() / "results"), "earlier;");
     }
     errno = 0;
     EXPECT_EQ(openForReadingBack(tmp.file("of")), -1);

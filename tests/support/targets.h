@@ -60,6 +60,16 @@ enum class TargetKind {
     LinkToOwnErrorFile,
     LinkToOwnErrorNull,
     LinkToOwnOutputNearlyFullPipe,
+    // A link to the program's own standard output while that descriptor is appended to the
+    // document doc.QVS of the folder, the program's input (`so` with `>> doc.QVS`).
+    LinkToOwnOutputOnDocument,
+    // A link to real/NAME holding "old", and one to the program's standard output appended
+    // to a stream file, each given to the program with a closing "/": a folder's name.
+    LinkToFileNamedAsFolder,
+    LinkToOwnOutputNamedAsFolder,
+    // A link to a descriptor of another program (the test's own, /proc/PID/fd/N) that
+    // holds real/NAME ("old") open: the file itself, whatever becomes of its name.
+    LinkToAnotherProgramsFile,
 };
 
 // What the descriptor of the program's own stream holds.
@@ -82,6 +92,8 @@ inline std::optional<OwnStream> ownStreamOf(TargetKind k)
     case TargetKind::LinkToOwnErrorFile: return OwnStream{2, StreamHolds::File};
     case TargetKind::LinkToOwnErrorNull: return OwnStream{2, StreamHolds::Null};
     case TargetKind::LinkToOwnOutputNearlyFullPipe: return OwnStream{1, StreamHolds::Pipe, true};
+    case TargetKind::LinkToOwnOutputOnDocument:
+    case TargetKind::LinkToOwnOutputNamedAsFolder: return OwnStream{1, StreamHolds::File};
     default: return std::nullopt;
     }
 }
@@ -115,8 +127,20 @@ inline const char* targetKindName(TargetKind k)
     case TargetKind::LinkToOwnErrorFile: return "LinkToOwnErrorFile";
     case TargetKind::LinkToOwnErrorNull: return "LinkToOwnErrorNull";
     case TargetKind::LinkToOwnOutputNearlyFullPipe: return "LinkToOwnOutputNearlyFullPipe";
+    case TargetKind::LinkToOwnOutputOnDocument: return "LinkToOwnOutputOnDocument";
+    case TargetKind::LinkToFileNamedAsFolder: return "LinkToFileNamedAsFolder";
+    case TargetKind::LinkToOwnOutputNamedAsFolder: return "LinkToOwnOutputNamedAsFolder";
+    case TargetKind::LinkToAnotherProgramsFile: return "LinkToAnotherProgramsFile";
     }
     return "?";
+}
+
+// The kinds given to a program as a folder's name.
+inline constexpr TargetKind kNamesAsFolders[] = {TargetKind::LinkToFileNamedAsFolder,
+                                                 TargetKind::LinkToOwnOutputNamedAsFolder};
+inline bool namedAsFolder(TargetKind k)
+{
+    return k == TargetKind::LinkToFileNamedAsFolder || k == TargetKind::LinkToOwnOutputNamedAsFolder;
 }
 
 inline constexpr TargetKind kAllTargetKinds[] = {
@@ -199,16 +223,31 @@ private:
     std::thread thread_;
 };
 
-// One planted target: `path` is the name to give the program.
+// A descriptor this process holds open, closed with it.
+struct HeldDescriptor {
+    int fd = -1;
+    explicit HeldDescriptor(int opened) : fd(opened) {}
+    ~HeldDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+};
+
+// One planted target: `given` is the name to give the program, `path` the one planted.
 struct PlantedTarget {
     TargetKind kind;
-    std::filesystem::path path;     // the name given
+    std::filesystem::path path;     // the name planted
     std::filesystem::path behind;   // what a link leads to (real/NAME, keep.QVS)
     std::string document;           // keep.QVS's bytes
     std::unique_ptr<FifoReader> reader;
     // For a link to the program's own stream: the file its descriptor is to hold (a regular
-    // file, or the null device), beside the folder so that the folder's names stay apart.
+    // file, or the null device), beside the folder so that the folder's names stay apart;
+    // the folder's doc.QVS for LinkToOwnOutputOnDocument.
     std::filesystem::path stream;
+    std::string given;  // `path`, with a closing "/" for a folder's name
+    std::unique_ptr<HeldDescriptor> held;  // what LinkToAnotherProgramsFile leads to
 };
 
 inline bool runningAsRoot() { return ::geteuid() == 0; }
@@ -233,11 +272,18 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
                                  const std::string& document, const std::string& input = {})
 {
     namespace fs = std::filesystem;
-    PlantedTarget t{kind, dir / name, {}, document, nullptr, {}};
+    PlantedTarget t{kind, dir / name, {}, document, nullptr, {}, {}, nullptr};
     fs::create_directories(t.path.parent_path());
     switch (kind) {
     case TargetKind::RegularFile: writeBytes(t.path, "old"); break;
+    case TargetKind::LinkToAnotherProgramsFile:
+        t.behind = dir / "real" / t.path.filename();
+        writeBytes(t.behind, "old");
+        t.held = std::make_unique<HeldDescriptor>(::open(t.behind.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        fs::create_symlink("/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(t.held->fd), t.path);
+        break;
     case TargetKind::LinkToFile:
+    case TargetKind::LinkToFileNamedAsFolder:
         t.behind = dir / "real" / t.path.filename();
         writeBytes(t.behind, "old");
         fs::create_symlink(t.behind, t.path);
@@ -290,10 +336,14 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
     case TargetKind::LinkToOwnErrorPipe:
     case TargetKind::LinkToOwnErrorFile:
     case TargetKind::LinkToOwnErrorNull:
-    case TargetKind::LinkToOwnOutputNearlyFullPipe: {
+    case TargetKind::LinkToOwnOutputNearlyFullPipe:
+    case TargetKind::LinkToOwnOutputOnDocument:
+    case TargetKind::LinkToOwnOutputNamedAsFolder: {
         const OwnStream own = *ownStreamOf(kind);
         fs::create_symlink("/proc/self/fd/" + std::to_string(own.descriptor), t.path);
-        if (own.holds == StreamHolds::File) {
+        if (kind == TargetKind::LinkToOwnOutputOnDocument) {
+            t.stream = dir / "doc.QVS";
+        } else if (own.holds == StreamHolds::File) {
             t.stream = dir.parent_path() / (dir.filename().string() + ".stream");
             writeBytes(t.stream, "old");
         }
@@ -305,6 +355,7 @@ inline PlantedTarget plantTarget(const std::filesystem::path& dir, const std::st
         break;
     }
     }
+    t.given = t.path.string() + (namedAsFolder(kind) ? "/" : "");
     return t;
 }
 

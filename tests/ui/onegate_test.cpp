@@ -78,7 +78,7 @@ struct Cell {
     int program(const std::string& name, std::vector<std::string> args)
     {
         for (std::string& a : args)
-            if (a == "@") a = target.path.string();
+            if (a == "@") a = target.given;
         ProcessOptions options = withoutDisplay(dir.string(), (dir / "run").string());
         options.environment["XDG_RUNTIME_DIR"] = (dir / "run").string();
         options.stdoutFile = (dir.parent_path() / (dir.filename().string() + ".stdout")).string();
@@ -192,8 +192,21 @@ Outcome usualOutcome(Does does, TargetKind kind)
     case TargetKind::TheDocument:
     case TargetKind::LinkToInput:
     case TargetKind::FifoWithoutReader: return Outcome::Kept;
+    // A folder's name that leads to a file, the program's own output on the document it
+    // reads, and another program's open file (a description's destination): refused.
+    case TargetKind::LinkToFileNamedAsFolder:
+    case TargetKind::LinkToOwnOutputNamedAsFolder:
+    case TargetKind::LinkToOwnOutputOnDocument:
+    case TargetKind::LinkToAnotherProgramsFile: return Outcome::Kept;
     }
     return Outcome::Kept;
+}
+
+// The kinds of a link to the program's own output that a program refuses before it writes
+// anything there.
+bool refusedStream(TargetKind kind)
+{
+    return kind == TargetKind::LinkToOwnOutputNamedAsFolder || kind == TargetKind::LinkToOwnOutputOnDocument;
 }
 
 struct Row {
@@ -231,6 +244,19 @@ const std::vector<TargetKind> kLinksToStreams = [] {
     return out;
 }();
 const std::vector<TargetKind> kOwnStreams(std::begin(kLinksToOwnStreams), std::end(kLinksToOwnStreams));
+// A name given with a closing "/" that leads to a file, or to the program's own output.
+const std::vector<TargetKind> kFolderNames(std::begin(kNamesAsFolders), std::end(kNamesAsFolders));
+// What a name qvs2dat is given may be besides: a folder's name, or a link to its own
+// standard output while that is appended to the document it reads.
+const std::vector<TargetKind> kGivenNameKinds = {TargetKind::LinkToFileNamedAsFolder,
+                                                 TargetKind::LinkToOwnOutputNamedAsFolder,
+                                                 TargetKind::LinkToOwnOutputOnDocument};
+
+std::vector<TargetKind> withKinds(std::vector<TargetKind> kinds, const std::vector<TargetKind>& more)
+{
+    kinds.insert(kinds.end(), more.begin(), more.end());
+    return kinds;
+}
 
 // A log that is a FIFO no program reads is refused before the run, and the reason reaches
 // standard error and the summary.
@@ -275,16 +301,22 @@ struct OpenDocument {
 
 void heatDocument(const fs::path& dir) { writeBytes(dir / "doc.QVS", example("heat1d.QVS")); }
 void heatJobFile(const fs::path& dir) { writeBytes(dir / "h.DAT", heatJob()); }
-// The heat job as a continued run: its results carry on those of the run before, whose
-// restart file it starts from; the file `planted` is left to the row to plant.
-void continuedHeatJobFile(const fs::path& dir, const std::string& planted)
+// The heat job after a run of it, whose results are kept as earlier.OUT, .QVO and .RST too.
+void earlierHeatRun(const fs::path& dir)
 {
     heatJobFile(dir);
     EXPECT_EQ(runProgram(std::string(QUAV_BIN_DIR) + "/qvdriver", {(dir / "h.DAT").string()},
                          withoutDisplay(dir.string(), (dir / "run").string())),
               0);
+    for (const char* ext : {"OUT", "QVO", "RST"})
+        fs::copy_file(dir / (std::string("h.") + ext), dir / (std::string("earlier.") + ext));
+}
+// The heat job as a continued run: its results carry on those of the run before, whose
+// restart file it starts from; the file `planted` is left to the row to plant.
+void continuedHeatJobFile(const fs::path& dir, const std::string& planted)
+{
+    earlierHeatRun(dir);
     fs::remove(dir / planted);
-    fs::copy_file(dir / "h.QVO", dir / "earlier.QVO");
     std::string job = heatJob();
     job.replace(0, 2, "1,");
     writeBytes(dir / "h.DAT", job);
@@ -310,7 +342,8 @@ std::vector<Row> rows()
         }
         // Standard output takes the job after what it holds, and nothing else; standard
         // error takes it too.
-        if (const std::optional<OwnStream> own = ownStreamOf(kind); own && own->holds != StreamHolds::Null) {
+        if (const std::optional<OwnStream> own = ownStreamOf(kind);
+            own && own->holds != StreamHolds::Null && !refusedStream(kind)) {
             const std::string got = own->holds == StreamHolds::Pipe ? c.streamPiped : readBytes(c.target.stream);
             const std::string before = own->holds == StreamHolds::File ? "old" : "";
             if (own->descriptor == 1) {
@@ -328,11 +361,11 @@ std::vector<Row> rows()
     std::vector<TargetKind> jobStreams = kLinksToStreams;
     jobStreams.push_back(TargetKind::LinkToOwnOutputNearlyFullPipe);
     out.push_back({.name = "Qvs2datJobFile", .does = Does::Output, .target = "out.DAT", .prepare = heatDocument,
-                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); }, .extra = jobStreams,
-                   .input = "doc.QVS", .alsoCheck = theJob});
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "@"}); },
+                   .extra = withKinds(jobStreams, kGivenNameKinds), .input = "doc.QVS", .alsoCheck = theJob});
     out.push_back({.name = "Qvs2datDefaultJobFile", .does = Does::Output, .target = "doc.Q$DAT", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS"}); }, .skip = notInRemovedFolder,
-                   .extra = kLinksToStreams, .alsoCheck = theJob});
+                   .extra = withKinds(kLinksToStreams, {TargetKind::LinkToOwnOutputOnDocument}), .alsoCheck = theJob});
     out.push_back({.name = "Qvs2datSymbolListing", .does = Does::Output, .target = "doc.Q$SYM", .prepare = heatDocument,
                    .run = [](Cell& c) { return c.program("qvs2dat", {"doc.QVS", "job.DAT"}); },
                    .skip = notInRemovedFolder});
@@ -350,8 +383,11 @@ std::vector<Row> rows()
                        .run = [given](Cell& c) { return c.program("qvs2dat", {"d.DAT", given}); },
                        .only = {TargetKind::TheDocument}});
     }
+    // A document saved into the descriptor its own bytes came from would hold itself twice,
+    // or a stale tail: refused as a compile's job there is.
     out.push_back({.name = "Qvs2datResave", .does = Does::DocumentSave, .target = "out.QVS", .prepare = heatDocument,
-                   .run = [](Cell& c) { return c.program("qvs2dat", {"--resave", "doc.QVS", "@"}); }});
+                   .run = [](Cell& c) { return c.program("qvs2dat", {"--resave", "doc.QVS", "@"}); },
+                   .extra = kGivenNameKinds});
     // A compile that fails removes the old job at OUT.
     out.push_back({.name = "Qvs2datFailedCompileRemovesItsJob",
                    .does = Does::Removal,
@@ -368,7 +404,7 @@ std::vector<Row> rows()
                    // stays (as root, /dev/stdout is never removed), and so does the file.
                    .outcomeFor = {{TargetKind::LinkToDocument, Outcome::Kept}, {TargetKind::LinkToFifo, Outcome::Kept}},
                    .status = 1,
-                   .extra = kLinksToStreams,
+                   .extra = withKinds(kLinksToStreams, kFolderNames),
                    .alsoCheck =
                        [](const Cell& c, TargetKind kind, const std::string&) {
                            if (kind == TargetKind::LinkToOwnOutputFile) {
@@ -406,24 +442,49 @@ std::vector<Row> rows()
     }
     // A run's log and scratch results are written in place as the run goes; a hard link
     // there is split first, so the document behind its other name stays. The scratch names
-    // are gone at the end, renamed to the final ones.
-    using Names = std::tuple<const char*, const char*, const char*>;
-    for (const auto& [name, scratch, final] : {Names{"DriverRunScratchResults", "h.Q$OUT", "h.OUT"},
-                                               Names{"DriverRunScratchPlainResults", "h.Q$ASC", "h.QVO"}}) {
-        const std::string finalName = final;
+    // are gone at the end, renamed to the final ones. A scratch name for the program's own
+    // output would go so, and put a name for that stream in the place of the earlier
+    // results: such a run is refused at its start, and nothing is renamed.
+    using Names = std::tuple<const char*, const char*, const char*, size_t>;
+    for (const auto& [name, scratch, final, least] : {Names{"DriverRunScratchResults", "h.Q$OUT", "h.OUT", 1000},
+                                                      Names{"DriverRunScratchPlainResults", "h.Q$ASC", "h.QVO", 1000},
+                                                      Names{"DriverRunScratchRestartFile", "h.Q$RST", "h.RST", 100}}) {
+        const std::string scratchName = scratch, finalName = final;
+        const size_t leastSize = least;
+        std::map<TargetKind, Outcome> outcomes = {{TargetKind::RegularFile, Outcome::Removed},
+                                                  {TargetKind::HardLinkToDocument, Outcome::Removed}};
+        for (const TargetKind own : kOwnStreams) outcomes[own] = Outcome::Kept;
         out.push_back({.name = name,
                        .does = Does::Output,
                        .target = scratch,
-                       .prepare = heatJobFile,
+                       .prepare = earlierHeatRun,
                        .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
-                       .outcomeFor = {{TargetKind::RegularFile, Outcome::Removed},
-                                      {TargetKind::HardLinkToDocument, Outcome::Removed}},
-                       .only = {TargetKind::RegularFile, TargetKind::HardLinkToDocument},
+                       .outcomeFor = outcomes,
+                       .only = withKinds({TargetKind::RegularFile, TargetKind::HardLinkToDocument}, kOwnStreams),
+                       .madeWhenRefused = {"h.ERR"},
                        .alsoCheck =
-                           [finalName](const Cell& c, TargetKind, const std::string&) {
-                               const std::string results = readBytes(c.dir / finalName);
-                               EXPECT_GT(results.size(), 1000U) << "this run's results";
-                               EXPECT_NE(results, c.target.document);
+                           [scratchName, finalName, leastSize](const Cell& c, TargetKind kind, const std::string&) {
+                               const std::optional<OwnStream> own = ownStreamOf(kind);
+                               if (!own) {
+                                   const std::string results = readBytes(c.dir / finalName);
+                                   EXPECT_GT(results.size(), leastSize) << "this run's results";
+                                   EXPECT_NE(results, c.target.document);
+                                   return;
+                               }
+                               for (const char* ext : {"OUT", "QVO", "RST"})
+                                   EXPECT_EQ(readBytes(c.dir / (std::string("h.") + ext)),
+                                             readBytes(c.dir / (std::string("earlier.") + ext)))
+                                       << ext << " stays the earlier run's";
+                               EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.dir / finalName)));
+                               const std::string reason = "cannot rename " + (c.dir / scratchName).string() +
+                                                          ": it leads to an open file of this program, which is "
+                                                          "never renamed";
+                               if (own->descriptor != 2 || own->holds != StreamHolds::Null) {
+                                   EXPECT_NE(c.said().find(reason), std::string::npos) << c.said();
+                               }
+                               const std::string summary = readBytes(c.dir / "h.ERR");
+                               EXPECT_TRUE(summary.starts_with("return code : 65,")) << summary;
+                               EXPECT_NE(summary.find(reason), std::string::npos) << summary;
                            }});
     }
     // A failed run's log, wherever it went: the driver never reads a FIFO or device back
@@ -499,14 +560,13 @@ std::vector<Row> rows()
                        .prepare = heatJobFile,
                        .run =
                            [ownDescriptor](Cell& c) {
-                               const std::string destination =
-                                   ownDescriptor ? "/proc/self/fd/1" : c.target.path.string();
-                               writeBytes(c.dir / "d.QVD",
-                                          "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + destination + "\n");
+                               const std::string destination = ownDescriptor ? "/proc/self/fd/1" : c.target.given;
+                               writeBytes(c.dir / "d.QVD", "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + destination + "\n");
                                return c.program("qvdriver", {"d.QVD"});
                            },
                        // A job written into a device or FIFO cannot be read back to run; the
-                       // program's own output is no job's home: nothing is written there.
+                       // program's own output is no job's home: nothing is written there. Nor is
+                       // another program's open file, which a run would find as it was.
                        .outcomeFor = {{TargetKind::LinkToOpenFile, Outcome::Kept},
                                       {TargetKind::LinkToOwnOutputFile, Outcome::Kept},
                                       {TargetKind::LinkToOwnOutputNull, Outcome::Kept},
@@ -516,13 +576,32 @@ std::vector<Row> rows()
                        .statusFor = {{TargetKind::CharDevice, 1}, {TargetKind::FifoWithReader, 1}, {TargetKind::LinkToFifo, 1}},
                        .only = ownDescriptor ? std::vector<TargetKind>{TargetKind::LinkToOwnOutputFile}
                                              : std::vector<TargetKind>{},
-                       .extra = kLinksToStreams,
+                       .extra = withKinds(withKinds(kLinksToStreams, kFolderNames), {TargetKind::LinkToAnotherProgramsFile}),
                        .madeWhenRefused = {"d.ERR", "d.QVD"},
                        // The description's loader refuses such a destination with a code of its own.
                        .namesTheDocument = false,
                        .input = "h.DAT",
                        .alsoCheck =
                            [ownDescriptor](const Cell& c, TargetKind kind, const std::string&) {
+                               const std::string summary = readBytes(c.dir / "d.ERR");
+                               if (namedAsFolder(kind)) {
+                                   const std::string reason = c.target.given + ": Not a directory";
+                                   EXPECT_NE(c.said().find("Error in QVDFile (code:59)\n" + reason), std::string::npos)
+                                       << c.said();
+                                   EXPECT_TRUE(summary.starts_with("return code : 59,")) << summary;
+                                   EXPECT_NE(summary.find(reason), std::string::npos) << summary;
+                                   return;
+                               }
+                               if (kind == TargetKind::LinkToAnotherProgramsFile) {
+                                   const std::string reason = c.target.given + " leads to /proc/" + std::to_string(::getpid()) +
+                                                              "/fd/" + std::to_string(c.target.held->fd) +
+                                                              ", an open file of another program";
+                                   EXPECT_NE(c.said().find("Job file can not be read back!\n" + reason), std::string::npos)
+                                       << c.said();
+                                   EXPECT_TRUE(summary.starts_with("return code : 67,")) << summary;
+                                   EXPECT_NE(summary.find(reason), std::string::npos) << summary;
+                                   return;
+                               }
                                const std::optional<OwnStream> own = ownStreamOf(kind);
                                if (kind != TargetKind::CharDevice && kind != TargetKind::FifoWithReader &&
                                    kind != TargetKind::LinkToFifo && !own)
@@ -532,7 +611,6 @@ std::vector<Row> rows()
                                if (heard) {
                                    EXPECT_NE(c.said().find("Job file can not be read back!"), std::string::npos) << c.said();
                                }
-                               const std::string summary = readBytes(c.dir / "d.ERR");
                                EXPECT_NE(summary.find("return code : 67"), std::string::npos);
                                if (!own) return;
                                // The driver names its own descriptor folder by its process id.
@@ -738,6 +816,8 @@ bool checkCell(const Row& row, TargetKind kind)
         if (unwritable.empty()) return false;  // no way to make a file unwritable for root here
     }
     const std::set<std::string> before = namesIn(cell.dir);
+    const std::optional<OwnStream> own = ownStreamOf(kind);
+    const std::string streamBefore = own && own->holds == StreamHolds::File ? readBytes(cell.target.stream) : "";
 
     const int status = row.run(cell);
     if (!unwritable.empty()) makeWritable(cell.target.path);
@@ -756,7 +836,6 @@ bool checkCell(const Row& row, TargetKind kind)
     const std::string planted = kind == TargetKind::LinkToDocument || kind == TargetKind::HardLinkToDocument ? document
                                 : kind == TargetKind::LinkToInput                                             ? input
                                                                                                               : "old";
-    const std::optional<OwnStream> own = ownStreamOf(kind);
     // A link to a FIFO or to the program's own stream stays, and so does what it leads to:
     // the FIFO, the stream file (with what it held) or the null device.
     const auto linkStays = [&] {
@@ -768,7 +847,7 @@ bool checkCell(const Row& row, TargetKind kind)
             EXPECT_EQ(fs::read_symlink(path), "/proc/self/fd/" + std::to_string(own->descriptor));
             if (own->holds == StreamHolds::File) {
                 EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cell.target.stream)));
-                EXPECT_TRUE(readBytes(cell.target.stream).starts_with("old")) << "what the stream file held stays";
+                EXPECT_TRUE(readBytes(cell.target.stream).starts_with(streamBefore)) << "what the stream file held stays";
             }
             if (own->holds == StreamHolds::Null && runningAsRoot()) {
                 EXPECT_TRUE(stillCharDevice(cell.target.stream));
@@ -822,6 +901,8 @@ bool checkCell(const Row& row, TargetKind kind)
         case TargetKind::LinkToFile:
         case TargetKind::LinkToDocument:
         case TargetKind::LinkToInput:
+        case TargetKind::LinkToFileNamedAsFolder:
+        case TargetKind::LinkToAnotherProgramsFile:
             EXPECT_TRUE(fs::is_symlink(path));
             EXPECT_EQ(readBytes(cell.target.behind), planted) << "what it is made from stays";
             break;
@@ -846,10 +927,20 @@ bool checkCell(const Row& row, TargetKind kind)
         case TargetKind::LinkToOwnErrorNull:
         case TargetKind::LinkToOwnOutputNearlyFullPipe: linkStays(); break;
         case TargetKind::FifoWithoutReader: EXPECT_TRUE(fs::is_fifo(path)); break;
+        case TargetKind::LinkToOwnOutputOnDocument:
+        case TargetKind::LinkToOwnOutputNamedAsFolder:
+            linkStays();
+            EXPECT_EQ(readBytes(cell.target.stream), streamBefore) << "nothing went into the stream";
+            break;
         }
-        if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput) {
-            if (kind == TargetKind::LinkToDocument && row.process && row.namesTheDocument) {
+        if (kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToInput || kind == TargetKind::LinkToAnotherProgramsFile ||
+            namedAsFolder(kind) || kind == TargetKind::LinkToOwnOutputOnDocument) {
+            const bool namesADocument = kind == TargetKind::LinkToDocument || kind == TargetKind::LinkToOwnOutputOnDocument;
+            if (namesADocument && row.process && row.namesTheDocument) {
                 EXPECT_NE(why.find("document"), std::string::npos) << "says why: " << why;
+            }
+            if (namedAsFolder(kind)) {
+                EXPECT_NE(why.find(cell.target.given + ": Not a directory"), std::string::npos) << "says why: " << why;
             }
             // Refused before its work: nothing of the run is written.
             std::set<std::string> allowed = before;

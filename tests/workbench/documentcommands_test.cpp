@@ -216,6 +216,28 @@ TEST_F(Commands, StartInAFolderThatCannotBeNamedIsRefusedWithTheReason)
     }
 }
 
+// A document argument that ends in "/" (or "/.", "//") is a folder's name: one that leads
+// to a document, through a link too, is refused with the kernel's reason, and the document
+// is neither taken for it, locked nor written.
+TEST_F(Commands, StartOnANameEndingInASlashIsRefusedWithTheKernelsReason)
+{
+    const std::string doc = home.file("doc.QVS");
+    writeDocument(doc, "1");
+    const std::string before = readBytes(doc);
+    ASSERT_EQ(::symlink("doc.QVS", home.file("lnk.QVS").c_str()), 0);
+    for (const char* given : {"doc.QVS/", "doc.QVS//", "doc.QVS/.", "lnk.QVS/./"}) {
+        SCOPED_TRACE(given);
+        sink.messages.clear();
+        Workbench w;
+        EXPECT_FALSE(startDocument(w, home.file(given)));
+        EXPECT_FALSE(w.docLock.holdsDocument());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"This is not a QUAV document file.\n" + home.file(given) +
+                                                          ": Not a directory"});
+    }
+    EXPECT_TRUE(lockFree(doc));
+    EXPECT_EQ(readBytes(doc), before);
+}
+
 // ---------------------------------------------------------------------------
 // New
 
