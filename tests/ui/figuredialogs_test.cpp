@@ -3,6 +3,8 @@
 // staying open, the find fields kept between openings.
 #include "tests/ui/uitestkit.h"
 
+#include "document/loadsave.h"
+#include "geometry/figurecheck.h"
 #include "tests/geometry/figure_support.h"
 #include "tests/support/figure.h"
 #include "tests/ui/domaindrawing.h"
@@ -404,6 +406,88 @@ TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
     EXPECT_EQ(doc.P.size(), points + 60);
     EXPECT_EQ(doc.S.size(), segments);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// The unit square turned 110 times by 1e308 degrees about its middle, right after start-up,
+// through the dialog and the program's own boxes: a turn of 296 degrees a copy, whose first
+// 44 copies cross the square and whose later ones fall on it or on them. Two boxes with
+// their counts, none asking for support; every point a number, and the document saved
+// loads again.
+TEST_F(FigureCommands, ACopyTurnedBy1e308DegreesIsSavedAndLoadsAgain)
+{
+    const std::string path = home.file("square.QVS");
+    {
+        FigureBuilder b;
+        const int corners[4] = {b.point(0, 0), b.point(1, 0), b.point(1, 1), b.point(0, 1)};
+        for (int i = 0; i < 4; ++i) {
+            b.segment(corners[i], corners[(i + 1) % 4]);
+            NewConnection(b.doc(), corners[i], corners[(i + 1) % 4], 1);
+        }
+        Document square;
+        gReset(square);
+        square.g.PARMX = square.g.PARMY = 1;
+        square.P = b.doc().P;
+        square.S = b.doc().S;
+        square.O = b.doc().O;
+        square.nGroup = b.doc().nGroup;
+        ASSERT_EQ(savefile(square, home.folder().dir(), "square.QVS"), SaveOk);
+    }
+    ASSERT_TRUE(start(path));
+    Document& doc = workbench().doc;
+    EXPECT_DOUBLE_EQ(doc.GridEpsilon, 1e-8) << "the square's tolerance from the start";
+    window().selectPage(Page::Mesh);
+    processEvents();
+    press(QKeySequence("Ctrl+A"));
+    window().updateMenu("Edit1");
+    ASSERT_EQ(doc.selO, std::vector<int>{0});
+
+    ui::QtMessageSink boxes(&window());
+    setMessageSink(&boxes);
+    std::vector<std::string> shown, heard;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&shown, &heard] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        shown.push_back(box->text().toStdString());
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == box->text())
+                heard.push_back(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
+        grab(box, "far-turn-" + std::to_string(shown.size()));
+        box->accept();
+    });
+    whenModal([](QWidget* modal) {
+        auto* t = qobject_cast<ui::TransformDialog*>(modal);
+        ASSERT_NE(t, nullptr);
+        t->pages()->setCurrentIndex(int(TransformPage::Rotate));
+        t->edit(RotateXCenter)->setText(QStringLiteral("0.5"));
+        t->edit(RotateYCenter)->setText(QStringLiteral("0.5"));
+        t->edit(RotateAngle)->setText(QStringLiteral("1e308"));
+        t->edit(RotateRepeat)->setText(QStringLiteral("110"));
+        QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        if (t->isVisible()) t->reject();
+    });
+    answer.start();
+    EXPECT_TRUE(window().commands().run("Copy1"));
+    answer.stop();
+    setMessageSink(&sink);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (176 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(heard, shown);
+    EXPECT_EQ(doc.P.size(), 4u + 44 * 4);
+    EXPECT_EQ(doc.S.size(), 4u);
+    EXPECT_EQ(figureFault(doc), "");
+
+    EXPECT_TRUE(window().commands().run("Save1"));
+    Document loaded;
+    EXPECT_EQ(loadfile(loaded, home.folder().dir(), "square.QVS"), LoadOk);
+    EXPECT_EQ(loaded.P.size(), 4u + 44 * 4);
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 }  // namespace
