@@ -161,7 +161,54 @@ TEST_F(FigureDialogs, FindRegionKeepsItsFieldsAndStaysOpenOnAnUnreadableBound)
 namespace quav::testing {
 namespace {
 
-using FigureCommands = UiTest;
+class FigureCommands : public UiTest {
+protected:
+    struct Boxes {
+        std::vector<std::string> shown, heard;
+        bool closed = false;
+    };
+    // What OK of the Copy dialog shows when it turns the selection about (x, y) by `angle`
+    // degrees `repeat` times, with the program's own boxes: their texts in order, what a
+    // screen reader reads of each (its label's own text, count and all), and whether the
+    // dialog closed. Each box is pictured as `shots`-1, -2, ... and answered with OK.
+    Boxes copyTurned(const QString& x, const QString& y, const QString& angle, const QString& repeat,
+                     const std::string& shots)
+    {
+        Boxes boxes;
+        ui::QtMessageSink qtBoxes(&window());
+        setMessageSink(&qtBoxes);
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&boxes, &shots] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            boxes.shown.push_back(box->text().toStdString());
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == box->text())
+                    boxes.heard.push_back(
+                        QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
+            grab(box, shots + "-" + std::to_string(boxes.shown.size()));
+            box->accept();
+        });
+        whenModal([&](QWidget* modal) {
+            auto* t = qobject_cast<ui::TransformDialog*>(modal);
+            ASSERT_NE(t, nullptr);
+            t->pages()->setCurrentIndex(int(TransformPage::Rotate));
+            t->edit(RotateXCenter)->setText(x);
+            t->edit(RotateYCenter)->setText(y);
+            t->edit(RotateAngle)->setText(angle);
+            t->edit(RotateRepeat)->setText(repeat);
+            QTest::mouseClick(t->okButton(), Qt::LeftButton);
+            boxes.closed = !t->isVisible();
+            if (!boxes.closed) t->reject();
+        });
+        answer.start();
+        EXPECT_TRUE(window().commands().run("Copy1"));
+        answer.stop();
+        setMessageSink(&sink);
+        return boxes;
+    }
+};
 
 TEST_F(FigureCommands, TheMeshPageOpensCopyMoveAndFindRegionFromItsMenus)
 {
@@ -368,41 +415,10 @@ TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
     const size_t points = doc.P.size();
     const size_t segments = doc.S.size();
 
-    ui::QtMessageSink boxes(&window());
-    setMessageSink(&boxes);
-    std::vector<std::string> shown, heard;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&shown, &heard] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        shown.push_back(box->text().toStdString());
-        // What a screen reader reads of the box: its label's own text, count and all.
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (label->text() == box->text())
-                heard.push_back(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
-        grab(box, "copy-refused-" + std::to_string(shown.size()));
-        box->accept();
-    });
-    bool closed = false;
-    whenModal([&closed](QWidget* modal) {
-        auto* t = qobject_cast<ui::TransformDialog*>(modal);
-        ASSERT_NE(t, nullptr);
-        t->pages()->setCurrentIndex(int(TransformPage::Rotate));
-        t->edit(RotateXCenter)->setText(QStringLiteral("0.5"));
-        t->edit(RotateAngle)->setText(QStringLiteral("1"));
-        t->edit(RotateRepeat)->setText(QStringLiteral("30"));
-        QTest::mouseClick(t->okButton(), Qt::LeftButton);
-        closed = !t->isVisible();
-        if (!closed) t->reject();
-    });
-    answer.start();
-    EXPECT_TRUE(window().commands().run("Copy1"));
-    answer.stop();
-    setMessageSink(&sink);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
-    EXPECT_EQ(heard, shown);
-    EXPECT_TRUE(closed);
+    const Boxes boxes = copyTurned("0.5", "0", "1", "30", "copy-refused");
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(boxes.heard, boxes.shown);
+    EXPECT_TRUE(boxes.closed);
     EXPECT_EQ(doc.P.size(), points + 60);
     EXPECT_EQ(doc.S.size(), segments);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -447,38 +463,10 @@ TEST_F(FigureCommands, ACopyTurnedBy1e308DegreesIsSavedAndLoadsAgain)
     window().updateMenu("Edit1");
     ASSERT_EQ(doc.selO, std::vector<int>{0});
 
-    ui::QtMessageSink boxes(&window());
-    setMessageSink(&boxes);
-    std::vector<std::string> shown, heard;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&shown, &heard] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        shown.push_back(box->text().toStdString());
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (label->text() == box->text())
-                heard.push_back(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
-        grab(box, "far-turn-" + std::to_string(shown.size()));
-        box->accept();
-    });
-    whenModal([](QWidget* modal) {
-        auto* t = qobject_cast<ui::TransformDialog*>(modal);
-        ASSERT_NE(t, nullptr);
-        t->pages()->setCurrentIndex(int(TransformPage::Rotate));
-        t->edit(RotateXCenter)->setText(QStringLiteral("0.5"));
-        t->edit(RotateYCenter)->setText(QStringLiteral("0.5"));
-        t->edit(RotateAngle)->setText(QStringLiteral("1e308"));
-        t->edit(RotateRepeat)->setText(QStringLiteral("110"));
-        QTest::mouseClick(t->okButton(), Qt::LeftButton);
-        if (t->isVisible()) t->reject();
-    });
-    answer.start();
-    EXPECT_TRUE(window().commands().run("Copy1"));
-    answer.stop();
-    setMessageSink(&sink);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (176 copies were not made.)", kNotAllCopiedMessage}));
-    EXPECT_EQ(heard, shown);
+    const Boxes boxes = copyTurned("0.5", "0.5", "1e308", "110", "far-turn");
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Crossing! (176 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(boxes.heard, boxes.shown);
+    EXPECT_TRUE(boxes.closed);
     EXPECT_EQ(doc.P.size(), 4u + 44 * 4);
     EXPECT_EQ(doc.S.size(), 4u);
     EXPECT_EQ(figureFault(doc), "");
