@@ -155,8 +155,9 @@ std::pair<Real, Real> placeOf(const Transform& t, Real x, Real y, int k)
         return {x + 2 * (xs + along * ux - x), y + 2 * (ys + along * uy - y)};
     }
     case TransformPage::Rotate: {
-        // k turns by an angle below 360 degrees stay a finite angle, taken once more modulo
-        // a whole turn so that k copies of 360 / k degrees turn exactly once.
+        // k turns by an angle below 360 degrees stay a finite angle. Taken once more modulo
+        // a whole turn, a copy whole turns away lies exactly on its source, where the turns
+        // in radians of the 10-digit kPi would leave it a little off.
         const Real b = Real(std::fmod(k * t.degrees, 360.0)) / 180 * Real(kPi);
         const Real xc = t.xc, yc = t.yc;
         return {xc + (x - xc) * std::cos(b) + (y - yc) * std::sin(b),
