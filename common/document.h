@@ -198,8 +198,9 @@ enum ScriptGroup : int { Assume = 0, SubVariable = 1, Initial = 2, Equation = 3 
 
 inline constexpr int kMaxScriptLineLength = 4096;
 
-// The coincidence tolerance the window starts with, before its first refit to a figure:
-// a mesh made then was made with it, so a check of a stored mesh must allow for it too.
+// The coincidence tolerance the window once kept after start-up until its first refit to
+// a figure: a mesh made then was made with it, so a check of a stored mesh allows for it
+// too. The window now fits the tolerance as soon as a document is loaded.
 inline constexpr double kStartGridEpsilon = 1e-10;
 
 // ---------------------------------------------------------------------------

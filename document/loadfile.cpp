@@ -511,8 +511,8 @@ int checkedFigureAndMesh(Document& fresh, int result, std::string& meshDropped)
     // GridEpsilon as the view fitting after the load sets it: the mesher's tolerance.
     RCoord view(640, 480);
     updateScaleData(fresh, view);
-    // The window meshes with its start tolerance until its first refit, so a mesh it made
-    // then is judged by the smaller of the two: a sound mesh is never dropped for it.
+    // The window once meshed with its start tolerance until its first refit, so a mesh it
+    // made then is judged by the smaller of the two: a sound mesh is never dropped for it.
     const double fitted = fresh.GridEpsilon;
     fresh.GridEpsilon = std::min(fitted, kStartGridEpsilon);
     meshDropped = storedMeshFault(fresh);

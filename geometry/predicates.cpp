@@ -1,6 +1,7 @@
 #include "geometry/predicates.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace quav {
 
@@ -72,7 +73,9 @@ ChordFrame chordFrame(double x1, double y1, double x2, double y2, double r)
 {
     const double dx = x2 - x1, dy = y2 - y1;
     const double len = std::sqrt(dx * dx + dy * dy);
-    ChordFrame f{(x1 + x2) / 2.0, (y1 + y2) / 2.0, false, 0.0, 0.0, 0.0};
+    // std::midpoint halves (x1 + x2) as that sum is, and only beyond half the largest double
+    // halves first, where the sum would overflow: two finite ends have a finite midpoint.
+    ChordFrame f{std::midpoint(x1, x2), std::midpoint(y1, y2), false, 0.0, 0.0, 0.0};
     if (r == 0.0 || 0.5 * len > std::fabs(r)) return f;
     const double l = len == 0.0 ? 1.0 : len;
     f.arc = true;
@@ -304,8 +307,12 @@ double round45(double x, int digits)
     if (ax < e) return 0.0;
     const double k = std::floor(std::log10(ax));
     const double m = std::pow(10.0, double(digits - 1) + k);
+    const double scaled = ax * m;
+    // From about 1e150 on, the decimals kept lie far below the last digit a double holds:
+    // x is its own rounding, where the product would overflow and give no number at all.
+    if (!std::isfinite(scaled)) return x;
     const double s = x > 0.0 ? 1.0 : -1.0;
-    return s * std::floor(ax * m + 0.5) / m;
+    return s * std::floor(scaled + 0.5) / m;
 }
 
 }  // namespace quav

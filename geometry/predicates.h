@@ -56,7 +56,8 @@ bool isArc(const Document& doc, const RSegment& seg);
 void segmentCenter(double x1, double y1, double x2, double y2, double r, double& cx, double& cy);
 
 // Handle of the segment: the midpoint of its arc (of the shorter arc, on the far side of
-// the chord from the centre), or the chord midpoint when the segment is not an arc.
+// the chord from the centre), or the chord midpoint when the segment is not an arc (a
+// finite number for any two finite ends, also where their sum would pass the largest double).
 void segmentHandle(double x1, double y1, double x2, double y2, double r, double& hx, double& hy);
 
 // The centre and sweep (0..kPi) of an arc; precondition isArc(x1, y1, x2, y2, r).
@@ -155,6 +156,9 @@ int isConnect(const Document& doc, int p1, int p2);
 // x rounded half away from zero: 0 when |x| < 10^(1 - digits); otherwise to
 // digits - 1 + floor(log10 |x|) decimals (with digits = 10: 9 decimals for 1 <= |x| < 10,
 // 7 for 0.01 <= |x| < 0.1). The copy/move command rounds every coordinate it makes so.
+// A finite x whose scaled value would pass the largest double (|x| from about 1e150 on
+// for 10 digits) keeps more decimals than a double has and is returned as it is; so is an
+// x that is not a finite number.
 double round45(double x, int digits);
 
 }  // namespace quav

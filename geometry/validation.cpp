@@ -4,6 +4,9 @@
 #include "geometry/outlines.h"
 #include "geometry/predicates.h"
 #include "geometry/selection.h"
+#include "platform/numfmt.h"
+
+#include <cmath>
 
 namespace quav {
 
@@ -60,6 +63,25 @@ bool PointTotalCheck(Document& doc, double x, double y, int pt, bool flip)
         if (!SegmentTotalCheck(doc, s, e)) {
             doc.P[pt].x = oldX;
             doc.P[pt].y = oldY;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HandlesAreNumbers(const Document& doc, const std::vector<int>& points)
+{
+    for (const int pt : points) {
+        for (const int e : doc.P[pt].segs) {
+            const RSegment& s = doc.S[e];
+            const RPoint& a = doc.P[s.start];
+            const RPoint& b = doc.P[s.end];
+            double hx = 0.0, hy = 0.0;
+            segmentHandle(a.x, a.y, b.x, b.y, s.radius, hx, hy);
+            if (std::isfinite(hx) && std::isfinite(hy)) continue;
+            messageSink().message("The points cannot be moved so: the segment of radius " +
+                                  platform::format("%.6g", s.radius) +
+                                  " at them would have its handle beyond the largest number.");
             return false;
         }
     }

@@ -12,6 +12,8 @@
 
 #include "common/document.h"
 
+#include <vector>
+
 namespace quav {
 
 // The two refusals of SegmentTotalCheck.
@@ -34,6 +36,13 @@ bool SegmentTotalCheck(const Document& doc, const RSegment& seg, int self);
 // old position. On success the point stays at (x, y); the mark and the negated radii stay
 // in either case: callers wrap the checks in PushMW/PopMW.
 bool PointTotalCheck(Document& doc, double x, double y, int pt, bool flip);
+
+// True when every segment at one of `points` has a handle that is a finite number, its
+// ends where they stand now (an arc whose radius squared passes the largest double has
+// none); otherwise shows "The points cannot be moved so: the segment of radius R at them
+// would have its handle beyond the largest number." for the first such segment and answers
+// false. A move calls it on its trial figure, after PointTotalCheck. Changes nothing.
+bool HandlesAreNumbers(const Document& doc, const std::vector<int>& points);
 
 // Completes a new segment, which the caller has appended as the last element of S and
 // listed at p1 and p2. Points of two groups: every point of p2's group takes p1's group,

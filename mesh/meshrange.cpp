@@ -13,10 +13,10 @@ namespace quav {
 
 namespace {
 
-std::string number(double v, int digits = 6)
+std::string number(long double v, int digits = 6)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    std::snprintf(text, sizeof text, "%.*Lg", digits, v);
     return text;
 }
 
@@ -28,10 +28,10 @@ struct Decimal {
     std::string digits;
 };
 
-Decimal decimal(double v, int digits, int shift)
+Decimal decimal(long double v, int digits, int shift)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*e", digits - 1, v);
+    std::snprintf(text, sizeof text, "%.*Le", digits - 1, v);
     Decimal d;
     d.zero = v == 0.0;
     const char* e = std::strchr(text, 'e');
@@ -55,8 +55,8 @@ int compare(const Decimal& a, const Decimal& b)
 }  // namespace
 
 // Twenty digits tell apart any two doubles, and a double from the product of another with
-// a power of ten.
-std::pair<std::string, std::string> shownApart(double value, double factor, double reference, bool above)
+// a power of ten. A double printed as a long double shows the digits it shows by itself.
+std::pair<std::string, std::string> shownApart(long double value, double factor, double reference, bool above)
 {
     const int shift = static_cast<int>(std::lround(std::log10(factor)));
     const int wanted = above ? 1 : -1;
@@ -68,7 +68,7 @@ std::pair<std::string, std::string> shownApart(double value, double factor, doub
     return {number(value), number(reference)};
 }
 
-bool withinFarthestCoordinate(double x, double y)
+bool withinFigureBound(double x, double y)
 {
     return std::fabs(x) <= kFarthestCoordinate && std::fabs(y) <= kFarthestCoordinate;
 }
@@ -79,7 +79,7 @@ bool arcWithinFarthestCoordinate(double x1, double y1, double x2, double y2, dou
     double cx = 0.0, cy = 0.0, hx = 0.0, hy = 0.0;
     segmentCenter(x1, y1, x2, y2, radius, cx, cy);
     segmentHandle(x1, y1, x2, y2, radius, hx, hy);
-    return withinFarthestCoordinate(cx, cy) && withinFarthestCoordinate(hx, hy);
+    return withinFigureBound(cx, cy) && withinFigureBound(hx, hy);
 }
 
 FigureReach figureReach(const Document& doc)

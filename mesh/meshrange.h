@@ -55,9 +55,9 @@ inline constexpr double kFarthestForExtent = 1e7;
 inline constexpr double kFarthestForSpacing = 1e9;
 inline constexpr double kSpacingRounding = 1e-6;
 
-// Whether (x, y) lies within kFarthestCoordinate of the origin in each coordinate, as the
-// points of a figure must; a coordinate that is no number does not.
-bool withinFarthestCoordinate(double x, double y);
+// Whether (x, y) is a place the figure may hold: both coordinates finite numbers within
+// kFarthestCoordinate of the origin (a NaN is neither).
+bool withinFigureBound(double x, double y);
 
 // Whether the segment from (x1, y1) to (x2, y2) with radius `radius`, when it is an arc,
 // keeps its centre and its handle within kFarthestCoordinate of the origin. A radius that
@@ -106,7 +106,8 @@ bool isFigureRangeFault(const std::string& message);
 // The two numbers of a message that says `value` lies above (or below, `above` false)
 // `factor` times `reference`, `factor` a power of ten: each in six significant digits, or
 // in as many more as it takes for the numbers shown to say so too, the value's digits
-// tried before the reference's.
-std::pair<std::string, std::string> shownApart(double value, double factor, double reference, bool above);
+// tried before the reference's. The value may pass the largest double (the reach of a
+// place that a double cannot hold).
+std::pair<std::string, std::string> shownApart(long double value, double factor, double reference, bool above);
 
 }  // namespace quav

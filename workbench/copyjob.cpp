@@ -71,22 +71,22 @@ double copiesWithin(double total, double each, double limit)
     return std::floor((limit - total) / each);
 }
 
-bool within(const Point2& q) { return withinFarthestCoordinate(q.x, q.y); }
+bool within(const Point2& q) { return withinFigureBound(q.x, q.y); }
 
-double reachOf(const Point2& q) { return std::max(std::fabs(q.x), std::fabs(q.y)); }
-
-// Copy k of every source point lies within the bound; else the farthest coordinate of the
-// first copy that does not, in `farthest`.
-bool copiesWithinBound(const Document& doc, const Sources& sources, const Transform& t, int k, double& farthest)
+// Copy k of every source point lies within the bound (and is a finite number).
+bool copiesWithinBound(const Document& doc, const Sources& sources, const Transform& t, int k)
 {
-    for (const int p : sources.points) {
-        const Point2 q = t.apply(doc.P[size_t(p)].x, doc.P[size_t(p)].y, k);
-        if (!within(q)) {
-            farthest = reachOf(q);
-            return false;
-        }
-    }
+    for (const int p : sources.points)
+        if (!within(t.apply(doc.P[size_t(p)].x, doc.P[size_t(p)].y, k))) return false;
     return true;
+}
+
+// How far copy k of the source points reaches at most.
+long double reachOfCopy(const Document& doc, const Sources& sources, const Transform& t, int k)
+{
+    long double farthest = 0;
+    for (const int p : sources.points) farthest = std::max(farthest, t.reach(doc.P[size_t(p)].x, doc.P[size_t(p)].y, k));
+    return farthest;
 }
 
 // A rotation keeps each point on its circle about the centre: a circle within the bound
@@ -107,16 +107,15 @@ bool circleWithin(const RPoint& point, const Transform& t)
 int copiesInReach(const Document& doc, const Sources& sources, const Transform& t, int cap)
 {
     if (cap < 1) return 0;
-    double ignored = 0;
     switch (t.page) {
-    case TransformPage::Mirror: return copiesWithinBound(doc, sources, t, 1, ignored) ? 1 : 0;
+    case TransformPage::Mirror: return copiesWithinBound(doc, sources, t, 1) ? 1 : 0;
     case TransformPage::Shift: {
-        if (!copiesWithinBound(doc, sources, t, 1, ignored)) return 0;
-        if (copiesWithinBound(doc, sources, t, cap, ignored)) return cap;
+        if (!copiesWithinBound(doc, sources, t, 1)) return 0;
+        if (copiesWithinBound(doc, sources, t, cap)) return cap;
         int good = 1, bad = cap;
         while (bad - good > 1) {
             const int mid = good + (bad - good) / 2;
-            (copiesWithinBound(doc, sources, t, mid, ignored) ? good : bad) = mid;
+            (copiesWithinBound(doc, sources, t, mid) ? good : bad) = mid;
         }
         return good;
     }
@@ -138,38 +137,44 @@ int copiesInReach(const Document& doc, const Sources& sources, const Transform& 
     return cap;
 }
 
-std::string farMessage(double farthest)
+std::string farMessage(long double farthest)
 {
     const auto [reach, bound] = shownApart(farthest, 1.0, kFarthestCoordinate, true);
     return "The copies would lie too far from the origin: their points would reach " + reach +
            " from it, and the points of a figure must lie within " + bound + " of the origin.";
 }
 
-// The refusal of a shift whose copies pass the bound, naming the reach of its first copy
-// when that one does, else of its last; and `fit`, the count that passes every bound.
+// The refusal of a shift whose copies pass the bound, naming the reach of the farthest
+// point of its copies: each point moves along a line, so the farthest lies in the first
+// copy or in the last. `fit` is the count that passes every bound.
 std::string shiftFault(const Document& doc, const Sources& sources, const Transform& t, double fit)
 {
-    double farthest = 0;
-    if (copiesWithinBound(doc, sources, t, 1, farthest)) copiesWithinBound(doc, sources, t, t.repeat, farthest);
+    const long double farthest =
+        std::max(reachOfCopy(doc, sources, t, 1), reachOfCopy(doc, sources, t, t.repeat));
     return farMessage(farthest) + atMost(fit, "Repeat this shift");
 }
 
 // The refusal of a rotation whose copies pass the bound (the counts of its copies within
-// the figure's), naming the first copy found beyond it; and `fit`, the count that passes
-// every bound.
+// the figure's), naming the reach of the farthest point of its copies: only a point whose
+// circle passes the bound can be it. `fit` is the count that passes every bound.
 std::string rotationFault(const Document& doc, const Sources& sources, const Transform& t, double fit)
 {
+    long double farthest = -1;
     for (const int p : sources.points) {
         const RPoint& point = doc.P[size_t(p)];
         if (circleWithin(point, t)) continue;
-        for (int k = 1; k <= t.repeat; ++k) {
-            const Point2 q = t.apply(point.x, point.y, k);
-            if (!within(q))
-                return farMessage(reachOf(q)) +
-                       atMost(fit, "Repeat this rotation", "This selection cannot be rotated so.");
-        }
+        for (int k = 1; k <= t.repeat; ++k) farthest = std::max(farthest, t.reach(point.x, point.y, k));
     }
-    return {};
+    if (farthest <= kFarthestCoordinate) return {};
+    return farMessage(farthest) + atMost(fit, "Repeat this rotation", "This selection cannot be rotated so.");
+}
+
+// The refusal of a mirror whose copy passes the bound. A mirror makes one copy: a second
+// one would lie on the selection again, and the copies of a repeated mirror alternate
+// between the two places. So none fits.
+std::string mirrorFault(const Document& doc, const Sources& sources, const Transform& t)
+{
+    return farMessage(reachOfCopy(doc, sources, t, 1)) + atMost(0, "", "This selection cannot be mirrored so.");
 }
 
 // The work mark of a segment whose copy the pass refused. The selection may list a segment
@@ -342,11 +347,7 @@ std::string copyLimitFault(const Document& doc, const Transform& t)
     switch (t.page) {
     case TransformPage::Shift: return shiftFault(doc, sources, t, fit);
     case TransformPage::Rotate: return rotationFault(doc, sources, t, fit);
-    case TransformPage::Mirror: {
-        double farthest = 0;
-        copiesWithinBound(doc, sources, t, 1, farthest);
-        return farMessage(farthest);
-    }
+    case TransformPage::Mirror: return mirrorFault(doc, sources, t);
     }
     return {};
 }

@@ -13,7 +13,11 @@
 // it advises is copied. The positions are those of the copies themselves: for a shift the
 // first and the last copy bound the others; a rotation keeps every copy on its circle
 // about the centre, and only when a circle reaches past the bound are its copies looked
-// at, no more of them than the counts let through (so at most kMaxGridPoints).
+// at, no more of them than the counts let through (so at most kMaxGridPoints); a mirror
+// makes one copy, and a second would lie on the selection again, so none fits when that
+// one passes the bound. A copy at a place that is not a finite number lies beyond the
+// bound too. The reach a refusal names is that of the farthest point of the copies, also
+// where a double cannot hold it (it is then computed in long double).
 //
 // The passes. Each copy is tested as the command always tested it: existingPt and
 // isOnline for a point, SegmentTotalCheck for a segment, and a segment made is completed
@@ -60,6 +64,8 @@ public:
     // changes nothing.
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
+    // The number of copies run() refused (what finish() returns unless cancelled).
+    int refusedCopies() const { return refused_; }
 
     // On the document's thread, after run(): unless cancelled, shows each kind of message
     // the checks gave once, in the order first given, a refusal given for several copies

@@ -143,8 +143,9 @@ bool startDocument(Workbench& wb, const std::optional<std::string>& argument)
         show(withFault("Error occurred during load : " + std::to_string(result), report));
         return false;
     }
+    // settleLoaded fits the coincidence tolerance to the figure, as every load does: the
+    // first copy after start-up compares points as the same copy after "reset view".
     settleLoaded(doc, wb.state, report);
-    doc.GridEpsilon = kStartGridEpsilon;
     return true;
 }
 

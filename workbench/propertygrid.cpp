@@ -69,7 +69,9 @@ GridEdit editCoordinate(Document& doc, WindowState& state, bool isX, double v)
             return GridEdit::Refused;
         }
     }
+    const bool handles = HandlesAreNumbers(doc, doc.selP);
     ring.PopMW(doc);
+    if (!handles) return GridEdit::Refused;
     bool differs = false;
     for (const int p : doc.selP) differs |= (isX ? doc.P[size_t(p)].x : doc.P[size_t(p)].y) != v;
     if (!differs) return GridEdit::Unchanged;

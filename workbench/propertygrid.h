@@ -14,7 +14,8 @@
 // - "x"/"y": all selected points move together or none does. Each is checked at its new
 //   place (PointTotalCheck) on a trial copy of the figure (PushMW/PopMW), with every point
 //   marked as still to be moved, so that a segment between two moving points is judged
-//   only once both ends have moved; the first refusal shows its message and leaves the
+//   only once both ends have moved, and then every segment at them must keep a handle that
+//   is a number (HandlesAreNumbers); the first refusal shows its message and leaves the
 //   figure as it was.
 // - "radius", "bias", "division": each selected segment takes the value when the changed
 //   segment passes SegmentTotalCheck, and keeps its own otherwise (after the check's

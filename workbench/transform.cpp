@@ -1,12 +1,16 @@
 #include "workbench/transform.h"
 
 #include "geometry/validation.h"
+#include "mesh/meshrange.h"
 #include "platform/numfmt.h"
 #include "workbench/copyjob.h"
 #include "workbench/figureedit.h"
 #include "workbench/windowstate.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quav {
@@ -34,6 +38,22 @@ bool moveChangesAnything(const Document& doc, const Transform& t)
         if (seg.radius != 0 && (doc.P[size_t(seg.start)].selected || doc.P[size_t(seg.end)].selected)) return true;
     }
     return false;
+}
+
+// The refusal of a move that would take a selected point to a place that is not a finite
+// number, naming the reach of the farthest; empty when every place is one.
+std::string moveRangeFault(const Document& doc, const Transform& t)
+{
+    long double farthest = -1;
+    for (const int p : doc.selP) {
+        const RPoint& point = doc.P[size_t(p)];
+        const Point2 at = t.apply(point.x, point.y, 1);
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) farthest = std::max(farthest, t.reach(point.x, point.y, 1));
+    }
+    if (farthest < 0) return {};
+    const auto [reach, largest] = shownApart(farthest, 1.0, DBL_MAX, true);
+    return "The points would be moved too far from the origin: they would reach " + reach +
+           " from it, and no coordinate can pass the largest number, " + largest + ".";
 }
 
 std::optional<double> number(const std::string& text)
@@ -120,29 +140,47 @@ int mirrorPartner(const RControlData& g, int edit)
     return -1;
 }
 
-Point2 Transform::apply(double x, double y, int k) const
+namespace {
+
+// The place of (x, y) in copy k of `t`, unrounded, computed in Real: double for the figure,
+// long double for the size of a place that a double cannot hold.
+template <class Real>
+std::pair<Real, Real> placeOf(const Transform& t, Real x, Real y, int k)
 {
-    double nx = x;
-    double ny = y;
-    switch (page) {
-    case TransformPage::Shift:
-        nx = x + k * dx;
-        ny = y + k * dy;
-        break;
+    switch (t.page) {
+    case TransformPage::Shift: return {x + k * Real(t.dx), y + k * Real(t.dy)};
     case TransformPage::Mirror: {
-        const double t = (x - xs) * ux + (y - ys) * uy;
-        nx = x + 2 * (xs + t * ux - x);
-        ny = y + 2 * (ys + t * uy - y);
-        break;
+        const Real xs = t.xs, ys = t.ys, ux = t.ux, uy = t.uy;
+        const Real along = (x - xs) * ux + (y - ys) * uy;
+        return {x + 2 * (xs + along * ux - x), y + 2 * (ys + along * uy - y)};
     }
     case TransformPage::Rotate: {
-        const double b = k * angle;
-        nx = xc + (x - xc) * std::cos(b) + (y - yc) * std::sin(b);
-        ny = yc - (x - xc) * std::sin(b) + (y - yc) * std::cos(b);
-        break;
+        // k turns by an angle below 360 degrees stay a finite angle. Taken once more modulo
+        // a whole turn, a copy whole turns away lies exactly on its source, where the turns
+        // in radians of the 10-digit kPi would leave it a little off.
+        const Real b = Real(std::fmod(k * t.degrees, 360.0)) / 180 * Real(kPi);
+        const Real xc = t.xc, yc = t.yc;
+        return {xc + (x - xc) * std::cos(b) + (y - yc) * std::sin(b),
+                yc - (x - xc) * std::sin(b) + (y - yc) * std::cos(b)};
     }
     }
+    return {x, y};
+}
+
+}  // namespace
+
+Point2 Transform::apply(double x, double y, int k) const
+{
+    const auto [nx, ny] = placeOf<double>(*this, x, y, k);
     return {round45(nx, 10), round45(ny, 10)};
+}
+
+long double Transform::reach(double x, double y, int k) const
+{
+    const Point2 at = apply(x, y, k);
+    if (std::isfinite(at.x) && std::isfinite(at.y)) return std::max(std::fabs(at.x), std::fabs(at.y));
+    const auto [nx, ny] = placeOf<long double>(*this, x, y, k);
+    return std::max(std::fabs(nx), std::fabs(ny));
 }
 
 std::optional<Transform> readTransform(TransformPage page, const std::array<std::string, kTransformEdits>& text)
@@ -182,7 +220,7 @@ std::optional<Transform> readTransform(TransformPage page, const std::array<std:
         if (!xc || !yc || !degrees || !n) return std::nullopt;
         t.xc = *xc;
         t.yc = *yc;
-        t.angle = *degrees / 180 * kPi;
+        t.degrees = std::fmod(*degrees, 360.0);
         t.repeat = *n;
         return t;
     }
@@ -199,6 +237,10 @@ int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
 
 bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
 {
+    if (const std::string fault = moveRangeFault(doc, t); !fault.empty()) {
+        messageSink().message(fault);
+        return false;
+    }
     const bool flip = t.page == TransformPage::Mirror;
     figureUndo.PushMW(doc);
     for (RPoint& p : doc.P) p.mark = -2;
@@ -209,7 +251,9 @@ bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t)
             return false;
         }
     }
+    const bool handles = HandlesAreNumbers(doc, doc.selP);
     figureUndo.PopMW(doc);
+    if (!handles) return false;
     figureUndo.PushFU(doc);
     if (flip) {
         for (const int s : doc.selS) {

@@ -9,7 +9,12 @@
 // would put a point onto another object, or let segments cross, moves nothing at all.
 //
 // Every coordinate made is rounded to 10 significant digits (round45), which turns the
-// tiny remainders of sines and cosines into 0 and makes a quarter turn exact.
+// tiny remainders of sines and cosines into 0 and makes a quarter turn exact. A rotation's
+// angle is taken modulo 360 degrees, once as typed and once multiplied by the copy's
+// number, so copy k is a true rotation by k times the angle whatever its size (a turn of
+// 1e308 degrees is one of 296). No operation puts a coordinate into the figure that is not
+// a finite number: a copy refuses such a place as one beyond the figure's bound, a move
+// refuses it with the reach it would have.
 //
 // A repeat count whose copies the figure could not hold is refused before any copy is
 // made; the copies themselves are a CopyJob (workbench/copyjob.h), which the window runs
@@ -73,11 +78,15 @@ struct Transform {
     double xs = 0, ys = 0;     // a point of the mirror line
     double ux = 0, uy = 0;     // the mirror line's unit direction
     double xc = 0, yc = 0;     // centre of rotation
-    double angle = 0;          // radians, a positive angle turning clockwise
+    double degrees = 0;        // the angle typed, modulo 360 (-360 .. 360); positive turns clockwise
 
     // The place of (x, y) in copy k (k = 1 for a move and for a mirror), rounded by
-    // round45 to 10 digits.
+    // round45 to 10 digits. Not a finite number where the place passes the largest double.
     Point2 apply(double x, double y, int k) const;
+    // How far copy k of (x, y) reaches from the origin: the larger magnitude of apply's
+    // coordinates when both are finite; else of the place computed in long double, wide
+    // enough to hold it (unrounded), so that a refusal names it as a number.
+    long double reach(double x, double y, int k) const;
 };
 
 // The transform of `page` from the edit texts (read in the C locale); nullopt when a text
@@ -118,7 +127,9 @@ TransformOutcome runTransform(Document& doc, FigureUndo& figureUndo, RCoord& vie
 // The two operations without the questions, for a transform already read. Copy (on this
 // thread, for a count copyLimitFault lets pass) returns
 // the number of refused objects and records its undo step only when it made something;
-// Move returns false when it was refused (the figure is then as it was).
+// Move returns false when it was refused (the figure is then as it was): a point would
+// land where a check refuses it, at a place that is not a finite number (the message names
+// the reach it would have), or with a segment whose handle would be none.
 int copySelection(Document& doc, FigureUndo& figureUndo, const Transform& t);
 bool moveSelection(Document& doc, FigureUndo& figureUndo, const Transform& t);
 

@@ -85,6 +85,9 @@ TEST_F(Import, ResultCodesAndAnOpenDocumentUntouchedByAFailedImport)
         {"segment without its points",
          "$QUAV 2040200\r\n$SEG_POINT\r\n0.0 0.0 1 0 0\r\n$END\r\n$SEG_LINE\r\n0 1 0 0 0 1 1 0 0\r\n$END\r\n", 0, 99},
         {"malformed settings record", "$QUAV 2040200\r\n$LMAX many\r\n", 0, 99},
+        // A figure only ever holds finite numbers: what a save wrote for one that did not.
+        {"a point at no number", "$QUAV 2040200\r\n$SEG_POINT\r\nNAN NAN 1 0 0\r\n$END\r\n", 0, 99},
+        {"a point past the largest number", "$QUAV 2040200\r\n$SEG_POINT\r\n1e999 0.0 1 0 0\r\n$END\r\n", 0, 99},
     };
     const Document original = openDocument();
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "figure_support.h"
@@ -58,6 +59,29 @@ TEST(SegmentCenterAndHandle, WorkedExamples)
         EXPECT_NEAR(cy, c.cy, kTol) << c.r;
         EXPECT_NEAR(hx, c.hx, kTol) << c.r;
         EXPECT_NEAR(hy, c.hy, kTol) << c.r;
+    }
+}
+
+// A straight segment's handle is its chord's midpoint, a number for any two finite ends:
+// also where their sum passes the largest double.
+TEST(SegmentCenterAndHandle, TheMidpointOfFarEndsIsANumber)
+{
+    struct Case {
+        double x1, y1, x2, y2, hx, hy;
+    };
+    const Case cases[] = {
+        {1.7e308, 0, 1.5e308, 2, 1.6e308, 1},
+        {-DBL_MAX, -DBL_MAX, -DBL_MAX, 1, -DBL_MAX, -DBL_MAX / 2},
+        {DBL_MAX, 3, -DBL_MAX, 5, 0, 4},
+    };
+    for (const Case& c : cases) {
+        double hx = 0, hy = 0, cx = 0, cy = 0;
+        segmentHandle(c.x1, c.y1, c.x2, c.y2, 0.0, hx, hy);
+        segmentCenter(c.x1, c.y1, c.x2, c.y2, 0.0, cx, cy);
+        EXPECT_DOUBLE_EQ(hx, c.hx) << c.x1;
+        EXPECT_DOUBLE_EQ(hy, c.hy) << c.x1;
+        EXPECT_EQ(cx, hx) << c.x1;
+        EXPECT_EQ(cy, hy) << c.x1;
     }
 }
 
@@ -378,6 +402,9 @@ TEST(Round45, HalfAwayFromZero)
         {2.4, 1, 2.0},                    {-0.0, 3, 0.0},      {0.0456, 2, 0.0},
         // The number of decimals kept is digits - 1 + floor(log10 |x|).
         {1.23456789012345, 10, 1.23456789}, {0.0123456789, 10, 0.0123457}, {1234.56789, 2, 1234.5679},
+        // From 1e150 on the decimals kept lie below a double's last digit: x is its own
+        // rounding, up to the largest double, where the scaled value would overflow.
+        {1e150, 10, 1e150}, {-3e200, 10, -3e200}, {1e308, 10, 1e308}, {-DBL_MAX, 10, -DBL_MAX},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(round45(c.x, c.digits), c.expected) << c.x;
 }

@@ -3,6 +3,8 @@
 // staying open, the find fields kept between openings.
 #include "tests/ui/uitestkit.h"
 
+#include "document/loadsave.h"
+#include "geometry/figurecheck.h"
 #include "tests/geometry/figure_support.h"
 #include "tests/support/figure.h"
 #include "tests/ui/domaindrawing.h"
@@ -159,7 +161,54 @@ TEST_F(FigureDialogs, FindRegionKeepsItsFieldsAndStaysOpenOnAnUnreadableBound)
 namespace quav::testing {
 namespace {
 
-using FigureCommands = UiTest;
+class FigureCommands : public UiTest {
+protected:
+    struct Boxes {
+        std::vector<std::string> shown, heard;
+        bool closed = false;
+    };
+    // What OK of the Copy dialog shows when it turns the selection about (x, y) by `angle`
+    // degrees `repeat` times, with the program's own boxes: their texts in order, what a
+    // screen reader reads of each (its label's own text, count and all), and whether the
+    // dialog closed. Each box is pictured as `shots`-1, -2, ... and answered with OK.
+    Boxes copyTurned(const QString& x, const QString& y, const QString& angle, const QString& repeat,
+                     const std::string& shots)
+    {
+        Boxes boxes;
+        ui::QtMessageSink qtBoxes(&window());
+        setMessageSink(&qtBoxes);
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&boxes, &shots] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            boxes.shown.push_back(box->text().toStdString());
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == box->text())
+                    boxes.heard.push_back(
+                        QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
+            grab(box, shots + "-" + std::to_string(boxes.shown.size()));
+            box->accept();
+        });
+        whenModal([&](QWidget* modal) {
+            auto* t = qobject_cast<ui::TransformDialog*>(modal);
+            ASSERT_NE(t, nullptr);
+            t->pages()->setCurrentIndex(int(TransformPage::Rotate));
+            t->edit(RotateXCenter)->setText(x);
+            t->edit(RotateYCenter)->setText(y);
+            t->edit(RotateAngle)->setText(angle);
+            t->edit(RotateRepeat)->setText(repeat);
+            QTest::mouseClick(t->okButton(), Qt::LeftButton);
+            boxes.closed = !t->isVisible();
+            if (!boxes.closed) t->reject();
+        });
+        answer.start();
+        EXPECT_TRUE(window().commands().run("Copy1"));
+        answer.stop();
+        setMessageSink(&sink);
+        return boxes;
+    }
+};
 
 TEST_F(FigureCommands, TheMeshPageOpensCopyMoveAndFindRegionFromItsMenus)
 {
@@ -366,44 +415,67 @@ TEST_F(FigureCommands, ACopyRefusedThirtyTimesShowsOneBoxAKindOfMessage)
     const size_t points = doc.P.size();
     const size_t segments = doc.S.size();
 
-    ui::QtMessageSink boxes(&window());
-    setMessageSink(&boxes);
-    std::vector<std::string> shown, heard;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&shown, &heard] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        shown.push_back(box->text().toStdString());
-        // What a screen reader reads of the box: its label's own text, count and all.
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (label->text() == box->text())
-                heard.push_back(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString());
-        grab(box, "copy-refused-" + std::to_string(shown.size()));
-        box->accept();
-    });
-    bool closed = false;
-    whenModal([&closed](QWidget* modal) {
-        auto* t = qobject_cast<ui::TransformDialog*>(modal);
-        ASSERT_NE(t, nullptr);
-        t->pages()->setCurrentIndex(int(TransformPage::Rotate));
-        t->edit(RotateXCenter)->setText(QStringLiteral("0.5"));
-        t->edit(RotateAngle)->setText(QStringLiteral("1"));
-        t->edit(RotateRepeat)->setText(QStringLiteral("30"));
-        QTest::mouseClick(t->okButton(), Qt::LeftButton);
-        closed = !t->isVisible();
-        if (!closed) t->reject();
-    });
-    answer.start();
-    EXPECT_TRUE(window().commands().run("Copy1"));
-    answer.stop();
-    setMessageSink(&sink);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
-    EXPECT_EQ(heard, shown);
-    EXPECT_TRUE(closed);
+    const Boxes boxes = copyTurned("0.5", "0", "1", "30", "copy-refused");
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Crossing! (30 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(boxes.heard, boxes.shown);
+    EXPECT_TRUE(boxes.closed);
     EXPECT_EQ(doc.P.size(), points + 60);
     EXPECT_EQ(doc.S.size(), segments);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace quav::testing
+
+namespace quav::testing {
+namespace {
+
+// The unit square turned 110 times by 1e308 degrees about its middle, right after start-up,
+// through the dialog and the program's own boxes: a turn of 296 degrees a copy, whose first
+// 44 copies cross the square and whose later ones fall on it or on them. Two boxes with
+// their counts, none asking for support; every point a number, and the document saved
+// loads again.
+TEST_F(FigureCommands, ACopyTurnedBy1e308DegreesIsSavedAndLoadsAgain)
+{
+    const std::string path = home.file("square.QVS");
+    {
+        FigureBuilder b;
+        const int corners[4] = {b.point(0, 0), b.point(1, 0), b.point(1, 1), b.point(0, 1)};
+        for (int i = 0; i < 4; ++i) {
+            b.segment(corners[i], corners[(i + 1) % 4]);
+            NewConnection(b.doc(), corners[i], corners[(i + 1) % 4], 1);
+        }
+        Document square;
+        gReset(square);
+        square.g.PARMX = square.g.PARMY = 1;
+        square.P = b.doc().P;
+        square.S = b.doc().S;
+        square.O = b.doc().O;
+        square.nGroup = b.doc().nGroup;
+        ASSERT_EQ(savefile(square, home.folder().dir(), "square.QVS"), SaveOk);
+    }
+    ASSERT_TRUE(start(path));
+    Document& doc = workbench().doc;
+    EXPECT_DOUBLE_EQ(doc.GridEpsilon, 1e-8) << "the square's tolerance from the start";
+    window().selectPage(Page::Mesh);
+    processEvents();
+    press(QKeySequence("Ctrl+A"));
+    window().updateMenu("Edit1");
+    ASSERT_EQ(doc.selO, std::vector<int>{0});
+
+    const Boxes boxes = copyTurned("0.5", "0.5", "1e308", "110", "far-turn");
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Crossing! (176 copies were not made.)", kNotAllCopiedMessage}));
+    EXPECT_EQ(boxes.heard, boxes.shown);
+    EXPECT_TRUE(boxes.closed);
+    EXPECT_EQ(doc.P.size(), 4u + 44 * 4);
+    EXPECT_EQ(doc.S.size(), 4u);
+    EXPECT_EQ(figureFault(doc), "");
+
+    EXPECT_TRUE(window().commands().run("Save1"));
+    Document loaded;
+    EXPECT_EQ(loadfile(loaded, home.folder().dir(), "square.QVS"), LoadOk);
+    EXPECT_EQ(loaded.P.size(), 4u + 44 * 4);
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 }  // namespace

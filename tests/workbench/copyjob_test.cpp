@@ -141,7 +141,10 @@ TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
         Texts texts;
         int division;  // of the selected segments
         std::string message;
+        double scale = 1;  // of every coordinate of the figure
     };
+    const std::string beyond = "The copies would lie too far from the origin: their points would reach ";
+    const std::string bound = " from it, and the points of a figure must lie within 1e+30 of the origin.";
     const Case cases[] = {
         {"the points fill a figure", TransformPage::Shift, shiftBy("2", "0", "285713"), 1, ""},
         {"one copy more", TransformPage::Shift, shiftBy("2", "0", "285714"), 1,
@@ -180,15 +183,30 @@ TEST(CopyJob, ACountIsRefusedUpFrontWhenTheCopiesCouldPassABoundOfTheFigure)
          edits(TransformPage::Rotate, {"0", "5.0000005e29", "90"}, "2"), 1,
          "The copies would lie too far from the origin: their points would reach 1.0000001e+30 from it, and the "
          "points of a figure must lie within 1e+30 of the origin. Repeat this rotation at most once."},
+        // A mirror makes one copy, and a second would lie on the selection again: none fits.
         {"a mirror across a far line", TransformPage::Mirror, edits(TransformPage::Mirror, {"6e29", "0", "6e29", "1"}),
-         1,
-         "The copies would lie too far from the origin: their points would reach 1.2e+30 from it, and the points of "
-         "a figure must lie within 1e+30 of the origin."},
+         1, beyond + "1.2e+30" + bound + " This selection cannot be mirrored so."},
+        // The square of side 1e28 shifted 20 times by 1e29: its far corners reach
+        // 20 x 1e29 + 1e28, its near ones 2e30; 9 x 1e29 + 1e28 lies within the bound.
+        {"a shift names the reach of its farthest point", TransformPage::Shift, shiftBy("1e29", "0", "20"), 1,
+         beyond + "2.01e+30" + bound + " Repeat this shift at most 9 times.", 1e28},
+        // Places past the largest double: the corner at the origin taken to 2e308.
+        {"a shift whose second copy passes the largest number", TransformPage::Shift, shiftBy("1e308", "0", "2"), 1,
+         beyond + "2e+308" + bound + " The figure cannot hold another copy of this selection."},
+        {"a mirror across the line x = 1e308", TransformPage::Mirror,
+         edits(TransformPage::Mirror, {"1e308", "0", "1e308", "1"}), 1,
+         beyond + "2e+308" + bound + " This selection cannot be mirrored so."},
+        {"a half turn about a centre at 1e308", TransformPage::Rotate, edits(TransformPage::Rotate, {"1e308", "0", "180"}),
+         1, beyond + "2e+308" + bound + " This selection cannot be rotated so."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc = selectedSquareSegmentAndPoint();
         for (RSegment& s : doc.S) s.division = c.division;
+        for (RPoint& p : doc.P) {
+            p.x *= c.scale;
+            p.y *= c.scale;
+        }
         const std::optional<Transform> t = readTransform(c.page, c.texts);
         ASSERT_TRUE(t);
         EXPECT_EQ(copyLimitFault(doc, *t), c.message);
@@ -276,11 +294,43 @@ std::vector<std::pair<double, double>> coordinates(const Document& doc)
     return out;
 }
 
+// The unit squares [0, 1] x [0, 1] and [1, 2] x [0, 1], outlined with region 1 as the editor
+// outlines them, with nothing selected: the side x = 1 belongs to both outlines.
+Document twoSquares()
+{
+    FigureBuilder b;
+    const int p[6] = {b.point(0, 0), b.point(1, 0), b.point(1, 1), b.point(0, 1), b.point(2, 0), b.point(2, 1)};
+    const int joins[7][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {1, 4}, {4, 5}, {5, 2}};
+    for (const auto& j : joins) {
+        b.segment(p[j[0]], p[j[1]]);
+        NewConnection(b.doc(), p[j[0]], p[j[1]], 1);
+    }
+    Document doc = b.finish();
+    for (ROutline& o : doc.O) o.selected = 0;
+    return doc;
+}
+
+// Runs the copy on this thread, as the window's runner would on a worker, and keeps the
+// number of copies it refused.
+class CountingRunner : public CopyRunner {
+public:
+    void runCopy(CopyJob& job) override
+    {
+        Progress unseen;
+        job.run(unseen);
+        refused = job.refusedCopies();
+    }
+    int refused = -1;
+};
+
 // However many copies the checks refuse, the user is told once a kind of refusal, with the
 // number of copies it stands for, and once that not everything was copied; the refused
 // copies leave their end points behind as points without segments. A side selected both
-// as a segment and through its outline (the whole figure, Ctrl+A) is one copy a pass, and
-// counted once when refused. A move that cannot be made says so once too.
+// as a segment and through its outline (the whole figure, Ctrl+A), or through two outlines,
+// is one copy a pass, and counted once when refused; a point whose copy is refused is
+// tried again on its own as a selected point, and counted again. Each row states the total
+// of refused copies, silent ones included, and the figure made, work marks and all, is the
+// one the straight rule makes. A move that cannot be made says so once too.
 TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
 {
     struct Case {
@@ -294,6 +344,9 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         // outlines, then of the selected segments, in that order and each once, for k = 1 ..
         // this, are the points made. -1: as the straight rule leaves them.
         int endsLeft;
+        // The copies refused in all, counted as the job counts them (-1: as the straight rule
+        // counts them).
+        int refused;
         // The selected segments whose copy each of those passes makes; every other copy of a
         // segment is refused.
         std::vector<int> sidesMade = {};
@@ -313,38 +366,59 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
     // The unit square turned by 10 degrees about its middle: every side crosses the copy
     // before. From the ninth copy on, each lies a whole number of quarter turns from the
     // square or from one of the first eight copies, and its corners fall on that one's
-    // corners: the copy is refused at its points, which tell nothing.
+    // corners: the copy is refused at its points, which tell nothing. Each such pass refuses
+    // each corner twice, as the start of its side and as a selected point: 8 x 4 crossings
+    // and 22 x 8 corners.
     const std::vector<std::string> tenDegrees = {"0.5", "0.5", "10"};
+    // A turn of 1e308 degrees is one of 296 (1e308 is a whole number, 296 more than a
+    // multiple of 360). The square's copies turn by 26 degrees more a copy, modulo its
+    // quarter turn: 45 copies turn it by whole quarter turns, the first 44 each to a place
+    // of its own, where all four sides cross the square. Copy 45 lies on the square, and
+    // each later copy on one of the first 44: 66 copies refused at their 4 corners twice.
+    const std::vector<std::string> farTurn = {"0.5", "0.5", "1e308"};
+    // The two squares shifted across themselves: the copies of both bottom sides, of the left
+    // side and of the shared side cross a side, those of the top sides and of the right side
+    // are made.
+    const Document both = selectingAll(twoSquares());
     const Case cases[] = {
         {"the whole square shifted once across itself", whole, TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("0.3", "0.3", "1"), {"Crossing! (2 copies were not made.)", notAll}, 1, rightAndTop},
+         shiftBy("0.3", "0.3", "1"), {"Crossing! (2 copies were not made.)", notAll}, 1, 2, rightAndTop},
         {"the whole square shifted 30 times across itself", whole, TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("0.3", "0.3", "30"), {"Crossing! (60 copies were not made.)", notAll}, 30, rightAndTop},
+         shiftBy("0.3", "0.3", "30"), {"Crossing! (60 copies were not made.)", notAll}, 30, 60, rightAndTop},
         {"the whole square turned once about its middle", whole, TransformOperation::Copy, TransformPage::Rotate,
-         edits(TransformPage::Rotate, tenDegrees, "1"), {"Crossing! (4 copies were not made.)", notAll}, 1},
+         edits(TransformPage::Rotate, tenDegrees, "1"), {"Crossing! (4 copies were not made.)", notAll}, 1, 4},
         {"the whole square turned 30 times about its middle", whole, TransformOperation::Copy, TransformPage::Rotate,
-         edits(TransformPage::Rotate, tenDegrees, "30"), {"Crossing! (32 copies were not made.)", notAll}, 8},
+         edits(TransformPage::Rotate, tenDegrees, "30"), {"Crossing! (32 copies were not made.)", notAll}, 8,
+         32 + 22 * 8},
+        {"the whole square turned 110 times by 1e308 degrees", whole, TransformOperation::Copy, TransformPage::Rotate,
+         edits(TransformPage::Rotate, farTurn, "110"), {"Crossing! (176 copies were not made.)", notAll}, 44,
+         44 * 4 + 66 * 8},
+        {"two squares sharing a side shifted once across themselves", both, TransformOperation::Copy,
+         TransformPage::Shift, shiftBy("0.3", "0.3", "1"), {"Crossing! (4 copies were not made.)", notAll}, 1, 4,
+         {2, 6, 5}},
         {"one copy across a segment", barred(true, 1), TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("1", "0", "1"), {"Crossing!", notAll}, 1},
+         shiftBy("1", "0", "1"), {"Crossing!", notAll}, 1, 1},
         {"30 copies across a segment", barred(true, 30), TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("1", "0", "30"), {"Crossing! (30 copies were not made.)", notAll}, 30},
+         shiftBy("1", "0", "30"), {"Crossing! (30 copies were not made.)", notAll}, 30, 30},
         {"100,000 copies across a segment", barred(true, 100000), TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("1", "0", "100000"), {"Crossing! (100000 copies were not made.)", notAll}, 100000},
+         shiftBy("1", "0", "100000"), {"Crossing! (100000 copies were not made.)", notAll}, 100000, 100000},
         {"one copy over a point", barred(false, 1), TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("1", "0", "1"), {"There is a POINT on the Segment.", notAll}, 1},
+         shiftBy("1", "0", "1"), {"There is a POINT on the Segment.", notAll}, 1, 1},
         {"30 copies over a point each", barred(false, 30), TransformOperation::Copy, TransformPage::Shift,
-         shiftBy("1", "0", "30"), {"There is a POINT on the Segment. (30 copies were not made.)", notAll}, 30},
+         shiftBy("1", "0", "30"), {"There is a POINT on the Segment. (30 copies were not made.)", notAll}, 30, 30},
         {"100,000 copies over a point each", barred(false, 100000), TransformOperation::Copy, TransformPage::Shift,
          shiftBy("1", "0", "100000"), {"There is a POINT on the Segment. (100000 copies were not made.)", notAll},
-         100000},
+         100000, 100000},
         {"a side turned once about its middle", bottomSide(10), TransformOperation::Copy, TransformPage::Rotate,
-         turned("1"), {"Crossing!", notAll}, 1},
+         turned("1"), {"Crossing!", notAll}, 1, 1},
         {"a side turned 30 times about its middle", bottomSide(10), TransformOperation::Copy, TransformPage::Rotate,
-         turned("30"), {"Crossing! (30 copies were not made.)", notAll}, 30},
-        // Past a half turn the copies' ends fall on those of earlier copies, and some copies
-        // pass through an end left behind: every kind of refusal, the silent one among them.
-        {"a side turned 3,000 times about its middle", bottomSide(10), TransformOperation::Copy,
-         TransformPage::Rotate, turned("3000"), {}, -1},
+         turned("30"), {"Crossing! (30 copies were not made.)", notAll}, 30, 30},
+        // Turned about a point a quarter along it, every copy crosses the side there; past a
+        // half turn a copy passes through an end left behind by the copy a half turn before,
+        // and past a whole turn its ends fall on those of earlier copies: every kind of
+        // refusal, the silent one among them.
+        {"a side turned 3,000 times about a point a quarter along it", bottomSide(10), TransformOperation::Copy,
+         TransformPage::Rotate, edits(TransformPage::Rotate, {"0.25", "0", "1"}, "3000"), {}, -1, -1},
         {"30 points moved, each onto another", [] {
              FigureBuilder b;
              std::vector<int> moved;
@@ -355,23 +429,32 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
              return selecting(b.finish(), moved, {}, {});
          }(),
          TransformOperation::Move, TransformPage::Shift, shiftBy("0", "1", "1"),
-         {"There is a POINT at the coordinates."}, 0},
+         {"There is a POINT at the coordinates."}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> messages = c.messages;
-        std::vector<std::pair<double, double>> points = coordinates(c.figure);
-        if (c.endsLeft < 0) {
-            RecordingSink straightSink;
-            Document straight = c.figure;
-            referenceCopy(straight, *readTransform(c.page, c.texts));
-            EXPECT_EQ(straight.S.size(), c.figure.S.size()) << "every copy refused";
-            points = coordinates(straight);
-            messages = onceAKind(straightSink.messages);
-            messages.push_back(notAll);
-            EXPECT_GE(messages.size(), 3u) << "more kinds of refusal than one";
-        }
         const std::optional<Transform> t = readTransform(c.page, c.texts);
+        ASSERT_TRUE(t);
+        const bool copy = c.op == TransformOperation::Copy;
+        // The straight rule is quadratic: it makes the figures of up to a few thousand copies.
+        const bool straightToo = copy && t->repeat <= 3000;
+        Document straight = c.figure;
+        std::vector<std::string> messages = c.messages;
+        int refused = c.refused;
+        if (straightToo) {
+            RecordingSink straightSink;
+            const int straightRefused = referenceCopy(straight, *t);
+            if (c.endsLeft < 0) {
+                EXPECT_EQ(straight.S.size(), c.figure.S.size()) << "every copy refused";
+                messages = onceAKind(straightSink.messages);
+                messages.push_back(notAll);
+                EXPECT_GE(messages.size(), 3u) << "more kinds of refusal than one";
+                EXPECT_GT(straightRefused, int(straightSink.messages.size())) << "silent refusals too";
+                refused = straightRefused;
+            }
+            EXPECT_EQ(straightRefused, refused) << "the straight rule counts so too";
+        }
+        std::vector<std::pair<double, double>> points = coordinates(c.endsLeft < 0 ? straight : c.figure);
         const auto copyOf = [&](int p, int k) {
             return t->apply(c.figure.P[size_t(p)].x, c.figure.P[size_t(p)].y, k);
         };
@@ -397,9 +480,13 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         Document doc = c.figure;
         FigureUndo fu;
         RCoord view(400, 300);
-        const TransformOutcome outcome = runTransform(doc, fu, view, c.op, c.page, c.texts);
+        CountingRunner runner;
+        const TransformOutcome outcome = runTransform(doc, fu, view, c.op, c.page, c.texts, &runner);
         EXPECT_EQ(sink.messages, messages);
         EXPECT_EQ(outcome, points.size() > c.figure.P.size() ? TransformOutcome::Done : TransformOutcome::Nothing);
+        if (copy) {
+            EXPECT_EQ(runner.refused, refused);
+        }
         EXPECT_EQ(coordinates(doc), points);
         std::vector<std::array<double, 4>> made;
         for (size_t s = c.figure.S.size(); s < doc.S.size(); ++s) {
@@ -408,6 +495,9 @@ TEST(CopyJob, CopiesRefusedByTheThousandAreToldOnceAKind)
         }
         EXPECT_EQ(made, sides);
         EXPECT_EQ(doc.O.size(), c.figure.O.size());
+        if (straightToo) {
+            EXPECT_TRUE(sameFigure(doc, straight)) << "the figure the straight rule makes, marks and all";
+        }
         // The points made beside the segments made stand alone.
         EXPECT_EQ(figureFault(doc), "");
     }

@@ -6,9 +6,14 @@
 #include "document/import.h"
 #include "document/workfiles.h"
 #include "platform/files.h"
+#include "geometry/drawing.h"
+#include "geometry/validation.h"
+#include "tests/support/figure.h"
+#include "workbench/figureedit.h"
 #include "workbench/menurules.h"
 #include "workbench/menusnapshot.h"
 #include "workbench/storedsettings.h"
+#include "workbench/transform.h"
 #include "tests/support/unnamedfolder.h"
 #include "workbenchkit.h"
 
@@ -18,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -639,6 +645,129 @@ TEST_F(Commands, ImportMeshRaisesTheChangeLevelToOneAtLeast)
     commands.importMeshFrom();
     EXPECT_EQ(sink.messages, std::vector<std::string>{"can't import MESH"});
     EXPECT_EQ(initialLine(), "r = mine");
+}
+
+// A document at `path` whose figure is the rectangle from (0, 0) to (width, 1), outlined
+// with region 1 as the editor outlines it.
+void writeRectangleDocument(const std::string& path, double width)
+{
+    testing::FigureBuilder b;
+    const int corners[4] = {b.point(0, 0), b.point(width, 0), b.point(width, 1), b.point(0, 1)};
+    for (int i = 0; i < 4; ++i) {
+        b.segment(corners[i], corners[(i + 1) % 4]);
+        NewConnection(b.doc(), corners[i], corners[(i + 1) % 4], 1);
+    }
+    Document doc = testing::writeDocument(path, "figure", 1);
+    doc.g.PARMY = 1;
+    doc.P = b.doc().P;
+    doc.S = b.doc().S;
+    doc.O = b.doc().O;
+    doc.nGroup = b.doc().nGroup;
+    const auto slash = path.rfind('/');
+    ASSERT_EQ(savefile(doc, path.substr(0, slash + 1), path.substr(slash + 1)), SaveOk);
+}
+
+// However a document comes in, its figure's coincidence tolerance is the one "reset view"
+// gives it: 1e-8 times its larger extent, here 3 x 1e-8 for a rectangle 3 across.
+TEST_F(Commands, TheCoincidenceToleranceIsTheFiguresAsSoonAsADocumentIsLoaded)
+{
+    const std::string wide = home.file("wide.QVS");
+    const std::string narrow = home.file("narrow.QVS");
+    writeRectangleDocument(wide, 3);
+    writeRectangleDocument(narrow, 1);
+    struct Case {
+        const char* name;
+        std::function<void(Workbench&, DocumentCommands&)> load;
+    };
+    const Case cases[] = {
+        {"start-up on the document", [&](Workbench& w, DocumentCommands&) { ASSERT_TRUE(startDocument(w, wide)); }},
+        {"start-up on the template",
+         [&](Workbench& w, DocumentCommands&) {
+             writeRectangleDocument(home.templatePath(), 3);
+             ASSERT_TRUE(startDocument(w, std::nullopt));
+         }},
+        {"New",
+         [&](Workbench& w, DocumentCommands& c) {
+             ASSERT_TRUE(startDocument(w, narrow));
+             writeRectangleDocument(home.templatePath(), 3);
+             c.newDocument();
+         }},
+        {"Open",
+         [&](Workbench& w, DocumentCommands& c) {
+             ASSERT_TRUE(startDocument(w, narrow));
+             dialogs.open = {wide};
+             c.openDocument();
+         }},
+        {"a drop",
+         [&](Workbench& w, DocumentCommands& c) {
+             ASSERT_TRUE(startDocument(w, narrow));
+             c.dropDocuments({wide});
+         }},
+        {"an import of the figure",
+         [&](Workbench& w, DocumentCommands& c) {
+             ASSERT_TRUE(startDocument(w, narrow));
+             dialogs.open = {wide};
+             c.importMeshFrom();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home.templatePath());
+        Workbench w;
+        DocumentCommands fresh(w, dialogs);
+        c.load(w, fresh);
+        ASSERT_EQ(w.doc.P.size(), 4u);
+        EXPECT_EQ(w.doc.P[1].x, 3);
+        EXPECT_DOUBLE_EQ(w.doc.GridEpsilon, 3e-8);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+// The first copy after start-up compares points as the same copy does after "reset view":
+// the unit square turned by 10 degrees about its middle 30 times refuses the crossings of
+// its first 8 copies and the corners of the other 22, which lie on the corners of earlier
+// ones; the unit disc of four arcs of 12 divisions turned by 45 degrees puts its points on
+// its own arcs' division points, and nothing is copied.
+TEST_F(Commands, ACopyRightAfterStartUpComparesPointsAsAfterResetView)
+{
+    const std::string square = home.file("square.QVS");
+    writeRectangleDocument(square, 1);
+    const std::string disc = home.file("disc.QVS");
+    std::filesystem::copy_file(std::filesystem::path(QUAV_SOURCE_DIR) / "examples/disc.QVS", disc);
+    const std::string notAll = kNotAllCopiedMessage;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> rotation;  // centre x, centre y, angle, repeat
+        std::vector<std::string> messages;
+        size_t points, segments, outlines;
+    };
+    const Case cases[] = {
+        {"the square turned 30 times", square, {"0.5", "0.5", "10", "30"},
+         {"Crossing! (32 copies were not made.)", notAll}, 4 + 8 * 4, 4, 1},
+        {"the disc turned once by 45 degrees", disc, {"0", "0", "45", "1"}, {notAll}, 4, 4, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool refitted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (refitted ? ", after reset view" : ", right after start-up"));
+            Workbench w;
+            ASSERT_TRUE(startDocument(w, c.path));
+            if (refitted) updateScaleData(w.doc, w.state.co1);
+            selectAllOnCanvas(w.doc, w.state);
+            rebuildSelectionLists(w.doc);
+            std::array<std::string, kTransformEdits> texts;
+            texts.fill("0");
+            texts[ShiftRepeat] = "1";
+            for (int i = 0; i < 4; ++i) texts[size_t(RotateXCenter + i)] = c.rotation[size_t(i)];
+            testing::ScriptedSink copySink;
+            runTransform(w.doc, w.state.figureUndo, w.state.co1, TransformOperation::Copy, TransformPage::Rotate,
+                         texts);
+            EXPECT_EQ(copySink.messages, c.messages);
+            EXPECT_EQ(w.doc.P.size(), c.points);
+            EXPECT_EQ(w.doc.S.size(), c.segments);
+            EXPECT_EQ(w.doc.O.size(), c.outlines);
+        }
+    }
 }
 
 TEST_F(Commands, ExportWritesTheJobFileWhereTheUserChose)

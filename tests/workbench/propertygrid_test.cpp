@@ -3,6 +3,8 @@
 #include "workbench/propertygrid.h"
 
 #include "geometry/drawing.h"
+#include "geometry/figurecheck.h"
+#include "geometry/validation.h"
 #include "geometry/viewmapping.h"
 #include "mesh/context.h"
 #include "mesh/meshjob.h"
@@ -307,6 +309,52 @@ TEST(GridEdit, AppliesTheValueToTheSelection)
                 EXPECT_EQ(d.S[i].tag, before.S[i].tag);
             }
         }
+    }
+}
+
+// A point typed to a place leaves every segment at it a handle that is a number, or stays
+// where it is: the handle of a straight segment lies halfway between its ends however far
+// they are, and an arc whose radius squared passes the largest double has none.
+TEST(GridEdit, APointEditLeavesEveryHandleANumber)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<double, double>> points;  // joined by an inner border
+        double radius;
+        std::vector<int> selected;
+        std::string key, value;
+        GridEdit result;
+        std::vector<std::pair<double, double>> after;
+        std::vector<std::string> messages = {};
+    };
+    const Row rows[] = {
+        {"two joined points near the lowest number", {{0.3, 0}, {0.7, 0}}, 0, {0, 1}, "y", "-1.7e308",
+         GridEdit::Applied, {{0.3, -1.7e308}, {0.7, -1.7e308}}},
+        // A radius of 1e155 is straight across a chord of 1e160; across one of 1e153 (ten
+        // times the coincidence tolerance) it is an arc whose radius squared is no double.
+        {"a segment that would become an arc without a handle", {{1e160, 1e153}, {0, 0}}, 1e155, {0}, "x", "0",
+         GridEdit::Refused, {{1e160, 1e153}, {0, 0}},
+         {"The points cannot be moved so: the segment of radius 1e+155 at them would have its handle beyond the "
+          "largest number."}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FigureBuilder b;
+        for (const auto& [x, y] : r.points) b.point(x, y);
+        testing::addSegment(b.doc(), 0, 1, {.radius = r.radius, .type = 0});
+        NewConnection(b.doc(), 0, 1, 0);
+        Document& d = b.finish();
+        for (const int p : r.selected) d.P[size_t(p)].selected = 1;
+        rebuildSelectionLists(d);
+        WindowState state;
+        ScriptedSink sink;
+        EXPECT_EQ(validateGridEdit(d, state, r.key, r.value), r.result);
+        EXPECT_EQ(sink.messages, r.messages);
+        std::vector<std::pair<double, double>> after;
+        for (const RPoint& p : d.P) after.emplace_back(p.x, p.y);
+        EXPECT_EQ(after, r.after);
+        EXPECT_DOUBLE_EQ(d.S[0].hy, r.radius == 0 ? r.after[0].second : r.after[0].second / 2);
+        EXPECT_EQ(figureFault(d), "");
     }
 }
 

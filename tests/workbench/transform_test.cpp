@@ -2,6 +2,8 @@
 // transforms by exact cases, copies made and refused, moves done or refused whole.
 #include "workbench/transform.h"
 
+#include "document/loadsave.h"
+#include "geometry/figurecheck.h"
 #include "geometry/validation.h"
 #include "tests/support/figure.h"
 #include "tests/workbench/workbenchkit.h"
@@ -165,6 +167,37 @@ TEST(TransformApply, ShiftMirrorAndRotationGiveExactPoints)
         const Point2 p = t->apply(c.x, c.y, c.k);
         EXPECT_EQ(p.x, c.ex) << c.name;  // exact: round45 leaves no remainder of sin and cos
         EXPECT_EQ(p.y, c.ey) << c.name;
+    }
+}
+
+// A rotation's angle counts modulo a whole turn, as typed and multiplied by the copy's
+// number, so copy k is the turn by k times the angle however large either is.
+TEST(TransformApply, ARotationIsATrueTurnWhateverItsAngleAndCopy)
+{
+    struct Case {
+        const char* name;
+        std::string angle, centre;
+        double x, y;
+        int k;
+        double ex, ey;
+    };
+    const Case cases[] = {
+        // 10,000 turns and a quarter.
+        {"a quarter turn more than 10,000 turns", "3600090", "0", 1000, 0, 1, 0, -1000},
+        // 1e308 is a whole number 296 more than a multiple of 360, and 45 x 296 is 37 turns.
+        {"copy 45 of a turn by 1e308 degrees", "1e308", "0.5", 1, 0, 45, 1, 0},
+        // cos 296 = 0.438371146789, sin 296 = -0.898794046299, rounded to 8 decimals.
+        {"a turn by 1e308 degrees", "1e308", "0", 1, 0, 1, 0.43837115, 0.89879405},
+        {"a turn by -1e308 degrees", "-1e308", "0", 1, 0, 1, 0.43837115, -0.89879405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Transform> t =
+            readTransform(TransformPage::Rotate, rotate(c.centre, c.centre, c.angle, std::to_string(c.k)));
+        ASSERT_TRUE(t);
+        const Point2 p = t->apply(c.x, c.y, c.k);
+        EXPECT_EQ(p.x, c.ex);
+        EXPECT_EQ(p.y, c.ey);
     }
 }
 
@@ -351,6 +384,86 @@ TEST(TransformMove, AnAcceptedMoveMovesEverySelectedPointAndRecordsOneUndoStep)
     EXPECT_EQ(doc.P[size_t(a)].y, 0);
     EXPECT_EQ(doc.S[0].radius, 0.75);
     EXPECT_EQ(doc.P[size_t(lone)].x, 5);
+}
+
+// A move takes its points to places that are finite numbers, or moves nothing and names
+// the reach it would have; a place beyond the figure's bound but within the numbers is a
+// move like any other (the mesher names that bound). A segment at the points keeps a
+// handle that is a number, or nothing moves. The figure moved is saved and loads back.
+TEST(TransformMove, NoMovePutsAPlaceThatIsNotANumberIntoTheFigure)
+{
+    const std::string past = "The points would be moved too far from the origin: they would reach ";
+    const std::string largest = " from it, and no coordinate can pass the largest number, 1.79769e+308.";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;  // the figure's; the first is moved
+        double radius;                                   // of a segment joining them, when two
+        TransformPage page;
+        Texts texts;
+        std::vector<std::string> messages;
+        std::vector<std::pair<double, double>> moved;  // the points after OK
+    };
+    const Case cases[] = {
+        // 1e308 + 3 is 1e308 in a double; its 10-digit rounding keeps it.
+        {"a lone point shifted by 1e308", {{3, 3}}, 0, TransformPage::Shift, shift("1e308", "0"), {},
+         {{1e308, 3}}},
+        {"a lone point shifted past the largest number", {{1e308, 3}}, 0, TransformPage::Shift, shift("1e308", "0"),
+         {past + "2e+308" + largest}, {{1e308, 3}}},
+        {"a lone point mirrored across the line x = 1e308", {{0, 0}}, 0, TransformPage::Mirror,
+         mirror("1e308", "0", "1e308", "1"), {past + "2e+308" + largest}, {{0, 0}}},
+        // The straight segment's handle lies halfway, though the sum of its ends' x is no
+        // double.
+        {"a straight segment shifted next to the largest number", {{0, 0}, {1e305, 1}}, 0, TransformPage::Shift,
+         shift("1.7e308", "0"), {}, {{1.7e308, 0}, {1.7e308 + 1e305, 1}}},
+        // A radius of 1e155 is straight across a chord of 1e160 (whose square is no double
+        // either); across a chord of 1e153 (ten times the figure's coincidence tolerance) it
+        // is an arc whose handle a double cannot hold: its radius squared is 1e310.
+        {"a segment that would become an arc whose handle is no number", {{1e160, 0}, {0, 0}}, 1e155,
+         TransformPage::Shift, shift("-1e160", "1e153"),
+         {"The points cannot be moved so: the segment of radius 1e+155 at them would have its handle beyond the "
+          "largest number."},
+         {{1e160, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSink sink;
+        FigureBuilder b;
+        for (const auto& [x, y] : c.points) b.point(x, y);
+        if (c.points.size() == 2) {
+            addSegment(b.doc(), 0, 1, {.radius = c.radius, .type = 0});
+            NewConnection(b.doc(), 0, 1, 0);
+        }
+        Document doc = b.finish();
+        const bool allMoved = c.moved.size() == 2 && c.moved[1] != c.points[1];
+        select(doc, allMoved ? std::vector<int>{0, 1} : std::vector<int>{0}, {});
+        const Document before = doc;
+        FigureUndo fu;
+        RCoord view(400, 300);
+        const TransformOutcome outcome = runTransform(doc, fu, view, TransformOperation::Move, c.page, c.texts);
+        EXPECT_EQ(sink.messages, c.messages);
+        EXPECT_EQ(outcome, c.moved == c.points ? TransformOutcome::Nothing : TransformOutcome::Done);
+        EXPECT_EQ(coordinates(doc, 0), c.moved);
+        EXPECT_EQ(figureFault(doc), "");
+        if (c.points.size() == 2) {
+            EXPECT_DOUBLE_EQ(doc.S[0].hx, c.moved[0].first / 2 + c.moved[1].first / 2);
+        }
+        if (c.moved == c.points) {
+            EXPECT_EQ(doc.S.size() == 1 ? doc.S[0].hx : 0.0, before.S.size() == 1 ? before.S[0].hx : 0.0);
+            EXPECT_FALSE(fu.canUndo());
+            EXPECT_FALSE(doc.g.changed);
+            continue;
+        }
+        TempFolder folder;
+        ASSERT_EQ(savefile(doc, folder.dir(), "moved.QVS"), SaveOk);
+        Document loaded;
+        ASSERT_EQ(loadfile(loaded, folder.dir(), "moved.QVS"), LoadOk);
+        // The document keeps 15 significant digits.
+        ASSERT_EQ(loaded.P.size(), c.moved.size());
+        for (size_t i = 0; i < c.moved.size(); ++i) {
+            EXPECT_NEAR(loaded.P[i].x, c.moved[i].first, 1e-14 * std::fabs(c.moved[i].first)) << i;
+            EXPECT_EQ(loaded.P[i].y, c.moved[i].second) << i;
+        }
+    }
 }
 
 TEST(TransformMove, AMoveByNothingChangesNothing)
