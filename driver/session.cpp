@@ -322,9 +322,14 @@ void DriverSession::FinalProc(const run::RunFigures& f)
                                           removal);
         return;
     }
-    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, {}, &text, &why);
+    // What the run's log could not take (a FIFO whose reader went, a full device) reaches
+    // whoever started the run here alone: the summary gives it after its first lines.
+    std::string unlogged;
+    for (const std::string& line : controller_.notes()) unlogged += (unlogged.empty() ? "" : "\n") + line;
+    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, unlogged, &text, &why);
     // Only a log this run made: one of an earlier run is left untouched without IPRN.
     std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();
+    if (!unlogged.empty()) report += (report.empty() ? "" : "\n") + unlogged;
     if (!written) {
         // The run still ends with its exit status; whoever started it learns why there
         // is no summary, and what it would have said.

@@ -38,7 +38,9 @@
 // left to read what the stopped run leaves, its scratch results go with it.
 //
 // The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
-// error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
+// error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped; then
+// the lines the solver could not put in its log (the run controller's notes: "cannot write
+// <log>: Broken pipe" for a log FIFO whose reader went), which are also reported. It is
 // deleted again after a clean run (return code 0, no errors or warnings, not stopped),
 // which is also the only outcome whose exit status is 0. A clean run whose summary file
 // stays (one of an earlier run that can be neither replaced nor removed, say) would leave
@@ -90,7 +92,8 @@ public:
     virtual void finished(const run::RunFigures& /*figures*/) {}
     // Before finished(), for a run that keeps its summary, the words on why, one a line:
     // the error lines the solver wrote at the end of its log (its marker, " ! E0008 !",
-    // and the lines under it), when the log has them; and when the summary cannot be
+    // and the lines under it), when the log has them; the lines the log could not take
+    // (why it lost text, "cannot write <log>: No space left on device"); and when the summary cannot be
     // written (a full disk), "Summary file can not be written!", "cannot write <path>:
     // <reason>" and the summary's lines, which else nothing would tell; and after a clean
     // run whose summary file cannot be removed, "Summary file can not be removed!" (of an
