@@ -41,6 +41,13 @@ using quav::testing::setImmutable;
 
 std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
 
+// The reason a description refused with code 51 gives.
+std::string badLine(const fs::path& description)
+{
+    return "a line of " + description.string() + " cannot be read or used: a value that is no number, an input the "
+           "template does not have, a grid or output times that break their rules, or a block the file ends in";
+}
+
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override
@@ -239,15 +246,18 @@ TEST_F(Driver, ACleanRunBesideAStaleSummaryItCannotRemoveSaysSo)
 TEST_F(Driver, RefusalsGoToStandardErrorAsWorded)
 {
     write("nodest.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n");
+    const std::string missing = "cannot open " + (dir_ / "missing.DAT").string() + ": No such file or directory";
+    const std::string noDestination = (dir_ / "nodest.QVD").string() + " names no $DESTINATION";
     const struct {
         const char* argument;
-        const char* stderrText;
+        std::string stderrText;
         const char* summaryFile;
-        const char* summary;
+        std::string summary;
     } cases[] = {
-        {"missing.DAT", "File not found!\n", "missing.ERR", "return code : 61,      0 error(s),      0 warning(s)\r\n"},
-        {"nodest.QVD", "Error in QVDFile (code:58)\n", "nodest.ERR",
-         "return code : 58,      0 error(s),      0 warning(s)\r\n"},
+        {"missing.DAT", "File not found!\n" + missing + "\n", "missing.ERR",
+         "return code : 61,      0 error(s),      0 warning(s)\r\n" + missing + "\r\n"},
+        {"nodest.QVD", "Error in QVDFile (code:58)\n" + noDestination + "\n", "nodest.ERR",
+         "return code : 58,      0 error(s),      0 warning(s)\r\n" + noDestination + "\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.argument), 1) << c.argument;
@@ -520,7 +530,8 @@ TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
         c.plant();
         EXPECT_EQ(run("heat.DAT"), 1) << c.name;
         EXPECT_EQ(read("run.stderr"), "Run lock failed: " + c.reason + "\n") << c.name;
-        EXPECT_EQ(read("heat.ERR"), "return code : 64,      0 error(s),      0 warning(s)\r\n") << c.name;
+        EXPECT_EQ(read("heat.ERR"), "return code : 64,      0 error(s),      0 warning(s)\r\nRun lock failed: " + c.reason + "\r\n")
+            << c.name;
         // Refused before the run: no solver file, and nothing where the link pointed.
         EXPECT_FALSE(fs::exists(dir_ / "heat.LOG")) << c.name;
         EXPECT_FALSE(fs::exists(dir_ / "heat.Q$OUT")) << c.name;
@@ -545,11 +556,15 @@ TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentOrItsOwnResultsIsRefused)
     const struct {
         const char* destination;
         std::string content;
-    } cases[] = {{"doc.QVS", "$QUAV 2040200\r\n"}, {"heat.OUT", results}};
+        const char* why;
+    } cases[] = {{"doc.QVS", "$QUAV 2040200\r\n", " leads to a document, which only its own save writes"},
+                 {"heat.OUT", results, " is one of the files of its own run"}};
     for (const auto& c : cases) {
         write("to.QVD", std::string("$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION ") + c.destination + "\n");
         EXPECT_EQ(run("to.QVD"), 1) << c.destination;
-        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:59)\n") << c.destination;
+        EXPECT_EQ(read("run.stderr"),
+                  "Error in QVDFile (code:59)\nthe destination " + (dir_ / c.destination).string() + c.why + "\n")
+            << c.destination;
         EXPECT_EQ(read(c.destination), c.content) << c.destination;
     }
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
@@ -741,8 +756,9 @@ TEST_F(Driver, GridsAndTimesThatCannotRunAsAskedWriteNothing)
     for (const auto& c : cases) {
         write("bad.QVD", head + c.grid + "$END\n");
         EXPECT_EQ(run("bad.QVD"), 1) << c.name;
-        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n") << c.name;
-        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string why = badLine(dir_ / "bad.QVD");
+        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n" + why + "\n") << c.name;
+        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n" + why + "\r\n") << c.name;
         EXPECT_EQ(read("grid.DAT"), job) << c.name;
         EXPECT_EQ(read("grid.OUT"), out) << c.name;
         EXPECT_EQ(read("grid.QVO"), qvo) << c.name;
@@ -757,8 +773,9 @@ TEST_F(Driver, Utf16DescriptionWithAnOddByteCountIsReadAsADescription)
     write("tpl.DAT", fixture("heat1d.DAT"));
     write("u16le_odd.QVD", fixture("u16le_odd.QVD"));
     EXPECT_EQ(run("u16le_odd.QVD"), 1);
-    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n");
-    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n");
+    const std::string why = badLine(dir_ / "u16le_odd.QVD");
+    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n" + why + "\n");
+    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n" + why + "\r\n");
     EXPECT_FALSE(fs::exists(dir_ / "out.DAT"));
     EXPECT_FALSE(fs::exists(dir_ / "u16le_odd.LOG"));
 }
