@@ -880,17 +880,27 @@ TEST_F(Driver, ALogThatCannotTakeItsTextSaysWhy)
         };
     };
     std::string piped;  // what the driver's standard output took
-    const auto ownOutput = [&piped, log](std::vector<std::thread>& readers, quav::testing::ProcessOptions& options) {
+    const auto ownOutput = [this, &piped, log](std::vector<std::thread>& readers,
+                                               quav::testing::ProcessOptions& options) {
         fs::create_symlink("/proc/self/fd/1", log);
+        fs::remove(dir_ / "heat.OUT");
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
         ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        // Full from the start: the log's first lines meet a pipe that takes nothing.
+        const std::string filler(4096, '.');
+        while (::write(ends[1], filler.data(), filler.size()) > 0) {
+        }
         options.stdoutFile.clear();
         options.stdoutDescriptor = ends[1];
-        readers.emplace_back([&piped, in = ends[0]] {
-            // The pipe fills while nobody reads it: a writer that does not wait loses text.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        readers.emplace_back([this, &piped, in = ends[0]] {
+            // Drained once the run is past the log's first lines (its results are open), or
+            // after two seconds when it waits for the pipe there, as it should.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!fs::exists(dir_ / "heat.Q$OUT") && !fs::exists(dir_ / "heat.OUT") &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             char buffer[65536];
             ssize_t n = 0;
             while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
