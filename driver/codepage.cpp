@@ -6,7 +6,12 @@
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quav::driver {
 
@@ -272,6 +277,21 @@ TextFile readTextFile(const std::string& path)
     f.codePage = encoding.codePage;
     f.text = encoding.decode(*bytes, &f.unreadableLastLine);
     return f;
+}
+
+std::string noTextReason(const std::string& path)
+{
+    const auto cannotOpen = [&path](int cause) { return "cannot open " + path + ": " + std::strerror(cause); };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return cannotOpen(errno);
+    if (S_ISDIR(st.st_mode)) return cannotOpen(EISDIR);
+    // Opening a FIFO would let a writer that waits for a reader go on.
+    if (!S_ISREG(st.st_mode)) return path + " is no regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return cannotOpen(errno);
+    ::close(fd);
+    if (st.st_size == 0) return path + " is empty";
+    return readFirstLine(path).status == TextFile::Empty ? path + " holds no text" : std::string();
 }
 
 }  // namespace quav::driver

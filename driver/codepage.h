@@ -93,4 +93,10 @@ TextFile readTextFile(const std::string& path);
 // also for a file whose bytes decode to no text.
 TextFile readFirstLine(const std::string& path);
 
+// Why the file at `path` gives readTextFile no text, for a refusal's message: "cannot open
+// PATH: " and the system's reason (missing, a folder, not readable), "PATH is no regular
+// file" (a FIFO or device, which is never opened for this), "PATH is empty", or "PATH holds
+// no text" (a byte-order mark alone); empty when none of these holds.
+std::string noTextReason(const std::string& path);
+
 }  // namespace quav::driver

@@ -364,4 +364,44 @@ int CreateGridData(DriverJob& job, int n, const std::vector<double>& p, const st
     return DescriptionOk;
 }
 
+std::string loadFailureReason(int code, const std::string& path, const JobDescription& d)
+{
+    // What the kernel said of a template or destination it refused says it best.
+    if (!d.refusal.empty()) return d.refusal;
+    const std::string& templatePath = d.templatePath;
+    const std::string& destination = d.destination;
+    switch (code) {
+    case DescriptionBadLine:
+        return "a line of " + path + " cannot be read or used: a value that is no number, an input the template "
+               "does not have, a grid or output times that break their rules, or a block the file ends in";
+    case DescriptionShortTimes: return "a $TIME block of " + path + " holds fewer than two times";
+    case DescriptionGridNotClosed:
+        return "a $GRID block of " + path + " is not closed by $END right after its five data lines";
+    case DescriptionGridNotOneD:
+        return path + " gives $GRID for the template " + templatePath + ", which is not one-dimensional";
+    case DescriptionTimeOnSteady:
+        return path + " gives a time keyword ($DELT, $OUTPUTINTERVAL, $AUTODELT or $TIME) for the template " +
+               templatePath + ", which has no time";
+    case DescriptionNoTemplate: return "the second line of " + path + " is not \"$TEMPLATE\" with a path";
+    case DescriptionBadTemplate: {
+        const std::string why = noTextReason(templatePath);
+        return why.empty() ? "the template " + templatePath + " is no job file that can be read" : why;
+    }
+    case DescriptionNoDestination: return path + " names no $DESTINATION";
+    case DescriptionBadDestination: {
+        const std::string of = "the destination " + destination;
+        if (samePath(destination, path)) return of + " is the description itself";
+        if (samePath(destination, templatePath)) return of + " is the template";
+        if (namesADocument(destination)) return of + " leads to a document, which only its own save writes";
+        if (!runFileAt(destination, destination, true).empty()) return of + " is one of the files of its own run";
+        for (const std::string& kept : {path, templatePath})
+            if (const std::string file = runFileAt(destination, kept, true); !file.empty())
+                return file + ", one of the files of the run of " + destination + ", is " +
+                       (kept == path ? "the description" : "the template");
+        return of + " cannot take the job";
+    }
+    default: return "code " + std::to_string(code);
+    }
+}
+
 }  // namespace quav::driver

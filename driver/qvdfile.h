@@ -78,6 +78,11 @@ int CheckQVDFileType(const std::string& path);
 // Loads the description at `path` (absolute) into `description`; a DescriptionResult. On failure `description` holds whatever was applied so far.
 int LoadQVDFile(const std::string& path, JobDescription& description);
 
+// Why LoadQVDFile gave `code` (not DescriptionOk) for the description at `path` (absolute),
+// with `description` as that load left it: one line for the refusal's message and the
+// run summary ("/a/v.QVD names no $DESTINATION"); its `refusal` where the load left one.
+std::string loadFailureReason(int code, const std::string& path, const JobDescription& description);
+
 // Replaces the job's grid by the one-dimensional grid through n key points along the
 // used axis (x when PARMX is non-zero, else y): `divisions[i]` graded intervals between
 // key points i and i+1. Integration tables with an item that no longer names a grid

@@ -1,5 +1,6 @@
 #include "driver/session.h"
 
+#include "driver/codepage.h"
 #include "platform/files.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"
@@ -162,7 +163,7 @@ void DriverSession::releaseLog()
     if (const int fd = heldLog_.exchange(-1); fd >= 0) ::close(fd);
 }
 
-bool DriverSession::refuse(int code, const std::string& text)
+bool DriverSession::refuse(int code, const std::string& text, const std::string& reason)
 {
     isolve_ = code;
     releaseLog();
@@ -192,10 +193,11 @@ bool DriverSession::refuse(int code, const std::string& text)
         if (!own && failure.empty()) return unwritten(path + " is one of the files of a run in execution");
     }
     view_.message(text);
-    // Whoever reads only the file learns why as well: the reason, where the message's
-    // first line (which the code names) is followed by one.
+    // Whoever reads only the file learns why as well: the reason, which follows the
+    // message's first line (the code names that one).
     const size_t titleEnd = text.find('\n');
-    writeSummary(path, code, 0, 0, 0, titleEnd == std::string::npos ? std::string() : text.substr(titleEnd + 1));
+    writeSummary(path, code, 0, 0, 0,
+                 !reason.empty() || titleEnd == std::string::npos ? reason : text.substr(titleEnd + 1));
     return false;
 }
 
@@ -217,7 +219,10 @@ bool DriverSession::start(const std::optional<std::string>& argument)
         return refuse(kFileNotFound, "File not found!\n" + givenPath_ + ": " + platform::failureReason());
 
     const int type = CheckQVDFileType(givenPath_);
-    if (type == FileUnreadable) return refuse(kFileNotFound, "File not found!");
+    if (type == FileUnreadable) {
+        const std::string why = noTextReason(givenPath_);
+        return refuse(kFileNotFound, "File not found!" + (why.empty() ? std::string() : "\n" + why));
+    }
     std::string job = givenPath_;
     bool writeJob = false;
     // A job that its run would destroy; a description's loader refuses such a
@@ -230,9 +235,8 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     if (type == FileDescription) {
         const int d = LoadQVDFile(givenPath_, description_);
         if (d != DescriptionOk)
-            return refuse(kDescriptionError + d,
-                          platform::format("Error in QVDFile (code:%d)", kDescriptionError + d) +
-                              (description_.refusal.empty() ? "" : "\n" + description_.refusal));
+            return refuse(kDescriptionError + d, platform::format("Error in QVDFile (code:%d)", kDescriptionError + d) +
+                                                     "\n" + loadFailureReason(d, givenPath_, description_));
         manualClose_ = description_.manualClose;
         job = description_.destination;
         writeJob = true;
@@ -254,8 +258,11 @@ bool DriverSession::start(const std::optional<std::string>& argument)
     switch (controller_.open(job)) {
     case run::RunController::Open::Ready: break;
     case run::RunController::Open::AlreadyRunning: return refuse(kAlreadyRunning, "Already in execution ?");
-    case run::RunController::Open::LockFailed:
-        return refuse(kLockFailed, "Run lock failed: " + controller_.lockFailure());
+    case run::RunController::Open::LockFailed: {
+        // The message is its own reason: the summary repeats it.
+        const std::string failed = "Run lock failed: " + controller_.lockFailure();
+        return refuse(kLockFailed, failed, failed);
+    }
     case run::RunController::Open::NoMemory: return refuse(RunException, "unexpected error");
     }
     // Checked before a description's job is written, so that a refused start leaves the
@@ -334,9 +341,14 @@ void DriverSession::FinalProc(const run::RunFigures& f)
                                           removal);
         return;
     }
-    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, {}, &text, &why);
+    // What the run's log could not take (a FIFO whose reader went, a full device) reaches
+    // whoever started the run here alone: the summary gives it after its first lines.
+    std::string unlogged;
+    for (const std::string& line : controller_.notes()) unlogged += (unlogged.empty() ? "" : "\n") + line;
+    const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, unlogged, &text, &why);
     // Only a log this run made: one of an earlier run is left untouched without IPRN.
     std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();
+    if (!unlogged.empty()) report += (report.empty() ? "" : "\n") + unlogged;
     if (!written) {
         // The run still ends with its exit status; whoever started it learns why there
         // is no summary, and what it would have said.

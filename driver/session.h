@@ -5,7 +5,8 @@
 // console) is a DriverView over it: it shows the texts and forwards the button.
 //
 // Start, in order; every refusal ends the start, shows its message and leaves a summary
-// file beside the given path (its extension replaced by ".ERR") with its return code.
+// file beside the given path (its extension replaced by ".ERR") with its return code and,
+// on the lines after, the reason the message gives.
 // A summary that would replace the given file, or a description's template or
 // destination (d.ERR, say), is not written: its lines follow the message instead. So
 // are they when a run of the summary's folder and name goes on (the summary is one of
@@ -14,15 +15,19 @@
 //   a relative path while the current folder      61  "File not found!" and "the current
 //   cannot be named (too long, removed)               folder cannot be named: <reason>";
 //                                                     no summary
-//   the file is missing, unreadable or empty      61  "File not found!"
+//   the file is missing, unreadable or empty      61  "File not found!" and the reason ("cannot
+//                                                     open <path>: <reason>", "<path> is empty")
 //   a job file that its own run would write       66  "Job file would be overwritten by its
 //   over, rename over or remove (job.LOG, or a        own run!" and "the run writes <file>,
 //   job.OUT that links to the job file)               which is the job file"
-//   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)"
+//   a description that does not load (code d)     50+d "Error in QVDFile (code:50+d)" and what
+//                                                     the code stands for ("<description> names
+//                                                     no $DESTINATION")
 //   a run that writes the job's files goes on     62  "Already in execution ?"; nothing is
 //   (of this job, or of another of its folder         written
 //   and name: doc.DAT beside doc.Q$DAT)
-//   the run lock cannot be tried                  64  "Run lock failed: " and the reason
+//   the run lock cannot be tried                  64  "Run lock failed: " and the reason, on one
+//                                                     line, which the summary repeats
 //   no new file can be made in the job's folder,  65  "Job folder can not be written!" and
 //   or a file there that this run opens for           "cannot write <folder or file>: <reason>"
 //   writing in place cannot be (its log when
@@ -38,7 +43,9 @@
 // left to read what the stopped run leaves, its scratch results go with it.
 //
 // The run summary (FinalProc) is the job path with ".ERR": "return code :%3d, %6d
-// error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped. It is
+// error(s), %6d warning(s)", and "(execution stopped by user action)" when stopped; then
+// the lines the solver could not put in its log (the run controller's notes: "cannot write
+// <log>: Broken pipe" for a log FIFO whose reader went), which are also reported. It is
 // deleted again after a clean run (return code 0, no errors or warnings, not stopped),
 // which is also the only outcome whose exit status is 0. A clean run whose summary file
 // stays (one of an earlier run that can be neither replaced nor removed, say) would leave
@@ -90,7 +97,8 @@ public:
     virtual void finished(const run::RunFigures& /*figures*/) {}
     // Before finished(), for a run that keeps its summary, the words on why, one a line:
     // the error lines the solver wrote at the end of its log (its marker, " ! E0008 !",
-    // and the lines under it), when the log has them; and when the summary cannot be
+    // and the lines under it), when the log has them; the lines the log could not take
+    // (why it lost text, "cannot write <log>: No space left on device"); and when the summary cannot be
     // written (a full disk), "Summary file can not be written!", "cannot write <path>:
     // <reason>" and the summary's lines, which else nothing would tell; and after a clean
     // run whose summary file cannot be removed, "Summary file can not be removed!" (of an
@@ -133,7 +141,9 @@ public:
     const run::RunController& controller() const { return controller_; }
 
 private:
-    bool refuse(int code, const std::string& text);
+    // Ends a refused start with `code`: shows `text` and leaves the summary, whose lines
+    // after the first give `reason`, or else the lines of `text` after its first.
+    bool refuse(int code, const std::string& text, const std::string& reason = {});
     // False when the file cannot be written; `message` (a refusal's words) follows the
     // summary's lines, `text` receives its lines and `why` the reason ("cannot write
     // <path>: <reason>").

@@ -375,6 +375,8 @@ bool copyAll(int in, int out)
 
 }  // namespace
 
+bool writeWhole(int fd, std::string_view bytes) { return writeAll(fd, bytes); }
+
 int removeStaleTemporaries(const std::string& path)
 {
     const std::optional<std::string> target = resolvedWritePath(path);

@@ -189,6 +189,12 @@ private:
     WriteStatus status_ = WriteStatus::Ok;
 };
 
+// Writes all of `bytes` to the descriptor `fd` as the gate writes a stream: a descriptor
+// that was made non-blocking (one shared with whoever started the program, which may have
+// set that there) is waited on until it takes more, never given up on. False with errno
+// on a failed write (EPIPE: nobody reads a pipe or FIFO any more).
+bool writeWhole(int fd, std::string_view bytes);
+
 // Opens `path` through the gate to be written in place, from its start (the file is
 // emptied) or after its end (`append`): for a log or a scratch file written for a whole
 // run, which a reader of the name may follow as it grows. A device or FIFO is opened as it

@@ -33,9 +33,26 @@ bool RunEvent::wait(std::chrono::milliseconds timeout)
     return cv_.wait_for(lk, timeout, [this] { return signalled_; });
 }
 
+void RunEvent::note(std::string line)
+{
+    std::lock_guard<std::mutex> lk(mutex_);
+    notes_.push_back(std::move(line));
+}
+
+std::vector<std::string> RunEvent::notes() const
+{
+    std::lock_guard<std::mutex> lk(mutex_);
+    return notes_;
+}
+
 extern "C" void quavSetRunEvent(void* handle)
 {
     if (handle) static_cast<RunEvent*>(handle)->set();
+}
+
+extern "C" void quavNoteRunEvent(void* handle, const char* line)
+{
+    if (handle && line) static_cast<RunEvent*>(handle)->note(line);
 }
 
 }  // namespace quav::platform

@@ -2,7 +2,11 @@
 //
 // The caller of the solver creates one per run and hands it to the solver as an opaque
 // handle; the solver signals it after its set-up and after every Newton iteration, the
-// watcher waits on it and resets it. Its name (the caller's: one for all the runs that
+// watcher waits on it and resets it. The solver also leaves on it the lines its log could
+// not take (a log FIFO whose reader went, a log on a full device): the handle is the one
+// thing of the caller's that the solver speaks to during a run, and so the one way such a
+// reason still reaches whoever started the run, where a file beside the job would meet
+// the very full disk it has to tell of. Its name (the caller's: one for all the runs that
 // write the same files) is held as a NamedLock for the event's lifetime, so a second such
 // run, in this process or another, is refused. A lock that cannot be tried at all (an unusable lock
 // folder, say) is a failure of its own, reported with its reason.
@@ -16,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::platform {
 
@@ -33,14 +38,22 @@ public:
     // Waits until the event is set or `timeout` passes; true when it is set.
     bool wait(std::chrono::milliseconds timeout);
 
+    // Adds a line the run could not put in its log; the lines so far, in the order given.
+    // Any thread.
+    void note(std::string line);
+    std::vector<std::string> notes() const;
+
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool signalled_ = false;
+    std::vector<std::string> notes_;
     NamedLock name_;
 };
 
-// The C-callable form the solver library uses on the opaque handle it receives.
+// The C-callable forms the solver library uses on the opaque handle it receives; a null
+// handle is passed over.
 extern "C" void quavSetRunEvent(void* handle);
+extern "C" void quavNoteRunEvent(void* handle, const char* line);
 
 }  // namespace quav::platform

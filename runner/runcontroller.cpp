@@ -54,6 +54,7 @@ RunController::Open RunController::open(const std::string& jobPath)
     if (!area) return Open::NoMemory;
 
     cells_ = RunCells{};
+    notes_.clear();
     cells_.kpmem = capacity_;
     cells_.input = 1;
     cells_.istop = 0;
@@ -109,6 +110,7 @@ void RunController::execute()
         store(cells_.nerr, load(cells_.nerr) + 1);
         if (observer_) observer_->unexpectedError();
     }
+    notes_ = event_->notes();
     running_ = false;
     stopWatcher_ = true;
     event_->set();

@@ -9,7 +9,8 @@
 //          of its folder and name) in this process or any other;
 //   start  start the watcher, then the worker;
 //   worker call QVSolver with the run-call block; anything thrown becomes return code 99
-//          with one more error; clear the running flag; tell the watcher to end and
+//          with one more error; take the lines the solver left on the event for want of
+//          a log that took them; clear the running flag; tell the watcher to end and
 //          signal the event so it wakes for its last refresh; wait for the watcher; close
 //          the event (a new run of the job may start from here on); report the end;
 //   watch  until told to end: wait for the event, reset it, refresh; then refresh once more;
@@ -37,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace quav::run {
 
@@ -145,6 +147,11 @@ public:
     // has placed the solution, or when no work area is held.
     double value(int node, int variable, int nvar) const;
 
+    // The lines the run could not put in its log (the reason a log FIFO or device did not
+    // take it), as the solver left them on the run event; empty before the run has ended
+    // (they are in place before RunObserver::finished), and after a run without such lines.
+    const std::vector<std::string>& notes() const { return notes_; }
+
     // The cells; stable once wait() has returned.
     const RunCells& cells() const { return cells_; }
     const std::string& jobPath() const { return jobPath_; }
@@ -159,6 +166,7 @@ private:
     std::string jobPath_;
     std::string eventName_;  // of the event held, while it is
     std::string lockFailure_;
+    std::vector<std::string> notes_;  // of the run's event, taken when the solver call returned
     mutable RunCells cells_;  // written by the solver, read through atomic views
     double* area_ = nullptr;  // kpmem doubles from calloc
     std::unique_ptr<platform::RunEvent> event_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,18 @@ void RunContext::closeAll()
         log("  " + lost);
     }
     eval.log = nullptr;
-    const bool logLost = !EndFile(files[SlotLog]);
+    RFile& logFile = files[SlotLog];
+    const bool logUnmade = p.IPRN != 0 && !logMade;
+    const bool logLost = !EndFile(logFile);
+    if ((logUnmade || logLost) && !callerTold && call.hEvent && *call.hEvent) {
+        callerTold = true;
+        const auto note = [this](const std::string& line) { platform::quavNoteRunEvent(*call.hEvent, line.c_str()); };
+        if (logLost)
+            note("cannot write " + logFile.name + ": " +
+                 (logFile.writeError != 0 ? std::strerror(logFile.writeError) : "not all of its text reached it"));
+        if (!failureDetail.empty()) note(failureDetail);
+        if (!lost.empty()) note(lost);
+    }
     if (lost.empty() && !logLost) return;
     // Reported whatever the run's outcome: a stopped or failed run counts it too, and a
     // run that ended well takes its code.

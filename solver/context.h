@@ -130,6 +130,8 @@ struct RunContext {
     std::shared_ptr<NodeSetups> nodeSetups;
     std::unique_ptr<RQuav2io> quav2io;  // the encoder of ".Q$OUT" while it is open
     std::string failureDetail;          // why the run is ending, logged after its marker
+    bool logMade = false;               // the log was opened (it may have been closed since)
+    bool callerTold = false;            // closeAll has left the log's reasons on the run event
     // Where each whole part (header, table, record) of a scratch result file ends, by
     // file slot, in the order written: the first is where the run began to write.
     std::array<std::vector<long long>, FileSlotCount> wholeEnds;
@@ -151,7 +153,11 @@ struct RunContext {
     void failWith(int returnCode);
     // Closes every file of the table, in table order with the log last. A written file
     // whose text did not all reach it is one more error (E0008, and the run's code when it
-    // had none), unless the run ends for that very loss already.
+    // had none), unless the run ends for that very loss already. A log asked for that
+    // could not be made, or that lost text (a FIFO whose reader went, a full device), cannot
+    // say why the run ended: its reason ("cannot write PATH: Broken pipe"), the run's
+    // failureDetail and a lost file's line are left on the caller's run event instead,
+    // once a run.
     void closeAll();
     // Notes that the scratch result file of `slot`, if open, ends with a whole part here.
     void markWhole(FileSlot slot);

@@ -1,17 +1,60 @@
 // The exported entry of the solver library. It gathers the caller's cells into one
 // RunCall, runs the job in a fresh context and turns anything thrown into return code 99,
-// so no exception ever crosses the library's edge.
+// so no exception ever crosses the library's edge; nor does a SIGPIPE (below).
 #include "solver/qvsolver.h"
 
 #include "solver/cells.h"
 #include "solver/context.h"
 #include "solver/run.h"
 
+#include <csignal>
+#include <ctime>
 #include <exception>
 #include <new>
+#include <pthread.h>
 #include <string>
 
 using namespace quav::solver;
+
+namespace {
+
+// A write into a FIFO or pipe whose reader has gone (a log read by a program that ended)
+// raises SIGPIPE on the writing thread, which ends the whole calling program unless it
+// ignores the signal; the interactive program does not. So the signal is held back on
+// this thread for the run: the write fails with EPIPE instead, and the run ends with its
+// code and tells why. A SIGPIPE that the run raised is taken away again before the
+// caller's mask comes back; one that was pending before the run stays for the caller.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &callers_);
+        pendingBefore_ = pending();
+    }
+    ~PipeSignalHeld()
+    {
+        if (!pendingBefore_ && pending()) {
+            const timespec now{0, 0};
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &callers_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    static bool pending()
+    {
+        sigset_t set;
+        return sigpending(&set) == 0 && sigismember(&set, SIGPIPE) == 1;
+    }
+    sigset_t pipe_{}, callers_{};
+    bool pendingBefore_ = false;
+};
+
+}  // namespace
 
 extern "C" void QVSolver(const char* jobPath, int /*pathLength*/, int* kpmem, double* rarray, int* iarray,
                          char* barray, int* iptime, int* ipx, int* ipy, int* ipnrmx, int* ipnrmy, int* ipinp,
@@ -46,15 +89,16 @@ extern "C" void QVSolver(const char* jobPath, int /*pathLength*/, int* kpmem, do
     call.hEvent = hEvent;
     call.isolve = isolve;
 
+    const PipeSignalHeld pipeSignal;
     try {
         RunContext context(call);
         try {
             runJob(context);
         } catch (const std::exception& e) {
-            // A file that cannot be made, say: the log tells which and why.
-            context.log(errorMarker(RunException));
-            context.log(std::string("  ") + e.what());
-            context.endWith(RunException);
+            // A file that cannot be made, say: the log tells which and why (and when the
+            // file is the log itself, the run event does).
+            context.failureDetail = e.what();
+            context.failWith(RunException);
         } catch (...) {
             context.endWith(RunException);
         }

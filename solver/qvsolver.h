@@ -4,7 +4,8 @@
  * caller's work area, writes the log, solves, writes the result and restart files and
  * leaves a return code and error and warning counts in the caller's cells. It runs on
  * the caller's thread from start to end and keeps its state in the call, so runs in one
- * process never disturb each other. Every argument but the path length is an address the
+ * process never disturb each other. It holds SIGPIPE back on that thread while it runs
+ * (a log FIFO whose reader went fails the write instead of ending the caller). Every argument but the path length is an address the
  * caller keeps alive for the whole call; the caller may read the counters, the step, the
  * time, the return code and the work area while the call runs (after the first signal of
  * the run event the work-area offsets are valid).
@@ -22,7 +23,9 @@
  *   nerr, nwrn         error and warning counts (out)
  *   istep, tstep       current Newton iteration and time (out, during the run)
  *   istop              nonzero asks the run to stop (in, polled)
- *   hEvent             the run event handle (see platform/namedevent.h), or null
+ *   hEvent             the run event handle (see platform/namedevent.h), or null; signalled
+ *                      as the run goes, and given the lines that the log could not take
+ *                      (why a log FIFO or device lost them), for the caller to pass on
  *   isolve             return code (QVSolverReturn below)
  */
 #ifndef QUAV_SOLVER_QVSOLVER_H

@@ -9,7 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quav::solver {
@@ -89,6 +91,38 @@ RFile::RFile() = default;
 RFile::~RFile() { EndFile(*this); }
 namespace {
 
+// A writer on a stream (a FIFO, a device, a pipe that the program's own output leads to)
+// hands its bytes over through the gate's stream write: a descriptor shared with whoever
+// started the program may have been made non-blocking there, and a log or result file
+// written into it must arrive whole rather than end at the first moment the reader lags
+// (EAGAIN). The descriptor is the cookie; the stream owns it.
+int descriptorOf(void* cookie) { return int(reinterpret_cast<intptr_t>(cookie)); }
+
+ssize_t writeStream(void* cookie, const char* bytes, size_t size)
+{
+    return platform::writeWhole(descriptorOf(cookie), std::string_view(bytes, size)) ? ssize_t(size) : -1;
+}
+
+int seekStream(void* cookie, off64_t* position, int whence)
+{
+    const off64_t at = ::lseek64(descriptorOf(cookie), *position, whence);
+    if (at < 0) return -1;
+    *position = at;
+    return 0;
+}
+
+int closeStream(void* cookie) { return ::close(descriptorOf(cookie)); }
+
+// The FILE a writer writes through: the plain one for a regular file, the waiting one above
+// for anything else. Null with errno when it cannot be made (the descriptor stays the caller's).
+std::FILE* writerOn(int fd, bool append)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return ::fdopen(fd, append ? "ab" : "wb");
+    static const cookie_io_functions_t stream = {nullptr, writeStream, seekStream, closeStream};
+    return ::fopencookie(reinterpret_cast<void*>(intptr_t(fd)), "wb", stream);
+}
+
 // The items of one line by the comma-text rule; a NUL ends the text, as it ends the string
 // the rule was made for. The items are views into f.line.
 void splitLine(RFile& f) { platform::splitText(std::string_view(f.line).substr(0, f.line.find('\0')), ',', f.items); }
@@ -136,7 +170,7 @@ void StartFile(RFile& f, Encoding encoding, Eio mode, bool append)
     if (mode == Eio::Write) {
         // Through the file gate: a device or FIFO is written into, a document never.
         const int fd = platform::openForWriting(f.name, append);
-        std::FILE* out = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+        std::FILE* out = fd >= 0 ? writerOn(fd, append) : nullptr;
         if (!out) {
             const std::string why = platform::failureReason();
             if (fd >= 0) ::close(fd);

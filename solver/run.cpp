@@ -70,6 +70,7 @@ void writeBanner(RunContext& c)
 {
     if (c.p.IPRN == 0) return;
     StartFile(c.files[SlotLog], Encoding::Utf8, Eio::Write, false);
+    c.logMade = true;
     c.log("SOLVER for QUAV 2");
     c.log(versionLine(c.version));
     c.log("");

@@ -2,9 +2,11 @@
 // solver library.
 #include "platform/files.h"
 #include "platform/namedlock.h"
+#include "platform/numfmt.h"
 #include "runner/runcontroller.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/targets.h"
 #include "tests/support/unnamedfolder.h"
 #include "tests/support/unwritable.h"
 
@@ -13,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +40,13 @@ using quav::testing::makeWritable;
 using quav::testing::setImmutable;
 
 std::string fixture(const std::string& name) { return *quav::platform::readFile(std::string(QUAV_TEST_DATA) + "/jobs/" + name); }
+
+// The reason a description refused with code 51 gives.
+std::string badLine(const fs::path& description)
+{
+    return "a line of " + description.string() + " cannot be read or used: a value that is no number, an input the "
+           "template does not have, a grid or output times that break their rules, or a block the file ends in";
+}
 
 class Driver : public ::testing::Test {
 protected:
@@ -235,15 +246,18 @@ TEST_F(Driver, ACleanRunBesideAStaleSummaryItCannotRemoveSaysSo)
 TEST_F(Driver, RefusalsGoToStandardErrorAsWorded)
 {
     write("nodest.QVD", "$QVDRIVER\n$TEMPLATE heat.DAT\n");
+    const std::string missing = "cannot open " + (dir_ / "missing.DAT").string() + ": No such file or directory";
+    const std::string noDestination = (dir_ / "nodest.QVD").string() + " names no $DESTINATION";
     const struct {
         const char* argument;
-        const char* stderrText;
+        std::string stderrText;
         const char* summaryFile;
-        const char* summary;
+        std::string summary;
     } cases[] = {
-        {"missing.DAT", "File not found!\n", "missing.ERR", "return code : 61,      0 error(s),      0 warning(s)\r\n"},
-        {"nodest.QVD", "Error in QVDFile (code:58)\n", "nodest.ERR",
-         "return code : 58,      0 error(s),      0 warning(s)\r\n"},
+        {"missing.DAT", "File not found!\n" + missing + "\n", "missing.ERR",
+         "return code : 61,      0 error(s),      0 warning(s)\r\n" + missing + "\r\n"},
+        {"nodest.QVD", "Error in QVDFile (code:58)\n" + noDestination + "\n", "nodest.ERR",
+         "return code : 58,      0 error(s),      0 warning(s)\r\n" + noDestination + "\r\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.argument), 1) << c.argument;
@@ -516,7 +530,8 @@ TEST_F(Driver, AnUntrustedLockFolderOrFileRefusesTheRunWithItsReason)
         c.plant();
         EXPECT_EQ(run("heat.DAT"), 1) << c.name;
         EXPECT_EQ(read("run.stderr"), "Run lock failed: " + c.reason + "\n") << c.name;
-        EXPECT_EQ(read("heat.ERR"), "return code : 64,      0 error(s),      0 warning(s)\r\n") << c.name;
+        EXPECT_EQ(read("heat.ERR"), "return code : 64,      0 error(s),      0 warning(s)\r\nRun lock failed: " + c.reason + "\r\n")
+            << c.name;
         // Refused before the run: no solver file, and nothing where the link pointed.
         EXPECT_FALSE(fs::exists(dir_ / "heat.LOG")) << c.name;
         EXPECT_FALSE(fs::exists(dir_ / "heat.Q$OUT")) << c.name;
@@ -541,11 +556,15 @@ TEST_F(Driver, ADescriptionThatWouldOverwriteADocumentOrItsOwnResultsIsRefused)
     const struct {
         const char* destination;
         std::string content;
-    } cases[] = {{"doc.QVS", "$QUAV 2040200\r\n"}, {"heat.OUT", results}};
+        const char* why;
+    } cases[] = {{"doc.QVS", "$QUAV 2040200\r\n", " leads to a document, which only its own save writes"},
+                 {"heat.OUT", results, " is one of the files of its own run"}};
     for (const auto& c : cases) {
         write("to.QVD", std::string("$QVDRIVER\n$TEMPLATE heat.DAT\n$DESTINATION ") + c.destination + "\n");
         EXPECT_EQ(run("to.QVD"), 1) << c.destination;
-        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:59)\n") << c.destination;
+        EXPECT_EQ(read("run.stderr"),
+                  "Error in QVDFile (code:59)\nthe destination " + (dir_ / c.destination).string() + c.why + "\n")
+            << c.destination;
         EXPECT_EQ(read(c.destination), c.content) << c.destination;
     }
     EXPECT_FALSE(fs::exists(dir_ / "doc.LOG"));
@@ -737,8 +756,9 @@ TEST_F(Driver, GridsAndTimesThatCannotRunAsAskedWriteNothing)
     for (const auto& c : cases) {
         write("bad.QVD", head + c.grid + "$END\n");
         EXPECT_EQ(run("bad.QVD"), 1) << c.name;
-        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n") << c.name;
-        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n") << c.name;
+        const std::string why = badLine(dir_ / "bad.QVD");
+        EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n" + why + "\n") << c.name;
+        EXPECT_EQ(read("bad.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n" + why + "\r\n") << c.name;
         EXPECT_EQ(read("grid.DAT"), job) << c.name;
         EXPECT_EQ(read("grid.OUT"), out) << c.name;
         EXPECT_EQ(read("grid.QVO"), qvo) << c.name;
@@ -753,8 +773,9 @@ TEST_F(Driver, Utf16DescriptionWithAnOddByteCountIsReadAsADescription)
     write("tpl.DAT", fixture("heat1d.DAT"));
     write("u16le_odd.QVD", fixture("u16le_odd.QVD"));
     EXPECT_EQ(run("u16le_odd.QVD"), 1);
-    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n");
-    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n");
+    const std::string why = badLine(dir_ / "u16le_odd.QVD");
+    EXPECT_EQ(read("run.stderr"), "Error in QVDFile (code:51)\n" + why + "\n");
+    EXPECT_EQ(read("u16le_odd.ERR"), "return code : 51,      0 error(s),      0 warning(s)\r\n" + why + "\r\n");
     EXPECT_FALSE(fs::exists(dir_ / "out.DAT"));
     EXPECT_FALSE(fs::exists(dir_ / "u16le_odd.LOG"));
 }
@@ -828,6 +849,114 @@ TEST_F(Driver, AResultFileCutShortByAFullDiskIsNeverPutInPlace)
         const size_t perRecord = 1 + size_t(std::stoi(earlierQvo.substr(earlierQvo.rfind(',', earlierQvo.find('\r')) + 1)));
         EXPECT_EQ(lines(cut), lines(earlierQvo) - perRecord) << c.name;
         EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
+    }
+}
+
+// A log that cannot take the run's text says why, naming itself and what the system said,
+// on standard error and in the summary after its first line; one that is the driver's own
+// standard output, a pipe that whoever started the driver made non-blocking, is waited on
+// and arrives whole. Every log is made in the test's folder: a FIFO whose reader ends as
+// `cat` or `head -c 100` would, a full device of the test's own (as root; else a link to
+// the machine's), a link to the program's own standard output.
+TEST_F(Driver, ALogThatCannotTakeItsTextSaysWhy)
+{
+    const fs::path log = dir_ / "heat.LOG";
+    // A reader of the log FIFO: it opens the FIFO, waiting for the driver, which holds it
+    // open from its start, takes `bytes` (none: it goes at once) and goes.
+    const auto fifoReader = [log](size_t bytes) {
+        return [log, bytes](std::vector<std::thread>& readers, quav::testing::ProcessOptions&) {
+            EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+            readers.emplace_back([log, bytes] {
+                const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+                // A small pipe, so that the log cannot all wait in it after its reader went.
+                ::fcntl(fd, F_SETPIPE_SZ, 4096);
+                std::string got;
+                char buffer[100];
+                ssize_t n = 0;
+                while (got.size() < bytes && (n = ::read(fd, buffer, std::min(sizeof buffer, bytes - got.size()))) > 0)
+                    got.append(buffer, size_t(n));
+                ::close(fd);
+            });
+        };
+    };
+    std::string piped;  // what the driver's standard output took
+    const auto ownOutput = [this, &piped, log](std::vector<std::thread>& readers,
+                                               quav::testing::ProcessOptions& options) {
+        fs::create_symlink("/proc/self/fd/1", log);
+        fs::remove(dir_ / "heat.OUT");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        // Full from the start: the log's first lines meet a pipe that takes nothing.
+        const std::string filler(4096, '.');
+        while (::write(ends[1], filler.data(), filler.size()) > 0) {
+        }
+        options.stdoutFile.clear();
+        options.stdoutDescriptor = ends[1];
+        readers.emplace_back([this, &piped, in = ends[0]] {
+            // Drained once the run is past the log's first lines (its results are open), or
+            // after two seconds when it waits for the pipe there, as it should.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!fs::exists(dir_ / "heat.Q$OUT") && !fs::exists(dir_ / "heat.OUT") &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0) piped.append(buffer, size_t(n));
+            ::close(in);
+        });
+    };
+    using Told = std::pair<int, std::string>;  // the return code and the reason
+    const Told unread{99, "cannot create " + log.string() + ": no program reads the FIFO"};
+    const Told brokenPipe{8, "cannot write " + log.string() + ": Broken pipe"};
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::thread>&, quav::testing::ProcessOptions&)> plant;
+        // One of these, by what the reader had done when the solver opened the log; none: a clean run.
+        std::vector<Told> told;
+    } cases[] = {
+        {"a FIFO whose reader opens it and goes at once", fifoReader(0), {unread, brokenPipe}},
+        {"a FIFO whose reader takes 100 bytes and goes", fifoReader(100), {brokenPipe}},
+        {"a full device",
+         [this](std::vector<std::thread>&, quav::testing::ProcessOptions&) {
+             quav::testing::plantDevice(dir_, "heat.LOG", "/dev/full", S_IFCHR, 1, 7);
+         },
+         {{8, "cannot write " + log.string() + ": No space left on device"}}},
+        {"the driver's own standard output, a non-blocking pipe", ownOutput, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        fs::remove(dir_ / "heat.ERR");
+        piped.clear();
+        std::vector<std::thread> readers;
+        quav::testing::ProcessOptions options = programOptions("run");
+        c.plant(readers, options);
+        const pid_t pid = spawnWith("heat.DAT", options);
+        if (options.stdoutDescriptor >= 0) ::close(options.stdoutDescriptor);
+        const int status = finish(pid);
+        // A reader still waiting for a writer, the driver having ended before it opened the
+        // log, is let go.
+        if (fs::is_fifo(fs::symlink_status(log)))
+            if (const int fd = ::open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        for (std::thread& reader : readers) reader.join();
+        const std::string said = read("run.stderr"), summary = read("heat.ERR");
+        if (c.told.empty()) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(summary, "<none>");
+            EXPECT_NE(piped.find("SOLVER for QUAV 2\r\n"), std::string::npos) << piped;
+            EXPECT_NE(piped.find("\r\nJob finished normally.\r\n"), std::string::npos) << piped;
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        const auto as = [&](const Told& t) {
+            return said == t.second + "\n" &&
+                   summary == quav::platform::format("return code :%3d,      1 error(s),      0 warning(s)\r\n",
+                                                     t.first) + t.second + "\r\n";
+        };
+        EXPECT_TRUE(std::any_of(c.told.begin(), c.told.end(), as)) << "standard error:\n" << said << "summary:\n" << summary;
     }
 }
 

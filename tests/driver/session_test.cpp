@@ -159,6 +159,18 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
     write("ontemplate.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION job.DAT\n");
     fs::create_directory(dir_ / "afolder.DAT");
     write("ontofolder.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION afolder.DAT\n");
+    // Every code of the description's loader, each with the reason it stands for.
+    write("square.DAT", fixture("square2d.DAT"));
+    write("steady.DAT", fixture("steady0d.DAT"));
+    const std::string variant = "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION out.DAT\n";
+    write("badline.QVD", variant + "$DELT fast\n");
+    write("onetime.QVD", variant + "$TIME\n0\n$END\n");
+    write("gridopen.QVD", variant + "$GRID\n0 0.5 1\n1 0 1\n0 0\n10 10\n0.5 0\n$DELT 0.5\n");
+    write("grid2d.QVD", "$QVDRIVER\n$TEMPLATE square.DAT\n$DESTINATION out.DAT\n$GRID\n0 1\n1 1\n0\n10\n0\n$END\n");
+    write("timesteady.QVD", "$QVDRIVER\n$TEMPLATE steady.DAT\n$DESTINATION out.DAT\n$DELT 0.5\n");
+    write("notemplate.QVD", "$QVDRIVER\n$DESTINATION out.DAT\n");
+    write("notplate.QVD", "$QVDRIVER\n$TEMPLATE none.DAT\n$DESTINATION out.DAT\n");
+    write("ontolog.QVD", "$QVDRIVER\n$TEMPLATE job.DAT\n$DESTINATION out.LOG\n");
     const std::string dir = dir_.string();
     const struct {
         const char* argument;
@@ -166,10 +178,39 @@ TEST_F(Session, RefusedStartsShowTheirMessageAndLeaveASummary)
         const char* summaryFile;
         int code;
     } cases[] = {
-        {"missing.DAT", "File not found!", "missing.ERR", 61},
-        {"empty.DAT", "File not found!", "empty.ERR", 61},
-        {"nodest.QVD", "Error in QVDFile (code:58)", "nodest.ERR", 58},
-        {"ontemplate.QVD", "Error in QVDFile (code:59)", "ontemplate.ERR", 59},
+        {"missing.DAT", "File not found!\ncannot open " + dir + "/missing.DAT: No such file or directory", "missing.ERR",
+         61},
+        {"empty.DAT", "File not found!\n" + dir + "/empty.DAT is empty", "empty.ERR", 61},
+        {"afolder.DAT", "File not found!\ncannot open " + dir + "/afolder.DAT: Is a directory", "afolder.ERR", 61},
+        {"badline.QVD",
+         "Error in QVDFile (code:51)\na line of " + dir + "/badline.QVD cannot be read or used: a value that is no "
+         "number, an input the template does not have, a grid or output times that break their rules, or a block "
+         "the file ends in",
+         "badline.ERR", 51},
+        {"onetime.QVD", "Error in QVDFile (code:52)\na $TIME block of " + dir + "/onetime.QVD holds fewer than two times",
+         "onetime.ERR", 52},
+        {"gridopen.QVD",
+         "Error in QVDFile (code:53)\na $GRID block of " + dir +
+             "/gridopen.QVD is not closed by $END right after its five data lines",
+         "gridopen.ERR", 53},
+        {"grid2d.QVD",
+         "Error in QVDFile (code:54)\n" + dir + "/grid2d.QVD gives $GRID for the template " + dir +
+             "/square.DAT, which is not one-dimensional",
+         "grid2d.ERR", 54},
+        {"timesteady.QVD",
+         "Error in QVDFile (code:55)\n" + dir + "/timesteady.QVD gives a time keyword ($DELT, $OUTPUTINTERVAL, "
+         "$AUTODELT or $TIME) for the template " + dir + "/steady.DAT, which has no time",
+         "timesteady.ERR", 55},
+        {"notemplate.QVD", "Error in QVDFile (code:56)\nthe second line of " + dir +
+                               "/notemplate.QVD is not \"$TEMPLATE\" with a path",
+         "notemplate.ERR", 56},
+        {"notplate.QVD", "Error in QVDFile (code:57)\ncannot open " + dir + "/none.DAT: No such file or directory",
+         "notplate.ERR", 57},
+        {"nodest.QVD", "Error in QVDFile (code:58)\n" + dir + "/nodest.QVD names no $DESTINATION", "nodest.ERR", 58},
+        {"ontemplate.QVD", "Error in QVDFile (code:59)\nthe destination " + dir + "/job.DAT is the template",
+         "ontemplate.ERR", 59},
+        {"ontolog.QVD", "Error in QVDFile (code:59)\nthe destination " + dir + "/out.LOG is one of the files of its own run",
+         "ontolog.ERR", 59},
         {"badfolder.QVD", "Job folder can not be written!\ncannot write " + dir + "/no/such/folder/: No such file or directory",
          "badfolder.ERR", 65},
         {"filefolder.QVD", "Job folder can not be written!\ncannot write " + dir + "/plain/: Not a directory",
@@ -410,7 +451,8 @@ TEST_F(Session, AStartThatWouldWriteTheFilesOfARunningJobIsRefusedAndWritesNothi
         {"a description whose destination has the job's name", (dir_ / "alike.QVD").string(),
          "Already in execution ?"},
         {"a refused description whose summary is the job's", (dir_ / "job.QVD").string(),
-         "Error in QVDFile (code:58)\n" + busy + summaryLine(58, 0, 0)},
+         "Error in QVDFile (code:58)\n" + (dir_ / "job.QVD").string() + " names no $DESTINATION\n" + busy +
+             summaryLine(58, 0, 0)},
     };
     fs::create_directory(dir_ / "sub");
     const auto before = contents(dir_);

@@ -4,13 +4,23 @@
 #include "jobdata.h"
 #include "platform/namedevent.h"
 #include "tests/support/files.h"
+#include "tests/support/targets.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace quav::solver::testing {
 namespace {
@@ -94,6 +104,7 @@ TEST_F(Solver, ReadsLaysOutAndLogsTheHeatJob)
     EXPECT_TRUE(log.starts_with(banner() + "Information: 3 KB used.\r\n\r\nL=     1 (1.0000): ")) << log;
     EXPECT_TRUE(log.ends_with("\r\nJob finished normally.\r\n")) << log;
     EXPECT_TRUE(event.wait(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(event.notes().empty());  // the log took every line
 
     EXPECT_EQ(c.iparm0[18], 5);
     EXPECT_EQ(c.iparm0[20], 1);
@@ -289,6 +300,69 @@ TEST_F(Solver, ARunWhoseFileLeadsToADocumentOrItsJobWritesNothing)
     run(job, cells);
     EXPECT_EQ(cells.isolve, 99);
     EXPECT_EQ(text("JOB.Q$DAT"), jobFixture("heat1d.DAT"));
+}
+
+// A log that cannot take the run's text (a FIFO that nobody reads, or whose reader went; a
+// full device) ends the run with its code, and the reason, naming the log and what the
+// system said, is left on the run event, since the log cannot tell it. A reader that went
+// never ends the calling program with SIGPIPE: this one keeps the signal's default action.
+TEST_F(Solver, ALogThatCannotTakeItsTextLeavesTheReasonOnTheRunEvent)
+{
+    const fs::path log = dir_ / "JOB.LOG";
+    const auto oldAction = std::signal(SIGPIPE, SIG_DFL);
+    const struct {
+        const char* name;
+        std::function<std::thread()> plant;  // makes the log; a thread that reads it, if any
+        int code;
+        std::string note;
+    } cases[] = {
+        {"a FIFO that nobody reads",
+         [&] {
+             EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+             return std::thread();
+         },
+         99, "cannot create " + log.string() + ": no program reads the FIFO"},
+        {"a FIFO whose reader takes 100 bytes and goes",
+         [&] {
+             EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+             // A reader from now on, in a pipe too small for the whole log.
+             const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ::fcntl(fd, F_SETPIPE_SZ, 4096);
+             return std::thread([fd] {
+                 char buffer[100];
+                 size_t got = 0;
+                 while (got < sizeof buffer) {
+                     pollfd ready{fd, POLLIN, 0};
+                     if (::poll(&ready, 1, 60000) == 0) break;  // no writer came: a failed run
+                     const ssize_t n = ::read(fd, buffer, sizeof buffer - got);
+                     if (n == 0) break;
+                     if (n > 0) got += size_t(n);
+                 }
+                 ::close(fd);
+             });
+         },
+         8, "cannot write " + log.string() + ": Broken pipe"},
+        {"a full device",
+         [&] {
+             quav::testing::plantDevice(dir_, "JOB.LOG", "/dev/full", S_IFCHR, 1, 7);
+             return std::thread();
+         },
+         8, "cannot write " + log.string() + ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        std::thread reader = c.plant();
+        platform::RunEvent event;
+        Cells cells;
+        cells.hEvent = &event;
+        run(writeJob(jobFixture("heat1d.DAT")), cells);
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(cells.isolve, c.code);
+        EXPECT_EQ(cells.nerr, 1);
+        EXPECT_EQ(event.notes(), std::vector<std::string>{c.note});
+    }
+    std::signal(SIGPIPE, oldAction);
 }
 
 TEST_F(Solver, LogLevelZeroLeavesAnOldLogAlone)
