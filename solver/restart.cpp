@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace quav::solver {
 
@@ -68,15 +70,12 @@ int rstin(const std::string& path, int shift, std::span<double> solution, int nv
           std::span<double> temporaries, std::span<double> parameters, double& t)
 {
     // The restart file is one the runs write themselves: one that went into a FIFO or
-    // device is not there to be read back.
-    if (!platform::fileExists(path)) return 1;
+    // device, or a name for the program's own output, is not there to be read back.
+    std::optional<std::string> bytes = platform::readBackFile(path);
+    if (!bytes) return 1;
     RFile f;
     f.name = path;
-    try {
-        StartFile(f, Encoding::Ansi, Eio::Read, false);
-    } catch (const FileOpenError&) {
-        return 1;
-    }
+    StartText(f, std::move(*bytes));
     std::string title;
     double tRead = 0.0;
     int counts[4] = {};

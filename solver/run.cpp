@@ -124,12 +124,21 @@ bool setUp(RunContext& c)
     if (!checkJobTables(c.area, c.p, c.job, &why)) return unreadable(why);
     // A continued run carries on the results and the restart file of the last one, which it
     // reads back: what went into a FIFO or device cannot be, and reading there would wait
-    // forever.
+    // forever. The restart file is read before the first step, so one that names the
+    // program's own output, whose console text is no earlier run's state, is refused here
+    // too; the results are read back only at the end, where that copy refuses such a name.
     if (c.p.RESTART > 0 && c.p.TEND > c.p.TSTART) {
         for (const FileSlot slot : {SlotRst, SlotOut, SlotQvo}) {
             const std::string& name = c.files[slot].name;
+            if (slot == SlotQvo && c.p.ascii != 1) continue;
+            if (slot == SlotRst && platform::ownOpenFile(name) >= 0) {
+                c.failureDetail = platform::fileNameOf(name) + " leads to an open file of this program: a continued "
+                                  "run reads back its restart file, and never its own output";
+                c.failWith(RunNotWritten);
+                return false;
+            }
             struct stat st {};
-            if ((slot == SlotQvo && c.p.ascii != 1) || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+            if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
             c.failureDetail = platform::fileNameOf(name) + " is no regular file: a continued run reads back what "
                               "it carries on, and never a FIFO or device";
             c.failWith(RunNotWritten);

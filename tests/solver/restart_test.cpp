@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quav::solver::testing {
 namespace {
@@ -68,6 +70,18 @@ TEST(RestartFile, ReadsBackWhatItWrote)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(rstin(fifo, 0, u2, 2, 5, t2, p2, t), 1);
     std::filesystem::remove(fifo);
+    // Nor is a name for an open file of the program, though the file it holds is a whole
+    // restart file: what goes there is the program's own output.
+    {
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const std::string own = tempPath(".own");
+        std::filesystem::remove(own);
+        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(held), own);
+        EXPECT_EQ(rstin(own, 0, u2, 2, 5, t2, p2, t), 1);
+        ::close(held);
+        std::filesystem::remove(own);
+    }
     // A title that does not read is a result, not an exception.
     ASSERT_TRUE(platform::writeFileAtomic(path, "QUAV RESTART FILE  garbage\r\n1\r\n"));
     EXPECT_EQ(rstin(path, 0, u2, 2, 5, t2, p2, t), 1);

@@ -511,17 +511,16 @@ std::vector<Row> rows()
                        }});
     // A continued run reads back the results and the restart file it carries on: ones that
     // went into a FIFO or device are refused at the run's start, and nothing is read from or
-    // written into them. Results named as the program's own standard output, which holds a
-    // file, are never read back either: the console text there is no earlier results.
+    // written into them. A name for the program's own standard output, which holds a file,
+    // is never read back either: the console text there is no earlier results, and no state
+    // to carry on from (the restart file is refused at the start, the results at their copy).
     using Continued = std::tuple<const char*, const char*, bool>;
     for (const auto& [name, file, carried] : {Continued{"DriverContinuedRunsResults", "h.OUT", true},
                                               Continued{"DriverContinuedRunsRestartFile", "h.RST", false}}) {
         const std::string fileName = file;
-        std::vector<TargetKind> kinds = {TargetKind::FifoWithReader, TargetKind::LinkToFifo, TargetKind::CharDevice};
-        if (carried) {
-            kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
-            kinds.push_back(TargetKind::LinkToOwnOutputFile);
-        }
+        std::vector<TargetKind> kinds = {TargetKind::FifoWithReader, TargetKind::LinkToFifo, TargetKind::CharDevice,
+                                         TargetKind::LinkToOwnOutputFile};
+        if (carried) kinds.push_back(TargetKind::RegularFile);  // an earlier run's results, carried on
         out.push_back({.name = name,
                        .does = Does::Output,
                        .target = file,
@@ -533,15 +532,16 @@ std::vector<Row> rows()
                                       {TargetKind::LinkToOwnOutputFile, Outcome::Kept}},
                        .only = kinds,
                        .alsoCheck =
-                           [fileName](const Cell& c, TargetKind kind, const std::string& fifoGot) {
+                           [fileName, carried](const Cell& c, TargetKind kind, const std::string& fifoGot) {
                                if (kind == TargetKind::RegularFile) {
                                    EXPECT_TRUE(readBytes(c.target.path).starts_with("old")) << "carried on";
                                    return;
                                }
                                EXPECT_EQ(fifoGot, "");
-                               const std::string why = kind == TargetKind::LinkToOwnOutputFile
-                                                           ? fileName + " could not be copied"
-                                                           : fileName + " is no regular file";
+                               const std::string why =
+                                   kind != TargetKind::LinkToOwnOutputFile ? fileName + " is no regular file"
+                                   : carried ? fileName + " could not be copied"
+                                             : fileName + " leads to an open file of this program";
                                EXPECT_NE(c.said().find(why), std::string::npos) << c.said();
                                EXPECT_NE(readBytes(c.dir / "h.ERR").find("return code :  8"), std::string::npos);
                                EXPECT_EQ(readBytes(c.dir / "h.QVO"), readBytes(c.dir / "earlier.QVO"))
