@@ -302,7 +302,15 @@ void finishNormally(RunContext& c)
                            "): this run's results stay in " + shortName(scratch));
     }
     if (!gone.empty()) {
-        for (const FileSlot scratch : gone) stranded.push_back(shortName(scratch) + " is gone: this run's results are lost");
+        for (const FileSlot scratch : gone) {
+            // A FIFO or device under the scratch name took the results as they were written;
+            // there is no file of them to put in place, though the name is still there.
+            struct stat st {};
+            const bool stream = ::stat(name(scratch).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+            stranded.push_back(shortName(scratch) +
+                               (stream ? " is no regular file: this run's results went into it, and no file of them is kept"
+                                       : " is gone: this run's results are lost"));
+        }
         std::string earlier, ours, kept;
         int nEarlier = 0, nOurs = 0, nKept = 0;
         const auto add = [](std::string& list, int& n, const std::string& item) {

@@ -454,17 +454,39 @@ std::vector<Row> rows()
         std::map<TargetKind, Outcome> outcomes = {{TargetKind::RegularFile, Outcome::Removed},
                                                   {TargetKind::HardLinkToDocument, Outcome::Removed}};
         for (const TargetKind own : kOwnStreams) outcomes[own] = Outcome::Kept;
+        // A FIFO or device under the scratch name takes this run's results as they are
+        // written; no file of them is left to replace the earlier one, and the log says so.
+        for (const TargetKind stream : {TargetKind::FifoWithReader, TargetKind::CharDevice}) outcomes[stream] = Outcome::Kept;
         out.push_back({.name = name,
                        .does = Does::Output,
                        .target = scratch,
                        .prepare = earlierHeatRun,
                        .run = [](Cell& c) { return c.program("qvdriver", {"h.DAT"}); },
                        .outcomeFor = outcomes,
-                       .only = withKinds({TargetKind::RegularFile, TargetKind::HardLinkToDocument}, kOwnStreams),
+                       .statusFor = {{TargetKind::FifoWithReader, 1}, {TargetKind::CharDevice, 1}},
+                       .only = withKinds({TargetKind::RegularFile, TargetKind::HardLinkToDocument,
+                                          TargetKind::FifoWithReader, TargetKind::CharDevice},
+                                         kOwnStreams),
                        .madeWhenRefused = {"h.ERR"},
                        .alsoCheck =
-                           [scratchName, finalName, leastSize](const Cell& c, TargetKind kind, const std::string&) {
+                           [scratchName, finalName, leastSize](const Cell& c, TargetKind kind, const std::string& fifoGot) {
                                const std::optional<OwnStream> own = ownStreamOf(kind);
+                               if (kind == TargetKind::FifoWithReader || kind == TargetKind::CharDevice) {
+                                   if (kind == TargetKind::FifoWithReader) {
+                                       EXPECT_GT(fifoGot.size(), leastSize) << "this run's results went there";
+                                   }
+                                   for (const char* ext : {"OUT", "QVO", "RST"})
+                                       EXPECT_EQ(readBytes(c.dir / (std::string("h.") + ext)),
+                                                 readBytes(c.dir / (std::string("earlier.") + ext)))
+                                           << ext << " stays the earlier run's";
+                                   EXPECT_TRUE(readBytes(c.dir / "h.ERR").starts_with("return code : 12,"));
+                                   EXPECT_NE(readBytes(c.dir / "h.LOG")
+                                                 .find(scratchName + " is no regular file: this run's results went "
+                                                                     "into it, and no file of them is kept"),
+                                             std::string::npos)
+                                       << readBytes(c.dir / "h.LOG");
+                                   return;
+                               }
                                if (!own) {
                                    const std::string results = readBytes(c.dir / finalName);
                                    EXPECT_GT(results.size(), leastSize) << "this run's results";
