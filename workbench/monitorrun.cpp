@@ -182,10 +182,11 @@ void MonitorRun::unexpectedError()
 void MonitorRun::finished(const run::RunFigures& figures)
 {
     const unsigned generation = generation_.load();
-    post_([this, generation, r = read(figures, true)] { applyEnd(generation, r); });
+    // The notes were taken on this thread before it reported the end.
+    post_([this, generation, r = read(figures, true), notes = controller_.notes()] { applyEnd(generation, r, notes); });
 }
 
-void MonitorRun::applyEnd(unsigned generation, const Refresh& r)
+void MonitorRun::applyEnd(unsigned generation, const Refresh& r, const std::vector<std::string>& notes)
 {
     if (generation != generation_.load()) return;
     {
@@ -200,6 +201,9 @@ void MonitorRun::applyEnd(unsigned generation, const Refresh& r)
     screen_.stopEnabled = false;
     screen_.closeEnabled = true;
     if (changed) changed();
+    std::string unlogged;
+    for (const std::string& line : notes) unlogged += (unlogged.empty() ? "" : "\n") + line;
+    if (!unlogged.empty()) messageSink().message(unlogged, "QUAV");
 }
 
 }  // namespace quav

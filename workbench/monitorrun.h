@@ -17,6 +17,8 @@
 // replaces it, so a slow window never builds a queue behind a fast solver. The end of a
 // run is posted after every refresh of that run and always wins: a refresh that arrives
 // after it changes nothing, so the screen ends on "Finished" and the final figures.
+// What the run's own log could not take (its reason: a FIFO whose reader went, a full
+// device) is shown in a message at the end, since the log, where a user would look, lacks it.
 #pragma once
 
 #include "common/document.h"
@@ -141,7 +143,7 @@ private:
     void apply(const Refresh& refresh);
     void showValues(const std::vector<std::array<double, 3>>& values);
     void applyPending(unsigned generation);
-    void applyEnd(unsigned generation, const Refresh& refresh);
+    void applyEnd(unsigned generation, const Refresh& refresh, const std::vector<std::string>& notes);
 
     // RunObserver, on the controller's threads.
     void update(const run::RunFigures& figures) override;

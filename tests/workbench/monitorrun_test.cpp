@@ -99,6 +99,7 @@ struct Script {
     bool waitForStop = false;
     bool throwAtEnd = false;
     int nvar = 2;
+    std::string note;  // left on the run event, as a log that could not take its text leaves one
 };
 Script script;
 
@@ -121,6 +122,7 @@ void standIn(QVSOLVER_ARGUMENTS)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     *isolve = 7;
+    if (!script.note.empty()) quav::platform::quavNoteRunEvent(*hEvent, script.note.c_str());
     if (script.throwAtEnd) throw std::runtime_error("solver failure");
     (void)iptime, (void)ipx, (void)ipy, (void)ipnrmx, (void)ipnrmy, (void)ipinp, (void)ipcons, (void)ipireg,
         (void)ipmcon, (void)ipmpjt, (void)ipixcn, (void)ipmequ, (void)ipphi0, (void)ipphi2, (void)ipsphi,
@@ -332,6 +334,20 @@ TEST_F(MonitorRunTest, AnExceptionInTheSolverIsReportedAndTheRunEnds)
     EXPECT_EQ(run.screen().status, "1 error(s), 1 warning(s) [99]");
     EXPECT_EQ(run.screen().state, kFinished);
     EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kUnexpectedError)});
+    EXPECT_EQ(sink.captions, std::vector<std::string>{"QUAV"});
+}
+
+TEST_F(MonitorRunTest, WhatTheLogCouldNotTakeIsShownAtTheEnd)
+{
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
+    finish();
+    EXPECT_TRUE(sink.messages.empty()) << "a run whose log took everything shows no message";
+
+    script.note = "cannot write /a/line.LOG: No space left on device";
+    ASSERT_EQ(run.show(doc, job), MonitorRun::Start::Running);
+    finish();
+    EXPECT_EQ(run.screen().state, kFinished);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{script.note});
     EXPECT_EQ(sink.captions, std::vector<std::string>{"QUAV"});
 }
 
