@@ -1,6 +1,8 @@
 #include "geometry/drawing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "geometry/predicates.h"
@@ -53,6 +55,51 @@ void divisionMarks(int division, double bias, double lengthPx, const MarkAt& mar
 
 }  // namespace
 
+void FarArc::at(double t, double& x, double& y) const
+{
+    const double psi = (t - 0.5) * sweep;
+    const double s = radius * std::sin(psi);
+    const double off = (half - s) * (half + s) / (radius * std::cos(psi) + h);
+    x = mx + s * ux + off * wx;
+    y = my + s * uy + off * wy;
+}
+
+bool farArc(const RCoord& view, double x1, double y1, double x2, double y2, double r, FarArc& arc)
+{
+    if (!isArc(x1, y1, x2, y2, r) || !(std::fabs(r) * view.scale > FarArc::kFarArcPixels)) return false;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0.0) || !std::isfinite(len)) return false;
+    arc.radius = std::fabs(r);
+    arc.mx = std::midpoint(x1, x2);
+    arc.my = std::midpoint(y1, y2);
+    arc.ux = dx / len;
+    arc.uy = dy / len;
+    // The centre lies on the right of start->end for r > 0, so the arc bulges to the left.
+    arc.wx = r > 0.0 ? -arc.uy : arc.uy;
+    arc.wy = r > 0.0 ? arc.ux : -arc.ux;
+    arc.half = 0.5 * len;
+    arc.h = std::sqrt((arc.radius - arc.half) * (arc.radius + arc.half));
+    arc.sweep = 2.0 * std::asin(std::min(1.0, arc.half / arc.radius));
+    return true;
+}
+
+void drawFarArc(const FarArc& arc, const RCoord& view, Canvas& canvas)
+{
+    // A piece of 1/n of the sweep strays from the arc by about its sagitta over n^2.
+    double sx = 0.0, sy = 0.0;
+    arc.at(0.5, sx, sy);
+    const double sagittaPx = std::hypot(sx - arc.mx, sy - arc.my) * view.scale;
+    const int n = int(std::clamp(std::ceil(std::sqrt(2.0 * sagittaPx)), 1.0, 4096.0));
+    double x = 0.0, y = 0.0;
+    arc.at(0.0, x, y);
+    canvas.moveTo(view.calcPX(x), view.calcPY(y));
+    for (int k = 1; k <= n; ++k) {
+        arc.at(double(k) / n, x, y);
+        canvas.lineTo(view.calcPX(x), view.calcPY(y));
+    }
+}
+
 void drawSegment(const Document& doc, const RCoord& view, int seg, int width, CanvasColor colour, Canvas& canvas,
                  bool marks)
 {
@@ -70,6 +117,17 @@ void drawSegment(const Document& doc, const RCoord& view, int seg, int width, Ca
             const double lengthPx = std::hypot(b.x - a.x, b.y - a.y) * view.scale;
             divisionMarks(s.division, s.bias, lengthPx, [&](double t) {
                 divisionMark(view, canvas, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            });
+        }
+    } else if (FarArc far; farArc(view, a.x, a.y, b.x, b.y, r, far)) {
+        drawFarArc(far, view, canvas);
+        if (marks) {
+            canvas.setPen(kBlack, 1);
+            canvas.setSolidBrush(kBlack);
+            divisionMarks(s.division, s.bias, far.sweep * far.radius * view.scale, [&](double t) {
+                double x = 0.0, y = 0.0;
+                far.at(t, x, y);
+                divisionMark(view, canvas, x, y);
             });
         }
     } else {

@@ -40,6 +40,32 @@
 
 namespace quav {
 
+// An arc on a circle far larger than any surface: its radius on the view passes
+// kFarArcPixels. Its bounding box cannot be given in pixels (the corners would be clamped
+// off their places and the arc drawn elsewhere or not at all), and its centre, that far
+// away, keeps the ends' coordinates to too few digits to place the arc or its marks. Such
+// an arc is taken from its chord instead: the point at angle psi from the chord's
+// perpendicular bisector lies R sin(psi) along the chord from its midpoint and
+// (L^2/4 - s^2) / (R cos(psi) + h) off it towards the bulge (h the centre's distance from
+// the chord), which keeps the ends' digits whatever the radius.
+struct FarArc {
+    static constexpr double kFarArcPixels = double(1 << 26);
+    double mx = 0.0, my = 0.0;  // the chord's midpoint
+    double ux = 0.0, uy = 0.0;  // unit vector from the start towards the end
+    double wx = 0.0, wy = 0.0;  // unit normal towards the bulge
+    double radius = 0.0;        // |r|
+    double half = 0.0;          // half the chord's length
+    double h = 0.0;             // the centre's distance from the chord
+    double sweep = 0.0;         // the arc's angle, 0..pi
+    // The place at fraction t of the sweep from the start (t = 0) to the end (t = 1).
+    void at(double t, double& x, double& y) const;
+};
+// The chord form of the arc from (x1, y1) to (x2, y2) of radius r when it is such an arc on
+// `view` (isArc holds and |r| times the view's scale passes kFarArcPixels); else false.
+bool farArc(const RCoord& view, double x1, double y1, double x2, double y2, double r, FarArc& arc);
+// Draws `arc` with the canvas's pen as a polyline that stays within half a pixel of it.
+void drawFarArc(const FarArc& arc, const RCoord& view, Canvas& canvas);
+
 // Segment `seg` of doc.S with a pen of `width` and `colour`; `marks` adds the division
 // marks (black discs of 5 pixels). Leaves the pen black, width 1, and the brush clear.
 void drawSegment(const Document& doc, const RCoord& view, int seg, int width, CanvasColor colour, Canvas& canvas,

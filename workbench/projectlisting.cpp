@@ -1,6 +1,7 @@
 #include "workbench/projectlisting.h"
 
 #include "document/rmutex.h"
+#include "geometry/drawing.h"
 #include "geometry/predicates.h"
 #include "geometry/viewmapping.h"
 #include "platform/ansi.h"
@@ -248,7 +249,16 @@ void drawListingFigure(const Document& doc, int width, int height, Canvas& canva
         const RPoint& b = doc.P[size_t(s.end)];
         canvas.setPen(kBlack, 2);
         const auto mark = [&](double x, double y) { disc(canvas, view.calcPX(x), view.calcPY(y), kMarkRadius); };
-        if (isArc(a.x, a.y, b.x, b.y, s.radius)) {
+        if (FarArc far; farArc(view, a.x, a.y, b.x, b.y, s.radius, far)) {
+            drawFarArc(far, view, canvas);
+            canvas.setPen(kBlack, 1);
+            canvas.setSolidBrush(kBlack);
+            for (int k = 1; k < s.division; ++k) {
+                double x = 0.0, y = 0.0;
+                far.at(calcGridPoint(double(k) / s.division, s.bias), x, y);
+                mark(x, y);
+            }
+        } else if (isArc(a.x, a.y, b.x, b.y, s.radius)) {
             double cx = 0.0;
             double cy = 0.0;
             segmentCenter(a.x, a.y, b.x, b.y, s.radius, cx, cy);

@@ -132,6 +132,68 @@ TEST(DomainDrawing, AnArcRunsCounterClockwiseFromItsFirstRayAndCarriesGradedMark
     }
 }
 
+// An arc on a circle far wider than any surface cannot be given by its box in pixels: it
+// is drawn from its chord, where it shows, and its marks lie on it.
+TEST(DomainDrawing, AnArcOnACircleFarWiderThanTheSurfaceIsDrawnWhereItLies)
+{
+    // The chord form against the circle itself: a chord of 2e6 under a radius of 1e7
+    // bulges by R - sqrt(R^2 - (L/2)^2); every place lies on the circle and the sweep's
+    // middle on the bisector, on the side the sign chooses.
+    for (const double r : {1e7, -1e7}) {
+        SCOPED_TRACE(r);
+        FarArc far;
+        ASSERT_TRUE(farArc(unitView(), 0.0, 0.0, 2e6, 0.0, r, far));
+        double kx = 0.0, ky = 0.0;
+        segmentCenter(0.0, 0.0, 2e6, 0.0, r, kx, ky);
+        for (const double t : {0.0, 0.1, 0.5, 0.77, 1.0}) {
+            double x = 0.0, y = 0.0;
+            far.at(t, x, y);
+            EXPECT_NEAR(std::hypot(x - kx, y - ky), 1e7, 1e-6) << t;
+        }
+        double x = 0.0, y = 0.0;
+        far.at(0.5, x, y);
+        EXPECT_NEAR(x, 1e6, 1e-6);
+        EXPECT_NEAR(y, (r > 0 ? 1.0 : -1.0) * (1e7 - std::sqrt(1e14 - 1e12)), 1e-6);
+        far.at(0.0, x, y);
+        EXPECT_NEAR(x, 0.0, 1e-6);
+        far.at(1.0, x, y);
+        EXPECT_NEAR(x, 2e6, 1e-6);
+    }
+    // A radius that the view holds in pixels keeps its box.
+    FarArc near;
+    EXPECT_FALSE(farArc(unitView(), 0.0, 0.0, 1.0, 0.0, 1e5, near));
+
+    // On the unit view, radii from 1e7 to 1e29 give arcs within a hair of their chord from
+    // (0.2, 0.7) to (0.4, 0.8): one line from end to end, the marks on it at the graded
+    // places, and no box clamped off the surface.
+    for (const double r : {1e7, -1e10, 1e14, 1e29}) {
+        SCOPED_TRACE(r);
+        FigureBuilder b;
+        const int a = b.point(0.2, 0.7), e = b.point(0.4, 0.8);
+        b.segment(a, e, 4, r, 0.3);
+        Document& doc = b.finish();
+        const RCoord view = unitView();
+        RecordingCanvas canvas;
+        drawSegment(doc, view, 0, 2, kRed, canvas, true);
+        ASSERT_EQ(canvas.count(CanvasCall::Arc), 2u) << "the handle's two circles only";
+        const std::vector<CanvasCall> moves = canvas.of(CanvasCall::MoveTo), lines = canvas.of(CanvasCall::LineTo);
+        ASSERT_EQ(moves.size(), 1u);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NEAR(moves[0].v[0], view.calcPX(0.2), 1);
+        EXPECT_NEAR(moves[0].v[1], view.calcPY(0.7), 1);
+        EXPECT_NEAR(lines.back().v[0], view.calcPX(0.4), 1);
+        EXPECT_NEAR(lines.back().v[1], view.calcPY(0.8), 1);
+        EXPECT_EQ(lines.back().pen, kRed);
+        const std::vector<CanvasCall> marks = canvas.of(CanvasCall::Pie);
+        ASSERT_EQ(marks.size(), 3u);
+        for (int k = 1; k <= 3; ++k) {
+            const double g = calcGridPoint(k / 4.0, 0.3);
+            EXPECT_NEAR(marks[size_t(k - 1)].v[0] + 2, view.calcPX(0.2 + 0.2 * g), 1);
+            EXPECT_NEAR(marks[size_t(k - 1)].v[1] + 2, view.calcPY(0.7 + 0.1 * g), 1);
+        }
+    }
+}
+
 // A segment of 100 pixels (an arc of about 105) with any division: never more marks than
 // one per 2 pixels of its length, and every division point lies under a drawn mark (a
 // disc of radius 2), so the drawing looks as if each had been drawn.

@@ -263,6 +263,29 @@ TEST(ProjectListing, TheDrawingMarksDivisionsAndPoints)
     // The one division point lies halfway along the arc, at 45 degrees: (0.707, 0.707).
     EXPECT_EQ(marks[0].v[0] + 3, 100 + int(800 * std::sqrt(0.5) + 0.5));
     EXPECT_EQ(marks[0].v[1] + 3, int(900 - 800 * std::sqrt(0.5) + 0.5));
+
+    // An arc on a circle far wider than the page, radius 1e12 on the unit chord from
+    // (0, 0) to (1, 1): no box clamped off the page, but its line from end to end with its
+    // mark halfway along it.
+    doc.P = {point(0.0, 0.0), point(1.0, 1.0)};
+    arc.radius = 1e12;
+    arc.hx = 0.5;
+    arc.hy = 0.5;
+    doc.S = {arc};
+    RecordingCanvas farCanvas;
+    drawListingFigure(doc, 1000, 1000, farCanvas);
+    EXPECT_EQ(farCanvas.count(CanvasCall::Arc), 0u);
+    const auto moves = farCanvas.of(CanvasCall::MoveTo), farLines = farCanvas.of(CanvasCall::LineTo);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_FALSE(farLines.empty());
+    EXPECT_NEAR(moves[0].v[0], 100, 1);
+    EXPECT_NEAR(moves[0].v[1], 900, 1);
+    EXPECT_NEAR(farLines.back().v[0], 900, 1);
+    EXPECT_NEAR(farLines.back().v[1], 100, 1);
+    const auto farMarks = farCanvas.of(CanvasCall::Pie);
+    ASSERT_EQ(farMarks.size(), 1u + 2u);
+    EXPECT_NEAR(farMarks[0].v[0] + 3, 500, 1);
+    EXPECT_NEAR(farMarks[0].v[1] + 3, 500, 1);
 }
 
 TEST(ProjectListing, CaptionsProposalsAndRefusals)
