@@ -343,8 +343,7 @@ void DriverSession::FinalProc(const run::RunFigures& f)
     }
     // What the run's log could not take (a FIFO whose reader went, a full device) reaches
     // whoever started the run here alone: the summary gives it after its first lines.
-    std::string unlogged;
-    for (const std::string& line : controller_.notes()) unlogged += (unlogged.empty() ? "" : "\n") + line;
+    const std::string unlogged = controller_.notesText();
     const bool written = writeSummary(path, f.isolve, f.nerr, f.nwrn, f.istop, unlogged, &text, &why);
     // Only a log this run made: one of an earlier run is left untouched without IPRN.
     std::string report = logged_ ? closingErrors(platform::changeExtension(jobPath_, ".LOG")) : std::string();

@@ -73,7 +73,7 @@ bool withinFigureBound(double x, double y)
     return std::fabs(x) <= kFarthestCoordinate && std::fabs(y) <= kFarthestCoordinate;
 }
 
-bool arcWithinFarthestCoordinate(double x1, double y1, double x2, double y2, double radius)
+bool arcWithinFigureBound(double x1, double y1, double x2, double y2, double radius)
 {
     if (!isArc(x1, y1, x2, y2, radius)) return true;
     double cx = 0.0, cy = 0.0, hx = 0.0, hy = 0.0;

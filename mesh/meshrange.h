@@ -64,7 +64,7 @@ bool withinFigureBound(double x, double y);
 // takes them past it (1e308 overflows the handle to infinity) makes an arc that no mesh
 // and no saved document can hold. A straight segment passes: its handle lies between its
 // ends, whatever the radius.
-bool arcWithinFarthestCoordinate(double x1, double y1, double x2, double y2, double radius);
+bool arcWithinFigureBound(double x1, double y1, double x2, double y2, double radius);
 
 // Where the figure of `doc` lies: its extent (the larger side of the box of its points and
 // segment handles) and the largest magnitude of a coordinate of its points, handles and

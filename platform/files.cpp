@@ -96,6 +96,24 @@ bool inProcessFileSystem(const std::string& path)
     return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
+// The text of the symbolic link `name`; nullopt when `name` is no link (or none at all),
+// and for a text too long for any path, which leads to no file.
+std::optional<std::string> linkText(const std::string& name)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
+    return std::string(target, size_t(n));
+}
+
+// The name that the link `link`, holding `text`, leads to: a relative text counts from the
+// folder of the link, as the kernel reads it.
+std::string linkedName(const std::string& link, const std::string& text)
+{
+    const size_t slash = link.rfind('/');
+    return text.front() == '/' || slash == std::string::npos ? text : link.substr(0, slash + 1) + text;
+}
+
 // The descriptor that `name` names when it lies in this process's own descriptor folder
 // (/proc/PID/fd/N, or a thread's /proc/PID/task/TID/fd/N; /proc/self, /proc/thread-self
 // and /dev/fd are links to those); else -1. Its folder is resolved by the kernel, so any
@@ -125,13 +143,10 @@ int ownOpenFile(const std::string& path)
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         if (const int fd = descriptorNamed(current); fd >= 0) return fd;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        const std::optional<std::string> to = linkText(current);
         // The links of another process's descriptors lead to its files, never to ours.
-        if (n <= 0 || size_t(n) >= sizeof target || inProcessFileSystem(current)) return -1;
-        const std::string to(target, size_t(n));
-        const size_t slash = current.rfind('/');
-        current = to.front() == '/' || slash == std::string::npos ? to : current.substr(0, slash + 1) + to;
+        if (!to || inProcessFileSystem(current)) return -1;
+        current = linkedName(current, *to);
     }
     return -1;
 }
@@ -140,24 +155,20 @@ std::optional<std::string> resolvedWritePath(const std::string& path)
 {
     std::string current = path;
     for (int hop = 0;; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        const std::optional<std::string> to = linkText(current);
         // Not a link (or none at all): the file to write. A target too long for any path
         // is no file either; the write then fails at the link as it stands.
-        if (n <= 0 || size_t(n) >= sizeof target) return current;
+        if (!to) return current;
         if (hop == kMaxLinkHops) break;
-        const std::string_view to(target, size_t(n));
         // A link to an open file is followed further only where its text names that very
         // file still; else the link's own name is the only way to it ("pipe:[1234]" is no
         // name in any folder), and it is opened so, as `cat > /dev/stdout` opens it.
         if (inProcessFileSystem(current)) {
-            if (to.front() != '/' || !sameFile(current, std::string(to))) return current;
-            current = to;
+            if (to->front() != '/' || !sameFile(current, *to)) return current;
+            current = *to;
             continue;
         }
-        const size_t slash = current.rfind('/');
-        if (to.front() == '/' || slash == std::string::npos) current = to;
-        else current = current.substr(0, slash + 1) + std::string(to);
+        current = linkedName(current, *to);
     }
     errno = ELOOP;
     return std::nullopt;
@@ -455,13 +466,10 @@ std::string processLinkOnWay(const std::string& path)
 {
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
-        if (n <= 0 || size_t(n) >= sizeof target) return {};
+        const std::optional<std::string> to = linkText(current);
+        if (!to) return {};
         if (inProcessFileSystem(current)) return current;
-        const std::string to(target, size_t(n));
-        const size_t slash = current.rfind('/');
-        current = to.front() == '/' || slash == std::string::npos ? to : current.substr(0, slash + 1) + to;
+        current = linkedName(current, *to);
     }
     return {};
 }

@@ -92,6 +92,13 @@ bool RunController::start(RunObserver* observer)
     }
 }
 
+std::string RunController::notesText() const
+{
+    std::string text;
+    for (const std::string& line : notes_) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 void RunController::execute()
 {
     if (observer_) observer_->started();

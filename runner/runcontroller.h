@@ -151,6 +151,8 @@ public:
     // take it), as the solver left them on the run event; empty before the run has ended
     // (they are in place before RunObserver::finished), and after a run without such lines.
     const std::vector<std::string>& notes() const { return notes_; }
+    // The notes one a line, for a message or the summary; empty without notes.
+    std::string notesText() const;
 
     // The cells; stable once wait() has returned.
     const RunCells& cells() const { return cells_; }

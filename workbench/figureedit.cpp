@@ -59,7 +59,7 @@ bool radiusFitsTheFigure(const Document& doc, int start, int end, double radius)
 {
     const RPoint& a = doc.P[size_t(start)];
     const RPoint& b = doc.P[size_t(end)];
-    return arcWithinFarthestCoordinate(a.x, a.y, b.x, b.y, realAsSaved(radius));
+    return arcWithinFigureBound(a.x, a.y, b.x, b.y, realAsSaved(radius));
 }
 
 std::string arcTooFarMessage(double radius)

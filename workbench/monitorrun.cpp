@@ -183,10 +183,10 @@ void MonitorRun::finished(const run::RunFigures& figures)
 {
     const unsigned generation = generation_.load();
     // The notes were taken on this thread before it reported the end.
-    post_([this, generation, r = read(figures, true), notes = controller_.notes()] { applyEnd(generation, r, notes); });
+    post_([this, generation, r = read(figures, true), notes = controller_.notesText()] { applyEnd(generation, r, notes); });
 }
 
-void MonitorRun::applyEnd(unsigned generation, const Refresh& r, const std::vector<std::string>& notes)
+void MonitorRun::applyEnd(unsigned generation, const Refresh& r, const std::string& notes)
 {
     if (generation != generation_.load()) return;
     {
@@ -201,9 +201,7 @@ void MonitorRun::applyEnd(unsigned generation, const Refresh& r, const std::vect
     screen_.stopEnabled = false;
     screen_.closeEnabled = true;
     if (changed) changed();
-    std::string unlogged;
-    for (const std::string& line : notes) unlogged += (unlogged.empty() ? "" : "\n") + line;
-    if (!unlogged.empty()) messageSink().message(unlogged, "QUAV");
+    if (!notes.empty()) messageSink().message(notes, "QUAV");
 }
 
 }  // namespace quav

@@ -143,7 +143,7 @@ private:
     void apply(const Refresh& refresh);
     void showValues(const std::vector<std::array<double, 3>>& values);
     void applyPending(unsigned generation);
-    void applyEnd(unsigned generation, const Refresh& refresh, const std::vector<std::string>& notes);
+    void applyEnd(unsigned generation, const Refresh& refresh, const std::string& notes);
 
     // RunObserver, on the controller's threads.
     void update(const run::RunFigures& figures) override;

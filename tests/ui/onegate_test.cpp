@@ -571,10 +571,11 @@ std::vector<Row> rows()
                            }});
     }
     // A description's destination, named by a link in the folder; and named as the
-    // driver's own standard output itself, which is refused as such before the destination's
-    // folder (/proc/PID/fd/, where nothing can be made) is looked at. That row's planted link
-    // only gives the driver its standard output on a file of the test's own, so that a
-    // driver that wrote there reached no stream of the machine.
+    // driver's own standard output in its descriptor folder (fds/1, with fds a link of the
+    // test's own to /proc/self/fd), which is refused as such before the destination's folder
+    // (/proc/PID/fd/, where nothing can be made) is looked at. That row's planted link only
+    // gives the driver its standard output on a file of the test's own, so that a driver
+    // that wrote there reached no stream of the machine.
     for (const bool ownDescriptor : {false, true}) {
         out.push_back({.name = ownDescriptor ? "DriverDescriptionsJobFileAtItsOwnDescriptor" : "DriverDescriptionsJobFile",
                        .does = Does::Output,
@@ -582,7 +583,8 @@ std::vector<Row> rows()
                        .prepare = heatJobFile,
                        .run =
                            [ownDescriptor](Cell& c) {
-                               const std::string destination = ownDescriptor ? "/proc/self/fd/1" : c.target.given;
+                               if (ownDescriptor) fs::create_symlink("/proc/self/fd", c.dir / "fds");
+                               const std::string destination = ownDescriptor ? (c.dir / "fds" / "1").string() : c.target.given;
                                writeBytes(c.dir / "d.QVD", "$QVDRIVER\n$TEMPLATE h.DAT\n$DESTINATION " + destination + "\n");
                                return c.program("qvdriver", {"d.QVD"});
                            },
@@ -599,7 +601,7 @@ std::vector<Row> rows()
                        .only = ownDescriptor ? std::vector<TargetKind>{TargetKind::LinkToOwnOutputFile}
                                              : std::vector<TargetKind>{},
                        .extra = withKinds(withKinds(kLinksToStreams, kFolderNames), {TargetKind::LinkToAnotherProgramsFile}),
-                       .madeWhenRefused = {"d.ERR", "d.QVD"},
+                       .madeWhenRefused = {"d.ERR", "d.QVD", "fds"},
                        // The description's loader refuses such a destination with a code of its own.
                        .namesTheDocument = false,
                        .input = "h.DAT",
